@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/data/MemColumn.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <unordered_map>
+#include <vector>
+
+// The client's copy of server rows: columns, rows with current and original values and a
+// row state, a cursor, and the pending inserts, edits and deletes since the last load.
+// Values are kept column by column in typed vectors so that a large list costs little more
+// than its data. Not thread-safe: one thread at a time, as the window's worker rules say.
+class MemTable
+{
+public:
+    enum class RowState : quint8 { Unchanged, Inserted, Modified, Deleted, Discarded };
+    enum class EditState : quint8 { Inactive, Browse, Edit, Insert };
+
+    MemTable() = default;
+
+    // Structure
+    void setColumns(const QVector<MemColumn> &columns); // closes, drops rows
+    const QVector<MemColumn> &columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
+    const MemColumn &column(int c) const { return m_columns[c]; }
+    int fieldIndex(const QString &name) const; // -1 when absent; names compare case-insensitively
+
+    void open();
+    void close(); // drops rows and structure, as a closed table has none to show
+    bool isActive() const { return m_active; }
+    bool isEmpty() const { return m_view.empty(); }
+    int rowCount() const { return int(m_view.size()); } // rows not deleted
+
+    // Cursor (rows not deleted, in table order)
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recNo() const { return m_view.empty() ? 0 : m_cur + 1; } // 1-based, 0 when empty
+    void setRecNo(int recNo);
+    int currentRow() const { return m_view.empty() ? -1 : m_cur; }
+
+    // Values of visible row r (0-based), or of the current row / edit buffer by name.
+    QVariant value(int row, int col) const;
+    bool isNull(int row, int col) const;
+    QVariant fieldValue(const QString &name) const;
+    QVariant fieldValue(int col) const;
+    // Writes into the edit buffer; false when not editing or the field is unknown.
+    bool setFieldValue(const QString &name, const QVariant &v);
+    bool setFieldValue(int col, const QVariant &v);
+    // Edits one visible row directly (edit + post).
+    bool setValue(int row, int col, const QVariant &v);
+
+    // Editing at the cursor
+    EditState state() const { return m_state; }
+    void append();
+    bool edit();
+    void post();
+    void cancel();
+    bool deleteRow();
+
+    // Change log
+    int changeCount() const;
+    struct Change
+    {
+        int storageRow;
+        RowState state;
+    };
+    std::vector<Change> pendingChanges() const; // inserts, edits and deletes in row order
+    QVariant storedValue(int storageRow, int col) const;
+    QVariant originalValue(int storageRow, int col) const;
+    RowState rowState(int visibleRow) const;
+    int storageRow(int visibleRow) const { return m_view[size_t(visibleRow)]; }
+    void commitChanges(); // pending changes become the loaded state
+
+    // Copies one visible row of another table in as a new unchanged row, matching columns
+    // by name; a column the other table lacks stays NULL.
+    void appendRowFrom(const MemTable &src, int srcRow);
+
+    // Fast filling by a loader: rows are appended as unchanged, cells set by column.
+    int addLoadedRow();
+    void setLoadedInt(int col, qint64 v) { m_store[size_t(col)].setInt(m_rows - 1, v); }
+    void setLoadedFloat(int col, double v) { m_store[size_t(col)].setFloat(m_rows - 1, v); }
+    void setLoadedText(int col, QString &&v) { m_store[size_t(col)].setText(m_rows - 1, std::move(v)); }
+    void setLoadedBytes(int col, QByteArray &&v) { m_store[size_t(col)].setBytes(m_rows - 1, std::move(v)); }
+    void reserveRows(int n);
+
+    // Heap bytes held for the rows (estimate), for the benchmarks.
+    qint64 memoryBytes() const;
+
+    static qint64 dateTimeToStored(const QDateTime &dt);
+    static QDateTime storedToDateTime(qint64 v);
+
+private:
+    struct Store
+    {
+        StorageClass cls = StorageClass::Text;
+        std::vector<qint64> nums; // Int values, or Float values bit-cast
+        std::vector<QString> texts;
+        std::vector<QByteArray> bytes;
+        std::vector<bool> nulls; // true: NULL
+        void resize(int n);
+        void reserve(int n);
+        void setNull(int r);
+        void setInt(int r, qint64 v);
+        void setFloat(int r, double v);
+        void setText(int r, QString &&v);
+        void setBytes(int r, QByteArray &&v);
+    };
+
+    QVariant cell(int storageRow, int col) const;
+    void putCell(int storageRow, int col, const QVariant &v);
+    QVector<QVariant> rowValues(int storageRow) const;
+    void resetCursor();
+    void rebuildNameIndex();
+
+    QVector<MemColumn> m_columns;
+    QHash<QString, int> m_nameIndex; // lower-case name -> column
+    std::vector<Store> m_store;
+    std::vector<RowState> m_rowState;
+    std::unordered_map<int, QVector<QVariant>> m_original; // storage row -> values before its first edit
+    std::vector<int> m_view;                               // visible rows -> storage rows
+    int m_rows = 0;                                        // storage rows
+    int m_cur = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_active = false;
+    EditState m_state = EditState::Inactive;
+    QVector<QVariant> m_buffer; // edit or insert buffer
+};

@@ -1,0 +1,93 @@
+#include "platform/json/JsonValue.h"
+
+JsonValue JsonValue::boolean(bool b)
+{
+    JsonValue v;
+    v.m_type = Type::Bool;
+    v.m_bool = b;
+    return v;
+}
+
+JsonValue JsonValue::number(qint64 n)
+{
+    JsonValue v;
+    v.m_type = Type::Number;
+    v.m_text = QString::number(n);
+    return v;
+}
+
+JsonValue JsonValue::numberText(const QString &text)
+{
+    JsonValue v;
+    v.m_type = Type::Number;
+    v.m_text = text;
+    return v;
+}
+
+JsonValue JsonValue::array()
+{
+    JsonValue v;
+    v.m_type = Type::Array;
+    return v;
+}
+
+JsonValue JsonValue::object()
+{
+    JsonValue v;
+    v.m_type = Type::Object;
+    return v;
+}
+
+int JsonValue::size() const
+{
+    if (m_type == Type::Array)
+        return int(m_items.size());
+    if (m_type == Type::Object)
+        return int(m_members.size());
+    return 0;
+}
+
+const JsonValue &JsonValue::at(int i) const
+{
+    static const JsonValue null;
+    if (m_type != Type::Array || i < 0 || i >= int(m_items.size()))
+        return null;
+    return m_items[size_t(i)];
+}
+
+JsonValue &JsonValue::append(const JsonValue &v)
+{
+    m_items.push_back(v);
+    return *this;
+}
+
+JsonValue &JsonValue::insert(const QString &key, const JsonValue &v)
+{
+    for (Member &m : m_members) {
+        if (m.key == key) {
+            m.value = v;
+            return *this;
+        }
+    }
+    m_members.push_back({key, v});
+    return *this;
+}
+
+const JsonValue *JsonValue::find(const QString &key) const
+{
+    for (const Member &m : m_members)
+        if (m.key == key)
+            return &m.value;
+    return nullptr;
+}
+
+const std::vector<JsonValue::Member> &JsonValue::members() const
+{
+    return m_members;
+}
+
+bool JsonValue::operator==(const JsonValue &o) const
+{
+    return m_type == o.m_type && m_bool == o.m_bool && m_text == o.m_text && m_items == o.m_items &&
+           m_members == o.m_members;
+}

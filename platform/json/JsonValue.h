@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// An ordered JSON value. Objects keep their members in insertion order and numbers keep
+// the decimal text they were read or written with, so nothing is lost between the wire
+// and the caller.
+class JsonValue
+{
+public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+    struct Member;
+
+    JsonValue() = default;
+    JsonValue(const QString &text) : m_type(Type::String), m_text(text) {}
+    JsonValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+
+    static JsonValue boolean(bool b);
+    static JsonValue number(qint64 n);
+    // The text must be a valid JSON number; it is kept as given.
+    static JsonValue numberText(const QString &text);
+    static JsonValue array();
+    static JsonValue object();
+
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isNumber() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+
+    bool toBool() const { return m_bool; }
+    // A string's characters or a number's decimal text; empty for other types.
+    const QString &text() const { return m_text; }
+
+    // Arrays
+    int size() const;
+    const JsonValue &at(int i) const;
+    JsonValue &append(const JsonValue &v);
+
+    // Objects: insert appends, or replaces the value of a key already present in place.
+    JsonValue &insert(const QString &key, const JsonValue &v);
+    const JsonValue *find(const QString &key) const;
+    const std::vector<Member> &members() const;
+
+    bool operator==(const JsonValue &o) const;
+
+private:
+    Type m_type = Type::Null;
+    bool m_bool = false;
+    QString m_text;
+    std::vector<JsonValue> m_items;
+    std::vector<Member> m_members;
+};
+
+struct JsonValue::Member
+{
+    QString key;
+    JsonValue value;
+    bool operator==(const Member &o) const = default;
+};

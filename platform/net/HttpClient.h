@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// A blocking HTTP client object: one libcurl easy handle, owned by the window or module
+// that sends on it, used by one request at a time. The call returns when the reply has
+// arrived or failed; nothing is retried.
+class HttpClient
+{
+public:
+    struct Result
+    {
+        bool ok = false;     // a reply arrived (any status)
+        long status = 0;     // HTTP status, 0 without a reply
+        QByteArray body;     // reply body
+        QString error;       // transport failure, empty when ok
+    };
+    // Called while a reply arrives: bytes received so far and the expected total (0: unknown).
+    // Returning false aborts the transfer.
+    using Progress = std::function<bool(qint64 received, qint64 total)>;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // Connection time-out and the longest wait for the reply's next bytes.
+    void setTimeouts(int connectMs, int responseMs);
+    int connectTimeoutMs() const { return m_connectMs; }
+    int responseTimeoutMs() const { return m_responseMs; }
+    // Sends the five fixed headers of the server protocol; off for plain GET clients.
+    void setJsonHeaders(bool on) { m_jsonHeaders = on; }
+    void setProgress(Progress p) { m_progress = std::move(p); }
+
+    Result post(const QString &url, const QByteArray &body);
+    Result get(const QString &url);
+
+    // Defaults of the protocol clients.
+    static constexpr int kConnectMs = 5000;
+    static constexpr int kResponseMs = 30000;
+    static constexpr int kLineResponseMs = 180000;
+
+private:
+    Result perform(const QString &url, const QByteArray *body);
+
+    void *m_curl = nullptr;
+    int m_connectMs = kConnectMs;
+    int m_responseMs = kResponseMs;
+    bool m_jsonHeaders = true;
+    Progress m_progress;
+};
