@@ -1,0 +1,97 @@
+#include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EscapeCase
+{
+    const char16_t *text;
+    const char *json;
+};
+
+class JsonWriterEscape : public ::testing::TestWithParam<EscapeCase>
+{
+};
+
+TEST_P(JsonWriterEscape, WritesAsciiOnly)
+{
+    const EscapeCase &c = GetParam();
+    const QByteArray out = JsonWriter::write(JsonValue(QString::fromUtf16(c.text)));
+    EXPECT_EQ(out, QByteArray(c.json));
+    for (char ch : out)
+        EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonWriterEscape,
+    ::testing::Values(EscapeCase{u"abc", "\"abc\""}, EscapeCase{u"a/b", "\"a\\/b\""},
+                      EscapeCase{u"q\"b\\", "\"q\\\"b\\\\\""},
+                      EscapeCase{u"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+                      EscapeCase{u"\x01\x1f", "\"\\u0001\\u001F\""}, EscapeCase{u"\x7f", "\"\x7f\""},
+                      EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""}, EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
+                      EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
+
+TEST(JsonWriter, ObjectKeepsInsertionOrderAndIsCompact)
+{
+    JsonValue o = JsonValue::object();
+    o.insert(QStringLiteral("z"), JsonValue("1"));
+    o.insert(QStringLiteral("a"), JsonValue::number(2));
+    JsonValue arr = JsonValue::array();
+    arr.append(JsonValue("x")).append(JsonValue());
+    o.insert(QStringLiteral("m"), arr);
+    o.insert(QStringLiteral("b"), JsonValue::boolean(false));
+    o.insert(QStringLiteral("z"), JsonValue("3")); // replaced in place
+    EXPECT_EQ(JsonWriter::write(o), QByteArray(R"({"z":"3","a":2,"m":["x",null],"b":false})"));
+}
+
+TEST(JsonReader, KeepsOrderAndNumberText)
+{
+    const auto v = JsonReader::parse(uR"( {"b": 1.50, "a" : -0, "c":[1e5, "x\u00e9\/"], "d":{}} )");
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->members().size(), 4u);
+    EXPECT_EQ(v->members()[0].key, QStringLiteral("b"));
+    EXPECT_EQ(v->members()[0].value.text(), QStringLiteral("1.50"));
+    EXPECT_EQ(v->members()[1].value.text(), QStringLiteral("-0"));
+    EXPECT_EQ(v->find(QStringLiteral("c"))->at(0).text(), QStringLiteral("1e5"));
+    EXPECT_EQ(v->find(QStringLiteral("c"))->at(1).text(), QString::fromUtf16(u"xé/"));
+    EXPECT_TRUE(v->find(QStringLiteral("d"))->isObject());
+}
+
+TEST(JsonReader, JoinsSurrogatePairs)
+{
+    const auto v = JsonReader::parse(uR"("\uD83D\uDE00")");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->text(), QString::fromUtf16(u"😀"));
+}
+
+TEST(JsonReader, RoundTripsWriterOutput)
+{
+    JsonValue o = JsonValue::object();
+    o.insert(QStringLiteral("名"), JsonValue(QString::fromUtf16(u"O'Brien \"张\" \n/\\ 😀")));
+    o.insert(QStringLiteral("n"), JsonValue::numberText(QStringLiteral("12.3400")));
+    const QByteArray text = JsonWriter::write(o);
+    const auto back = JsonReader::parse(QString::fromLatin1(text));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, o);
+}
+
+TEST(JsonReader, RejectsMalformedText)
+{
+    const char16_t *bad[] = {u"", u"{", u"{\"a\":}", u"[1,]", u"\"\\x\"", u"\"abc", u"01", u"1.", u"-",
+                             u"tru", u"{} x", u"<html>500</html>", u"{\"a\" 1}", u"\"\\u12G4\""};
+    for (const char16_t *b : bad) {
+        QString error;
+        EXPECT_FALSE(JsonReader::parse(QString::fromUtf16(b), &error)) << QString::fromUtf16(b).toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(JsonReader, DeepNestingFailsWithoutCrash)
+{
+    const QString deep = QString(100000, QLatin1Char('['));
+    EXPECT_FALSE(JsonReader::parse(deep));
+}
+
+} // namespace

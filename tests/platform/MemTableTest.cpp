@@ -1,0 +1,171 @@
+#include "platform/data/MemTable.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MemTable makeTable(int rows)
+{
+    MemTable t;
+    t.setColumns({MemColumn::make(QStringLiteral("goodsid"), FieldDataType::Int32),
+                  MemColumn::make(QStringLiteral("Name"), FieldDataType::WideString, 50),
+                  MemColumn::make(QStringLiteral("price"), FieldDataType::Currency),
+                  MemColumn::make(QStringLiteral("billdate"), FieldDataType::DateTime)});
+    for (int i = 0; i < rows; ++i) {
+        t.addLoadedRow();
+        t.setLoadedInt(0, i + 1);
+        t.setLoadedText(1, QStringLiteral("货%1").arg(i + 1));
+        t.setLoadedFloat(2, 1.5 * (i + 1));
+    }
+    t.open();
+    return t;
+}
+
+TEST(MemTable, CursorWalksRowsAndReportsEof)
+{
+    MemTable t = makeTable(3);
+    QList<int> ids;
+    for (t.first(); !t.eof(); t.next())
+        ids << t.fieldValue(QStringLiteral("GOODSID")).toInt();
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(t.recNo(), 3);
+
+    MemTable empty = makeTable(0);
+    empty.first();
+    EXPECT_TRUE(empty.eof());
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.recNo(), 0);
+    EXPECT_FALSE(empty.edit());
+}
+
+TEST(MemTable, FreshlyLoadedTableHasNoPendingChanges)
+{
+    MemTable t = makeTable(5);
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_TRUE(t.isNull(0, 3));
+    EXPECT_EQ(t.value(1, 1).toString(), QStringLiteral("货2"));
+    EXPECT_DOUBLE_EQ(t.value(1, 2).toDouble(), 3.0);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("name")), 1);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("nope")), -1);
+}
+
+TEST(MemTable, EditKeepsOriginalValuesAndCancelDropsTheBuffer)
+{
+    MemTable t = makeTable(2);
+    t.setRecNo(2);
+    ASSERT_TRUE(t.edit());
+    t.setFieldValue(QStringLiteral("name"), QStringLiteral("改"));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("name")).toString(), QStringLiteral("改"));
+    t.cancel();
+    EXPECT_EQ(t.value(1, 1).toString(), QStringLiteral("货2"));
+    EXPECT_EQ(t.changeCount(), 0);
+
+    ASSERT_TRUE(t.edit());
+    t.setFieldValue(QStringLiteral("name"), QStringLiteral("改"));
+    t.post();
+    ASSERT_EQ(t.changeCount(), 1);
+    const auto changes = t.pendingChanges();
+    EXPECT_EQ(changes[0].state, MemTable::RowState::Modified);
+    EXPECT_EQ(t.storedValue(changes[0].storageRow, 1).toString(), QStringLiteral("改"));
+    EXPECT_EQ(t.originalValue(changes[0].storageRow, 1).toString(), QStringLiteral("货2"));
+
+    // A second edit keeps the values of before the first one as original.
+    t.setValue(1, 1, QStringLiteral("再改"));
+    EXPECT_EQ(t.originalValue(changes[0].storageRow, 1).toString(), QStringLiteral("货2"));
+    // An edit that changes nothing is no change.
+    t.setValue(0, 1, QStringLiteral("货1"));
+    EXPECT_EQ(t.changeCount(), 1);
+}
+
+TEST(MemTable, InsertedRowsStayInsertsAndVanishWhenDeleted)
+{
+    MemTable t = makeTable(2);
+    t.append();
+    EXPECT_EQ(t.state(), MemTable::EditState::Insert);
+    t.setFieldValue(0, 10);
+    t.post();
+    EXPECT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.recNo(), 3);
+    t.setValue(2, 1, QStringLiteral("新"));
+    auto changes = t.pendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].state, MemTable::RowState::Inserted);
+
+    ASSERT_TRUE(t.deleteRow());
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(t.rowCount(), 2);
+
+    t.append();
+    t.deleteRow(); // an unposted insert is only dropped
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.changeCount(), 0);
+}
+
+TEST(MemTable, DeletedRowsLeaveTheViewButStayPending)
+{
+    MemTable t = makeTable(3);
+    t.setRecNo(2);
+    ASSERT_TRUE(t.deleteRow());
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.fieldValue(0).toInt(), 3); // the cursor stands on the next row
+    const auto changes = t.pendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].state, MemTable::RowState::Deleted);
+    EXPECT_EQ(t.originalValue(changes[0].storageRow, 0).toInt(), 2);
+
+    t.last();
+    t.deleteRow();
+    EXPECT_EQ(t.fieldValue(0).toInt(), 1);
+    t.commitChanges();
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.value(0, 0).toInt(), 1);
+}
+
+TEST(MemTable, DateTimesKeepTheirWallClockValue)
+{
+    MemTable t = makeTable(1);
+    const QDateTime dt(QDate(2023, 8, 7), QTime(9, 30, 0, 250));
+    t.setValue(0, 3, dt);
+    const QDateTime back = t.value(0, 3).toDateTime();
+    EXPECT_EQ(back.date(), dt.date());
+    EXPECT_EQ(back.time(), dt.time());
+    t.setValue(0, 3, QVariant());
+    EXPECT_TRUE(t.isNull(0, 3));
+}
+
+TEST(MemTable, AppendRowFromMatchesColumnsByName)
+{
+    MemTable src;
+    src.setColumns({MemColumn::make(QStringLiteral("NAME"), FieldDataType::WideString, 20),
+                    MemColumn::make(QStringLiteral("other"), FieldDataType::Int32)});
+    src.addLoadedRow();
+    src.setLoadedText(0, QStringLiteral("读回"));
+    src.open();
+    MemTable t = makeTable(1);
+    t.appendRowFrom(src, 0);
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.value(1, 1).toString(), QStringLiteral("读回"));
+    EXPECT_TRUE(t.isNull(1, 0));
+    EXPECT_EQ(t.changeCount(), 0);
+}
+
+TEST(MemTableModel, FrozenModelReadsNothingUntilThawed)
+{
+    MemTable t = makeTable(2);
+    MemTableModel model(&t);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("货1"));
+    model.freeze();
+    t = makeTable(5);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
+    model.thaw();
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+}
+
+} // namespace
