@@ -1,0 +1,123 @@
+#include "shell/TFrm_WaitLoading1.h"
+
+#include "platform/widgets/ActivityIndicator.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+TFrm_WaitLoading1 *Frm_WaitLoading1 = nullptr;
+TFrm_WaitLoading1 *PrivateWaitWindow = nullptr;
+
+TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_indicator(new ActivityIndicator(this)), m_content(new QLabel(this))
+{
+    setObjectName(QStringLiteral("Frm_WaitLoading1"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowOpacity(234.0 / 255.0);
+    setFixedSize(450, 180);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(78, 124, 181));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    m_indicator->setObjectName(QStringLiteral("ActivityIndicator1"));
+    m_content->setObjectName(QStringLiteral("LB_Content"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    m_content->setFont(font);
+    m_content->setWordWrap(true);
+    m_content->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    m_content->setText(QStringLiteral("正在加载数据，请稍候......"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_indicator, 0, 0, Qt::AlignCenter);
+    grid->addWidget(m_content, 0, 1, 1, 3);
+    grid->setColumnStretch(0, 25);
+    grid->setColumnStretch(1, 28);
+    grid->setColumnStretch(2, 28);
+    grid->setColumnStretch(3, 19);
+    StartWaiting();
+}
+
+void TFrm_WaitLoading1::StartWaiting()
+{
+    m_indicator->setAnimate(true);
+}
+
+void TFrm_WaitLoading1::StopWaiting()
+{
+    m_content->setText(QString());
+    m_indicator->setAnimate(false);
+}
+
+void TFrm_WaitLoading1::showWithText(const QString &text)
+{
+    m_content->setText(text);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    raise();
+    repaint(); // the text stands before the worker sends anything
+}
+
+void TFrm_WaitLoading1::showShared(const QString &text, QWidget *caller)
+{
+    if (Frm_WaitLoading1) {
+        Frm_WaitLoading1->StartWaiting();
+        Frm_WaitLoading1->showWithText(text);
+    }
+    if (caller)
+        caller->setEnabled(false);
+}
+
+void TFrm_WaitLoading1::hideShared(QWidget *caller)
+{
+    if (Frm_WaitLoading1) {
+        Frm_WaitLoading1->StopWaiting();
+        Frm_WaitLoading1->hide();
+    }
+    if (caller) {
+        caller->setEnabled(true);
+        caller->setFocus();
+    }
+}
+
+void TFrm_WaitLoading1::showPrivate(const QString &text, QWidget *dialog)
+{
+    delete PrivateWaitWindow;
+    PrivateWaitWindow = new TFrm_WaitLoading1(dialog);
+    PrivateWaitWindow->showWithText(text);
+    if (dialog)
+        dialog->setEnabled(false);
+}
+
+void TFrm_WaitLoading1::hidePrivate(QWidget *dialog)
+{
+    if (PrivateWaitWindow) {
+        PrivateWaitWindow->hide();
+        delete PrivateWaitWindow;
+        PrivateWaitWindow = nullptr;
+    }
+    if (dialog) {
+        dialog->setEnabled(true);
+        dialog->setFocus();
+    }
+}
+
+// The busy steps own the window's visibility: a close from outside only hides it.
+void TFrm_WaitLoading1::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+void TFrm_WaitLoading1::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+}
