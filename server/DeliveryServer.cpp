@@ -1,0 +1,331 @@
+#include "server/DeliveryServer.h"
+
+#include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
+#include "platform/net/Base64.h"
+#include "server/ServerDatabase.h"
+#include "server/SqlPayload.h"
+#include "server/SqlTokenizer.h"
+
+#include <QHttpServerRequest>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+const QByteArray kJsonType = QByteArrayLiteral("application/json;charset=UTF-8");
+
+QString textKey(const JsonValue &request, const char *key)
+{
+    const JsonValue *v = request.find(QLatin1String(key));
+    return v ? v->text() : QString();
+}
+
+// A whole number sent as a JSON number or as a string; `fallback` when the key is
+// missing or empty, nothing when it holds something else.
+std::optional<qint64> intKey(const JsonValue &request, const char *key, qint64 fallback)
+{
+    const JsonValue *v = request.find(QLatin1String(key));
+    if (!v || v->isNull())
+        return fallback;
+    if (!v->isNumber() && !v->isString())
+        return std::nullopt;
+    const QString text = v->text().trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = text.toDouble(&ok);
+    if (ok && std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15)
+        return qint64(d);
+    return std::nullopt;
+}
+
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+const QString kBadRequest = QStringLiteral("请求格式错误！");
+} // namespace
+
+DeliveryServer::DeliveryServer(const ServerSettings &settings, QObject *parent)
+    : QAbstractHttpServer(parent), m_settings(settings)
+{
+}
+
+DeliveryServer::~DeliveryServer() = default;
+
+QString DeliveryServer::endpointPrefix()
+{
+    return QStringLiteral("/ZQVSrv/9.2/TServerMethods1/");
+}
+
+bool DeliveryServer::start(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    m_db = std::make_unique<ServerDatabase>(m_settings.databaseFile);
+    if (!m_db->open(error))
+        return false;
+    if (m_settings.initDemo && !m_db->fillDemoData(error))
+        return false;
+    m_guard.setKnownSources(m_db->sources());
+
+    QHostAddress address;
+    if (m_settings.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(m_settings.host))
+        return fail(QStringLiteral("Bad host address: %1").arg(m_settings.host));
+    if (m_settings.port < 0 || m_settings.port > 65535)
+        return fail(QStringLiteral("Bad port: %1").arg(m_settings.port));
+    m_port = listen(address, quint16(m_settings.port));
+    if (!m_port)
+        return fail(QStringLiteral("Cannot listen on %1:%2").arg(m_settings.host).arg(m_settings.port));
+    return true;
+}
+
+void DeliveryServer::setStall(int count, int ms)
+{
+    QMutexLocker lock(&m_stallMutex);
+    m_stallCount = std::max(0, count);
+    m_stallMs = ms;
+}
+
+bool DeliveryServer::takeStall(int *ms)
+{
+    QMutexLocker lock(&m_stallMutex);
+    if (m_stallCount <= 0)
+        return false;
+    --m_stallCount;
+    *ms = m_stallMs;
+    return true;
+}
+
+bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RequestJournal::Entry entry;
+    entry.method = methodName(request.method());
+    entry.path = request.url().path();
+    entry.headers = request.headers();
+    entry.body = request.body();
+    m_journal.record(std::move(entry));
+
+    Reply r = answer(request);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    int ms = 0;
+    if (takeStall(&ms))
+        hold(std::move(responder), socket, std::move(r), ms);
+    else
+        responder.write(r.body, kJsonType, r.status);
+    return true;
+}
+
+void DeliveryServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const Reply r = message(QStringLiteral("未知的服务接口！"), Status::NotFound);
+    makeResponder(request, socket).write(r.body, kJsonType, r.status);
+}
+
+// The responder writes straight to the socket; it is kept until the timer fires or the
+// client goes away, whichever comes first.
+void DeliveryServer::hold(QHttpServerResponder &&responder, QTcpSocket *socket, Reply r, int ms)
+{
+    const quint64 id = ++m_lastHeld;
+    m_held.emplace(id, HeldReply{std::move(responder), QPointer<QTcpSocket>(socket), std::move(r)});
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { m_held.erase(id); });
+    if (ms < 0)
+        return;
+    QTimer::singleShot(ms, this, [this, id] {
+        auto it = m_held.find(id);
+        if (it == m_held.end())
+            return;
+        HeldReply &held = it->second;
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            held.responder.write(held.reply.body, kJsonType, held.reply.status);
+        m_held.erase(it);
+    });
+}
+
+DeliveryServer::Reply DeliveryServer::reply(const JsonValue &result, Status status)
+{
+    JsonValue root = JsonValue::object();
+    root.insert(QStringLiteral("result"), JsonValue::array().append(result));
+    return Reply{JsonWriter::write(root), status};
+}
+
+DeliveryServer::Reply DeliveryServer::message(const QString &msg, Status status)
+{
+    return reply(JsonValue::object().insert(QStringLiteral("msg"), msg), status);
+}
+
+DeliveryServer::Reply DeliveryServer::answer(const QHttpServerRequest &request)
+{
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("AA_LinkSrv"), &DeliveryServer::linkServer},
+        {QStringLiteral("AA_GetPackData"), &DeliveryServer::getPackData},
+    };
+    const QString path = request.url().path();
+    const QString prefix = endpointPrefix();
+    QString endpoint = path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+    if (endpoint.endsWith(u'/'))
+        endpoint.chop(1);
+    const auto handler = handlers.constFind(endpoint);
+    if (endpoint.isEmpty() || endpoint.contains(u'/') || handler == handlers.cend())
+        return message(QStringLiteral("未知的服务接口！"), Status::NotFound);
+    if (request.method() != QHttpServerRequest::Method::Post)
+        return message(QStringLiteral("服务接口只接受 POST 请求！"), Status::MethodNotAllowed);
+
+    QByteArray body = request.body();
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    const std::optional<JsonValue> json = JsonReader::parse(QString::fromUtf8(body));
+    if (!json || !json->isObject())
+        return message(kBadRequest, Status::BadRequest);
+    return reply(run(*handler, *json).result);
+}
+
+DeliveryServer::Outcome DeliveryServer::run(Handler handler, const JsonValue &request)
+{
+    QSqlDatabase db = m_db->database();
+    if (!db.transaction())
+        return {JsonValue::object().insert(QStringLiteral("msg"), QStringLiteral("数据库忙，请稍后再试！")),
+                false};
+    Outcome outcome = (this->*handler)(request);
+    if (!outcome.ok) {
+        db.rollback();
+    } else if (!db.commit()) {
+        db.rollback();
+        outcome.result.insert(QStringLiteral("msg"), QStringLiteral("数据库写入失败！"));
+        outcome.ok = false;
+    }
+    return outcome;
+}
+
+DeliveryServer::Outcome DeliveryServer::linkServer(const JsonValue &request)
+{
+    const bool codeRight = textKey(request, "cltpwd") == m_settings.accessCode;
+    JsonValue r = JsonValue::object();
+    r.insert(QStringLiteral("linkstatus"), QStringLiteral("ok"))
+        .insert(QStringLiteral("srv_version"), JsonValue::number(m_settings.buildNumber))
+        .insert(QStringLiteral("srv_sys_dbver"), JsonValue::number(m_settings.systemDbVersion))
+        .insert(QStringLiteral("srv_act_dbver"), JsonValue::number(m_settings.accountDbVersion))
+        .insert(QStringLiteral("srv_status"), QStringLiteral("1"))
+        .insert(QStringLiteral("srv_pwd"), codeRight ? QStringLiteral("1") : QStringLiteral("0"));
+    return {r, true};
+}
+
+DeliveryServer::Outcome DeliveryServer::getPackData(const JsonValue &request)
+{
+    auto refuse = [](const QString &msg) {
+        JsonValue r = JsonValue::object();
+        r.insert(QStringLiteral("datacontent"), QString())
+            .insert(QStringLiteral("datapage"), JsonValue::number(0))
+            .insert(QStringLiteral("datacount"), JsonValue::number(0))
+            .insert(QStringLiteral("msg"), msg);
+        return Outcome{r, false};
+    };
+
+    const std::optional<qint64> flag = intKey(request, "flag", 0);
+    const std::optional<qint64> curpage = intKey(request, "curpage", 1);
+    if (!flag || !curpage)
+        return refuse(kBadRequest);
+    if (*flag != 0 && *flag != 1 && *flag != 3)
+        return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
+
+    const QString tablename = textKey(request, "tablename").trimmed();
+    QString fields = textKey(request, "fldname").trimmed();
+    const QString sort = textKey(request, "sort").trimmed();
+    const QString condition = textKey(request, "condition").trimmed();
+
+    QString source;
+    QString why = m_guard.checkSource(tablename, &source);
+    for (const QString *fragment : std::initializer_list<const QString *>{&fields, &sort, &condition})
+        if (why.isEmpty())
+            why = m_guard.check(*fragment);
+    if (!why.isEmpty())
+        return refuse(why);
+
+    // "top N" of the client's dialect caps the rows.
+    qint64 top = -1;
+    const QList<SqlTokenizer::Token> fieldTokens = SqlTokenizer::tokenize(fields);
+    if (fieldTokens.size() >= 2 && fieldTokens[0].isWord(QLatin1StringView("top")) &&
+        fieldTokens[1].kind == SqlTokenizer::Kind::Number) {
+        bool ok = false;
+        top = fieldTokens[1].text.toLongLong(&ok);
+        if (!ok || top < 0)
+            return refuse(QStringLiteral("字段列表不合法！"));
+        fields = fieldTokens.size() > 2 ? fields.mid(fieldTokens[2].pos) : QString();
+    }
+    if (fields.isEmpty())
+        fields = QStringLiteral("*");
+
+    const QString from = QStringLiteral(" from ") + tablename +
+                         (condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition);
+    const QString rows = QStringLiteral("select ") + fields + from;
+    const int pageSize = m_settings.pageSize;
+
+    QSqlQuery q(m_db->database());
+    // Counting the rows of the same select keeps "top" and "distinct" honest.
+    if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
+        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+    q.addBindValue(top);
+    if (!q.exec() || !q.next())
+        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+    const qint64 count = q.value(0).toLongLong();
+
+    qint64 limit = top;
+    qint64 offset = 0;
+    qint64 pages = count > 0 ? 1 : 0;
+    if (*flag == 1) {
+        const qint64 page = std::clamp<qint64>(*curpage, 1, 1'000'000'000); // no offset overflow
+        offset = (page - 1) * pageSize;
+        limit = top < 0 ? pageSize : std::clamp<qint64>(top - offset, 0, pageSize);
+        pages = (count + pageSize - 1) / pageSize;
+    }
+    if (!q.prepare(rows + (sort.isEmpty() ? QString() : QStringLiteral(" order by ") + sort) +
+                   QStringLiteral(" limit ? offset ?")))
+        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+    q.addBindValue(limit);
+    q.addBindValue(offset);
+    if (!q.exec())
+        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+    const QByteArray payload = SqlPayload::fromQuery(q, source, m_db->declaredTypes(source));
+
+    JsonValue r = JsonValue::object();
+    r.insert(QStringLiteral("datacontent"), QString::fromLatin1(Base64::encode(payload)))
+        .insert(QStringLiteral("datapage"), JsonValue::number(pages))
+        .insert(QStringLiteral("datacount"), JsonValue::number(count))
+        .insert(QStringLiteral("msg"), QString());
+    return {r, true};
+}

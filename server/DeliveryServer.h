@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/json/JsonValue.h"
+#include "server/RequestJournal.h"
+#include "server/ServerSettings.h"
+#include "server/SqlFragmentGuard.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerResponder>
+#include <QMutex>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class ServerDatabase;
+class QTcpSocket;
+
+// The reference server: answers the client's POST requests to
+// /ZQVSrv/9.2/TServerMethods1/<endpoint>/ with {"result":[{...}]} over its SQLite
+// database. Every request is answered with a well-formed reply, whatever it holds; a
+// refusal or failure is a `msg` in words for the user. Each request runs in one
+// transaction, committed only when it succeeds.
+//
+// Lives on one thread, which must run an event loop; its database connection belongs
+// to that thread. journal() and setStall() may be used from any thread.
+class DeliveryServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    explicit DeliveryServer(const ServerSettings &settings, QObject *parent = nullptr);
+    ~DeliveryServer() override;
+
+    // Opens the database (the schema when it is new, the demo data when the settings say
+    // so) and listens. Call on the server's thread.
+    bool start(QString *error);
+    quint16 port() const { return m_port; }
+    const ServerSettings &settings() const { return m_settings; }
+
+    RequestJournal &journal() { return m_journal; }
+    // The next `count` requests are answered only after `ms` milliseconds, or never when
+    // ms < 0 (the reply is dropped once the client gives up), so that client time-outs
+    // can be tested. The requests themselves are carried out at once.
+    void setStall(int count, int ms);
+
+    static QString endpointPrefix(); // "/ZQVSrv/9.2/TServerMethods1/"
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    using Status = QHttpServerResponder::StatusCode;
+    struct Outcome
+    {
+        JsonValue result; // the result object
+        bool ok = true;   // commit the request's transaction
+    };
+    struct Reply
+    {
+        QByteArray body;
+        Status status = Status::Ok;
+    };
+    struct HeldReply
+    {
+        QHttpServerResponder responder;
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+    using Handler = Outcome (DeliveryServer::*)(const JsonValue &request);
+
+    Reply answer(const QHttpServerRequest &request);
+    Outcome run(Handler handler, const JsonValue &request);
+    static Reply message(const QString &msg, Status status);
+    static Reply reply(const JsonValue &result, Status status = Status::Ok);
+    bool takeStall(int *ms);
+    void hold(QHttpServerResponder &&responder, QTcpSocket *socket, Reply reply, int ms);
+
+    Outcome linkServer(const JsonValue &request);
+    Outcome getPackData(const JsonValue &request);
+
+    ServerSettings m_settings;
+    std::unique_ptr<ServerDatabase> m_db;
+    SqlFragmentGuard m_guard;
+    RequestJournal m_journal;
+    quint16 m_port = 0;
+
+    QMutex m_stallMutex;
+    int m_stallCount = 0;
+    int m_stallMs = 0;
+    std::map<quint64, HeldReply> m_held; // the responder is move-only
+    quint64 m_lastHeld = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "server/PayloadColumn.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+// Writes one table as a dataset stream (storage version 16): the client loads it into a
+// memory table. Members stand in the fixed order the reader expects, and those equal to
+// their defaults are left out. Every row is unchanged and carries its values as the
+// original ones; NULL values are left out. The text is pure ASCII: every character
+// outside printable ASCII is a \u escape of its UTF-16 units.
+//
+// The stream is built as rows come, so a large result never sits in memory twice.
+class PayloadWriter
+{
+public:
+    PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns);
+
+    // One value per column, in column order; a missing or null value is NULL. A value
+    // that cannot stand in its column's type is written as NULL too.
+    void addRow(const QVariantList &values);
+    // Closes the stream; the writer is spent afterwards.
+    QByteArray finish();
+
+    int rowCount() const { return m_rows; }
+
+    static QByteArray write(const QString &tableName, const QList<PayloadColumn> &columns,
+                            const QList<QVariantList> &rows);
+    // JSON string with the stream's escaping: \" and \\ and \uXXXX for everything else
+    // that is not printable ASCII.
+    static void writeString(QByteArray &out, QStringView s);
+
+private:
+    enum class Form
+    {
+        Boolean,
+        Integer,
+        Unsigned,
+        Float,
+        Currency,
+        Decimal,
+        Date,
+        Time,
+        DateTime,
+        Text,
+        Hex,
+        Guid
+    };
+    static Form formOf(const QString &dataType);
+    static bool isBlobType(const QString &dataType);
+    void writeColumn(const PayloadColumn &c);
+    bool writeValue(Form form, const QVariant &v);
+
+    QByteArray m_out;
+    QList<PayloadColumn> m_columns;
+    QList<Form> m_forms;
+    int m_rows = 0;
+    bool m_finished = false;
+};

@@ -1,0 +1,146 @@
+#include "server/ServerDatabase.h"
+
+#include "server/DemoData.h"
+#include "server/SqlTokenizer.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// The schema is a resource of this static library, which must be registered by hand,
+// from outside any namespace.
+static void initServerResources()
+{
+    Q_INIT_RESOURCE(server);
+}
+
+namespace {
+QAtomicInteger<quint64> s_connectionCount;
+
+bool fail(QString *error, const QString &what, const QSqlError &e)
+{
+    if (error)
+        *error = what + QStringLiteral(": ") + e.text();
+    return false;
+}
+} // namespace
+
+ServerDatabase::ServerDatabase(const QString &file)
+    : m_file(file), m_connection(QStringLiteral("delivery-server-%1").arg(++s_connectionCount))
+{
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool ServerDatabase::open(QString *error)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_file);
+    // Another thread's connection may be writing: wait for it rather than fail.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open())
+        return fail(error, QStringLiteral("Cannot open %1").arg(m_file), m_db.lastError());
+    QSqlQuery q(m_db);
+    // WAL lets a test's connection read while the server writes.
+    for (const char *pragma : {"pragma journal_mode=wal", "pragma foreign_keys=on"})
+        if (!q.exec(QLatin1String(pragma)))
+            return fail(error, QStringLiteral("Cannot set up %1").arg(m_file), q.lastError());
+    const QVariant tables = scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"));
+    if (!tables.isValid())
+        return fail(error, QStringLiteral("Cannot read %1").arg(m_file), m_db.lastError());
+    if (tables.toInt() == 0 && !createSchema(error))
+        return false;
+    return loadCatalog(error);
+}
+
+bool ServerDatabase::createSchema(QString *error)
+{
+    initServerResources();
+    QFile file(QStringLiteral(":/server/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The schema resource is missing");
+        return false;
+    }
+    const QString script = QString::fromUtf8(file.readAll());
+    if (!m_db.transaction())
+        return fail(error, QStringLiteral("Cannot create the schema"), m_db.lastError());
+    QSqlQuery q(m_db);
+    for (const QString &statement : SqlTokenizer::splitStatements(script)) {
+        if (!q.exec(statement)) {
+            const QSqlError e = q.lastError();
+            m_db.rollback();
+            return fail(error, QStringLiteral("Schema statement failed (%1)").arg(statement.left(60)), e);
+        }
+    }
+    if (!m_db.commit())
+        return fail(error, QStringLiteral("Cannot create the schema"), m_db.lastError());
+    return true;
+}
+
+bool ServerDatabase::loadCatalog(QString *error)
+{
+    m_columns.clear();
+    QSqlQuery names(m_db);
+    if (!names.exec(QStringLiteral("select name from sqlite_master where type in ('table','view') and name "
+                                   "not like 'sqlite\\_%' escape '\\'")))
+        return fail(error, QStringLiteral("Cannot read the schema"), names.lastError());
+    QStringList sources;
+    while (names.next())
+        sources.append(names.value(0).toString());
+    QSqlQuery info(m_db);
+    info.prepare(QStringLiteral("select name, type from pragma_table_info(?)"));
+    for (const QString &source : sources) {
+        info.addBindValue(source);
+        if (!info.exec())
+            return fail(error, QStringLiteral("Cannot read the columns of %1").arg(source), info.lastError());
+        QHash<QString, QString> &types = m_columns[source.toLower()];
+        while (info.next())
+            types.insert(info.value(0).toString().toLower(), info.value(1).toString());
+    }
+    return true;
+}
+
+QSet<QString> ServerDatabase::sources() const
+{
+    QSet<QString> out;
+    for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
+QVariant ServerDatabase::scalar(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        return {};
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+bool ServerDatabase::fillDemoData(QString *error)
+{
+    if (!m_db.transaction())
+        return fail(error, QStringLiteral("Cannot fill the demo data"), m_db.lastError());
+    QString why;
+    if (!DemoData::fill(m_db, &why)) {
+        m_db.rollback();
+        if (error)
+            *error = QStringLiteral("Cannot fill the demo data: ") + why;
+        return false;
+    }
+    if (!m_db.commit())
+        return fail(error, QStringLiteral("Cannot fill the demo data"), m_db.lastError());
+    return true;
+}

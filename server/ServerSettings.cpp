@@ -1,0 +1,79 @@
+#include "server/ServerSettings.h"
+
+#include <QCommandLineParser>
+
+std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &arguments, QString *message,
+                                                            bool *helpAsked)
+{
+    if (helpAsked)
+        *helpAsked = false;
+    ServerSettings s;
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Reference server of the delivery-note client."));
+    const QCommandLineOption help = p.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QStringLiteral("Address to listen on (default %1).").arg(s.host),
+                                  QStringLiteral("address"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Port to listen on; 0 picks a free one (default %1).").arg(s.port),
+        QStringLiteral("N"));
+    const QCommandLineOption db(
+        QStringLiteral("db"),
+        QStringLiteral("SQLite database file, created with the schema when new (default %1).")
+            .arg(s.databaseFile),
+        QStringLiteral("file"));
+    const QCommandLineOption demo(QStringLiteral("init-demo"),
+                                  QStringLiteral("Fill the database with demo data."));
+    const QCommandLineOption code(QStringLiteral("access-code"),
+                                  QStringLiteral("Access code clients must send (default: none)."),
+                                  QStringLiteral("text"));
+    const QCommandLineOption pageSize(
+        QStringLiteral("page-size"),
+        QStringLiteral("Rows per page of a paged read (default %1).").arg(s.pageSize), QStringLiteral("N"));
+    const QCommandLineOption build(
+        QStringLiteral("build"),
+        QStringLiteral("Build number reported to clients (default %1).").arg(s.buildNumber),
+        QStringLiteral("N"));
+    p.addOptions({host, port, db, demo, code, pageSize, build});
+
+    auto fail = [&](const QString &why) -> std::optional<ServerSettings> {
+        if (message)
+            *message = why;
+        return std::nullopt;
+    };
+    if (!p.parse(arguments))
+        return fail(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return fail(QStringLiteral("Unexpected argument: %1").arg(p.positionalArguments().first()));
+    if (p.isSet(help)) {
+        if (helpAsked)
+            *helpAsked = true;
+        return fail(p.helpText());
+    }
+
+    bool ok = true;
+    if (p.isSet(host))
+        s.host = p.value(host);
+    if (p.isSet(port)) {
+        s.port = p.value(port).toInt(&ok);
+        if (!ok || s.port < 0 || s.port > 65535)
+            return fail(QStringLiteral("Bad port: %1").arg(p.value(port)));
+    }
+    if (p.isSet(db))
+        s.databaseFile = p.value(db);
+    s.initDemo = p.isSet(demo);
+    if (p.isSet(code))
+        s.accessCode = p.value(code);
+    if (p.isSet(pageSize)) {
+        s.pageSize = p.value(pageSize).toInt(&ok);
+        if (!ok || s.pageSize < 1)
+            return fail(QStringLiteral("Bad page size: %1").arg(p.value(pageSize)));
+    }
+    if (p.isSet(build)) {
+        s.buildNumber = p.value(build).toLongLong(&ok);
+        if (!ok || s.buildNumber < 0)
+            return fail(QStringLiteral("Bad build number: %1").arg(p.value(build)));
+    }
+    return s;
+}

@@ -1,0 +1,109 @@
+#include "server/SqlPayload.h"
+
+#include "server/PayloadWriter.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+constexpr int kDefaultTextSize = 255;
+}
+
+PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declaredType, QMetaType fallback)
+{
+    PayloadColumn c;
+    c.name = name;
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*([a-z ]*?)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"));
+    const QRegularExpressionMatch m = form.match(declaredType.toLower());
+    const QString base = m.hasMatch() ? m.captured(1) : declaredType.toLower().trimmed();
+    const int first = m.captured(2).toInt();
+    const int second = m.captured(3).toInt();
+
+    auto is = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (base == QLatin1String(n))
+                return true;
+        return false;
+    };
+
+    if (base.isEmpty()) {
+        switch (fallback.id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+            c.dataType = QStringLiteral("Int32");
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            c.dataType = QStringLiteral("Int64");
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            c.dataType = QStringLiteral("Double");
+            break;
+        case QMetaType::Bool:
+            c.dataType = QStringLiteral("Boolean");
+            break;
+        case QMetaType::QByteArray:
+            c.dataType = QStringLiteral("Blob");
+            break;
+        default:
+            c.dataType = QStringLiteral("WideString");
+            c.size = kDefaultTextSize;
+        }
+    } else if (is({"bigint", "int8"})) {
+        c.dataType = QStringLiteral("Int64");
+    } else if (is({"bool", "boolean", "bit"})) {
+        c.dataType = QStringLiteral("Boolean");
+    } else if (base.contains(QLatin1String("int"))) {
+        c.dataType = QStringLiteral("Int32");
+    } else if (is({"money", "smallmoney", "currency"})) {
+        c.dataType = QStringLiteral("Currency");
+    } else if (is({"decimal", "numeric"}) && first > 0) {
+        c.dataType = QStringLiteral("FmtBCD");
+        c.precision = first;
+        c.scale = second;
+    } else if (is({"real", "float", "double", "double precision", "numeric", "decimal"})) {
+        c.dataType = QStringLiteral("Double");
+    } else if (is({"datetime", "smalldatetime", "datetime2", "timestamp"})) {
+        c.dataType = QStringLiteral("DateTime");
+    } else if (is({"date"})) {
+        c.dataType = QStringLiteral("Date");
+    } else if (is({"time"})) {
+        c.dataType = QStringLiteral("Time");
+    } else if (is({"blob", "binary", "varbinary", "image"})) {
+        c.dataType = QStringLiteral("Blob");
+    } else if (is({"text", "ntext", "clob", "memo"}) && first == 0) {
+        c.dataType = QStringLiteral("WideMemo"); // no length known: a memo holds any text
+    } else {
+        // char, varchar, nchar, nvarchar, text(n) and any other name with text affinity
+        c.dataType = QStringLiteral("WideString");
+        c.size = first > 0 ? first : kDefaultTextSize;
+    }
+    return c;
+}
+
+QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
+                                 const QHash<QString, QString> &declaredTypes, int *rowCount)
+{
+    const QSqlRecord record = query.record();
+    QList<PayloadColumn> columns;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i).toLower();
+        columns.append(columnFor(name, declaredTypes.value(name), record.field(i).metaType()));
+    }
+    PayloadWriter writer(tableName, columns);
+    QVariantList values;
+    values.reserve(columns.size());
+    while (query.next()) {
+        values.clear();
+        for (int i = 0; i < columns.size(); ++i)
+            values.append(query.isNull(i) ? QVariant() : query.value(i));
+        writer.addRow(values);
+    }
+    if (rowCount)
+        *rowCount = writer.rowCount();
+    return writer.finish();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "server/PayloadColumn.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMetaType>
+
+class QSqlQuery;
+
+// Turns the result of an executed query into a dataset stream. The column types come
+// from the declared SQLite types of the table or view read (by lower-case column name);
+// a column the map does not know (an expression) takes its type from the driver. The
+// column list is written even when there is no row, so the client gets the shape.
+class SqlPayload
+{
+public:
+    static QByteArray fromQuery(QSqlQuery &query, const QString &tableName,
+                                const QHash<QString, QString> &declaredTypes, int *rowCount = nullptr);
+
+    // integer → Int32 (bigint → Int64), money → Currency, real/float/double and bare
+    // numeric → Double, decimal(p,s)/numeric(p,s) → FmtBCD, varchar(n)/char(n) →
+    // WideString of size n, text → WideMemo, date → Date, datetime → DateTime, time →
+    // Time, blob → Blob, boolean → Boolean. An empty type falls back on `fallback`.
+    static PayloadColumn columnFor(const QString &name, const QString &declaredType, QMetaType fallback = {});
+};
