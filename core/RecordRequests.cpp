@@ -52,3 +52,69 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
         table.close();
     }
 }
+
+QString SrvInsert1(QString &message, int reread, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldname, const QString &fldcontent, const QString &condition,
+                   const QString &repeat, const QString &tbid, int billflag, int billid, int referbillid,
+                   const QString &view)
+{
+    message = QStringLiteral("保存失败！");
+    qint64 newId = 0;
+    try {
+        ServerRequest request(Endpoint::AA_Insert1);
+        request.text(QStringLiteral("tbname"), tbname)
+            .text(QStringLiteral("fldname"), fldname)
+            .text(QStringLiteral("fldcontent"), fldcontent)
+            .text(QStringLiteral("condition"), condition)
+            .text(QStringLiteral("repeat"), repeat)
+            .text(QStringLiteral("tbid"), tbid)
+            .number(QStringLiteral("billflag"), billflag)
+            .number(QStringLiteral("billid"), billid)
+            .number(QStringLiteral("referbillid"), referbillid);
+        ServerReply reply = request.post(client);
+        if (reply.readText(QStringLiteral("msg"), message))
+            reply.readWhole(QStringLiteral("mytbid"), newId);
+    } catch (...) {
+        newId = 0;
+    }
+    if (newId > 0 && reread > 0)
+        SrvGetPackData(table, client, 0, view, QStringLiteral("*"), tbid + QStringLiteral(" asc"), 1,
+                       tbid + QLatin1Char('=') + QString::number(newId));
+    return message;
+}
+
+QString SrvUpdate1(QString &message, int reread, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldcontent, const QString &checkid, const QString &checkfld,
+                   const QString &condition, const QString &view, const QString &key)
+{
+    message = QStringLiteral("保存失败！");
+    try {
+        ServerRequest request(Endpoint::AA_Update1);
+        request.text(QStringLiteral("tbname"), tbname)
+            .text(QStringLiteral("fldcontent"), fldcontent)
+            .text(QStringLiteral("checkid"), checkid)
+            .text(QStringLiteral("checkfld"), checkfld)
+            .text(QStringLiteral("condition"), condition);
+        ServerReply reply = request.post(client);
+        reply.readText(QStringLiteral("msg"), message);
+    } catch (...) {
+        message = QStringLiteral("保存失败！");
+    }
+    if (message.isEmpty() && reread > 0)
+        SrvGetPackData(table, client, 0, view, QStringLiteral("*"), key + QStringLiteral(" asc"), 1, condition);
+    return message;
+}
+
+QString SrvDelete1(QString &message, HttpClient &client, const QString &tbname, const QString &condition)
+{
+    message = QStringLiteral("删除失败！");
+    try {
+        ServerRequest request(Endpoint::AA_Delete1);
+        request.text(QStringLiteral("tbname"), tbname).text(QStringLiteral("condition"), condition);
+        ServerReply reply = request.post(client);
+        reply.readText(QStringLiteral("msg"), message);
+    } catch (...) {
+        message = QStringLiteral("删除失败！");
+    }
+    return message;
+}

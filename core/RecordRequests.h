@@ -13,3 +13,18 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
 
 // Decodes a datacontent text into the table; false (table closed) when it is empty or bad.
 bool LoadDataContent(MemTable &table, const QString &datacontent, QString *error = nullptr);
+
+// Inserts one record; on a new id above 0 and reread above 0 reads the row back from the
+// view into table (whatever msg says). Returns msg, or "保存失败！" when the request failed.
+QString SrvInsert1(QString &message, int reread, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldname, const QString &fldcontent, const QString &condition,
+                   const QString &repeat, const QString &tbid, int billflag, int billid, int referbillid,
+                   const QString &view);
+
+// Updates the records of condition; on success with reread above 0 reads them back.
+QString SrvUpdate1(QString &message, int reread, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldcontent, const QString &checkid, const QString &checkfld,
+                   const QString &condition, const QString &view, const QString &key);
+
+// Deletes the records of condition. Returns msg, or "删除失败！" when the request failed.
+QString SrvDelete1(QString &message, HttpClient &client, const QString &tbname, const QString &condition);

@@ -132,6 +132,23 @@ bool DeliveryServer::takeStall(int *ms)
     return true;
 }
 
+void DeliveryServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status)
+{
+    QMutexLocker lock(&m_stallMutex);
+    m_canned.insert(endpoint, Reply{body, Status(status)});
+}
+
+bool DeliveryServer::takeCanned(const QString &endpoint, Reply *reply)
+{
+    QMutexLocker lock(&m_stallMutex);
+    auto it = m_canned.find(endpoint);
+    if (it == m_canned.end())
+        return false;
+    *reply = it.value();
+    m_canned.erase(it);
+    return true;
+}
+
 bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RequestJournal::Entry entry;
@@ -139,9 +156,12 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     entry.path = request.url().path();
     entry.headers = request.headers();
     entry.body = request.body();
+    const QString endpoint = entry.endpoint();
     m_journal.record(std::move(entry));
 
-    Reply r = answer(request);
+    Reply r;
+    if (!takeCanned(endpoint, &r))
+        r = answer(request);
     QHttpServerResponder responder = makeResponder(request, socket);
     int ms = 0;
     if (takeStall(&ms))

@@ -8,6 +8,7 @@
 #include <QAbstractHttpServer>
 #include <QHttpServerResponder>
 #include <QMutex>
+#include <QMultiHash>
 #include <QPointer>
 
 #include <map>
@@ -43,6 +44,10 @@ public:
     // can be tested. The requests themselves are carried out at once.
     void setStall(int count, int ms);
 
+    // The next request to the endpoint ("AA_Insert1") is not carried out but answered with
+    // this body and status, so tests can see how a client takes replies of any shape.
+    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
+
     static QString endpointPrefix(); // "/ZQVSrv/9.2/TServerMethods1/"
 
 protected:
@@ -74,6 +79,7 @@ private:
     static Reply message(const QString &msg, Status status);
     static Reply reply(const JsonValue &result, Status status = Status::Ok);
     bool takeStall(int *ms);
+    bool takeCanned(const QString &endpoint, Reply *reply);
     void hold(QHttpServerResponder &&responder, QTcpSocket *socket, Reply reply, int ms);
 
     Outcome linkServer(const JsonValue &request);
@@ -88,6 +94,7 @@ private:
     QMutex m_stallMutex;
     int m_stallCount = 0;
     int m_stallMs = 0;
+    QMultiHash<QString, Reply> m_canned; // guarded by m_stallMutex
     std::map<quint64, HeldReply> m_held; // the responder is move-only
     quint64 m_lastHeld = 0;
 };

@@ -28,6 +28,7 @@ public:
     const QVector<MemColumn> &columns() const { return m_columns; }
     int columnCount() const { return int(m_columns.size()); }
     const MemColumn &column(int c) const { return m_columns[c]; }
+    void setColumnReadOnly(int c, bool readOnly) { m_columns[c].readOnly = readOnly; }
     int fieldIndex(const QString &name) const; // -1 when absent; names compare case-insensitively
 
     void open();
@@ -90,6 +91,7 @@ public:
     void setLoadedFloat(int col, double v) { m_store[size_t(col)].setFloat(m_rows - 1, v); }
     void setLoadedText(int col, QString &&v) { m_store[size_t(col)].setText(m_rows - 1, std::move(v)); }
     void setLoadedBytes(int col, QByteArray &&v) { m_store[size_t(col)].setBytes(m_rows - 1, std::move(v)); }
+    void setLoadedNull(int col) { m_store[size_t(col)].setNull(m_rows - 1); }
     void reserveRows(int n);
 
     // Heap bytes held for the rows (estimate), for the benchmarks.

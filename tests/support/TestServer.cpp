@@ -74,6 +74,12 @@ void TestServer::setStall(int count, int ms)
     m_server->setStall(count, ms);
 }
 
+void TestServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status)
+{
+    Q_ASSERT(m_server);
+    m_server->setCannedReply(endpoint, body, status);
+}
+
 HttpClient::Result TestServer::post(const QString &endpoint, const QByteArray &body) const
 {
     HttpClient client;

@@ -1,0 +1,225 @@
+#include "platform/data/MemTable.h"
+#include "platform/data/PayloadReader.h"
+#include "platform/net/Base64.h"
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <random>
+
+// A large list page as the server sends it: 100,000 delivery-note lines of 20 columns,
+// text with Chinese written as \u escapes, money as decimal numbers, dates as date-times.
+namespace {
+constexpr int kRows = 100000;
+
+// The server's string form: every character below U+0020 or from U+0080 up as \uXXXX.
+void appendString(QByteArray &out, const QString &s)
+{
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    out += '"';
+    for (QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c == '"' || c == '\\' || c == '/') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x80) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHexDigits[(c >> shift) & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+void appendMoney(QByteArray &out, qint64 cents, int decimals)
+{
+    out += QByteArray::number(cents / 100);
+    out += '.';
+    const QByteArray frac = QByteArray::number(cents % 100).rightJustified(2, '0');
+    out += frac;
+    out += QByteArray(decimals - 2, '0');
+}
+
+struct Fixture
+{
+    QByteArray stream;
+    QByteArray base64;
+};
+
+Fixture makeFixture()
+{
+    struct Col
+    {
+        const char *name;
+        const char *type;
+        int size;
+    };
+    const Col cols[20] = {
+        {"billid", "Int32", 0},
+        {"billcode", "WideString", 30},
+        {"billdate", "DateTime", 0},
+        {"custid", "Int32", 0},
+        {"custname", "WideString", 60},
+        {"goodsid", "Int32", 0},
+        {"goodscode", "WideString", 20},
+        {"goodsname", "WideString", 100},
+        {"spec", "WideString", 50},
+        {"unit", "WideString", 10},
+        {"qty", "FmtBCD", 0},
+        {"price", "Currency", 0},
+        {"amount", "Currency", 0},
+        {"taxrate", "FmtBCD", 0},
+        {"staffid", "Int32", 0},
+        {"staffname", "WideString", 20},
+        {"createtime", "DateTimeStamp", 0},
+        {"deliverdate", "DateTime", 0},
+        {"billstate", "Int16", 0},
+        {"remark", "WideMemo", 0},
+    };
+    const QStringList customers = {QStringLiteral("上海鑫达贸易有限公司"), QStringLiteral("杭州百味食品商行"),
+                                   QStringLiteral("南京华润超市"), QStringLiteral("苏州永辉便利店连锁")};
+    const QStringList goods = {QStringLiteral("农夫山泉天然饮用水"), QStringLiteral("康师傅红烧牛肉面"),
+                               QStringLiteral("伊利纯牛奶"), QStringLiteral("青岛啤酒经典"),
+                               QStringLiteral("金龙鱼调和油")};
+    const QStringList specs = {QStringLiteral("550ml×24瓶"), QStringLiteral("105g×12袋"),
+                               QStringLiteral("250ml×16盒"), QStringLiteral("5L×4桶")};
+    const QStringList units = {QStringLiteral("箱"), QStringLiteral("件"), QStringLiteral("桶")};
+    const QStringList staff = {QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("李娜娜")};
+    const QStringList remarks = {QStringLiteral("请于上午送达，联系仓库王经理"),
+                                 QStringLiteral("客户要求开专票"), QStringLiteral("货到付款")};
+
+    QByteArray s;
+    s.reserve(64 << 20);
+    s += R"({"FDBS":{"Version":16,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table",)"
+         R"("Name":"saleinfo","SourceName":"saleinfo","SourceID":1,"TabID":0,"EnforceConstraints":false,)"
+         R"("MinimumCapacity":50,"CheckNotNull":false,"ColumnList":[)";
+    for (int c = 0; c < 20; ++c) {
+        if (c)
+            s += ',';
+        s += R"({"class":"Column","Name":")";
+        s += cols[c].name;
+        s += R"(","SourceName":")";
+        s += cols[c].name;
+        s += R"(","SourceID":)" + QByteArray::number(c + 1) + R"(,"DataType":")" + cols[c].type + '"';
+        if (cols[c].size)
+            s += R"(,"Size":)" + QByteArray::number(cols[c].size);
+        s += R"(,"Searchable":true,"AllowNull":true,"Base":true,"OAllowNull":true,"OInUpdate":true,)"
+             R"("OInWhere":true,"OriginTabName":"saleinfo","OriginColName":")";
+        s += cols[c].name;
+        s += R"("})";
+    }
+    s += R"(],"ConstraintList":[],"ViewList":[],"RowList":[)";
+
+    std::mt19937 rng(20230807);
+    auto pick = [&](const QStringList &l) { return l[int(rng() % l.size())]; };
+    for (int r = 0; r < kRows; ++r) {
+        if (r)
+            s += ',';
+        const int day = 1 + int(rng() % 28);
+        const int hour = int(rng() % 24), minute = int(rng() % 60), second = int(rng() % 60);
+        const QByteArray date = "202308" + QByteArray::number(day).rightJustified(2, '0');
+        const QByteArray clock =
+            QByteArray::number(hour * 10000 + minute * 100 + second).rightJustified(6, '0');
+        const qint64 qtyCents = 100 * (1 + qint64(rng() % 200));
+        const qint64 priceCents = 100 + qint64(rng() % 20000);
+        s += R"({"RowID":)" + QByteArray::number(r) + R"(,"Original":{"billid":)" + QByteArray::number(r + 1);
+        s += R"(,"billcode":"XS)" + date + '-' + QByteArray::number(r % 1000).rightJustified(4, '0') + '"';
+        s += R"(,"billdate":")" + date + 'T' + clock + '"';
+        s += R"(,"custid":)" + QByteArray::number(1000 + rng() % 500);
+        s += R"(,"custname":)";
+        appendString(s, pick(customers));
+        s += R"(,"goodsid":)" + QByteArray::number(rng() % 20000);
+        s += R"(,"goodscode":"G)" + QByteArray::number(rng() % 10000000).rightJustified(7, '0') + '"';
+        s += R"(,"goodsname":)";
+        appendString(s, pick(goods));
+        s += R"(,"spec":)";
+        appendString(s, pick(specs));
+        s += R"(,"unit":)";
+        appendString(s, pick(units));
+        s += R"(,"qty":)";
+        appendMoney(s, qtyCents, 2);
+        s += R"(,"price":)";
+        appendMoney(s, priceCents, 4);
+        s += R"(,"amount":)";
+        appendMoney(s, qtyCents * priceCents / 100, 2);
+        s += R"(,"taxrate":0.13,"staffid":)" + QByteArray::number(1 + rng() % 40);
+        s += R"(,"staffname":)";
+        appendString(s, pick(staff));
+        s += R"(,"createtime":")" + date + 'T' + clock + '.' +
+             QByteArray::number(rng() % 1000).rightJustified(3, '0') + '"';
+        s += R"(,"deliverdate":"202309)" + QByteArray::number(day).rightJustified(2, '0') + '"';
+        s += R"(,"billstate":)" + QByteArray::number(rng() % 4);
+        if (r % 3 == 0) { // most lines carry no remark: the member is left out
+            s += R"(,"remark":)";
+            appendString(s, pick(remarks));
+        }
+        s += "}}";
+    }
+    s += R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
+    return {s, Base64::encodeLines(s)};
+}
+
+const Fixture &fixture()
+{
+    static const Fixture f = makeFixture();
+    return f;
+}
+
+void reportSizes(benchmark::State &state, const MemTable &table, const Fixture &f)
+{
+    if (table.rowCount() != kRows || table.columnCount() != 20)
+        state.SkipWithError("the table does not hold the stream's rows");
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["stream_MB/s"] =
+        benchmark::Counter(double(f.stream.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["payload_B/row"] = double(f.stream.size()) / kRows;
+    state.counters["memory_B/row"] = double(table.memoryBytes()) / kRows;
+}
+
+// Base64 text to a loaded table: what a list page costs the client after the request.
+void BM_PayloadDecodeAndLoad(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    std::optional<MemTable> table;
+    QByteArray stream;
+    for (auto _ : state) {
+        state.PauseTiming(); // the previous result's release is not part of the load
+        table.emplace();
+        stream = QByteArray();
+        state.ResumeTiming();
+        stream = Base64::decode(f.base64);
+        if (!PayloadReader::load(*table, stream)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(table->rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * f.base64.size());
+    reportSizes(state, *table, f);
+}
+BENCHMARK(BM_PayloadDecodeAndLoad)->Unit(benchmark::kMillisecond);
+
+// The reader alone, on the decoded stream.
+void BM_PayloadLoad(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    std::optional<MemTable> table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.emplace();
+        state.ResumeTiming();
+        if (!PayloadReader::load(*table, f.stream)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(table->rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * f.stream.size());
+    reportSizes(state, *table, f);
+}
+BENCHMARK(BM_PayloadLoad)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

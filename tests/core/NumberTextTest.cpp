@@ -1,0 +1,167 @@
+#include "core/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct TextCase
+{
+    double value;
+    const char *expected;
+};
+
+class GeneralText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(GeneralText, FifteenSignificantDigits)
+{
+    EXPECT_EQ(NumberText::general(GetParam().value), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GeneralText,
+    ::testing::Values(TextCase{0.0, "0"}, TextCase{-0.0, "0"}, TextCase{0.1, "0.1"}, TextCase{1.5, "1.5"},
+                      TextCase{-1.5, "-1.5"}, TextCase{2.675, "2.675"}, TextCase{0.1 + 0.2, "0.3"},
+                      TextCase{1.0 / 3, "0.333333333333333"}, TextCase{2.0 / 3, "0.666666666666667"},
+                      TextCase{-123.456, "-123.456"}, TextCase{100, "100"},
+                      // Fixed down to 0.0001, exponent form below.
+                      TextCase{0.0001, "0.0001"}, TextCase{0.00012345, "0.00012345"}, TextCase{1e-5, "1E-5"},
+                      TextCase{-0.000012345, "-1.2345E-5"}, TextCase{5e-324, "5E-324"},
+                      // Fixed up to 15 integer digits, exponent form above.
+                      TextCase{123456789012345.0, "123456789012345"},
+                      TextCase{1234567890123456.0, "1.23456789012346E15"}, TextCase{1e15, "1E15"},
+                      TextCase{-1e21, "-1E21"}, TextCase{1e300, "1E300"},
+                      TextCase{std::numeric_limits<double>::max(), "1.79769313486232E308"},
+                      // Rounding to 15 digits carries into a new digit.
+                      TextCase{999999999999999.9, "1E15"}, TextCase{0.9999999999999999, "1"},
+                      TextCase{kNaN, "NAN"}, TextCase{kInf, "INF"}, TextCase{-kInf, "-INF"}));
+
+class PlainText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(PlainText, NeverUsesAnExponent)
+{
+    EXPECT_EQ(NumberText::plain(GetParam().value), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlainText,
+                         ::testing::Values(TextCase{12.5, "12.5"}, TextCase{12.50, "12.5"},
+                                           TextCase{-0.0, "0"}, TextCase{1e-5, "0.00001"},
+                                           TextCase{-0.000012345, "-0.000012345"},
+                                           TextCase{1e20, "100000000000000000000"},
+                                           TextCase{1234567890123456789.0, "1234567890123460000"},
+                                           TextCase{2.0 / 3, "0.666666666666667"}, TextCase{kNaN, "NAN"},
+                                           TextCase{-kInf, "-INF"}));
+
+struct FormatCase
+{
+    double value;
+    const char *pattern;
+    const char *expected;
+};
+
+class PatternText : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(PatternText, FollowsThePattern)
+{
+    const FormatCase &c = GetParam();
+    EXPECT_EQ(NumberText::format(c.value, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
+        << "value " << c.value << ", pattern " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PatternText,
+    ::testing::Values(
+        FormatCase{1234.5, "#,##0.00", "1,234.50"}, FormatCase{-1234.5, "#,##0.00", "-1,234.50"},
+        FormatCase{1234567.891, "#,##0.00", "1,234,567.89"}, FormatCase{0, "#,##0.00", "0.00"},
+        FormatCase{999.995, "#,##0.00", "1,000.00"}, FormatCase{123, "#,##0", "123"},
+        FormatCase{999.5, "#,##0", "1,000"}, FormatCase{-1234567, "#,##0", "-1,234,567"},
+        FormatCase{1234567, "0,0", "1,234,567"},
+        // Half away from zero on the decimal digits; what rounds to zero has no sign.
+        FormatCase{0.005, "0.00", "0.01"}, FormatCase{2.675, "0.00", "2.68"},
+        FormatCase{-2.675, "0.00", "-2.68"}, FormatCase{-0.004, "#,##0.00", "0.00"},
+        FormatCase{-0.0, "0.00", "0.00"}, FormatCase{2.5, "0", "3"}, FormatCase{-2.5, "0", "-3"},
+        FormatCase{-0.4, "0", "0"}, FormatCase{12.3456789, "0.0000", "12.3457"},
+        FormatCase{100, "0.0000", "100.0000"}, FormatCase{5, "00000", "00005"},
+        // "#" writes only significant digits.
+        FormatCase{1234.56789, "#,##.####", "1,234.5679"}, FormatCase{1000, "#,##.####", "1,000"},
+        FormatCase{0.5, "#,##.####", ".5"}, FormatCase{-0.5, "#,##.####", "-.5"},
+        FormatCase{0, "#,##.####", ""}, FormatCase{12.5, "#.####", "12.5"}, FormatCase{1.5, "0.##", "1.5"},
+        FormatCase{2, "0.##", "2"}, FormatCase{0.125, "0.0#", "0.13"},
+        // Literal texts.
+        FormatCase{5, "合计", "合计"}, FormatCase{-5, "合计", "合计"},
+        FormatCase{1234.5, "'合计：'#,##0.00", "合计：1,234.50"},
+        FormatCase{1234.5, "\"#,##0\"#,##0", "#,##01,235"},
+        FormatCase{-1234.5, "合计：#,##0.00", "合计：-1,234.50"}, FormatCase{12.5, "0.00' kg'", "12.50 kg"},
+        // Sections: positive;negative;zero.
+        FormatCase{-5, "0.00;(0.00)", "(5.00)"}, FormatCase{5, "0.00;(0.00);'零'", "5.00"},
+        FormatCase{0, "0.00;(0.00);'零'", "零"}, FormatCase{-0.001, "0.00;(0.00);'零'", "零"},
+        FormatCase{-5, "0.00;;'零'", "-5.00"}, FormatCase{0, "0.00;(0.00);", "0.00"},
+        FormatCase{-5, "0.0;'a;b'0", "a;b5"},
+        // Exponent form.
+        FormatCase{1234.5, "0.00E+00", "1.23E+03"}, FormatCase{0.000123, "0.00E+00", "1.23E-04"},
+        FormatCase{1234.5, "0.00E-00", "1.23E03"}, FormatCase{-1234.5, "0.###e-0", "-1.235e3"},
+        FormatCase{0, "0.00E+00", "0.00E+00"}, FormatCase{99.96, "0.0E+0", "1.0E+2"},
+        // Beyond 18 integer digits, and values that are not numbers: the general text.
+        FormatCase{1e17, "0.00", "100000000000000000.00"}, FormatCase{1e18, "0.00", "1E18"},
+        FormatCase{-1e20, "#,##0.00", "-1E20"}, FormatCase{0.1, "", "0.1"}));
+
+TEST(PatternText, NotFiniteValuesGiveTheirNames)
+{
+    EXPECT_EQ(NumberText::format(kNaN, QStringLiteral("0.00")), QStringLiteral("NAN"));
+    EXPECT_EQ(NumberText::format(kInf, QStringLiteral("#,##0")), QStringLiteral("INF"));
+    EXPECT_EQ(NumberText::format(-kInf, QStringLiteral("0.00;(0.00)")), QStringLiteral("-INF"));
+}
+
+struct ParseCase
+{
+    const char *text;
+    bool ok;
+    double value;
+};
+
+class ParseText : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseText, ReadsPlainAndExponentForms)
+{
+    const ParseCase &c = GetParam();
+    double value = -999;
+    EXPECT_EQ(NumberText::parse(QString::fromUtf8(c.text), value), c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? c.value : -999) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseText,
+    ::testing::Values(ParseCase{"1", true, 1}, ParseCase{"-1.5", true, -1.5}, ParseCase{"+5", true, 5},
+                      ParseCase{".5", true, 0.5}, ParseCase{"5.", true, 5}, ParseCase{"007", true, 7},
+                      ParseCase{"1E-5", true, 1e-5}, ParseCase{"1e3", true, 1000},
+                      ParseCase{"1.23456789012346E15", true, 1.23456789012346e15}, ParseCase{"", false, 0},
+                      ParseCase{".", false, 0}, ParseCase{"-", false, 0}, ParseCase{"--5", false, 0},
+                      ParseCase{"1.2.3", false, 0}, ParseCase{"1E", false, 0}, ParseCase{"1E+", false, 0},
+                      ParseCase{" 1", false, 0}, ParseCase{"1 ", false, 0}, ParseCase{"1,5", false, 0},
+                      ParseCase{"INF", false, 0}, ParseCase{"nan", false, 0}, ParseCase{"0x10", false, 0},
+                      ParseCase{"1e400", false, 0}, ParseCase{"１", false, 0}));
+
+TEST(ParseText, GeneralTextReadsBackToItsFifteenDigits)
+{
+    for (double v : {1.0 / 3, 2.675, 1e-5, 1234567890123456.0, -4.2e-200, 6.02214076e23}) {
+        double back = 0;
+        ASSERT_TRUE(NumberText::parse(NumberText::general(v), back)) << v;
+        EXPECT_EQ(NumberText::general(back), NumberText::general(v));
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14);
+    }
+}
+
+} // namespace

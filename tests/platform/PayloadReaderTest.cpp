@@ -1,0 +1,519 @@
+#include "platform/data/PayloadReader.h"
+#include "platform/data/MemTable.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// Readable failure messages for Qt values (found by argument-dependent lookup).
+static void PrintTo(const QVariant &v, std::ostream *os)
+{
+    *os << v.typeName() << "(" << qPrintable(v.toString()) << ")";
+}
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << qPrintable(s) << '"';
+}
+
+namespace {
+
+QByteArray column(const QByteArray &name, const QByteArray &type, const QByteArray &more = {})
+{
+    return R"({"class":"Column","Name":")" + name + R"(","DataType":")" + type + '"' + more + '}';
+}
+
+QByteArray row(const QByteArray &values)
+{
+    return R"({"Original":{)" + values + "}}";
+}
+
+// One table as the server writes it, with the given column and row objects.
+QByteArray stream(const QByteArray &columns, const QByteArray &rows, int version = 16,
+                  const QByteArray &rowListName = {})
+{
+    QByteArray rowList = rowListName;
+    if (rowList.isEmpty())
+        rowList = version > 9 ? "RowList" : "TableRowList";
+    return R"({"FDBS":{"Version":)" + QByteArray::number(version) +
+           R"(,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table","Name":"t","SourceID":1,)" +
+           R"("TabID":0,"EnforceConstraints":false,"MinimumCapacity":50,"CheckNotNull":false,"ColumnList":[)" +
+           columns + R"(],"ConstraintList":[],"ViewList":[],")" + rowList + R"(":[)" + rows +
+           R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
+}
+
+QByteArray oneValue(const QByteArray &type, const QByteArray &json, int version = 16)
+{
+    return stream(column("v", type), row(R"("v":)" + json), version);
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+// A table that already holds something, to show what a load replaces.
+void fill(MemTable &t)
+{
+    ASSERT_TRUE(PayloadReader::load(t, stream(column("old", "Int32"), row(R"("old":1)"))));
+}
+
+TEST(PayloadReader, ValueFormsOfEveryDataType)
+{
+    struct Case
+    {
+        QByteArray type;
+        QByteArray json;
+        QVariant expected;
+        int version = 16;
+    };
+    const std::vector<Case> cases = {
+        {"Boolean", "true", QVariant(true)},
+        {"Boolean", "false", QVariant(false)},
+        {"SByte", "-128", QVariant(-128)},
+        {"Int16", "32767", QVariant(32767)},
+        {"Int32", "-2147483648", QVariant(int(-2147483647 - 1))},
+        {"Byte", "255", QVariant(255)},
+        {"UInt16", "65535", QVariant(65535)},
+        {"Int64", "9007199254740993", QVariant(qint64(9007199254740993LL))}, // not a double
+        {"UInt32", "4294967295", QVariant(qint64(4294967295LL))},
+        {"UInt64", "12345", QVariant(qint64(12345))},
+        {"Single", "1.5", QVariant(1.5)},
+        {"Double", "-0.125", QVariant(-0.125)},
+        {"Extended", "1e3", QVariant(1000.0)},
+        {"Currency", "1234.5678", QVariant(1234.5678)},
+        {"BCD", "0.1", QVariant(0.1)},
+        {"FmtBCD", "99999999.99", QVariant(99999999.99)},
+        {"Date", R"("20230807")", QVariant(QDate(2023, 8, 7))},
+        {"Date", R"("20240229")", QVariant(QDate(2024, 2, 29))},
+        {"Date", R"("00010101")", QVariant(QDate(1, 1, 1))},
+        {"Date", R"("99991231")", QVariant(QDate(9999, 12, 31))},
+        {"Time", R"("093000")", QVariant(QTime(9, 30))},
+        {"Time", R"("093000.250")", QVariant(QTime(9, 30, 0, 250))},
+        {"Time", R"("093000.250")", QVariant(QTime(9, 30)), 15}, // no fractions before 16
+        {"Time", R"("-013000")", QVariant(qint64(-5400000))},
+        {"DateTime", R"("20230807")", QVariant(utc(2023, 8, 7))},
+        {"DateTime", R"("20230807T093000")", QVariant(utc(2023, 8, 7, 9, 30))},
+        {"DateTime", R"("20230807T093000.250")", QVariant(utc(2023, 8, 7, 9, 30, 0, 250))},
+        {"DateTime", R"("20230807T093000.250")", QVariant(utc(2023, 8, 7, 9, 30)), 15},
+        {"DateTimeStamp", R"("19991231T235959.999")", QVariant(utc(1999, 12, 31, 23, 59, 59, 999))},
+        {"TimeIntervalFull", R"("P1Y2M3DT4H5M6S7F")", QVariant(QStringLiteral("P1Y2M3DT4H5M6S7F"))},
+        {"TimeIntervalYM", R"("-P1Y2M")", QVariant(QStringLiteral("-P1Y2M"))},
+        {"TimeIntervalDS", R"("P3DT4H")", QVariant(QStringLiteral("P3DT4H"))},
+        {"AnsiString", R"("abc")", QVariant(QStringLiteral("abc"))},
+        {"Memo", R"("line1\r\nline2")", QVariant(QStringLiteral("line1\r\nline2"))},
+        {"HMemo", R"("x")", QVariant(QStringLiteral("x"))},
+        {"WideString", R"("\u4E2D\u6587")", QVariant(QString::fromUtf8("中文"))},
+        {"WideMemo", R"("a\tb")", QVariant(QStringLiteral("a\tb"))},
+        {"XML", R"("<a\/>")", QVariant(QStringLiteral("<a/>"))},
+        {"WideHMemo", R"("")", QVariant(QStringLiteral(""))},
+        {"ByteString", R"("0A1B")", QVariant(QByteArray("\x0A\x1B", 2))},
+        {"Blob", R"("0a1bFF")", QVariant(QByteArray("\x0A\x1B\xFF", 3))},
+        {"HBlob", R"("")", QVariant(QByteArray(""))},
+        {"HBFile", R"("00")", QVariant(QByteArray("\0", 1))},
+        {"GUID", R"("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}")",
+         QVariant(QStringLiteral("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.toStdString() + " " + c.json.toStdString() + " v" + std::to_string(c.version));
+        MemTable t;
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, oneValue(c.type, c.json, c.version), &error)) << qPrintable(error);
+        ASSERT_EQ(t.rowCount(), 1);
+        EXPECT_FALSE(t.isNull(0, 0));
+        const QVariant v = t.value(0, 0);
+        EXPECT_EQ(v.typeId(), c.expected.typeId());
+        EXPECT_EQ(v, c.expected);
+    }
+}
+
+TEST(PayloadReader, TextEscapesAndUtf8)
+{
+    struct Case
+    {
+        QByteArray json;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {R"("plain")", QStringLiteral("plain")},
+        {R"("\"\\\/\b\f\n\r\t")", QStringLiteral("\"\\/\b\f\n\r\t")},
+        {R"("\u00e9\u00E9\u0041")", QString::fromUtf8("ééA")},
+        {"\"中文é\"", QString::fromUtf8("中文é")},
+        {R"("a\uD83D\uDE00b")", QString::fromUtf8("a😀b")},
+        {"\"a😀b\"", QString::fromUtf8("a😀b")},
+        {R"("x\u0000y")", QString::fromUtf16(u"x\0y", 3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        MemTable t;
+        ASSERT_TRUE(PayloadReader::load(t, oneValue("WideString", c.json)));
+        EXPECT_EQ(t.value(0, 0).toString(), c.expected);
+    }
+    // A surrogate pair is one character, not two.
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, oneValue("WideString", R"("\uD83D\uDE00")")));
+    EXPECT_EQ(t.value(0, 0).toString().toUcs4(), QList<uint>{0x1F600});
+}
+
+TEST(PayloadReader, MissingAndNullMembersAreNull)
+{
+    const QByteArray columns = column("a", "Int32") + ',' + column("b", "WideString") + ',' +
+                               column("c", "Boolean") + ',' + column("d", "Date");
+    const QVariant null;
+    const QVariant day(QDate(2023, 8, 7));
+    struct Case
+    {
+        QByteArray row;
+        QVariantList expected;
+    };
+    const std::vector<Case> cases = {
+        {row(R"("a":1,"b":"x","c":true,"d":"20230807")"), {1, "x", true, day}},
+        {row(R"("a":2)"), {2, null, null, null}},
+        {row(R"("a":null,"b":null,"c":null,"d":"20230807")"), {null, null, null, day}},
+        {row(""), {null, null, null, null}},
+        {R"({"RowID":5})", {null, null, null, null}},
+        // Out of order: "b" is read, "a" behind it is no longer expected.
+        {row(R"("b":"x","a":1)"), {null, "x", null, null}},
+        // Unknown members go with their whole value, brackets in strings included.
+        {row(R"("a":3,"zz":{"q":["]}",{"r":[1,2]}],"s":"\"}"},"b":"y")"), {3, "y", null, null}},
+        // Names compare without regard to case.
+        {row(R"("A":4,"B":"z")"), {4, "z", null, null}},
+        {row(R"("a":5,"a":6,"b":"w")"), {5, "w", null, null}},
+    };
+    QByteArray rows;
+    for (const Case &c : cases)
+        rows += (rows.isEmpty() ? "" : ",") + c.row;
+    MemTable t;
+    QString error;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows), &error)) << qPrintable(error);
+    ASSERT_EQ(t.rowCount(), int(cases.size()));
+    for (int r = 0; r < t.rowCount(); ++r) {
+        SCOPED_TRACE(cases[size_t(r)].row.toStdString());
+        for (int c = 0; c < 4; ++c) {
+            const QVariant &want = cases[size_t(r)].expected[c];
+            EXPECT_EQ(t.isNull(r, c), !want.isValid()) << "column " << c;
+            if (want.isValid()) {
+                EXPECT_EQ(t.value(r, c), want) << "column " << c;
+            }
+        }
+    }
+}
+
+TEST(PayloadReader, RowsLoadInOrderWithCurrentValuesAndNoPendingChanges)
+{
+    const QByteArray columns = column("a", "Int32") + ',' + column("b", "WideString");
+    const QByteArray rows = row(R"("a":1,"b":"one")") + ',' +
+                            R"({"RowState":"Modified","Original":{"a":2,"b":"old"},"Current":{"a":20}},)" +
+                            R"({"RowState":"Inserted","Current":{"a":3,"b":"three"}},)" +
+                            R"({"Original":{"a":4},"Proposed":{"a":40,"b":"p"}})";
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows)));
+    EXPECT_TRUE(t.isActive());
+    ASSERT_EQ(t.rowCount(), 4);
+    EXPECT_EQ(t.value(0, 0), QVariant(1));
+    EXPECT_EQ(t.value(1, 0), QVariant(20));
+    EXPECT_TRUE(t.isNull(1, 1)); // "Current" replaces the original values whole
+    EXPECT_EQ(t.value(2, 1), QVariant(QStringLiteral("three")));
+    EXPECT_EQ(t.value(3, 0), QVariant(4));
+    EXPECT_TRUE(t.isNull(3, 1));
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("B")), QVariant(QStringLiteral("one")));
+}
+
+TEST(PayloadReader, ColumnMembersInTheirOrder)
+{
+    struct Case
+    {
+        QByteArray column;
+        int version;
+        std::function<void(const MemColumn &)> check;
+    };
+    const std::vector<Case> cases = {
+        // AllowNull written before Searchable is read; Searchable then keeps its default.
+        {column("x", "Int32", R"(,"AllowNull":true,"Searchable":true)"), 16,
+         [](const MemColumn &c) { EXPECT_TRUE(c.allowNull); }},
+        // The member passed over keeps its default even when it follows.
+        {column("x", "WideString", R"(,"FixedLen":true,"AllowNull":true)"), 16,
+         [](const MemColumn &c) {
+             EXPECT_TRUE(c.fixedLen);
+             EXPECT_FALSE(c.allowNull);
+         }},
+        {R"({"class":"Column","Size":40,"Name":"x","DataType":"WideString"})", 16,
+         [](const MemColumn &c) {
+             EXPECT_EQ(c.size, 40);
+             EXPECT_EQ(c.name, QString());
+             EXPECT_EQ(c.dataType, FieldDataType::Unknown);
+         }},
+        // A member already passed is not read again.
+        {column("x", "WideString", R"(,"Size":10,"Size":20)"), 16,
+         [](const MemColumn &c) { EXPECT_EQ(c.size, 10); }},
+        {column("x", "WideString", R"(,"Foo":{"a":[1,{"b":"}]"}]},"Size":12,"Bar":null)"), 16,
+         [](const MemColumn &c) { EXPECT_EQ(c.size, 12); }},
+        {R"({"class":"Column","NAME":"x","datatype":"fmtbcd","PRECISION":18,"scale":4})", 16,
+         [](const MemColumn &c) {
+             EXPECT_EQ(c.name, QStringLiteral("x"));
+             EXPECT_EQ(c.dataType, FieldDataType::FmtBCD);
+             EXPECT_EQ(c.precision, 18);
+             EXPECT_EQ(c.scale, 4);
+         }},
+        {column("x", "Int32"), 16, [](const MemColumn &c) { EXPECT_EQ(c.caption, QStringLiteral("x")); }},
+        {column("x", "Int32", R"(,"Caption":"\u540D\u79F0")"), 16,
+         [](const MemColumn &c) { EXPECT_EQ(c.caption, QString::fromUtf8("名称")); }},
+        {column("x", "Int32", R"(,"OAllowNull":true,"OReadOnly":true)"), 16,
+         [](const MemColumn &c) {
+             EXPECT_TRUE(c.allowNull);
+             EXPECT_TRUE(c.readOnly);
+         }},
+        {column("x", "Int32", R"(,"AllowNull":null)"), 16,
+         [](const MemColumn &c) { EXPECT_FALSE(c.allowNull); }},
+        {column("x", "Int32", R"(,"OriginTabName":"goods","OriginColName":"name","OriginName":"a.b")"), 16,
+         [](const MemColumn &c) {
+             EXPECT_EQ(c.originTable, QStringLiteral("goods"));
+             EXPECT_EQ(c.originColumn, QStringLiteral("name"));
+         }},
+        // Version 1 streams name the origin in one member.
+        {column("x", "Int32", R"(,"OriginTabName":"t","OriginName":"goods.name")"), 1,
+         [](const MemColumn &c) {
+             EXPECT_EQ(c.originTable, QStringLiteral("goods"));
+             EXPECT_EQ(c.originColumn, QStringLiteral("name"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column.toStdString());
+        MemTable t;
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, stream(c.column, {}, c.version), &error)) << qPrintable(error);
+        ASSERT_EQ(t.columnCount(), 1);
+        c.check(t.column(0));
+    }
+}
+
+TEST(PayloadReader, FieldKindsFollowTypeAndAttributes)
+{
+    struct Case
+    {
+        QByteArray type;
+        QByteArray more;
+        FieldKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"WideString", R"(,"Size":50)", FieldKind::WideString},
+        {"WideString", R"(,"Size":10,"FixedLen":true)", FieldKind::FixedWideChar},
+        {"WideString", R"(,"Size":40000)", FieldKind::WideMemo},
+        {"AnsiString", R"(,"Size":32767)", FieldKind::String},
+        {"AnsiString", R"(,"Size":32768)", FieldKind::Memo},
+        {"AnsiString", R"(,"FixedLen":true)", FieldKind::FixedChar},
+        {"Int32", "", FieldKind::Integer},
+        {"Int32", R"(,"AutoInc":true)", FieldKind::AutoInc},
+        {"Int32", R"(,"AutoIncrement":true)", FieldKind::AutoInc},
+        {"Int64", "", FieldKind::LargeInt},
+        {"Currency", "", FieldKind::Currency},
+        {"DateTimeStamp", "", FieldKind::TimeStamp},
+        {"Blob", "", FieldKind::Blob},
+        {"GUID", "", FieldKind::Guid},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.toStdString() + c.more.toStdString());
+        MemTable t;
+        ASSERT_TRUE(PayloadReader::load(t, stream(column("x", c.type, c.more), {})));
+        EXPECT_EQ(t.column(0).kind, c.kind);
+    }
+}
+
+TEST(PayloadReader, RowListNameByVersion)
+{
+    struct Case
+    {
+        int version;
+        QByteArray listName;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {9, "TableRowList", 1}, {9, "RowList", 0}, {10, "RowList", 1}, {10, "TableRowList", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(c.listName.toStdString());
+        MemTable t;
+        ASSERT_TRUE(
+            PayloadReader::load(t, stream(column("a", "Int32"), row(R"("a":1)"), c.version, c.listName)));
+        EXPECT_EQ(t.rowCount(), c.rows);
+    }
+}
+
+TEST(PayloadReader, JournalIsAMemberOnlyWithRegisteredUpdates)
+{
+    // Written before the table list, a journal that belongs there passes the list over.
+    struct Case
+    {
+        const char *registry;
+        int columns;
+    };
+    for (const Case c : {Case{"true", 0}, Case{"false", 1}}) {
+        SCOPED_TRACE(c.registry);
+        const QByteArray s =
+            R"({"FDBS":{"Manager":{"UpdatesRegistry":)" + QByteArray(c.registry) +
+            R"(,"UpdatesJournal":{"Changes":[]},"TableList":[{"class":"Table","ColumnList":[)" +
+            column("a", "Int32") + "]}]}}}";
+        MemTable t;
+        ASSERT_TRUE(PayloadReader::load(t, s));
+        EXPECT_EQ(t.columnCount(), c.columns);
+    }
+}
+
+TEST(PayloadReader, AcceptedStreamShapes)
+{
+    const QByteArray plain = oneValue("DateTime", R"("20230807T093000.250")");
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+    };
+    const std::vector<Case> cases = {
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"white space", QByteArray(plain).replace(",", " ,\r\n\t ").replace(":", " : ").replace("{", "{ ")},
+        {"unknown members everywhere",
+         R"({"X":[{"y":null}],"FDBS":{"Build":"a\"b","Version":16,"Manager":{"Zz":1,"TableList":[{"class":"Table",)"
+         R"("Whatever":{"k":[true,false,-1.5e3]},"ColumnList":[{"class":"Column","Name":"v","DataType":"DateTime",)"
+         R"("Extra":[]}],"RowList":[{"Tag":"t","Original":{"v":"20230807T093000.250"},"Note":"n"}],"After":1}]},)"
+         R"("Trailer":{}},"End":"\u0041"})"},
+        // Without "Version" the stream is of the current version, with fractions.
+        {"no version",
+         R"({"FDBS":{"Manager":{"TableList":[{"class":"Table","ColumnList":[{"class":"Column","Name":"v",)"
+         R"("DataType":"DateTime"}],"RowList":[{"Original":{"v":"20230807T093000.250"}}]}]}}})"},
+        // The journal comes with registered updates; a second table is not the client's.
+        {"journal and second table",
+         R"({"FDBS":{"Version":16,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table",)"
+         R"("ColumnList":[{"class":"Column","Name":"v","DataType":"DateTime"}],"RowList":[{"Original":)"
+         R"({"v":"20230807T093000.250"}}]},{"class":"Table","ColumnList":[]}],"RelationList":[],)"
+         R"("UpdatesJournal":{"SavePoint":0,"Changes":[{"TabID":0,"RowID":0,"ChangeNumber":1}]}}}})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemTable t;
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, c.stream, &error)) << qPrintable(error);
+        ASSERT_EQ(t.rowCount(), 1);
+        EXPECT_EQ(t.value(0, 0), QVariant(utc(2023, 8, 7, 9, 30, 0, 250)));
+    }
+}
+
+TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
+{
+    // The server writes non-ASCII names as escapes; a values object may spell them either way.
+    const QByteArray columns = column(R"(\u540D\u79F0)", "WideString") + ',' + column("GoodsID", "Int32");
+    const QByteArray rows = row("\"名称\":\"a\",\"goods\\u0049d\":7") + ',' + row(R"("\u540d\u79f0":"b")");
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows)));
+    EXPECT_EQ(t.column(0).name, QString::fromUtf8("名称"));
+    EXPECT_EQ(t.value(0, 0), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(t.value(0, 1), QVariant(7));
+    EXPECT_EQ(t.value(1, 0), QVariant(QStringLiteral("b")));
+}
+
+TEST(PayloadReader, RejectsMalformedStreamsAndLeavesTableClosed)
+{
+    const QByteArray twoColumns = column("a", "Int32") + ',' + column("b", "WideString");
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"no opening brace", R"([{"FDBS":{}}])"},
+        {"only a byte-order mark", "\xEF\xBB\xBF"},
+        {"no FDBS", R"({"Other":{}})"},
+        {"FDBS not an object", R"({"FDBS":[]})"},
+        {"text after the stream", stream(twoColumns, {}) + "x"},
+        {"invalid escape", stream(twoColumns, row(R"("b":"a\xb")"))},
+        {"bad \\u escape", stream(twoColumns, row(R"("b":"\u12G4")"))},
+        {"invalid escape in a skipped member", stream(twoColumns, row(R"("zz":"\q","a":1)"))},
+        {"invalid escape in a member name", stream(twoColumns, row(R"("\a":1)"))},
+        {"table element of another class",
+         R"({"FDBS":{"Manager":{"TableList":[{"class":"Column","Name":"t"}]}}})"},
+        {"column element of another class", stream(R"({"class":"Table","Name":"a"})", {})},
+        {"element without class", stream(R"({"Name":"a","DataType":"Int32"})", {})},
+        {"element not an object", stream(R"("a")", {})},
+        {"unknown data type", stream(column("a", "Int128"), {})},
+        {"text for a number", stream(twoColumns, row(R"("a":"1")"))},
+        {"number for a text", stream(twoColumns, row(R"("b":1)"))},
+        {"number for a boolean", oneValue("Boolean", "1")},
+        {"bad number", stream(twoColumns, row(R"("a":1-2)"))},
+        {"month 13", oneValue("Date", R"("20231301")")},
+        {"February 30", oneValue("Date", R"("20230230")")},
+        {"short date", oneValue("Date", R"("2023087")")},
+        {"date-time with a space", oneValue("DateTime", R"("20230807 093000")")},
+        {"hour 24", oneValue("DateTime", R"("20230807T240000")")},
+        {"short time", oneValue("Time", R"("0930")")},
+        {"odd hex digits", oneValue("Blob", R"("0A1")")},
+        {"not hex", oneValue("Blob", R"("0G")")},
+        {"row not an object", stream(twoColumns, "[1]")},
+        {"trailing comma", stream(twoColumns, row(R"("a":1,)"))},
+        {"missing colon", stream(twoColumns, row(R"("a" 1)"))},
+        {"nesting too deep",
+         stream(twoColumns, row(R"("zz":)" + QByteArray(5000, '[') + QByteArray(5000, ']')))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemTable t;
+        fill(t);
+        QString error;
+        EXPECT_FALSE(PayloadReader::load(t, c.stream, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(t.isActive());
+        EXPECT_EQ(t.columnCount(), 0);
+        EXPECT_EQ(t.rowCount(), 0);
+    }
+}
+
+TEST(PayloadReader, EveryTruncationFails)
+{
+    const QByteArray columns = column("a", "Int32") + ',' + column("b", "WideString") + ',' +
+                               column("c", "DateTime") + ',' + column("d", "Blob") + ',' +
+                               column("e", "Boolean", R"(,"AllowNull":true)");
+    const QByteArray full =
+        "\xEF\xBB\xBF" +
+        stream(columns, row(R"("a":-12,"b":"x\u4E2D\"y\uD83D\uDE00","c":"20230807T093000.250",)"
+                            R"("d":"0A1B","e":false)") +
+                            ',' + row(R"("a":null,"zz":[1,{"q":"\\"}],"b":"中")"));
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, full));
+    ASSERT_EQ(t.rowCount(), 2);
+    for (qsizetype n = 0; n < full.size(); ++n) {
+        // An exact-size copy, so a read past the end is a read past the allocation.
+        const std::vector<char> cut(full.begin(), full.begin() + n);
+        fill(t);
+        ASSERT_FALSE(PayloadReader::load(t, QByteArrayView(cut.data(), qsizetype(cut.size()))))
+            << "length " << n;
+        ASSERT_FALSE(t.isActive());
+        ASSERT_EQ(t.columnCount(), 0);
+    }
+}
+
+TEST(PayloadReader, DamagedStreamsNeverLeaveHalfLoadedTables)
+{
+    const QByteArray columns = column("a", "Int32") + ',' + column("b", "WideString") + ',' +
+                               column("c", "Date") + ',' + column("d", "ByteString");
+    const QByteArray good =
+        stream(columns, row(R"("a":5,"b":"\u4E2Dx","c":"20230807","d":"FF")") + ',' + row(R"("b":"\/")"));
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        for (char ch : QByteArray("\"\\{}[],:0nu\xC3")) {
+            QByteArray bad = good;
+            bad[i] = ch;
+            MemTable t;
+            if (PayloadReader::load(t, bad)) {
+                EXPECT_TRUE(t.isActive());
+            } else {
+                EXPECT_FALSE(t.isActive());
+                EXPECT_EQ(t.columnCount(), 0);
+            }
+        }
+    }
+}
+
+} // namespace
