@@ -1,3 +1,5 @@
+#include "core/RecordRequests.h"
+#include "core/ServerReply.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
 #include "platform/net/Base64.h"
@@ -220,6 +222,30 @@ void BM_PayloadLoad(benchmark::State &state)
     reportSizes(state, *table, f);
 }
 BENCHMARK(BM_PayloadLoad)->Unit(benchmark::kMillisecond);
+// The whole client path after the transfer: the reply body as received, its result
+// object, the datacontent text and the table.
+void BM_ReplyToTable(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const QByteArray body = R"({"result":[{"datacontent":")" + QByteArray(f.base64).replace("\r\n", "\\r\\n") +
+                            R"(","datapage":1,"datacount":100000}]})";
+    std::optional<MemTable> table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.emplace();
+        state.ResumeTiming();
+        ServerReply reply = ServerReply::fromBody(body);
+        QByteArray content;
+        if (!reply.readBase64(QStringLiteral("datacontent"), content) || !LoadDataContent(*table, content)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(table->rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+    reportSizes(state, *table, f);
+}
+BENCHMARK(BM_ReplyToTable)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,7 +5,6 @@
 #include "core/ServerRequest.h"
 #include "core/Session.h"
 #include "platform/data/MemTable.h"
-#include "platform/net/Base64.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -55,8 +54,8 @@ void SrvReport(MemTable &table, HttpClient &client, int modalflag, int reportfla
             .text(QStringLiteral("condition3"), condition3)
             .text(QStringLiteral("sort"), sort);
         ServerReply reply = request.post(client);
-        QString content;
-        if (reply.readText(QStringLiteral("datacontent"), content))
+        QByteArray content;
+        if (reply.readBase64(QStringLiteral("datacontent"), content))
             LoadDataContent(table, content);
     } catch (...) {
         table.close();
@@ -78,10 +77,9 @@ bool SrvGetFile(HttpClient &client, const QString &fileName)
         ServerRequest request(Endpoint::AA_GetFile);
         request.text(QStringLiteral("fileflag"), QStringLiteral("2")).text(QStringLiteral("fileuid"), fileName);
         ServerReply reply = request.post(client);
-        QString content;
-        if (!reply.readText(QStringLiteral("filecontent"), content))
+        QByteArray bytes;
+        if (!reply.readBase64(QStringLiteral("filecontent"), bytes))
             return false;
-        const QByteArray bytes = Base64::decode(content.toLatin1());
         if (bytes.isEmpty())
             return false;
         const QString folder = session().AppDir + QStringLiteral("/Print");

@@ -5,12 +5,10 @@
 #include "core/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
-#include "platform/net/Base64.h"
 
-bool LoadDataContent(MemTable &table, const QString &datacontent, QString *error)
+bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error)
 {
     table.close();
-    const QByteArray stream = Base64::decode(datacontent.toLatin1());
     if (stream.isEmpty())
         return false;
     if (!PayloadReader::load(table, stream, error)) {
@@ -37,8 +35,8 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
             .number(QStringLiteral("curpage"), curpage)
             .text(QStringLiteral("condition"), condition);
         ServerReply reply = request.post(client);
-        QString content;
-        if (!reply.readText(QStringLiteral("datacontent"), content))
+        QByteArray content;
+        if (!reply.readBase64(QStringLiteral("datacontent"), content))
             return;
         if (!LoadDataContent(table, content))
             return;

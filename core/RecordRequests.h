@@ -11,8 +11,9 @@ class MemTable;
 void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
                     const QString &fldname, const QString &sort, int curpage, const QString &condition);
 
-// Decodes a datacontent text into the table; false (table closed) when it is empty or bad.
-bool LoadDataContent(MemTable &table, const QString &datacontent, QString *error = nullptr);
+// Loads a decoded datacontent stream into the table, on its first row; false (table
+// closed) when the stream is empty or bad.
+bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error = nullptr);
 
 // Inserts one record; on a new id above 0 and reread above 0 reads the row back from the
 // view into table (whatever msg says). Returns msg, or "保存失败！" when the request failed.

@@ -1,10 +1,24 @@
 #include "core/ServerReply.h"
 
 #include "platform/json/JsonReader.h"
+#include "platform/net/Base64.h"
 
 #include <QStringDecoder>
 
 #include <limits>
+
+namespace {
+// Strings this long (Base64 payloads and files) are decoded only when read.
+constexpr qsizetype kRawStringBytes = 4096;
+
+bool isAscii(const QByteArray &body)
+{
+    for (char c : body)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
 
 ServerReply ServerReply::failed(const QString &error)
 {
@@ -26,17 +40,21 @@ QString ServerReply::decodeText(const QByteArray &body)
         QStringDecoder d(QStringConverter::Utf16BE);
         return d(QByteArrayView(body).sliced(2));
     }
-    // The server writes pure ASCII; other bytes are read in the Chinese ANSI code page.
+    // The server writes pure ASCII, which reads the same in every code page; anything
+    // else is read in the Chinese ANSI code page.
+    if (isAscii(body))
+        return QString::fromLatin1(body);
     QStringDecoder gbk("GBK");
     if (gbk.isValid())
         return gbk(body);
     return QString::fromLatin1(body);
 }
 
-std::optional<JsonValue> ServerReply::resultObject(const QString &text, QString *error)
+
+std::optional<JsonValue> ServerReply::resultObject(QByteArrayView utf8, QString *error)
 {
     QString why;
-    std::optional<JsonValue> doc = JsonReader::parse(text, &why);
+    std::optional<JsonValue> doc = JsonReader::parseUtf8(utf8, &why, kRawStringBytes);
     auto fail = [&](const QString &e) -> std::optional<JsonValue> {
         if (error)
             *error = e;
@@ -56,12 +74,13 @@ std::optional<JsonValue> ServerReply::resultObject(const QString &text, QString 
 
 ServerReply ServerReply::fromBody(const QByteArray &body)
 {
-    QString error;
-    std::optional<JsonValue> result = resultObject(decodeText(body), &error);
-    if (!result)
-        return failed(error);
     ServerReply r;
-    r.m_result = std::move(result);
+    // ASCII is already UTF-8: the body is parsed as it came, without a copy.
+    r.m_text = isAscii(body) ? body : decodeText(body).toUtf8();
+    QString error;
+    r.m_result = resultObject(r.m_text, &error);
+    if (!r.m_result)
+        return failed(error);
     return r;
 }
 
@@ -87,16 +106,37 @@ std::optional<qint64> ServerReply::toWhole(const QString &text)
     return negative ? -v : v;
 }
 
-bool ServerReply::readText(const QString &key, QString &out)
+const JsonValue *ServerReply::take(const QString &key)
 {
     if (m_stopped || !m_result)
-        return false;
+        return nullptr;
     const JsonValue *v = m_result->find(key);
     if (!v || !(v->isString() || v->isNumber())) {
         m_stopped = true;
-        return false;
+        return nullptr;
     }
-    out = v->text();
+    return v;
+}
+
+bool ServerReply::readText(const QString &key, QString &out)
+{
+    const JsonValue *v = take(key);
+    if (!v)
+        return false;
+    out = v->isRawString()
+              ? JsonReader::unescape(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
+              : v->text();
+    return true;
+}
+
+bool ServerReply::readBase64(const QString &key, QByteArray &out)
+{
+    const JsonValue *v = take(key);
+    if (!v)
+        return false;
+    out = v->isRawString()
+              ? Base64::decodeJsonString(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
+              : Base64::decode(QStringView(v->text()));
     return true;
 }
 

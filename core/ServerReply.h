@@ -21,7 +21,8 @@ public:
 
     static QString decodeText(const QByteArray &body);
     // Element 0 of the array held by the first member of the reply object, if an object.
-    static std::optional<JsonValue> resultObject(const QString &text, QString *error = nullptr);
+    // Long strings stay raw spans of the UTF-8 text (see JsonReader).
+    static std::optional<JsonValue> resultObject(QByteArrayView utf8, QString *error = nullptr);
     // Whole number as the server's text holds it: optional sign and decimal digits.
     static std::optional<qint64> toWhole(const QString &text);
 
@@ -33,9 +34,14 @@ public:
     bool readText(const QString &key, QString &out);
     bool readWhole(const QString &key, qint64 &out);
     bool readInt(const QString &key, int &out);
+    // A Base64 key (datacontent, filecontent) decoded to its bytes.
+    bool readBase64(const QString &key, QByteArray &out);
     bool stopped() const { return m_stopped; }
 
 private:
+    const JsonValue *take(const QString &key);
+
+    QByteArray m_text; // the reply as UTF-8, which raw strings point into
     std::optional<JsonValue> m_result;
     QString m_error;
     bool m_stopped = false;

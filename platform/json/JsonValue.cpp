@@ -24,6 +24,15 @@ JsonValue JsonValue::numberText(const QString &text)
     return v;
 }
 
+JsonValue JsonValue::rawString(qsizetype offset, qsizetype length)
+{
+    JsonValue v;
+    v.m_type = Type::String;
+    v.m_rawOffset = offset;
+    v.m_rawLength = length;
+    return v;
+}
+
 JsonValue JsonValue::array()
 {
     JsonValue v;
@@ -88,6 +97,7 @@ const std::vector<JsonValue::Member> &JsonValue::members() const
 
 bool JsonValue::operator==(const JsonValue &o) const
 {
-    return m_type == o.m_type && m_bool == o.m_bool && m_text == o.m_text && m_items == o.m_items &&
+    return m_type == o.m_type && m_bool == o.m_bool && m_text == o.m_text && m_rawOffset == o.m_rawOffset &&
+           m_rawLength == o.m_rawLength && m_items == o.m_items &&
            m_members == o.m_members;
 }

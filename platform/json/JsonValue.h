@@ -20,6 +20,8 @@ public:
     static JsonValue number(qint64 n);
     // The text must be a valid JSON number; it is kept as given.
     static JsonValue numberText(const QString &text);
+    // A string left in its written form at [offset, offset + length) of the parsed text.
+    static JsonValue rawString(qsizetype offset, qsizetype length);
     static JsonValue array();
     static JsonValue object();
 
@@ -32,7 +34,11 @@ public:
     bool isObject() const { return m_type == Type::Object; }
 
     bool toBool() const { return m_bool; }
-    // A string's characters or a number's decimal text; empty for other types.
+    bool isRawString() const { return m_rawOffset >= 0; }
+    qsizetype rawOffset() const { return m_rawOffset; }
+    qsizetype rawLength() const { return m_rawLength; }
+    // A string's characters or a number's decimal text; empty for other types and for
+    // a raw string, whose characters the holder of the parsed text resolves.
     const QString &text() const { return m_text; }
 
     // Arrays
@@ -51,6 +57,8 @@ private:
     Type m_type = Type::Null;
     bool m_bool = false;
     QString m_text;
+    qsizetype m_rawOffset = -1;
+    qsizetype m_rawLength = 0;
     std::vector<JsonValue> m_items;
     std::vector<Member> m_members;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 // Standard alphabet with "=" padding. Text sent to the server breaks its lines with CR LF
 // after every 76 characters; text read from it is decoded with every character outside
@@ -11,4 +12,8 @@ public:
     static QByteArray encodeLines(const QByteArray &data);
     static QByteArray encode(const QByteArray &data);
     static QByteArray decode(QByteArrayView text);
+    static QByteArray decode(QStringView text);
+    // Decodes the written form of a JSON string (escapes unresolved) without first
+    // turning it into text: a large payload in a reply body is read in one pass.
+    static QByteArray decodeJsonString(QByteArrayView written);
 };

@@ -1,4 +1,5 @@
 #include "core/ServerReply.h"
+#include "platform/net/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,39 @@ TEST(ServerReply, WholeNumberForms)
                  {"abc", std::nullopt}, {"99999999999999999999", std::nullopt}, {"-", std::nullopt}};
     for (const Case &c : cases)
         EXPECT_EQ(ServerReply::toWhole(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerReply, LongStringsReadAlikeAsTextOrBase64)
+{
+    const QByteArray data(9000, 'x');
+    QByteArray written = Base64::encodeLines(data);
+    written.replace("\r\n", "\\r\\n").replace("/", "\\/");
+    const QByteArray body = R"({"r":[{"datacontent":")" + written + R"(","note":")" +
+                            QByteArray(5000, 'a') + R"(\u540D","datacount":3}]})";
+    ServerReply reply = ServerReply::fromBody(body);
+    QByteArray bytes;
+    QString note;
+    int count = 0;
+    ASSERT_TRUE(reply.readBase64(QStringLiteral("datacontent"), bytes));
+    EXPECT_EQ(bytes, data);
+    ASSERT_TRUE(reply.readText(QStringLiteral("note"), note));
+    EXPECT_EQ(note, QString(5000, QLatin1Char('a')) + QString::fromUtf16(u"名"));
+    ASSERT_TRUE(reply.readInt(QStringLiteral("datacount"), count));
+    EXPECT_EQ(count, 3);
+
+    // The same from a short string, and from a body that is not ASCII.
+    ServerReply small = ServerReply::fromBody(R"({"r":[{"datacontent":"SGVs\r\nbG8="}]})");
+    ASSERT_TRUE(small.readBase64(QStringLiteral("datacontent"), bytes));
+    EXPECT_EQ(bytes, QByteArray("Hello"));
+    ServerReply gbk = ServerReply::fromBody("{\"r\":[{\"msg\":\"\xC3\xFB\",\"filecontent\":\"" + written + "\"}]}");
+    ASSERT_TRUE(gbk.readText(QStringLiteral("msg"), note));
+    EXPECT_EQ(note, QString::fromUtf16(u"名"));
+    ASSERT_TRUE(gbk.readBase64(QStringLiteral("filecontent"), bytes));
+    EXPECT_EQ(bytes, data);
 }
 
 } // namespace

@@ -49,3 +49,26 @@ TEST(Base64, RoundTripsBinaryOfEverySizeWithLineBreaks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Base64, DecodesTheWrittenFormOfAJsonString)
+{
+    QRandomGenerator rng(7);
+    QByteArray data(5000, Qt::Uninitialized);
+    for (char &ch : data)
+        ch = char(rng.bounded(256));
+    // As a server writes it: CR LF as \r\n, the solidus as \/ (or spelt \u002F).
+    QByteArray written = Base64::encodeLines(data);
+    written.replace("\r\n", "\\r\\n");
+    QByteArray solidus = written;
+    written.replace("/", "\\/");
+    solidus.replace("/", "\\u002F");
+    EXPECT_EQ(Base64::decodeJsonString(written), data);
+    EXPECT_EQ(Base64::decodeJsonString(solidus), data);
+    EXPECT_EQ(Base64::decodeJsonString(QByteArrayView("SGVs\\nbG8=\\t")), QByteArray("Hello"));
+    EXPECT_EQ(Base64::decodeJsonString(QByteArrayView("")), QByteArray());
+    EXPECT_EQ(Base64::decodeJsonString(QByteArrayView("QQ==\\")), QByteArray("A")); // cut escape
+}
+
+} // namespace
