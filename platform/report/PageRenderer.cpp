@@ -1,0 +1,210 @@
+#include "platform/report/PageRenderer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+QPen penFor(const QColor &color, double width, ReportFrame::Style style)
+{
+    QPen pen(color.isValid() ? color : QColor(Qt::black));
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    switch (style) {
+    case ReportFrame::Style::Dash:
+        pen.setStyle(Qt::DashLine);
+        break;
+    case ReportFrame::Style::Dot:
+        pen.setStyle(Qt::DotLine);
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        break;
+    }
+    return pen;
+}
+
+void drawMemo(QPainter &p, const MemoCommand &m)
+{
+    if (m.background.isValid() && m.background.alpha() > 0)
+        p.fillRect(m.rect, m.background);
+    if (!m.lines.isEmpty()) {
+        p.save();
+        if (m.clip)
+            p.setClipRect(m.rect, Qt::IntersectClip);
+        p.setFont(m.font);
+        p.setPen(m.color.isValid() ? m.color : QColor(Qt::black));
+        for (const DrawTextLine &l : m.lines)
+            p.drawText(l.baseline, l.text);
+        p.restore();
+    }
+    if (m.frame.any())
+        PageRenderer::drawFrame(p, m.rect, m.frame);
+}
+
+void drawShape(QPainter &p, const ShapeCommand &s)
+{
+    p.save();
+    p.setPen(s.width > 0 ? penFor(s.color, s.width, s.style) : QPen(Qt::NoPen));
+    p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+    const double inset = s.width / 2;
+    const QRectF r = s.rect.adjusted(inset, inset, -inset, -inset);
+    switch (s.kind) {
+    case 1:
+        p.drawRoundedRect(r, s.radius, s.radius);
+        break;
+    case 2:
+        p.drawEllipse(r);
+        break;
+    default:
+        p.drawRect(r);
+        break;
+    }
+    p.restore();
+}
+
+void drawCheck(QPainter &p, const CheckCommand &c)
+{
+    if (!c.checked && !c.showUnchecked)
+        return;
+    p.save();
+    const double side = qMin(c.rect.width(), c.rect.height());
+    const QRectF box(c.rect.center().x() - side / 2, c.rect.center().y() - side / 2, side, side);
+    const QPen pen = penFor(c.color, c.width, ReportFrame::Style::Solid);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double inset = c.width / 2;
+    p.drawRect(box.adjusted(inset, inset, -inset, -inset));
+    if (c.checked) {
+        QPen mark = pen;
+        mark.setWidthF(qMax(c.width * 1.5, side / 10));
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        p.setPen(mark);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const double m = side * 0.2;
+        const QRectF in = box.adjusted(m, m, -m, -m);
+        if (c.mark == 1) {
+            p.drawLine(in.topLeft(), in.bottomRight());
+            p.drawLine(in.topRight(), in.bottomLeft());
+        } else {
+            const QPointF pts[3] = {QPointF(in.left(), in.top() + in.height() * 0.55),
+                                    QPointF(in.left() + in.width() * 0.4, in.bottom()),
+                                    QPointF(in.right(), in.top())};
+            p.drawPolyline(pts, 3);
+        }
+    }
+    p.restore();
+}
+
+void drawRich(QPainter &p, const RichTextCommand &r)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(r.font);
+    doc.setDocumentMargin(2);
+    doc.setHtml(r.html);
+    doc.setTextWidth(r.rect.width());
+    p.save();
+    p.setClipRect(r.rect, Qt::IntersectClip);
+    p.translate(r.rect.topLeft());
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = QRectF(0, 0, r.rect.width(), r.rect.height());
+    doc.documentLayout()->draw(&p, ctx);
+    p.restore();
+    if (r.frame.any())
+        PageRenderer::drawFrame(p, r.rect, r.frame);
+}
+
+} // namespace
+
+void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame &frame)
+{
+    p.save();
+    // Each side is centred on the box's edge, as the designer shows it.
+    const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+    const int from[4] = {3, 0, 1, 2}; // left: bottomLeft→topLeft, top, right, bottom
+    const int to[4] = {0, 1, 2, 3};
+    for (int side = 0; side < 4; ++side) {
+        if (frame.width[side] <= 0)
+            continue;
+        p.setPen(penFor(frame.color, frame.width[side], frame.style));
+        QPointF a = corners[from[side]], b = corners[to[side]];
+        // Extend by half the crossing sides so that corners close.
+        const double ext = frame.width[side] / 2;
+        if (side == ReportFrame::Top || side == ReportFrame::Bottom) {
+            a.rx() += side == ReportFrame::Top ? -ext : ext;
+            b.rx() += side == ReportFrame::Top ? ext : -ext;
+        } else {
+            a.ry() += side == ReportFrame::Left ? ext : -ext;
+            b.ry() += side == ReportFrame::Left ? -ext : ext;
+        }
+        p.drawLine(a, b);
+    }
+    p.restore();
+}
+
+void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
+{
+    if (const auto *m = std::get_if<MemoCommand>(&command)) {
+        drawMemo(p, *m);
+    } else if (const auto *l = std::get_if<LineCommand>(&command)) {
+        p.save();
+        p.setPen(penFor(l->color, l->width, l->style));
+        p.drawLine(l->from, l->to);
+        p.restore();
+    } else if (const auto *s = std::get_if<ShapeCommand>(&command)) {
+        drawShape(p, *s);
+    } else if (const auto *i = std::get_if<ImageCommand>(&command)) {
+        if (!i->image.isNull()) {
+            p.save();
+            p.setClipRect(i->box, Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(i->target, i->image);
+            p.restore();
+        }
+        if (i->frame.any())
+            drawFrame(p, i->box, i->frame);
+    } else if (const auto *b = std::get_if<BarsCommand>(&command)) {
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(b->color.isValid() ? b->color : QColor(Qt::black));
+        p.drawRects(b->bars.constData(), int(b->bars.size()));
+        if (!b->texts.isEmpty()) {
+            p.setFont(b->font);
+            p.setPen(b->color.isValid() ? b->color : QColor(Qt::black));
+            for (const DrawTextLine &t : b->texts)
+                p.drawText(t.baseline, t.text);
+        }
+        p.restore();
+    } else if (const auto *r = std::get_if<RichTextCommand>(&command)) {
+        drawRich(p, *r);
+    } else if (const auto *c = std::get_if<CheckCommand>(&command)) {
+        drawCheck(p, *c);
+    }
+}
+
+void PageRenderer::render(QPainter &painter, const PreparedPage &page)
+{
+    for (const auto &c : page.commands)
+        renderCommand(painter, c);
+}
+
+QImage PageRenderer::toImage(const PreparedPage &page, double dpi, QImage::Format format)
+{
+    const double scale = dpi / 96.0;
+    const QSize px(qMax(1, int(std::lround(page.size.width() * scale))),
+                   qMax(1, int(std::lround(page.size.height() * scale))));
+    QImage image(px, format);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.scale(scale, scale);
+    render(p, page);
+    p.end();
+    return image;
+}

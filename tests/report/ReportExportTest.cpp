@@ -1,0 +1,191 @@
+#include "ReportTestData.h"
+
+#include "platform/report/ImageExportFilter.h"
+#include "platform/report/PdfExportFilter.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, bool *ran = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ran)
+        *ran = ok;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        header = ReportTestData::saleHeader(QStringLiteral("XS20240315-0099"),
+                                            QStringLiteral("上海华东建材有限公司"), 12345.67);
+        lines = ReportTestData::saleLines(ReportTestData::numberedLines(25));
+        ReportTestData::registerAmountFunctions(engine);
+        ReportTestData::bindDatasets(engine, header.get(), lines.get());
+        engine.setClock(&ReportTestData::fixedNow);
+        engine.loadFromFile(ReportTestData::sampleFile(QStringLiteral("Sample_Sale.fr3")));
+        ASSERT_TRUE(engine.prepare());
+        ASSERT_GE(engine.preparedReport().pageCount(), 2);
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    std::unique_ptr<MemTable> header, lines;
+    ReportEngine engine;
+    QTemporaryDir dir;
+};
+
+TEST_F(ReportExport, PdfKeepsTheTextWithItsFontsEmbedded)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    ASSERT_NE(pdf, nullptr);
+    pdf->showDialog = false;
+    const QString path = dir.filePath(QStringLiteral("导出/note.pdf"));
+    const ReportExportResult r = engine.exportTo(*pdf, path);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+
+    bool ran = false;
+    const QString text =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}, &ran);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(text.contains(QStringLiteral("XS20240315-0099"))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("上海华东建材有限公司")));
+    EXPECT_TRUE(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")));
+    EXPECT_EQ(run(QStringLiteral("pdfinfo"), {path})
+                  .section(QStringLiteral("Pages:"), 1)
+                  .trimmed()
+                  .section(u'\n', 0, 0),
+              QString::number(engine.preparedReport().pageCount()));
+
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {path}, &ran).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(ran);
+    ASSERT_GT(fonts.size(), 2); // two header lines, then one line a font
+    for (int i = 2; i < fonts.size(); ++i) {
+        const QStringList cols = fonts[i].split(u' ', Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 7) << fonts[i].toStdString();
+        EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << "not embedded: " << fonts[i].toStdString();
+    }
+}
+
+TEST_F(ReportExport, ImagesHoldAllPagesInOneFileAt96Dpi)
+{
+    const PreparedReport &prepared = engine.preparedReport();
+    int expectedHeight = 0;
+    for (const PreparedPage &p : prepared.pages())
+        expectedHeight += int(std::ceil(p.size.height()));
+    const int expectedWidth = int(std::ceil(prepared.page(0).size.width()));
+    const struct
+    {
+        ReportExportFilter::Format format;
+        const char *magic;
+        bool qtReads;
+    } cases[] = {
+        {ReportExportFilter::Format::Jpeg, "\xFF\xD8\xFF", true},
+        {ReportExportFilter::Format::Png, "\x89PNG", true},
+        {ReportExportFilter::Format::Bmp, "BM", true},
+        {ReportExportFilter::Format::Gif, "GIF89a", true},
+        {ReportExportFilter::Format::Tiff, "II*", false},
+    };
+    for (const auto &c : cases) {
+        auto *f = static_cast<ImageExportFilter *>(engine.exportFilter(c.format));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->resolution, 96);
+        f->singleFile = true; // as the print-image export sets it
+        f->showDialog = false;
+        const QString path = dir.filePath(QStringLiteral("note") + f->extension());
+        const ReportExportResult r = engine.exportTo(*f, path);
+        ASSERT_TRUE(r.ok()) << f->caption().toStdString() << ": " << r.message.toStdString();
+        ASSERT_EQ(r.files, QStringList{path});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(8).startsWith(c.magic)) << f->caption().toStdString();
+        if (c.qtReads) {
+            const QImage image(path);
+            ASSERT_FALSE(image.isNull()) << f->caption().toStdString();
+            EXPECT_EQ(image.size(), QSize(expectedWidth, expectedHeight)) << f->caption().toStdString();
+        }
+    }
+    EXPECT_EQ(
+        static_cast<ImageExportFilter *>(engine.exportFilter(ReportExportFilter::Format::Jpeg))->jpegQuality,
+        100);
+}
+
+TEST_F(ReportExport, SeparatePageFilesWhenNotJoined)
+{
+    auto *png = static_cast<ImageExportFilter *>(engine.exportFilter(ReportExportFilter::Format::Png));
+    png->singleFile = false;
+    const ReportExportResult r = engine.exportTo(*png, dir.filePath(QStringLiteral("page.png")));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.files.size(), engine.preparedReport().pageCount());
+    EXPECT_TRUE(r.files.first().endsWith(QStringLiteral("page_1.png")));
+    EXPECT_FALSE(QImage(r.files.last()).isNull());
+}
+
+TEST_F(ReportExport, SpreadsheetKeepsTheCellsOfTheLayout)
+{
+    auto *xlsx = engine.exportFilter(ReportExportFilter::Format::Xlsx);
+    const QString path = dir.filePath(QStringLiteral("note.xlsx"));
+    const ReportExportResult r = engine.exportTo(*xlsx, path);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(2) == "PK");
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "unzip missing";
+    const QString strings =
+        run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    EXPECT_TRUE(strings.contains(QStringLiteral("单据编号：XS20240315-0099")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("瓷砖 25 号")));
+    const QString sheet = run(QStringLiteral("unzip"),
+                              {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<mergeCell "))); // boxes wider than one column
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<rowBreaks")));  // one page after another
+    const QString drawing = run(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+    EXPECT_TRUE(drawing.contains(QStringLiteral("xl/media/image1.png"))); // the bar code
+}
+
+TEST_F(ReportExport, XlsIsListedButNotAvailableYet)
+{
+    auto *xls = engine.exportFilter(ReportExportFilter::Format::Xls);
+    ASSERT_NE(xls, nullptr);
+    EXPECT_FALSE(xls->isAvailable());
+    const QString path = dir.filePath(QStringLiteral("note.xls"));
+    const ReportExportResult r = engine.exportTo(*xls, path);
+    EXPECT_EQ(r.status, ReportExportResult::Status::NotAvailable);
+    EXPECT_EQ(r.message, QStringLiteral("XLS export is not available yet"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(engine.exportFilters().size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(int(engine.exportFilters()[i]->format()), i); // in the order of the export's formats
+}
+
+TEST_F(ReportExport, NothingPreparedIsAFailureNotAnEmptyFile)
+{
+    engine.clearPreparedPages();
+    for (ReportExportFilter *f : engine.exportFilters()) {
+        if (!f->isAvailable())
+            continue;
+        const QString path = dir.filePath(QStringLiteral("empty") + f->extension());
+        EXPECT_EQ(engine.exportTo(*f, path).status, ReportExportResult::Status::Failed)
+            << f->caption().toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "ReportTestData.h"
+
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what would have gone to paper.
+class RecordingSink : public ReportPrintSink
+{
+public:
+    bool setup(QWidget *, ReportPrintOptions &options, int) override
+    {
+        ++setups;
+        options.copies = 2;
+        return acceptDialog;
+    }
+    bool print(const PreparedReport &report, const ReportPrintOptions &options) override
+    {
+        ++prints;
+        copies = options.copies;
+        for (int p = 0; p < report.pageCount(); ++p)
+            pages << report.pageTexts(p).join(u'|');
+        return true;
+    }
+    int setups = 0;
+    int prints = 0;
+    int copies = 0;
+    bool acceptDialog = false;
+    QStringList pages;
+};
+
+class ReportOutput : public ::testing::Test
+{
+protected:
+    // Three bills appended one after another, as the merged print prepares them.
+    void SetUp() override
+    {
+        ReportTestData::registerAmountFunctions(engine);
+        engine.loadFromFile(ReportTestData::sampleFile(QStringLiteral("Sample_Sale.fr3")));
+        const struct
+        {
+            const char *bill;
+            int lines;
+        } bills[] = {{"XS-1", 2}, {"XS-2", 20}, {"XS-3", 4}};
+        bool first = true;
+        for (const auto &b : bills) {
+            headers.push_back(
+                ReportTestData::saleHeader(QString::fromLatin1(b.bill), QStringLiteral("客户"), 10));
+            lines.push_back(ReportTestData::saleLines(ReportTestData::numberedLines(b.lines)));
+            ReportTestData::bindDatasets(engine, headers.back().get(), lines.back().get());
+            ASSERT_TRUE(engine.prepare(first));
+            first = false;
+        }
+        sink = std::make_shared<RecordingSink>();
+        engine.setPrintSink(sink);
+    }
+
+    ReportEngine engine;
+    std::vector<std::unique_ptr<MemTable>> headers, lines;
+    std::shared_ptr<RecordingSink> sink;
+};
+
+TEST_F(ReportOutput, PrintingWithoutDialogSendsThePreparedPages)
+{
+    engine.setShowPrintDialog(false);
+    ASSERT_TRUE(engine.print());
+    EXPECT_EQ(sink->setups, 0);
+    EXPECT_EQ(sink->prints, 1);
+    ASSERT_EQ(sink->pages.size(), engine.preparedReport().pageCount());
+    EXPECT_TRUE(sink->pages.first().contains(QStringLiteral("单据编号：XS-1")));
+    EXPECT_TRUE(sink->pages.last().contains(QStringLiteral("单据编号：XS-3")) ||
+                sink->pages.last().contains(QStringLiteral("第 2/2 页")));
+    EXPECT_EQ(engine.preparationCount(), 3); // printing does not prepare again
+}
+
+TEST_F(ReportOutput, PrintDialogCanBeCancelled)
+{
+    engine.setShowPrintDialog(true);
+    EXPECT_FALSE(engine.print());
+    EXPECT_EQ(sink->setups, 1);
+    EXPECT_EQ(sink->prints, 0);
+    sink->acceptDialog = true;
+    EXPECT_TRUE(engine.print());
+    EXPECT_EQ(sink->copies, 2);
+    engine.clearPreparedPages();
+    EXPECT_FALSE(engine.print()); // nothing prepared, nothing printed
+    EXPECT_EQ(sink->prints, 1);
+}
+
+TEST_F(ReportOutput, PreviewShowsTheAppendedPagesWithoutPreparingAgain)
+{
+    const int pages = engine.preparedReport().pageCount();
+    ASSERT_GE(pages, 4);
+    ReportPreview preview(engine);
+    preview.show();
+    EXPECT_EQ(engine.preparationCount(), 3);
+    EXPECT_EQ(preview.zoomPercent(), 100);
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("zoomBox"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("100%"));
+    auto *count = preview.findChild<QLabel *>(QStringLiteral("pageCountLabel"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text().trimmed(), QStringLiteral("/ %1").arg(pages));
+
+    // Navigator
+    preview.findChild<QAction *>(QStringLiteral("actLastPage"))->trigger();
+    EXPECT_EQ(preview.currentPage(), pages - 1);
+    preview.findChild<QAction *>(QStringLiteral("actPriorPage"))->trigger();
+    EXPECT_EQ(preview.currentPage(), pages - 2);
+    auto *spin = preview.findChild<QSpinBox *>(QStringLiteral("pageSpin"));
+    spin->setValue(1);
+    EXPECT_EQ(preview.currentPage(), 0);
+    preview.findChild<QAction *>(QStringLiteral("actZoomIn"))->trigger();
+    EXPECT_EQ(preview.zoomPercent(), 125);
+
+    // Find: the third bill's number, then the search wraps to the first hit again.
+    auto *find = preview.findChild<QLineEdit *>(QStringLiteral("findEdit"));
+    find->setText(QStringLiteral("XS-3"));
+    preview.findChild<QAction *>(QStringLiteral("actFind"))->trigger();
+    const int third = preview.currentPage();
+    EXPECT_TRUE(
+        engine.preparedReport().pageTexts(third).join(u'\n').contains(QStringLiteral("单据编号：XS-3")));
+    EXPECT_FALSE(preview.findNext(QStringLiteral("不在报表里")));
+    EXPECT_TRUE(preview.statusText().contains(QStringLiteral("未找到")));
+    EXPECT_EQ(engine.preparationCount(), 3);
+}
+
+TEST_F(ReportOutput, PreviewExportsThroughTheSameFilters)
+{
+    QTemporaryDir dir;
+    ReportPreview preview(engine);
+    QString asked;
+    preview.setFileNameProvider([&](const ReportExportFilter &f) {
+        asked = f.caption();
+        return dir.filePath(QStringLiteral("preview") + f.extension());
+    });
+    ASSERT_TRUE(preview.exportWith(ReportExportFilter::Format::Pdf).ok());
+    EXPECT_EQ(asked, QStringLiteral("PDF"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("preview.pdf"))));
+    preview.findChild<QAction *>(QStringLiteral("actExportXLS"))->trigger();
+    EXPECT_TRUE(preview.statusText().contains(QStringLiteral("XLS")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("preview.xls"))));
+    preview.setFileNameProvider([](const ReportExportFilter &) { return QString(); }); // cancelled
+    EXPECT_FALSE(preview.exportWith(ReportExportFilter::Format::Png).ok());
+    EXPECT_EQ(engine.preparationCount(), 3);
+}
+
+} // namespace
