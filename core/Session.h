@@ -16,6 +16,8 @@ struct Session
     double ClientVersion = 9.2;
     int SoftID = 9;
     QString SiteBaseUrl;
+    int UpdateSerial = 18;
+    QString UpdatePublicKey; // Ed25519 key of the update programs' signer, Base64 text
 
     // Server connection
     QString SrvHost = QStringLiteral("127.0.0.1");
@@ -38,10 +40,33 @@ struct Session
     QString AccountName;
     int OpID = 0;
     QString OpName;
+    QString RightName;
+    QString RightDetail;
+    int DeptID = 0;
+    QString DeptName;
+
+    // Update
+    QString UpdateVersion;
+    QString UpdateTitle;
+    QString UpdateContent;
+    QString UpdateExeUrl;
+    QString UpdateIniUrl;
+    QString UpgraderPath;
+    bool SkipUpgrader = true;
+
+    // Client size of the main window, which child windows size themselves from
+    int MainClientWidth = 0;
+    int MainClientHeight = 0;
 
     // Page and row counts of the last paged read
     std::atomic<int> DataPage{0};
     std::atomic<int> DataCount{0};
+
+    // Names of the local database definitions the data module registers: one set per run
+    // of the program, so that two runs never share a definition
+    QString ConDefConCfg;
+    QString ConDefGridCfg;
+    QString ConDefPrintCfg;
 };
 
 Session &session();

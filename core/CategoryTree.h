@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class MemTable;
+class QTreeWidget;
+
+// Replaces the tree's nodes by the tree of the category rows (columns idField, parentid,
+// name, levelcode, tablecode), each node carrying its NODEDATA. With the root, the node
+// "全部" (id -1) comes first and holds the top categories. A row whose parent is missing,
+// is itself or lies below it (a cycle) stays at the top level. Siblings keep the rows'
+// order. Afterwards everything is collapsed but the root. Each node shows the icon; its
+// Selected mode is the picture of a selected node. UI thread.
+void BuildCategoryTree(const MemTable &rows, bool withRoot, QTreeWidget *tree, const QString &idField,
+                       const QIcon &nodeIcon = QIcon());

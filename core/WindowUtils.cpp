@@ -1,0 +1,66 @@
+#include "core/WindowUtils.h"
+
+#include "core/MainTabHost.h"
+#include "core/MessageSink.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/WindowFactoryRegistry.h"
+
+#include <QMenu>
+#include <QWidget>
+
+void ShowInfo(const QString &text)
+{
+    MessageSink::instance().information(text);
+}
+
+void SyncMainTab(bool activate, const QString &caption)
+{
+    if (MainTabHost *host = MainTabHost::current())
+        host->syncMainTab(activate, caption);
+}
+
+void EnsureMinSize(QWidget *window)
+{
+    if (!window)
+        return;
+    const int w = std::max(window->width(), 835);
+    const int h = std::max(window->height(), 500);
+    if (w != window->width() || h != window->height())
+        window->resize(w, h);
+}
+
+void FitToMainWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    const Session &s = session();
+    window->resize((s.MainClientWidth / 4) * 3, (s.MainClientHeight / 4) * 3);
+}
+
+void PopupBelow(QWidget *control, QMenu *menu)
+{
+    if (!control || !menu)
+        return;
+    menu->popup(control->mapToGlobal(QPoint(0, control->height())));
+}
+
+void ShowOpLog(int billId, int logFlag)
+{
+    WindowFactoryRegistry::instance().showModal(
+        WindowNames::OpLog, nullptr,
+        {{QStringLiteral("LogBillID"), billId}, {QStringLiteral("LogFlag"), logFlag}});
+}
+
+void ShowPicFiles(int referType, int masterId, int detailId)
+{
+    const QString code = referType == 0   ? RightCodes::GoodsPicturesView
+                         : referType == 1 ? RightCodes::StaffPicturesView
+                                          : QString();
+    if (!code.isEmpty() && !CheckRight(code, RefusalPath::StaffRecord))
+        return;
+    WindowFactoryRegistry::instance().showModal(WindowNames::PicFile, nullptr,
+                                                {{QStringLiteral("ReferBillType"), referType},
+                                                 {QStringLiteral("ReferMasterID"), masterId},
+                                                 {QStringLiteral("ReferDetailID"), detailId}});
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+// Small window helpers shared by every subsystem. UI thread only.
+
+// The information box: title "提示", information icon, one OK button (through MessageSink).
+void ShowInfo(const QString &text);
+
+// Activates (true) or frees (false) the main window's first tab with that caption; a
+// caption no tab has, or no main window, does nothing. Tabbed child windows call it with
+// their caption when activated and when closed.
+void SyncMainTab(bool activate, const QString &caption);
+
+// Widens a window to 835 and heightens it to 500 pixels where it is smaller.
+void EnsureMinSize(QWidget *window);
+// Three quarters of the main window's client area: (MainClientWidth div 4) * 3 by
+// (MainClientHeight div 4) * 3.
+void FitToMainWindow(QWidget *window);
+// Pops the menu up below the control's bottom-left corner.
+void PopupBelow(QWidget *control, QMenu *menu);
+
+// The operation log of one bill (log flag 2 delivery note, 3 receipt), modal.
+void ShowOpLog(int billId, int logFlag);
+// The attachment gallery of one record (refer type 0 goods, 1 staff), modal, after the
+// right to see those attachments; refused, it shows the refusal and opens nothing.
+void ShowPicFiles(int referType, int masterId, int detailId);
+
+// The class names under which app/ registers the windows these helpers open, and the
+// members they hand over.
+namespace WindowNames {
+inline const QString OpLog = QStringLiteral("TFrm_Clt_OpLog");
+inline const QString PicFile = QStringLiteral("TFrm_Clt_PicFile1");
+} // namespace WindowNames

@@ -1,0 +1,315 @@
+#include "shell/TClt_DM1.h"
+
+#include "core/ColumnSettings.h"
+#include "core/Session.h"
+#include "core/SharedUtils.h"
+#include "platform/data/LocalDatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QUuid>
+
+#include <functional>
+
+TClt_DM1 *Clt_DM1 = nullptr;
+
+namespace {
+
+constexpr int kImageSize = 24;
+
+QPixmap drawImage(const std::function<void(QPainter &)> &paint)
+{
+    QImage image(kImageSize, kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+// A round badge with a white mark drawn over it.
+QPixmap badge(const QColor &colour, const std::function<void(QPainter &)> &mark)
+{
+    return drawImage([&](QPainter &p) {
+        p.setPen(QPen(colour.darker(130), 1));
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
+        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        mark(p);
+    });
+}
+
+void clockMark(QPainter &p)
+{
+    p.drawLine(QPointF(12, 12), QPointF(12, 6.5));
+    p.drawLine(QPointF(12, 12), QPointF(16, 14));
+}
+
+void tickMark(QPainter &p)
+{
+    p.drawPolyline(QPolygonF{QPointF(7, 12.5), QPointF(10.5, 16), QPointF(17, 8.5)});
+}
+
+void crossMark(QPainter &p)
+{
+    p.drawLine(QPointF(8, 8), QPointF(16, 16));
+    p.drawLine(QPointF(16, 8), QPointF(8, 16));
+}
+
+void plusMark(QPainter &p)
+{
+    p.drawLine(QPointF(12, 7), QPointF(12, 17));
+    p.drawLine(QPointF(7, 12), QPointF(17, 12));
+}
+
+void minusMark(QPainter &p)
+{
+    p.drawLine(QPointF(7, 12), QPointF(17, 12));
+}
+
+void penMark(QPainter &p)
+{
+    p.drawLine(QPointF(8, 16), QPointF(16, 8));
+    p.drawLine(QPointF(7, 17), QPointF(9, 17));
+}
+
+void arrowInMark(QPainter &p)
+{
+    p.drawLine(QPointF(6, 12), QPointF(15, 12));
+    p.drawPolyline(QPolygonF{QPointF(11.5, 8.5), QPointF(15, 12), QPointF(11.5, 15.5)});
+    p.drawLine(QPointF(18, 7), QPointF(18, 17));
+}
+
+void arrowOutMark(QPainter &p)
+{
+    p.drawLine(QPointF(9, 12), QPointF(18, 12));
+    p.drawPolyline(QPolygonF{QPointF(14.5, 8.5), QPointF(18, 12), QPointF(14.5, 15.5)});
+    p.drawLine(QPointF(6, 7), QPointF(6, 17));
+}
+
+void infoMark(QPainter &p)
+{
+    p.drawPoint(QPointF(12, 7.5));
+    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+}
+
+void searchMark(QPainter &p)
+{
+    p.drawEllipse(QRectF(7, 7, 7, 7));
+    p.drawLine(QPointF(13.5, 13.5), QPointF(17, 17));
+}
+
+QPixmap printer(const QColor &body, bool done)
+{
+    return drawImage([&](QPainter &p) {
+        p.setPen(QPen(body.darker(140), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 2.5, 9, 7)); // paper in
+        p.setBrush(body);
+        p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 14.5, 11, 7)); // paper out
+        if (done) {
+            p.setPen(QPen(QColor(0, 150, 60), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF{QPointF(8.5, 18), QPointF(11, 20.3), QPointF(15.5, 15.8)});
+        }
+    });
+}
+
+QPixmap computer()
+{
+    return drawImage([](QPainter &p) {
+        const QColor frame(40, 90, 160);
+        p.setPen(QPen(frame.darker(130), 1));
+        p.setBrush(frame);
+        p.drawRoundedRect(QRectF(2.5, 3.5, 19, 13), 1.5, 1.5);
+        p.setBrush(QColor(170, 210, 250));
+        p.drawRect(QRectF(4.5, 5.5, 15, 9));
+        p.setBrush(frame);
+        p.drawRect(QRectF(10.5, 16.5, 3, 3));
+        p.drawRoundedRect(QRectF(6.5, 19.5, 11, 2), 1, 1);
+    });
+}
+
+QPixmap phone()
+{
+    return drawImage([](QPainter &p) {
+        const QColor frame(30, 140, 90);
+        p.setPen(QPen(frame.darker(130), 1));
+        p.setBrush(frame);
+        p.drawRoundedRect(QRectF(6.5, 1.5, 11, 21), 2.5, 2.5);
+        p.setBrush(QColor(190, 240, 215));
+        p.drawRect(QRectF(8.5, 4.5, 7, 13));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(11, 18.8, 2, 2));
+    });
+}
+
+TClt_DM1::GridStyle style(const QColor &background, const QColor &text, bool bold = false)
+{
+    TClt_DM1::GridStyle s;
+    s.font = QFont(QStringLiteral("Tahoma"));
+    s.font.setPixelSize(15);
+    s.font.setBold(bold);
+    s.background = background;
+    s.text = text;
+    return s;
+}
+
+} // namespace
+
+TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("Clt_DM1"));
+    Session &s = session();
+
+    for (HttpClient *client : {&NHP_GridCfg, &NHP_LabelCfg, &NHP_Treeview, &NHP_GoodsPrice, &NHP_Print}) {
+        client->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+        client->setJsonHeaders(true);
+    }
+    makeStyles();
+    makeImageLists();
+    if (!Clt_DM1) {
+        Clt_DM1 = this;
+        SetColumnSettingsTables(&FDM_GridCfg, &NHP_GridCfg, &FDM_LabelCfg, &NHP_LabelCfg);
+    }
+
+    ExportKeyField.clear();
+    s.SkipUpgrader = true;
+
+    // A program left by an earlier update; the next download overwrites it when it stays.
+    s.UpgraderPath = s.AppDir + QStringLiteral("/ZqvUpgrader.exe");
+    if (QFile::exists(s.UpgraderPath))
+        QFile::remove(s.UpgraderPath);
+
+    const QString version = FormatVersion(s.ClientVersion);
+    s.UpdateSerial = 18;
+    s.UpdateExeUrl = s.SiteBaseUrl + QStringLiteral("/down/upload/soft/x86/") + version +
+                     QStringLiteral("/c/cltupdate.exe");
+    s.UpdateIniUrl =
+        s.SiteBaseUrl + QStringLiteral("/down/upload/soft/x86/") + version + QStringLiteral("/c/clt.ini");
+
+    RegisterConnectionDefs();
+
+    Query_Print = QSqlQuery();
+    Con_Print = QSqlDatabase();
+    LocalDatabase::disconnect(s.ConDefPrintCfg);
+    QString error;
+    Con_Print = LocalDatabase::connection(s.ConDefPrintCfg, &error);
+    if (Con_Print.isValid())
+        Query_Print = QSqlQuery(Con_Print);
+    else
+        m_startupError = error;
+
+    const QString localizerFile = s.AppDir + QStringLiteral("/Res_DevChs.ini");
+    if (QFile::exists(localizerFile)) {
+        cxLocalizer1.FileName = localizerFile;
+        cxLocalizer1.Active = true;
+        cxLocalizer1.Locale = 2052;
+    }
+
+    DataModuleCreate();
+}
+
+TClt_DM1::~TClt_DM1()
+{
+    CloseLocalDatabases();
+    for (const QString &name : std::as_const(m_definitions))
+        LocalDatabase::undefine(name);
+    if (Clt_DM1 == this) {
+        SetColumnSettingsTables(nullptr, nullptr, nullptr, nullptr);
+        Clt_DM1 = nullptr;
+    }
+}
+
+void TClt_DM1::RegisterConnectionDefs()
+{
+    Session &s = session();
+    for (const QString &name : std::as_const(m_definitions))
+        LocalDatabase::undefine(name);
+    m_definitions.clear();
+
+    // The start-up names the definitions; a module made without it still gets names of
+    // its own run rather than three empty, colliding ones.
+    const QString g = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QString version = FormatVersion(s.ClientVersion);
+    for (const auto &[name, kind] : {std::pair{&s.ConDefConCfg, "_Pool_Clt_ConCfg_"},
+                                     {&s.ConDefGridCfg, "_Pool_Clt_GridCfg_"},
+                                     {&s.ConDefPrintCfg, "_Pool_Clt_PrintCfg_"}})
+        if (name->isEmpty())
+            *name = g + QLatin1String(kind) + version;
+    const std::pair<QString, QString> defs[] = {
+        {s.ConDefConCfg, QStringLiteral("/cltconcfg.mdb")},
+        {s.ConDefGridCfg, QStringLiteral("/cltgridcfg.mdb")},
+        {s.ConDefPrintCfg, QStringLiteral("/cltprintcfg.mdb")},
+    };
+    for (const auto &[name, file] : defs) {
+        LocalDatabase::define(name, s.AppDir + file);
+        m_definitions << name;
+    }
+}
+
+void TClt_DM1::DataModuleCreate()
+{
+    // The report engine registers reportFunctions() when it joins the module.
+}
+
+const QList<TClt_DM1::ReportFunction> &TClt_DM1::reportFunctions()
+{
+    static const QList<ReportFunction> functions{
+        {QStringLiteral("function AmtToCN(dAmt: Double): String;"), QStringLiteral("小写金额转大写"),
+         QStringLiteral("小写金额转大写的函数")},
+        {QStringLiteral("function NumToCN(sTmp: String): String;"), QStringLiteral("数字转大写"),
+         QStringLiteral("数字转大写的函数")},
+        {QStringLiteral("function AmtToNum(iFlag: Integer,dMoney: Double): String;"),
+         QStringLiteral("金额转数字"), QStringLiteral("金额转数字的函数")},
+    };
+    return functions;
+}
+
+void TClt_DM1::CloseLocalDatabases()
+{
+    Query_Print = QSqlQuery();
+    Con_Print = QSqlDatabase();
+    for (const QString &name : std::as_const(m_definitions))
+        LocalDatabase::disconnect(name);
+}
+
+void TClt_DM1::makeStyles()
+{
+    const QPalette pal = QApplication::palette();
+    const QColor window = pal.color(QPalette::Base);
+    const QColor windowText = pal.color(QPalette::Text);
+    Style_Content = style(window, windowText);
+    Style_ContentEven = style(QColor(), windowText);
+    Style_ContentOdd = style(pal.color(QPalette::ToolTipBase), windowText);
+    Style_Selection = style(QColor(Qt::yellow), QColor(128, 0, 0), true);
+    Style_Header = style(QColor(), windowText);
+    Style_Footer = style(window, QColor(Qt::red), true);
+    Style_Group = style(window, QColor(Qt::blue), true);
+    Style_GroupSummary = style(QColor(255, 255, 128), QColor(255, 0, 255), true);
+    Style_Background = style(window, QColor());
+}
+
+void TClt_DM1::makeImageLists()
+{
+    cxImgs_BillStatus = {
+        badge(QColor(240, 150, 20), clockMark),    // 0 待审核
+        badge(QColor(40, 160, 70), tickMark),      // 1 已审核
+        badge(QColor(150, 150, 150), crossMark),   // 2 已作废
+        badge(QColor(40, 110, 200), plusMark),     // 3 new
+        badge(QColor(230, 120, 30), penMark),      // 4 changed
+        badge(QColor(210, 50, 50), minusMark),     // 5 deleted
+        badge(QColor(40, 160, 170), arrowInMark),  // 6 logged in
+        badge(QColor(120, 90, 180), arrowOutMark), // 7 logged out
+        badge(QColor(60, 130, 220), infoMark),     // 8 information
+        badge(QColor(100, 100, 110), searchMark),  // 9 looked up
+    };
+    cxImgs_PrintStatus = {printer(QColor(150, 150, 150), false), printer(QColor(60, 120, 200), true)};
+    cxImgs_BillSource = {computer(), phone()};
+}
