@@ -4,6 +4,8 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
 #include "server/ServerDatabase.h"
+#include "server/SitePaths.h"
+#include "server/SqlAuthorizer.h"
 #include "server/SqlPayload.h"
 #include "server/SqlTokenizer.h"
 
@@ -100,7 +102,23 @@ bool DeliveryServer::start(QString *error)
         return false;
     if (m_settings.initDemo && !m_db->fillDemoData(error))
         return false;
-    m_guard.setKnownSources(m_db->sources());
+    std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
+        m_db->database(), error, [this](const QString &source) { return m_db->declaredTypes(source); });
+    if (!schema)
+        return false;
+    // Fragments may name only what clients may see.
+    const QSet<QString> known = m_db->sources();
+    schema->removeIf([&](const auto &it) { return !known.contains(it.key()); });
+    m_sql.setSchema(*schema);
+    QSet<QString> tables;
+    for (const SqlTranslator::Source &source : std::as_const(*schema))
+        if (!source.view)
+            tables.insert(source.name);
+    m_authorizer = std::make_unique<SqlAuthorizer>();
+    m_authorizer->setReadableTables(known);
+    m_authorizer->setWritableTables(tables);
+    if (!m_authorizer->install(m_db->database(), error))
+        return false;
 
     QHostAddress address;
     if (m_settings.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -160,14 +178,18 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     m_journal.record(std::move(entry));
 
     Reply r;
-    if (!takeCanned(endpoint, &r))
+    if (SitePaths::handles(request)) {
+        const SitePaths::Reply site = SitePaths(m_settings).answer(request);
+        r = Reply{site.body, Status(site.status), site.contentType};
+    } else if (!takeCanned(endpoint, &r)) {
         r = answer(request);
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     int ms = 0;
     if (takeStall(&ms))
         hold(std::move(responder), socket, std::move(r), ms);
     else
-        responder.write(r.body, kJsonType, r.status);
+        responder.write(r.body, r.type.isEmpty() ? kJsonType : r.type, r.status);
     return true;
 }
 
@@ -192,7 +214,8 @@ void DeliveryServer::hold(QHttpServerResponder &&responder, QTcpSocket *socket, 
             return;
         HeldReply &held = it->second;
         if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
-            held.responder.write(held.reply.body, kJsonType, held.reply.status);
+            held.responder.write(held.reply.body, held.reply.type.isEmpty() ? kJsonType : held.reply.type,
+                                 held.reply.status);
         m_held.erase(it);
     });
 }
@@ -283,45 +306,31 @@ DeliveryServer::Outcome DeliveryServer::getPackData(const JsonValue &request)
     if (*flag != 0 && *flag != 1 && *flag != 3)
         return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
 
-    const QString tablename = textKey(request, "tablename").trimmed();
-    QString fields = textKey(request, "fldname").trimmed();
-    const QString sort = textKey(request, "sort").trimmed();
-    const QString condition = textKey(request, "condition").trimmed();
-
-    QString source;
-    QString why = m_guard.checkSource(tablename, &source);
-    for (const QString *fragment : std::initializer_list<const QString *>{&fields, &sort, &condition})
-        if (why.isEmpty())
-            why = m_guard.check(*fragment);
-    if (!why.isEmpty())
+    QString why;
+    const std::optional<SqlTranslator::Read> read =
+        m_sql.translateRead({textKey(request, "tablename"), textKey(request, "fldname"),
+                             textKey(request, "condition"), textKey(request, "sort")},
+                            &why);
+    if (!read)
         return refuse(why);
-
-    // "top N" of the client's dialect caps the rows.
-    qint64 top = -1;
-    const QList<SqlTokenizer::Token> fieldTokens = SqlTokenizer::tokenize(fields);
-    if (fieldTokens.size() >= 2 && fieldTokens[0].isWord(QLatin1StringView("top")) &&
-        fieldTokens[1].kind == SqlTokenizer::Kind::Number) {
-        bool ok = false;
-        top = fieldTokens[1].text.toLongLong(&ok);
-        if (!ok || top < 0)
-            return refuse(QStringLiteral("字段列表不合法！"));
-        fields = fieldTokens.size() > 2 ? fields.mid(fieldTokens[2].pos) : QString();
-    }
-    if (fields.isEmpty())
-        fields = QStringLiteral("*");
-
-    const QString from = QStringLiteral(" from ") + tablename +
-                         (condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition);
-    const QString rows = QStringLiteral("select ") + fields + from;
+    const qint64 top = read->top;
+    const QString rows = read->rows();
+    const QString &source = read->source;
     const int pageSize = m_settings.pageSize;
 
+    // SQLite itself lets these statements only read.
+    SqlAuthorizer::Scope readOnly(*m_authorizer, SqlAuthorizer::Mode::Read);
     QSqlQuery q(m_db->database());
+    const auto failed = [&] {
+        return refuse(readOnly.refused() ? QStringLiteral("查询语句中有不允许的操作！")
+                                         : QStringLiteral("读取数据失败：") + q.lastError().text());
+    };
     // Counting the rows of the same select keeps "top" and "distinct" honest.
     if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
-        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+        return failed();
     q.addBindValue(top);
     if (!q.exec() || !q.next())
-        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+        return failed();
     const qint64 count = q.value(0).toLongLong();
 
     qint64 limit = top;
@@ -333,13 +342,14 @@ DeliveryServer::Outcome DeliveryServer::getPackData(const JsonValue &request)
         limit = top < 0 ? pageSize : std::clamp<qint64>(top - offset, 0, pageSize);
         pages = (count + pageSize - 1) / pageSize;
     }
-    if (!q.prepare(rows + (sort.isEmpty() ? QString() : QStringLiteral(" order by ") + sort) +
+    if (!q.prepare(rows +
+                   (read->orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + read->orderBy) +
                    QStringLiteral(" limit ? offset ?")))
-        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+        return failed();
     q.addBindValue(limit);
     q.addBindValue(offset);
     if (!q.exec())
-        return refuse(QStringLiteral("读取数据失败：") + q.lastError().text());
+        return failed();
     const QByteArray payload = SqlPayload::fromQuery(q, source, m_db->declaredTypes(source));
 
     JsonValue r = JsonValue::object();

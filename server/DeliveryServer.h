@@ -3,7 +3,7 @@
 #include "platform/json/JsonValue.h"
 #include "server/RequestJournal.h"
 #include "server/ServerSettings.h"
-#include "server/SqlFragmentGuard.h"
+#include "server/SqlTranslator.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerResponder>
@@ -15,6 +15,7 @@
 #include <memory>
 
 class ServerDatabase;
+class SqlAuthorizer;
 class QTcpSocket;
 
 // The reference server: answers the client's POST requests to
@@ -65,6 +66,7 @@ private:
     {
         QByteArray body;
         Status status = Status::Ok;
+        QByteArray type; // content type; empty: JSON
     };
     struct HeldReply
     {
@@ -87,7 +89,8 @@ private:
 
     ServerSettings m_settings;
     std::unique_ptr<ServerDatabase> m_db;
-    SqlFragmentGuard m_guard;
+    SqlTranslator m_sql;
+    std::unique_ptr<SqlAuthorizer> m_authorizer; // on m_db's connection, so destroyed first
     RequestJournal m_journal;
     quint16 m_port = 0;
 

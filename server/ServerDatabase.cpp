@@ -1,6 +1,7 @@
 #include "server/ServerDatabase.h"
 
 #include "server/DemoData.h"
+#include "server/ServerSettings.h"
 #include "server/SqlTokenizer.h"
 
 #include <QAtomicInteger>
@@ -61,20 +62,27 @@ bool ServerDatabase::open(QString *error)
     return loadCatalog(error);
 }
 
-bool ServerDatabase::createSchema(QString *error)
+QStringList ServerDatabase::schemaStatements()
 {
     initServerResources();
     QFile file(QStringLiteral(":/server/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return SqlTokenizer::splitStatements(QString::fromUtf8(file.readAll()));
+}
+
+bool ServerDatabase::createSchema(QString *error)
+{
+    const QStringList statements = schemaStatements();
+    if (statements.isEmpty()) {
         if (error)
             *error = QStringLiteral("The schema resource is missing");
         return false;
     }
-    const QString script = QString::fromUtf8(file.readAll());
     if (!m_db.transaction())
         return fail(error, QStringLiteral("Cannot create the schema"), m_db.lastError());
     QSqlQuery q(m_db);
-    for (const QString &statement : SqlTokenizer::splitStatements(script)) {
+    for (const QString &statement : statements) {
         if (!q.exec(statement)) {
             const QSqlError e = q.lastError();
             m_db.rollback();
@@ -89,27 +97,74 @@ bool ServerDatabase::createSchema(QString *error)
 bool ServerDatabase::loadCatalog(QString *error)
 {
     m_columns.clear();
+    m_columnList.clear();
+    m_views.clear();
     QSqlQuery names(m_db);
-    if (!names.exec(QStringLiteral("select name from sqlite_master where type in ('table','view') and name "
-                                   "not like 'sqlite\\_%' escape '\\'")))
+    if (!names.exec(QStringLiteral("select name, type from sqlite_master where type in ('table','view') and "
+                                   "name not like 'sqlite\\_%' escape '\\'")))
         return fail(error, QStringLiteral("Cannot read the schema"), names.lastError());
     QStringList sources;
-    while (names.next())
+    while (names.next()) {
         sources.append(names.value(0).toString());
+        if (names.value(1).toString() == QLatin1String("view"))
+            m_views.insert(sources.last().toLower());
+    }
+
+    // Types of the computed view columns; a database made before the table existed has none.
+    QHash<QString, QHash<QString, QString>> viewTypes;
+    if (sources.contains(QStringLiteral("xt_viewcoltype"), Qt::CaseInsensitive)) {
+        QSqlQuery types(m_db);
+        if (!types.exec(QStringLiteral("select viewname, colname, coltype from xt_viewcoltype")))
+            return fail(error, QStringLiteral("Cannot read the view column types"), types.lastError());
+        while (types.next())
+            viewTypes[types.value(0).toString().toLower()].insert(types.value(1).toString().toLower(),
+                                                                  types.value(2).toString());
+    }
+
     QSqlQuery info(m_db);
-    info.prepare(QStringLiteral("select name, type from pragma_table_info(?)"));
+    info.prepare(QStringLiteral("select name, type from pragma_table_info(?) order by cid"));
     for (const QString &source : sources) {
         info.addBindValue(source);
         if (!info.exec())
             return fail(error, QStringLiteral("Cannot read the columns of %1").arg(source), info.lastError());
-        QHash<QString, QString> &types = m_columns[source.toLower()];
-        while (info.next())
-            types.insert(info.value(0).toString().toLower(), info.value(1).toString());
+        const QString key = source.toLower();
+        const QHash<QString, QString> computed = viewTypes.value(key);
+        QHash<QString, QString> &types = m_columns[key];
+        QList<Column> &list = m_columnList[key];
+        while (info.next()) {
+            Column c{info.value(0).toString().toLower(), info.value(1).toString()};
+            if (c.type.isEmpty())
+                c.type = computed.value(c.name);
+            types.insert(c.name, c.type);
+            list.append(c);
+        }
     }
     return true;
 }
 
+const QSet<QString> &ServerDatabase::privateSources()
+{
+    static const QSet<QString> names = {QStringLiteral("xt_filestore"), QStringLiteral("xt_loginuser"),
+                                        QStringLiteral("xt_viewcoltype")};
+    return names;
+}
+
 QSet<QString> ServerDatabase::sources() const
+{
+    QSet<QString> out;
+    for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
+        if (!privateSources().contains(it.key()))
+            out.insert(it.key());
+    return out;
+}
+
+bool ServerDatabase::isKnownSource(const QString &name) const
+{
+    const QString key = name.toLower();
+    return m_columns.contains(key) && !privateSources().contains(key);
+}
+
+QSet<QString> ServerDatabase::allSources() const
 {
     QSet<QString> out;
     for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
@@ -131,10 +186,15 @@ QVariant ServerDatabase::scalar(const QString &sql, const QVariantList &values) 
 
 bool ServerDatabase::fillDemoData(QString *error)
 {
+    return fillDemoData(ServerSettings(), error);
+}
+
+bool ServerDatabase::fillDemoData(const ServerSettings &settings, QString *error)
+{
     if (!m_db.transaction())
         return fail(error, QStringLiteral("Cannot fill the demo data"), m_db.lastError());
     QString why;
-    if (!DemoData::fill(m_db, &why)) {
+    if (!DemoData::fill(m_db, settings, &why)) {
         m_db.rollback();
         if (error)
             *error = QStringLiteral("Cannot fill the demo data: ") + why;

@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+struct ServerSettings;
 
 // One SQLite connection to the server's database, owned by the thread that opened it:
 // every thread that touches the database (the server's, a test's) opens its own. A file
 // without tables gets the schema when it is opened. Knows the schema's tables and
-// views and the declared types of their columns.
+// views, their columns in order and the declared type of each; a computed view column,
+// for which SQLite keeps no type, takes its type from the schema's xt_viewcoltype.
 class ServerDatabase
 {
 public:
+    struct Column
+    {
+        QString name; // lower case
+        QString type; // as declared: "varchar(50)", "integer", "money", ...
+    };
+
     explicit ServerDatabase(const QString &file);
     ~ServerDatabase();
     ServerDatabase(const ServerDatabase &) = delete;
@@ -22,12 +33,24 @@ public:
     QSqlDatabase database() const { return m_db; }
     const QString &file() const { return m_file; }
 
-    // Replaces the goods, customers and their categories with the demo rows.
+    // Replaces the business data with the demo rows (DemoData), in one transaction; the
+    // operators' names and passwords come from the settings. Without settings, those of a
+    // default ServerSettings.
+    bool fillDemoData(const ServerSettings &settings, QString *error);
     bool fillDemoData(QString *error);
 
-    // Tables and views of the schema, in lower case.
+    // The tables and views clients may name in their fragments, in lower case: every one of
+    // the schema but the private ones.
     QSet<QString> sources() const;
-    bool isKnownSource(const QString &name) const { return m_columns.contains(name.toLower()); }
+    bool isKnownSource(const QString &name) const;
+    // Tables the server keeps to itself: stored files, logins, the view column types.
+    static const QSet<QString> &privateSources();
+    // Every table and view of the schema, private ones included, in lower case.
+    QSet<QString> allSources() const;
+    bool isView(const QString &source) const { return m_views.contains(source.toLower()); }
+
+    // The columns of a table or view in their order; empty for an unknown source.
+    QList<Column> columns(const QString &source) const { return m_columnList.value(source.toLower()); }
     // The declared type of each column of a table or view, by lower-case column name.
     QHash<QString, QString> declaredTypes(const QString &source) const
     {
@@ -38,6 +61,9 @@ public:
     // in order; an invalid value when it fails or finds nothing.
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
 
+    // The statements of the schema script, in order, as they are executed.
+    static QStringList schemaStatements();
+
 private:
     bool createSchema(QString *error);
     bool loadCatalog(QString *error);
@@ -46,4 +72,6 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     QHash<QString, QHash<QString, QString>> m_columns;
+    QHash<QString, QList<Column>> m_columnList;
+    QSet<QString> m_views;
 };

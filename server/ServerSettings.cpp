@@ -36,6 +36,38 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("Build number reported to clients (default %1).").arg(s.buildNumber),
         QStringLiteral("N"));
     p.addOptions({host, port, db, demo, code, pageSize, build});
+    const QCommandLineOption demoAddress(
+        QStringLiteral("site-demo-address"),
+        QStringLiteral("Address /testip.html gives (default %1).").arg(s.siteDemoAddress),
+        QStringLiteral("address"));
+    const QCommandLineOption wanAddress(
+        QStringLiteral("site-wan-address"),
+        QStringLiteral("Address /api/getmywanip.php gives (default: the caller's)."),
+        QStringLiteral("address"));
+    const QCommandLineOption account(
+        QStringLiteral("site-account"),
+        QStringLiteral("A server address registered under an account name; repeatable."),
+        QStringLiteral("name=address"));
+    const QCommandLineOption updateVersion(
+        QStringLiteral("update-version"),
+        QStringLiteral("Version the update descriptor offers (default %1).").arg(s.updateVersion),
+        QStringLiteral("N"));
+    const QCommandLineOption updateVersionText(
+        QStringLiteral("update-version-text"),
+        QStringLiteral("Write the descriptor's version as a JSON string."));
+    const QCommandLineOption updateTitle(QStringLiteral("update-title"),
+                                         QStringLiteral("Title of the update."), QStringLiteral("text"));
+    const QCommandLineOption updateContent(QStringLiteral("update-content"),
+                                           QStringLiteral("Notes of the update."), QStringLiteral("text"));
+    const QCommandLineOption updateProgram(QStringLiteral("update-program"),
+                                           QStringLiteral("File served as the update program."),
+                                           QStringLiteral("file"));
+    const QCommandLineOption updateKey(
+        QStringLiteral("update-key-file"),
+        QStringLiteral("File holding the Ed25519 secret key (Base64) that signs the update program."),
+        QStringLiteral("file"));
+    p.addOptions({demoAddress, wanAddress, account, updateVersion, updateVersionText, updateTitle,
+                  updateContent, updateProgram, updateKey});
 
     auto fail = [&](const QString &why) -> std::optional<ServerSettings> {
         if (message)
@@ -75,5 +107,29 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         if (!ok || s.buildNumber < 0)
             return fail(QStringLiteral("Bad build number: %1").arg(p.value(build)));
     }
+    if (p.isSet(demoAddress))
+        s.siteDemoAddress = p.value(demoAddress);
+    if (p.isSet(wanAddress))
+        s.siteWanAddress = p.value(wanAddress);
+    for (const QString &entry : p.values(account)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("Bad site account: %1").arg(entry));
+        s.siteAccounts.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    if (p.isSet(updateVersion)) {
+        s.updateVersion = p.value(updateVersion).toLongLong(&ok);
+        if (!ok)
+            return fail(QStringLiteral("Bad update version: %1").arg(p.value(updateVersion)));
+    }
+    s.updateVersionAsText = p.isSet(updateVersionText);
+    if (p.isSet(updateTitle))
+        s.updateTitle = p.value(updateTitle);
+    if (p.isSet(updateContent))
+        s.updateContent = p.value(updateContent);
+    if (p.isSet(updateProgram))
+        s.updateProgramFile = p.value(updateProgram);
+    if (p.isSet(updateKey))
+        s.updateKeyFile = p.value(updateKey);
     return s;
 }

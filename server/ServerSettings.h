@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,28 @@ struct ServerSettings
     int systemDbVersion = 1;
     int accountDbVersion = 7;
     int pageSize = 100;
+
+    // The operators of the demo data (--init-demo): an administrator and an ordinary
+    // operator. Their passwords are stored only as hashes.
+    QString adminName = QStringLiteral("管理员");
+    QString adminPassword = QStringLiteral("admin123");
+    QString operatorName = QStringLiteral("张晓明");
+    QString operatorPassword = QStringLiteral("zxm123");
+
+    // The address-lookup and update site served beside the protocol: the address
+    // /testip.html gives, the one /api/getmywanip.php gives (empty: the caller's own), the
+    // server addresses registered under account names for /api/getwanip.php, the update
+    // descriptor clt.ini ("version" as a JSON number, or a string when asked), and the
+    // update program with the file holding the Ed25519 secret key (Base64) that signs it.
+    QString siteDemoAddress = QStringLiteral("127.0.0.1");
+    QString siteWanAddress;
+    QHash<QString, QString> siteAccounts;
+    qint64 updateVersion = 18;
+    bool updateVersionAsText = false;
+    QString updateTitle;
+    QString updateContent;
+    QString updateProgramFile; // empty: no update program offered
+    QString updateKeyFile;
 
     // Reads the program's arguments (the first is the program). Gives nothing on a bad
     // option or when help was asked for; *message then holds the text to show.

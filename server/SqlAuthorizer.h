@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// SQLite's own check on every statement the server prepares on its connection, under
+// the translator: whatever text reaches the database, a statement that carries a
+// client's fragments can do only what its mode allows.
+//
+// - Trusted (outside any Scope): the server's own statements; everything is allowed.
+// - Read: SELECT, reading columns of the readable tables and calling functions; the
+//   denied columns read as NULL; nothing else (no write, ATTACH, PRAGMA, DDL, ...).
+// - Write: as Read, plus INSERT, UPDATE and DELETE on the writable tables; a denied
+//   column cannot be updated.
+//
+// SQLite asks while it prepares a statement (and again if it re-prepares one), so a
+// Scope must cover the whole life of a query. Belongs to the connection's thread.
+class SqlAuthorizer
+{
+public:
+    enum class Mode
+    {
+        Trusted,
+        Read,
+        Write,
+    };
+
+    // Columns no fragment may read or set, as "table.column": the password hash.
+    static const QStringList &deniedColumns();
+    // By column name alone, whatever the table or view: a view may pass the column on.
+    static bool isDeniedColumn(QStringView column);
+
+    SqlAuthorizer() = default;
+    ~SqlAuthorizer(); // takes the callback off the connection
+    SqlAuthorizer(const SqlAuthorizer &) = delete;
+    SqlAuthorizer &operator=(const SqlAuthorizer &) = delete;
+
+    // Installs the callback on the connection's SQLite handle. The connection must stay
+    // open as long as this object lives.
+    bool install(const QSqlDatabase &db, QString *error);
+    bool isInstalled() const { return m_handle != nullptr; }
+
+    // The tables and views a fragment's statement may read (a view's own tables too) and
+    // the tables it may write; compared without regard to case. No readable set: every
+    // table and view of the main database.
+    void setReadableTables(const QSet<QString> &tables);
+    void setWritableTables(const QSet<QString> &tables);
+    Mode mode() const { return m_mode; }
+    int denials() const { return m_denials; } // refused actions so far
+    QString lastDenial() const { return m_lastDenial; }
+
+    // Switches the mode for the statements of one block and back at its end.
+    class Scope
+    {
+    public:
+        Scope(SqlAuthorizer &authorizer, Mode mode);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+        // SQLite refused something since the scope began: the statement failed for that.
+        bool refused() const { return m_authorizer.m_denials != m_denialsAtStart; }
+
+    private:
+        SqlAuthorizer &m_authorizer;
+        Mode m_previous;
+        int m_denialsAtStart;
+    };
+
+private:
+    static int callback(void *self, int action, const char *a, const char *b, const char *database,
+                        const char *inner);
+    int decide(int action, const char *a, const char *b, const char *database);
+    int deny(int action, const char *a, const char *b);
+
+    sqlite3 *m_handle = nullptr;
+    Mode m_mode = Mode::Trusted;
+    QSet<QString> m_readable;
+    QSet<QString> m_writable;
+    int m_denials = 0;
+    QString m_lastDenial;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Turns the SQL fragments a client sends, written in Microsoft SQL Server's dialect,
+// into SQLite text for the server's statements. Every fragment is parsed token by token
+// against a grammar of what the client sends and written out again, so what comes out
+// is only ever one part of one statement on the schema's tables, whatever came in.
+// What the grammar does not know, or a fragment that tries more than its part (a
+// second statement, a comment, ATTACH, DETACH, PRAGMA, a system table, an unknown
+// table or column, the password hash) is refused with a reason for the user.
+//
+// SQL Server forms translated:
+// - `top N` at the head of a select list: the statement's LIMIT.
+// - getdate(): the server clock's local time as a 'yyyy-mm-dd hh:mm:ss' literal.
+// - datediff(day|week|month|year, a, b): the count of boundaries crossed from a to b,
+//   weeks beginning on Sunday, on 'yyyy-mm-dd[ hh:mm:ss]' text.
+// - convert(varchar(n)|nvarchar(n)|char(n)|nchar(n), x, style) for date styles 23 (and
+//   20, 120, 21, 121, 102, 111, 112, 8, 108); convert and cast to numbers and dates.
+// - isnull → ifnull, len → length of the text without trailing blanks, substring,
+//   left, right, year, month, day.
+// - + on text (a quoted literal or a column declared as text): ||; N'..' literals.
+// - Text compares as under SQL Server's default, case-insensitive collation: =, <>, <,
+//   >, between and in on text, and ordering and grouping by text, use SQLite's NOCASE
+//   (ASCII letters only, as SQLite's LIKE; trailing blanks are not ignored).
+// Names are written out quoted ("a"."name"), so a name can never turn into a string.
+class SqlTranslator
+{
+public:
+    struct Column
+    {
+        QString name;
+        QString type; // as declared: "varchar(50)", "integer", "date", ...
+    };
+    struct Source
+    {
+        QString name;
+        bool view = false;
+        QList<Column> columns; // in the table's order
+    };
+    using Schema = QHash<QString, Source>; // by lower-case name
+
+    // The fragments of a read: table or join, select list, condition, order.
+    struct ReadFragments
+    {
+        QString tablename;
+        QString fldname;
+        QString condition;
+        QString sort;
+    };
+    struct Read
+    {
+        QString fields;  // after select, "distinct" included
+        QString from;    // after from
+        QString where;   // after where; empty for none
+        QString groupBy; // after group by, with its having; empty for none
+        QString orderBy; // after order by; empty for none
+        qint64 top = -1; // `top N` of the select list; -1 for none
+        QString source;  // the first table or view, lower case: the columns' types
+
+        QString rows() const;      // select ... from ... [where ...] [group by ...]
+        QString statement() const; // rows() [order by ...] [limit top]
+    };
+    struct Insert
+    {
+        QString columns; // "col1", "col2"
+        QString values;  // value1, value2
+    };
+
+    SqlTranslator() = default;
+    explicit SqlTranslator(Schema schema) : m_schema(std::move(schema)) {}
+
+    // The tables and views of a database with their columns. SQLite keeps no type for a
+    // computed column of a view: `declaredTypes` (by lower-case column name) may supply it.
+    using DeclaredTypes = std::function<QHash<QString, QString>(const QString &source)>;
+    static std::optional<Schema> readSchema(const QSqlDatabase &db, QString *error,
+                                            const DeclaredTypes &declaredTypes = {});
+    void setSchema(Schema schema) { m_schema = std::move(schema); }
+    const Schema &schema() const { return m_schema; }
+    bool isKnownSource(const QString &name) const { return m_schema.contains(name.toLower()); }
+    bool isTable(const QString &name) const;
+
+    // Each gives nothing and the reason in *why when it refuses.
+    std::optional<Read> translateRead(const ReadFragments &fragments, QString *why) const;
+    // A condition on one table (a write's condition or duplicate test); empty in, empty out.
+    std::optional<QString> translateCondition(const QString &table, QStringView condition,
+                                              QString *why) const;
+    std::optional<QString> translateSetList(const QString &table, QStringView setList, QString *why) const;
+    std::optional<Insert> translateInsert(const QString &table, QStringView columns, QStringView values,
+                                          QString *why) const;
+
+    // Whole statements for the writing endpoints; a delete or update needs a condition.
+    std::optional<QString> insertStatement(const QString &table, QStringView columns, QStringView values,
+                                           QString *why) const;
+    std::optional<QString> updateStatement(const QString &table, QStringView setList, QStringView condition,
+                                           QString *why) const;
+    std::optional<QString> deleteStatement(const QString &table, QStringView condition, QString *why) const;
+    // select count(*) of the rows of a condition: duplicate tests.
+    std::optional<QString> countStatement(const QString &table, QStringView condition, QString *why) const;
+
+    static QString quoteName(const QString &name); // "name" with " doubled
+
+private:
+    const Source *writableTable(const QString &table, QString *why) const;
+
+    Schema m_schema;
+};

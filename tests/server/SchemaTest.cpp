@@ -1,0 +1,818 @@
+#include "core/ChineseAmount.h"
+#include "core/NumberFormats.h"
+#include "core/PinyinInitials.h"
+#include "server/DemoData.h"
+#include "server/PasswordHash.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
+#include "server/SqlPayload.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+
+QList<QVariantList> rows(const ServerDatabase &db, const QString &sql)
+{
+    QList<QVariantList> out;
+    QSqlQuery q(db.database());
+    if (!q.exec(sql)) {
+        ADD_FAILURE() << str(sql) << ": " << str(q.lastError().text());
+        return out;
+    }
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i));
+        out.append(row);
+    }
+    return out;
+}
+
+QStringList columnNames(const ServerDatabase &db, const QString &source)
+{
+    QStringList out;
+    for (const ServerDatabase::Column &c : db.columns(source))
+        out.append(c.name);
+    return out;
+}
+
+// The one-level dictionaries: tables of named entries with a default flag.
+QStringList dictionaries(const ServerDatabase &db)
+{
+    QStringList out;
+    for (const QString &source : db.allSources()) {
+        const QStringList columns = columnNames(db, source);
+        if (!db.isView(source) && columns.contains(QStringLiteral("namecode")) &&
+            columns.contains(QStringLiteral("defaultflag")))
+            out.append(source);
+    }
+    out.sort();
+    return out;
+}
+
+// Settings whose operators differ from the defaults, so that the demo provably takes them.
+ServerSettings demoSettings()
+{
+    ServerSettings s;
+    s.adminName = QStringLiteral("系统管理员");
+    s.adminPassword = QStringLiteral("Adm1n-口令");
+    s.operatorName = QStringLiteral("开单员甲");
+    s.operatorPassword = QStringLiteral("op-secret-42");
+    return s;
+}
+
+// A fresh database with the schema, filled with the demo rows.
+class SchemaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<ServerDatabase>(dir.filePath(QStringLiteral("schema.sqlite")));
+        QString error;
+        ASSERT_TRUE(db->open(&error)) << str(error);
+        ASSERT_TRUE(db->fillDemoData(settings, &error)) << str(error);
+    }
+
+    QVariant scalar(const QString &sql) const
+    {
+        const QVariant v = db->scalar(sql);
+        EXPECT_TRUE(v.isValid()) << str(sql);
+        return v;
+    }
+
+    const ServerSettings settings = demoSettings();
+    QTemporaryDir dir;
+    std::unique_ptr<ServerDatabase> db;
+};
+
+struct SourceCase
+{
+    const char *name;
+    const char *key;     // the first column
+    const char *columns; // others the client reads or writes, separated by blanks
+};
+
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SchemaSources : public SchemaTest, public ::testing::WithParamInterface<SourceCase>
+{
+};
+
+const char kDigits[] = "f1 j1 y1 s1 b1 q1 w1 sw1 bw1 qw1 yy1 sy1 by1 qy1 cnamt";
+const char kDictionary[] = "name namecode defaultflag useflag";
+
+const SourceCase kSources[] = {
+    {"xt_sysinfo", "sysinfoid", "accountname useflag"},
+    {"xt_userinfo", "userinfoid", "reg_name reg_linkman reg_tel reg_fax reg_adr reg_zip"},
+    {"xt_accountset", "accountsetid", "cfgkey cfgvalues name remark typeflag"},
+    {"xt_billconfig", "billconfigid",
+     "billtype billmark codetype separator startno dateseparator notype departmentlimit example"},
+    {"xt_authoritydetail", "authoritydetailid", "staffid tablecode"},
+    {"xt_log", "logid", "billid logflag loginflag opid opdate billcode opcontent"},
+    {"xt_printcfg", "printcfgid",
+     "stylename defaultname mydefinename printfile curno flag1 flag2 qty defaultstyle remark postop "
+     "postaccountid postdatetime"},
+    {"xt_filestore", "filestoreid", "fileflag filename filedata"},
+    {"xt_loginuser", "loginuserid", "loginguid staffid loginflag loginclt loginmachine loginstatus"},
+    {"xt_viewcoltype", "viewcoltypeid", "viewname colname coltype"},
+    {"aa_department", "departmentid", "name namecode controller billmark remark useflag"},
+    {"aa_staff", "staffid",
+     "tablecode name namecode phone birthday sex place education professional school job departmentid "
+     "entrydate leavedate idcard zip adr wxcode e_mail qq remark gly_flag zg_flag kj_flag sk_flag ywy_flag "
+     "useflag loginflag_p loginflag_m idlemin printwayid pwdhash startdate updatetime updateopid"},
+    {"aa_stafflvcfg", "stafflvcfgid",
+     "staffid gridname s_truecolname s_bycolname d_colcaption m_colcaption m_colwidth m_colno m_showflag "
+     "d_colproperties d_readonly d_decimalplaces d_coldisplayformat d_footer d_totalfooterkind "
+     "d_totalfooterposition d_groupfooter d_groupfooterkind d_groupfooterposition d_popupcontrolflag"},
+    {"aa_carea", "careaid", kDictionary},
+    {"aa_texture", "textureid", kDictionary},
+    {"aa_parea", "pareaid", kDictionary},
+    {"aa_unit", "unitid", kDictionary},
+    {"aa_brand", "brandid", kDictionary},
+    {"aa_color", "colorid", kDictionary},
+    {"aa_store", "storeid", kDictionary},
+    {"aa_packingtype", "packingtypeid", kDictionary},
+    {"aa_approvalno", "approvalnoid", kDictionary},
+    {"aa_batchno", "batchnoid", kDictionary},
+    {"aa_deliverytype", "deliverytypeid", kDictionary},
+    {"aa_carno", "carnoid", kDictionary},
+    {"aa_chargetype", "chargetypeid", kDictionary},
+    {"aa_invoice", "invoiceid", kDictionary},
+    {"aa_remark", "remarkid", "name namecode defaultflag useflag typeflag"},
+    {"aa_printway", "printwayid", kDictionary},
+    {"aa_house", "houseid", kDictionary},
+    {"aa_goodstype", "goodstypeid", "parentid name namecode levelcode tablecode"},
+    {"aa_companytype", "companytypeid", "parentid name namecode levelcode tablecode"},
+    {"aa_goods", "goodsid",
+     "tablecode name namecode goodsmodal providerno goodstypeid texture_name parea_name unit_name brand_name "
+     "color_name store_name packingtype_name approvalno_name pdays barcode price price2 price3 price4 price5 "
+     "price6 costprice weight suserdef1 suserdef6 fuserdef1 fuserdef6 remark useflag startdate updatetime "
+     "updateop"},
+    {"aa_company", "companyid",
+     "tablecode name namecode companytypeid linkman phone wxcode fax zip adr url e_mail qq taxno bankno bank "
+     "carea_name disc useprice remark useflag startdate updatetime updateop"},
+    {"aa_goodsprice", "goodspriceid", "goodsid companyid price remark"},
+    {"ss_sale", "saleid",
+     "billcode billdate billsource billtype billstate op_name companyid kh_name linkman phone adr pactno "
+     "m_orderno shph_name jhfs_name shch_name zg_name ywy_name department_name skfs_name m_remark totalqty "
+     "totalmarea totalweight totaltaxamt totalamt totalcostamt totalprofit m_t_fuserdef1 m_t_fuserdef2 "
+     "m_t_fuserdef3 discamt factamt d_rveamt printqty sndstatus emp_date zf_date f1 qy1 cnamt"},
+    {"ss_saledetail", "saledetailid",
+     "saleid goodsid tablecode name goodsmodal texture_name parea_name unit_name brand_name color_name "
+     "store_name packingtype_name approvalno_name barcode barcodecnt pdays batchno producdate enddate "
+     "d_orderno suserdef1 suserdef6 qty price disc taxrate d_weight costprice fuserdef1 fuserdef6 newprice "
+     "t_weight d_marea t_marea d_t_fuserdef1 d_t_fuserdef2 d_t_fuserdef3 taxamt amt costamt profit d_remark "
+     "goodsmodalid pareaid unitid storeid packingtypeid deliverytypeid c_opid f1 by1 qy1"},
+    {"ss_charge", "chargeid",
+     "billcode billdate billsource billtype billstate op_name companyid kh_name linkman phone adr zg_name "
+     "kj_name skr_name ywy_name department_name skfs_name fplb_name invoiceno invoiceamt totalamt discamt "
+     "factamt m_remark printqty emp_date f1 qy1 cnamt"},
+    {"ss_chargedetail", "chargedetailid", "chargeid referbilltype referbillid amt d_remark f1 qy1"},
+    {"aa_picfile", "picfileid",
+     "opid opdate referbilltype refermasterid referdetailid defaultflag bm username filename remark filetype "
+     "filesize filepath upstatus showflag"},
+    {"oa_callboard", "callboardid",
+     "title content opdate opid startdate enddate viewcnt updatetime updateopid"},
+    {"oa_note", "noteid", "title content opdate opid flag updatetime updateopid"},
+    {"v_aa_stafflist", "staffid",
+     "tablecode name namecode phone departmentid useflag zg_flag kj_flag sk_flag ywy_flag gly_flag "
+     "loginflag_p "
+     "loginflag_m updatetime by_department by_departmentcode by_updateop"},
+    {"v_aa_stafflogin", "staffid",
+     "tablecode name namecode by_department gly_flag useflag loginflag_p rightname rightdetail leavemin "
+     "departmentid departmentname printwayid printwayname"},
+    {"v_aa_goodslist", "goodsid",
+     "tablecode name namecode useflag by_goodstype levelcode picfile by_filename"},
+    {"v_aa_goodsprice", "goodspriceid", "goodsid companyid price remark by_companyname by_companyno"},
+    {"v_aa_companylist", "companyid",
+     "tablecode name disc useprice by_companytype levelcode t_rvdamt t_rveamt"},
+    {"v_ss_sale", "saleid",
+     "billtype billcode billdate billstate companyid kh_name by_companyname linkman skfs_name factamt "
+     "d_rvdamt "
+     "d_rveamt by_disc by_useprice sndstatus printqty emp_date zf_date m_t_fuserdef3 f1 qy1 cnamt"},
+    {"v_ss_charge", "chargeid",
+     "billtype billcode billdate billstate companyid kh_name by_companyname factamt"},
+    {"v_ss_chargedetail", "chargedetailid",
+     "chargeid referbilltype referbillid amt d_remark by_billdate by_billcode by_op_name by_ywy_name "
+     "by_department_name by_factamt by_d_rveamt f1 qy1"},
+    {"v_xt_log", "logid", "billid logflag loginflag opdate billcode opcontent by_op by_opcode"},
+    {"v_aa_picfilelist", "picfileid",
+     "referbilltype refermasterid referdetailid defaultflag bm username filename filetype filesize showflag "
+     "by_refercode by_refername"},
+    {"v_oa_callboard", "callboardid",
+     "title content opdate opid startdate enddate viewcnt by_op by_updateop"},
+    {"v_oa_note", "noteid", "title content opdate opid flag by_op by_updateop"},
+};
+} // namespace
+
+TEST_F(SchemaTest, LoadsIntoAFreshDatabaseAndKeepsItWhenOpenedAgain)
+{
+    const QStringList statements = ServerDatabase::schemaStatements();
+    ASSERT_GT(statements.size(), 50);
+    // Every table and view of the file is in the catalog, and nothing else.
+    const QSet<QString> inFile = [&] {
+        QSet<QString> names;
+        for (const QVariantList &r :
+             rows(*db, QStringLiteral("select name from sqlite_master where type in "
+                                      "('table','view') and name not like 'sqlite%'")))
+            names.insert(r[0].toString().toLower());
+        return names;
+    }();
+    EXPECT_EQ(db->allSources(), inFile);
+    EXPECT_EQ(inFile.size(), int(std::size(kSources)));
+
+    // A second connection finds the schema and the demo rows and creates nothing.
+    ServerDatabase again(db->file());
+    QString error;
+    ASSERT_TRUE(again.open(&error)) << str(error);
+    EXPECT_EQ(again.allSources(), db->allSources());
+    EXPECT_EQ(again.scalar(QStringLiteral("select count(*) from aa_goods")).toInt(), DemoData::kGoodsCount);
+}
+
+TEST_P(SchemaSources, HasItsKeyFirstAndTheColumnsTheClientUses)
+{
+    const SourceCase &c = GetParam();
+    const QString name = QString::fromLatin1(c.name);
+    ASSERT_TRUE(db->allSources().contains(name)) << c.name;
+    const QStringList columns = columnNames(*db, name);
+    ASSERT_FALSE(columns.isEmpty());
+    EXPECT_EQ(columns.first(), QString::fromLatin1(c.key)) << c.name;
+    for (const QString &column : QString::fromLatin1(c.columns).split(u' ', Qt::SkipEmptyParts))
+        EXPECT_TRUE(columns.contains(column)) << c.name << "." << str(column);
+    EXPECT_EQ(db->isView(name), name.startsWith(QLatin1String("v_")));
+    // The key convention: the name without its prefix, plus "id".
+    if (!db->isView(name)) {
+        EXPECT_EQ(QString::fromLatin1(c.key), name.mid(3) + QStringLiteral("id"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SchemaSources, ::testing::ValuesIn(kSources));
+
+TEST_F(SchemaTest, EveryViewSelectsAndEveryColumnHasADeclaredType)
+{
+    for (const QString &source : db->allSources()) {
+        if (db->isView(source)) {
+            QSqlQuery q(db->database());
+            EXPECT_TRUE(q.exec(QStringLiteral("select * from ") + source))
+                << str(source) << ": " << str(q.lastError().text());
+        }
+        for (const ServerDatabase::Column &c : db->columns(source))
+            EXPECT_FALSE(c.type.isEmpty()) << str(source) << "." << str(c.name);
+    }
+    // The type table covers only what SQLite leaves untyped: it never overrides a real type.
+    for (const QVariantList &r : rows(*db, QStringLiteral("select viewname, colname from xt_viewcoltype"))) {
+        const QString view = r[0].toString();
+        EXPECT_TRUE(db->isView(view)) << str(view);
+        const QVariant raw =
+            db->scalar(QStringLiteral("select type from pragma_table_info(?) where name = ?"), {view, r[1]});
+        ASSERT_TRUE(raw.isValid()) << str(view) << "." << str(r[1].toString()) << " does not exist";
+        EXPECT_TRUE(raw.toString().isEmpty()) << str(view) << "." << str(r[1].toString());
+    }
+    // The price history joins lines and headers and names price and saledetailid bare.
+    EXPECT_FALSE(
+        rows(*db, QStringLiteral("select price from ss_saledetail a left join ss_sale b on "
+                                 "a.saleid=b.saleid where a.tablecode='SP0001' order by saledetailid "
+                                 "desc limit 1"))
+            .isEmpty());
+}
+
+TEST_F(SchemaTest, DetailReadsCarryOnlyTheirTablesColumnsBesideTheJoinedNames)
+{
+    // The change-set packer writes back every column of a detail read but the first and
+    // the by_ ones: each must be a real column of the table written.
+    const std::pair<const char *, const char *> reads[] = {
+        {"v_ss_chargedetail", "ss_chargedetail"},
+        {"v_aa_goodsprice", "aa_goodsprice"},
+    };
+    for (const auto &[view, table] : reads) {
+        const QStringList own = columnNames(*db, QLatin1String(table));
+        for (const QString &column : columnNames(*db, QLatin1String(view)))
+            if (!column.contains(QLatin1String("by_"))) {
+                EXPECT_TRUE(own.contains(column)) << view << "." << str(column);
+            }
+    }
+}
+
+TEST_F(SchemaTest, ClientsCannotNameThePrivateTablesOrReadTheHash)
+{
+    const QSet<QString> known = db->sources();
+    for (const QString &name : ServerDatabase::privateSources()) {
+        EXPECT_TRUE(db->allSources().contains(name)) << str(name);
+        EXPECT_FALSE(known.contains(name)) << str(name);
+        EXPECT_FALSE(db->isKnownSource(name.toUpper())) << str(name);
+    }
+    EXPECT_TRUE(db->isKnownSource(QStringLiteral("V_SS_SALE")));
+    EXPECT_EQ(known.size(), db->allSources().size() - ServerDatabase::privateSources().size());
+    for (const QString &source : db->allSources()) {
+        if (db->isView(source)) {
+            EXPECT_FALSE(columnNames(*db, source).contains(QStringLiteral("pwdhash"))) << str(source);
+        }
+    }
+}
+
+TEST_F(SchemaTest, DemoHasBillsInEveryStateAndTheCountsItPromises)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aa_goods")).toInt(), DemoData::kGoodsCount);
+    EXPECT_EQ(scalar(QStringLiteral("select min(goodsid) || '-' || max(goodsid) from aa_goods")).toString(),
+              QStringLiteral("1-169"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aa_company")).toInt(), DemoData::kCustomerCount);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), DemoData::kSaleCount);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_charge")).toInt(), DemoData::kChargeCount);
+
+    const QList<QVariantList> sales = rows(
+        *db, QStringLiteral("select billstate, count(*), sum(emp_date is not null), sum(zf_date is not null) "
+                            "from ss_sale group by billstate order by billstate"));
+    ASSERT_EQ(sales.size(), 3) << "pending, audited and voided notes";
+    for (const QVariantList &r : sales) {
+        EXPECT_GT(r[1].toInt(), 0);
+        EXPECT_EQ(r[2].toInt(), r[0].toInt() == 1 ? r[1].toInt() : 0)
+            << "audit time of state " << r[0].toInt();
+        EXPECT_EQ(r[3].toInt(), r[0].toInt() == 2 ? r[1].toInt() : 0)
+            << "void time of state " << r[0].toInt();
+    }
+    const QList<QVariantList> charges =
+        rows(*db, QStringLiteral("select billstate, count(*) from ss_charge group by billstate order by 1"));
+    ASSERT_EQ(charges.size(), 2);
+    EXPECT_EQ(charges[0][0].toInt(), 0);
+    EXPECT_EQ(charges[1][0].toInt(), 1);
+    // Every note has lines, every receipt too, and receipts collect only for audited notes.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_sale s where not exists (select 1 from ss_saledetail "
+                              "d where d.saleid = s.saleid)"))
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_charge h where not exists (select 1 from "
+                                    "ss_chargedetail d where d.chargeid = h.chargeid)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_chargedetail d left join ss_sale s on s.saleid = "
+                              "d.referbillid where s.billstate is not 1"))
+            .toInt(),
+        0);
+    // A note typed without a customer record shows the name as written.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select by_companyname from v_ss_sale where companyid is null")).toString(),
+        QStringLiteral("散客（王先生）"));
+    // Each bill has log rows.
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct billid) from xt_log where logflag = 2")).toInt(),
+              DemoData::kSaleCount);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct billid) from xt_log where logflag = 3")).toInt(),
+              DemoData::kChargeCount);
+}
+
+TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
+{
+    const QString amtunit =
+        scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='amtunit'")).toString();
+    const char *const digitColumns[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
+                                        "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
+    const QString digits = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,yy1,sy1,by1,qy1");
+    auto checkDigits = [&](const QVariantList &r, int first, double amount, const std::string &what) {
+        for (int p = 0; p < 14; ++p)
+            EXPECT_EQ(r[first + p].toString(), AmountDigitBox(amtunit + AmountBoxText(amount), p, 13))
+                << what << " " << digitColumns[p];
+    };
+
+    const QList<QVariantList> sales = rows(
+        *db, QStringLiteral(
+                 "select s.saleid, s.totalamt, s.totalqty, s.totaltaxamt, s.totalcostamt, s.totalprofit, "
+                 "s.discamt, s.factamt, s.d_rveamt, s.cnamt, sum(d.amt), sum(d.qty), sum(d.taxamt), "
+                 "sum(d.costamt), sum(d.profit), %1 from ss_sale s join ss_saledetail d on d.saleid = "
+                 "s.saleid group by s.saleid")
+                 .arg(QStringLiteral("s.") + digits.split(u',').join(QStringLiteral(",s."))));
+    ASSERT_EQ(sales.size(), DemoData::kSaleCount);
+    for (const QVariantList &r : sales) {
+        const std::string note = "note " + std::to_string(r[0].toInt());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(r[1 + i].toDouble(), r[10 + i].toDouble(), 1e-6) << note << " total " << i;
+        const double factamt = r[7].toDouble();
+        EXPECT_NEAR(factamt, std::round((r[1].toDouble() - r[6].toDouble()) * 100) / 100, 1e-9) << note;
+        EXPECT_DOUBLE_EQ(r[8].toDouble(), factamt) << note << ": the client writes d_rveamt as factamt";
+        EXPECT_EQ(r[9].toString(), AmtToCN(factamt)) << note;
+        checkDigits(r, 15, factamt, note);
+    }
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ss_sale where discamt > 0")).toInt(), 0);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ss_saledetail where taxamt > 0")).toInt(), 0);
+
+    for (const QVariantList &r :
+         rows(*db, QStringLiteral("select amt, ") + digits + QStringLiteral(" from ss_saledetail")))
+        checkDigits(r, 1, r[0].toDouble(), "line");
+
+    const QList<QVariantList> charges = rows(
+        *db, QStringLiteral(
+                 "select h.chargeid, h.totalamt, h.factamt, h.cnamt, sum(d.amt), %1 from ss_charge h join "
+                 "ss_chargedetail d on d.chargeid = h.chargeid group by h.chargeid")
+                 .arg(QStringLiteral("h.") + digits.split(u',').join(QStringLiteral(",h."))));
+    ASSERT_EQ(charges.size(), DemoData::kChargeCount);
+    for (const QVariantList &r : charges) {
+        const std::string receipt = "receipt " + std::to_string(r[0].toInt());
+        EXPECT_NEAR(r[1].toDouble(), r[4].toDouble(), 1e-9) << receipt;
+        EXPECT_EQ(r[3].toString(), AmtToCN(r[2].toDouble())) << receipt;
+        checkDigits(r, 5, r[2].toDouble(), receipt);
+    }
+}
+
+TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
+{
+    const QList<QVariantList> notes =
+        rows(*db, QStringLiteral(
+                      "select v.saleid, v.factamt, v.d_rvdamt, v.d_rveamt, (select coalesce(sum(amt), 0) "
+                      "from ss_chargedetail d where d.referbillid = v.saleid) from v_ss_sale v"));
+    int paidInFull = 0;
+    int paidInPart = 0;
+    for (const QVariantList &r : notes) {
+        EXPECT_NEAR(r[2].toDouble(), r[4].toDouble(), 1e-9) << "note " << r[0].toInt();
+        EXPECT_NEAR(r[3].toDouble(), r[1].toDouble() - r[4].toDouble(), 1e-9) << "note " << r[0].toInt();
+        EXPECT_GE(r[3].toDouble(), 0);
+        if (r[4].toDouble() > 0)
+            ++(r[3].toDouble() == 0 ? paidInFull : paidInPart);
+    }
+    EXPECT_GT(paidInFull, 0);
+    EXPECT_GT(paidInPart, 0);
+    // A note paid in full is exactly 0, so it leaves the notes awaiting payment.
+    const QList<QVariantList> awaiting =
+        rows(*db, QStringLiteral(
+                      "select companyid, by_companyname from v_ss_sale where d_rveamt<>0 and billstate=1 "
+                      "group by companyid, by_companyname order by by_companyname asc"));
+    EXPECT_EQ(awaiting.size(), scalar(QStringLiteral("select count(distinct companyid) from v_ss_sale where "
+                                                     "d_rveamt > 0 and billstate = 1"))
+                                   .toInt());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from v_ss_sale where d_rveamt = 0 and billstate = 1")).toInt(),
+        paidInFull);
+
+    // A receipt line may take what its note owed before it: the note's amount less the
+    // other receipts' lines.
+    for (const QVariantList &r :
+         rows(*db, QStringLiteral(
+                       "select d.chargedetailid, d.amt, d.by_d_rveamt, v.d_rveamt from v_ss_chargedetail d "
+                       "join v_ss_sale v on v.saleid = d.referbillid")))
+        EXPECT_NEAR(r[2].toDouble(), r[3].toDouble() + r[1].toDouble(), 1e-9) << "line " << r[0].toInt();
+
+    for (const QVariantList &r :
+         rows(*db, QStringLiteral(
+                       "select c.companyid, c.t_rvdamt, c.t_rveamt, (select coalesce(sum(d_rvdamt), 0) from "
+                       "v_ss_sale v where v.companyid = c.companyid and v.billstate = 1), (select "
+                       "coalesce(sum(d_rveamt), 0) from v_ss_sale v where v.companyid = c.companyid and "
+                       "v.billstate = 1) from v_aa_companylist c"))) {
+        EXPECT_NEAR(r[1].toDouble(), r[3].toDouble(), 1e-9) << "customer " << r[0].toInt();
+        EXPECT_NEAR(r[2].toDouble(), r[4].toDouble(), 1e-9) << "customer " << r[0].toInt();
+    }
+    EXPECT_GT(scalar(QStringLiteral("select sum(t_rvdamt) from v_aa_companylist")).toDouble(), 0);
+}
+
+TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)
+{
+    const QList<QVariantList> operators = rows(
+        *db,
+        QStringLiteral("select staffid, name, pwdhash from aa_staff where pwdhash is not null order by 1"));
+    ASSERT_EQ(operators.size(), 2);
+    const struct
+    {
+        int id;
+        QString name;
+        QString password;
+        QString other;
+    } expected[] = {
+        {DemoData::kAdminId, settings.adminName, settings.adminPassword, settings.operatorPassword},
+        {DemoData::kOperatorId, settings.operatorName, settings.operatorPassword, settings.adminPassword}};
+    for (int i = 0; i < 2; ++i) {
+        const QString hash = operators[i][2].toString();
+        EXPECT_EQ(operators[i][0].toInt(), expected[i].id);
+        EXPECT_EQ(operators[i][1].toString(), expected[i].name);
+        EXPECT_TRUE(hash.startsWith(QLatin1String("$argon2id$"))) << str(hash);
+        EXPECT_TRUE(PasswordHash::verify(hash, expected[i].password));
+        EXPECT_FALSE(PasswordHash::verify(hash, expected[i].other));
+        EXPECT_FALSE(PasswordHash::verify(hash, QString()));
+        EXPECT_FALSE(hash.contains(expected[i].password));
+    }
+    EXPECT_NE(operators[0][2], operators[1][2]);
+    EXPECT_FALSE(PasswordHash::verify(QString(), QString()));
+    EXPECT_FALSE(PasswordHash::verify(QStringLiteral("$argon2id$v=19$broken"), settings.adminPassword));
+
+    // No text anywhere in the database holds a password in clear.
+    for (const QString &source : db->allSources()) {
+        if (db->isView(source))
+            continue;
+        for (const ServerDatabase::Column &c : db->columns(source)) {
+            for (const QString &password : {settings.adminPassword, settings.operatorPassword}) {
+                const QVariant hits = db->scalar(
+                    QStringLiteral(
+                        "select count(*) from %1 where instr(cast(%2 as blob), cast(? as blob)) > 0")
+                        .arg(source, c.name),
+                    {password});
+                EXPECT_EQ(hits.toInt(), 0) << str(source) << "." << str(c.name);
+            }
+        }
+    }
+}
+
+TEST_F(SchemaTest, TheLoginViewGivesTheRoleRightsAndSettingsOfEachOperator)
+{
+    const QList<QVariantList> logins =
+        rows(*db, QStringLiteral(
+                      "select staffid, name, rightname, rightdetail, leavemin, departmentid, departmentname, "
+                      "printwayid, printwayname from v_aa_stafflogin where loginflag_p = 1 and useflag = 0 "
+                      "order by staffid"));
+    ASSERT_EQ(logins.size(), 2);
+    const QVariantList &admin = logins[0];
+    EXPECT_EQ(admin[1].toString(), settings.adminName);
+    EXPECT_TRUE(admin[2].toString().contains(QStringLiteral("管理员权限")));
+    EXPECT_EQ(admin[3].toString(), QString());
+    EXPECT_EQ(admin[5].toInt(), 0) << "no department reads 0";
+    EXPECT_EQ(admin[7].toInt(), 0) << "no print way reads 0";
+    EXPECT_TRUE(admin[5].isValid() && !admin[5].isNull());
+
+    const QVariantList &op = logins[1];
+    EXPECT_EQ(op[1].toString(), settings.operatorName);
+    EXPECT_FALSE(op[2].toString().contains(QStringLiteral("管理员权限")));
+    QStringList granted = op[3].toString().split(u',');
+    QStringList wanted = DemoData::operatorRights();
+    granted.sort();
+    wanted.sort();
+    EXPECT_EQ(granted, wanted);
+    EXPECT_EQ(op[4].toInt(), 30);
+    EXPECT_EQ(op[6].toString(), QStringLiteral("销售部"));
+    EXPECT_EQ(op[5].toInt(),
+              scalar(QStringLiteral("select departmentid from aa_department where name = '销售部'")).toInt());
+    EXPECT_FALSE(op[8].toString().isEmpty());
+    // The account-set list of the login dialog.
+    EXPECT_EQ(
+        rows(*db, QStringLiteral("select sysinfoid, accountname from xt_sysinfo a where a.useflag=0")).size(),
+        1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from xt_sysinfo")).toInt(), 2);
+}
+
+TEST_F(SchemaTest, AccountSettingsHoldEveryKeyTheClientReadsInAFormItAccepts)
+{
+    struct Key
+    {
+        const char *key;
+        char kind; // b yes/no flag, i whole number, d decimal, t text
+    };
+    const Key keys[] = {
+        {"pagesize_p", 'i'},        {"printpreview", 'b'}, {"softname", 't'},
+        {"useaccountname", 'b'},    {"amtminus", 'b'},     {"amtunit", 't'},
+        {"printfixed", 'b'},        {"lower2upper", 'b'},  {"editbillcode", 'b'},
+        {"editbilldate", 'b'},      {"taxrate", 'd'},      {"calcflag", 'i'},
+        {"modalcalc", 't'},         {"definecalc0", 't'},  {"definecalc1", 't'},
+        {"definecalc2", 't'},       {"definecalc3", 't'},  {"defaultprint", 'b'},
+        {"point_qty", 'i'},         {"point_weight", 'i'}, {"point_marea", 'i'},
+        {"point_price", 'i'},       {"point_amt", 'i'},    {"point_ratio", 'i'},
+        {"comma_qty", 'b'},         {"comma_weight", 'b'}, {"comma_marea", 'b'},
+        {"comma_price", 'b'},       {"comma_amt", 'b'},    {"autosave_billboxdata", 'b'},
+        {"input_companyname", 'b'},
+    };
+    EXPECT_EQ(columnNames(*db, QStringLiteral("xt_accountset")).first(), QStringLiteral("accountsetid"));
+    const QString yesNo = QStringLiteral("1---是   0---否");
+    for (const Key &k : keys) {
+        const QList<QVariantList> found = rows(
+            *db, QStringLiteral(
+                     "select cfgvalues, remark, name from xt_accountset where typeflag=0 and cfgkey='%1'")
+                     .arg(QLatin1String(k.key)));
+        ASSERT_EQ(found.size(), 1) << k.key;
+        const QString value = found[0][0].toString();
+        EXPECT_FALSE(found[0][2].toString().isEmpty()) << k.key;
+        bool ok = true;
+        switch (k.kind) {
+        case 'b':
+            EXPECT_EQ(found[0][1].toString(), yesNo) << k.key;
+            EXPECT_TRUE(value == QLatin1String("0") || value == QLatin1String("1")) << k.key;
+            break;
+        case 'i':
+            value.toInt(&ok);
+            EXPECT_TRUE(ok) << k.key << " = " << str(value);
+            break;
+        case 'd':
+            value.toDouble(&ok);
+            EXPECT_TRUE(ok) << k.key << " = " << str(value);
+            break;
+        }
+        if (k.kind != 'b') {
+            EXPECT_NE(found[0][1].toString(), yesNo) << k.key;
+        }
+    }
+    // Bill-number rules for notes and receipts, and the server's own rows kept apart.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from xt_billconfig where billtype in ('送货单','收款单')"))
+            .toInt(),
+        2);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from xt_accountset where typeflag <> 0")).toInt(), 0);
+}
+
+TEST_F(SchemaTest, NewBillsFindTheirDefaultsAndStaff)
+{
+    for (const char *table : {"aa_batchno", "aa_deliverytype", "aa_carno", "aa_chargetype", "aa_invoice"})
+        EXPECT_FALSE(
+            rows(*db, QStringLiteral("select name from %1 a where defaultflag=1 and useflag=0 order by "
+                                     "defaultflag asc,name asc limit 1")
+                          .arg(QLatin1String(table)))
+                .isEmpty())
+            << table;
+    for (const char *flag : {"zg_flag", "kj_flag", "sk_flag"})
+        EXPECT_EQ(rows(*db, QStringLiteral("select name from aa_staff a where %1=1 and useflag=0")
+                                .arg(QLatin1String(flag)))
+                      .size(),
+                  1)
+            << flag;
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from aa_staff where sk_flag=1 and useflag=1")).toInt(),
+              0)
+        << "a collector who left shows that the stop flag counts";
+    for (int typeflag : {0, 1})
+        EXPECT_GT(scalar(QStringLiteral("select count(*) from aa_remark where useflag=0 and typeflag=%1")
+                             .arg(typeflag))
+                      .toInt(),
+                  0);
+    const QStringList kinds = dictionaries(*db);
+    EXPECT_EQ(kinds.size(), 17) << "sixteen tables of the seventeen kinds, and the warehouses";
+    for (const QString &source : kinds) {
+        EXPECT_GT(scalar(QStringLiteral("select count(*) from ") + source).toInt(), 1) << str(source);
+    }
+}
+
+TEST_F(SchemaTest, DemoNameCodesArePinyinInitials)
+{
+    QStringList sources = {QStringLiteral("aa_goods"), QStringLiteral("aa_company"),
+                           QStringLiteral("aa_department"), QStringLiteral("aa_goodstype"),
+                           QStringLiteral("aa_companytype")};
+    sources += dictionaries(*db);
+    for (const QString &source : sources)
+        for (const QVariantList &r : rows(*db, QStringLiteral("select name, namecode from ") + source))
+            EXPECT_EQ(r[1].toString(), PinyinInitials(r[0].toString()))
+                << str(source) << " " << str(r[0].toString());
+    // Staff whose names come from the settings have no code yet; the others have theirs.
+    for (const QVariantList &r :
+         rows(*db, QStringLiteral("select name, namecode from aa_staff where staffid > 2")))
+        EXPECT_EQ(r[1].toString(), PinyinInitials(r[0].toString())) << str(r[0].toString());
+}
+
+TEST_F(SchemaTest, ColumnSettingsNameColumnsOfTheirGridsData)
+{
+    const QHash<QString, QString> gridSource = {
+        {QStringLiteral("产品目录主项"), QStringLiteral("v_aa_goodslist")},
+        {QStringLiteral("客户目录主项"), QStringLiteral("v_aa_companylist")},
+        {QStringLiteral("员工目录主项"), QStringLiteral("v_aa_stafflist")},
+        {QStringLiteral("送货查询主项"), QStringLiteral("v_ss_sale")},
+        {QStringLiteral("待收款送货单主项"), QStringLiteral("v_ss_sale")},
+        {QStringLiteral("送货查询明细1"), QStringLiteral("ss_saledetail")},
+        {QStringLiteral("收款查询主项"), QStringLiteral("v_ss_charge")},
+        {QStringLiteral("收款查询明细1"), QStringLiteral("v_ss_chargedetail")},
+    };
+    const QList<QVariantList> settingsRows = rows(
+        *db,
+        QStringLiteral("select gridname, s_truecolname, s_bycolname, staffid from aa_stafflvcfg order by 1"));
+    EXPECT_GE(settingsRows.size(), 10);
+    QSet<QString> grids;
+    for (const QVariantList &r : settingsRows) {
+        const QString grid = r[0].toString();
+        grids.insert(grid);
+        ASSERT_TRUE(gridSource.contains(grid)) << str(grid);
+        const QStringList columns = columnNames(*db, gridSource.value(grid));
+        EXPECT_TRUE(columns.contains(r[1].toString())) << str(grid) << " " << str(r[1].toString());
+        if (!r[2].toString().isEmpty()) {
+            EXPECT_TRUE(columns.contains(r[2].toString())) << str(grid) << " " << str(r[2].toString());
+        }
+        EXPECT_EQ(r[3].toInt(), DemoData::kOperatorId);
+    }
+    EXPECT_GE(grids.size(), 3);
+}
+
+TEST_F(SchemaTest, OfficeRowsAndAttachmentsReadThroughTheirViews)
+{
+    // The notice stays current, whatever the day the demo runs.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from v_oa_callboard where date(startdate) <= date('now') and "
+                              "date(enddate) >= date('now') and by_op is not null"))
+            .toInt(),
+        1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_oa_note where flag = 0")).toInt(), 1);
+    // The attachment's flag, written -1 as the client writes it, lists as 1; its file is stored.
+    const QList<QVariantList> files =
+        rows(*db, QStringLiteral(
+                      "select p.defaultflag, p.bm, p.by_refercode, p.by_refername, length(f.filedata) from "
+                      "v_aa_picfilelist p join xt_filestore f on f.filename = p.filename and f.fileflag = 1 "
+                      "order by p.defaultflag desc, p.picfileid asc"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0][0].toInt(), 1);
+    EXPECT_EQ(files[0][1].toInt(), 0);
+    EXPECT_EQ(files[0][2].toString(), QStringLiteral("SP0001"));
+    EXPECT_EQ(files[0][3].toString(), QStringLiteral("可乐"));
+    EXPECT_GT(files[0][4].toInt(), 0);
+    // A document is not a picture: the goods list names no picture for it.
+    EXPECT_EQ(scalar(QStringLiteral("select by_filename from v_aa_goodslist where goodsid = 1")).toString(),
+              QString());
+}
+
+TEST_F(SchemaTest, FillingAgainGivesTheSameRowsAndIds)
+{
+    const QString before =
+        scalar(QStringLiteral("select group_concat(saleid || ':' || billcode || ':' || factamt) "
+                              "from ss_sale"))
+            .toString();
+    QString error;
+    ASSERT_TRUE(db->fillDemoData(settings, &error)) << str(error);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "select group_concat(saleid || ':' || billcode || ':' || factamt) from ss_sale"))
+                  .toString(),
+              before);
+    EXPECT_EQ(scalar(QStringLiteral("select min(goodsid) || '-' || max(goodsid) from aa_goods")).toString(),
+              QStringLiteral("1-169"));
+    EXPECT_EQ(scalar(QStringLiteral("select min(staffid) from aa_staff where gly_flag = 1")).toInt(),
+              DemoData::kAdminId);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from xt_accountset where cfgkey = 'printpreview'")).toInt(),
+        1);
+}
+
+namespace {
+struct TypeCase
+{
+    const char *source;
+    const char *column;
+    const char *dataType;
+    int size;
+    int precision;
+    int scale;
+};
+
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.source << "." << c.column;
+}
+
+class SchemaPayloadTypes : public SchemaTest, public ::testing::WithParamInterface<TypeCase>
+{
+};
+} // namespace
+
+TEST_P(SchemaPayloadTypes, GiveTheClientsColumnTypes)
+{
+    const TypeCase &c = GetParam();
+    const QHash<QString, QString> types = db->declaredTypes(QLatin1String(c.source));
+    ASSERT_TRUE(types.contains(QLatin1String(c.column))) << c.source << "." << c.column;
+    const PayloadColumn col =
+        SqlPayload::columnFor(QLatin1String(c.column), types.value(QLatin1String(c.column)));
+    EXPECT_EQ(col.dataType, QLatin1String(c.dataType));
+    EXPECT_EQ(col.size, c.size);
+    EXPECT_EQ(col.precision, c.precision);
+    EXPECT_EQ(col.scale, c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, SchemaPayloadTypes,
+                         ::testing::Values(TypeCase{"ss_sale", "saleid", "Int32", 0, 0, 0},
+                                           TypeCase{"ss_sale", "billdate", "Date", 0, 0, 0},
+                                           TypeCase{"ss_sale", "emp_date", "DateTime", 0, 0, 0},
+                                           TypeCase{"v_ss_sale", "factamt", "Currency", 0, 0, 0},
+                                           TypeCase{"v_ss_sale", "d_rveamt", "Currency", 0, 0, 0},
+                                           TypeCase{"v_ss_sale", "by_companyname", "WideString", 200, 0, 0},
+                                           TypeCase{"v_ss_sale", "by_disc", "FmtBCD", 0, 18, 6},
+                                           TypeCase{"ss_saledetail", "qty", "FmtBCD", 0, 18, 6},
+                                           TypeCase{"ss_saledetail", "amt", "FmtBCD", 0, 18, 6},
+                                           TypeCase{"ss_saledetail", "producdate", "Date", 0, 0, 0},
+                                           TypeCase{"ss_saledetail", "f1", "WideString", 10, 0, 0},
+                                           TypeCase{"aa_goods", "name", "WideString", 200, 0, 0},
+                                           TypeCase{"v_aa_goodslist", "price", "Currency", 0, 0, 0},
+                                           TypeCase{"v_aa_goodslist", "picfile", "Blob", 0, 0, 0},
+                                           TypeCase{"v_aa_goodslist", "updatetime", "DateTime", 0, 0, 0},
+                                           TypeCase{"aa_stafflvcfg", "m_showflag", "Boolean", 0, 0, 0},
+                                           TypeCase{"xt_billconfig", "dateseparator", "Boolean", 0, 0, 0},
+                                           TypeCase{"v_aa_picfilelist", "defaultflag", "Boolean", 0, 0, 0},
+                                           TypeCase{"v_aa_stafflogin", "rightdetail", "WideString", 4000, 0,
+                                                    0},
+                                           TypeCase{"v_aa_stafflogin", "departmentid", "Int32", 0, 0, 0},
+                                           TypeCase{"v_aa_companylist", "t_rveamt", "Currency", 0, 0, 0},
+                                           TypeCase{"v_ss_chargedetail", "by_d_rveamt", "Currency", 0, 0, 0},
+                                           TypeCase{"v_ss_chargedetail", "by_billdate", "Date", 0, 0, 0},
+                                           TypeCase{"oa_callboard", "content", "WideMemo", 0, 0, 0},
+                                           TypeCase{"xt_accountset", "cfgvalues", "WideString", 500, 0, 0}));
+
+TEST_F(SchemaTest, AnEmptyReadOfAViewStillTypesItsComputedColumns)
+{
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select * from v_ss_sale a where saleid=0")));
+    const QByteArray stream =
+        SqlPayload::fromQuery(q, QStringLiteral("v_ss_sale"), db->declaredTypes(QStringLiteral("v_ss_sale")));
+    for (const char *column :
+         {R"("Name":"by_companyname","SourceName":"by_companyname","DataType":"WideString","Size":200)",
+          R"("Name":"d_rveamt","SourceName":"d_rveamt","DataType":"Currency")",
+          R"("Name":"billdate","SourceName":"billdate","DataType":"Date")"})
+        EXPECT_TRUE(stream.contains(column)) << column;
+    EXPECT_TRUE(stream.contains(R"("RowList":[])"));
+}
