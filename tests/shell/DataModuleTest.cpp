@@ -2,6 +2,7 @@
 #include "core/GridCfgSeed.h"
 #include "core/Session.h"
 #include "platform/data/LocalDatabase.h"
+#include "shell/DataModuleAccess.h"
 #include "shell/TClt_DM1.h"
 
 #include <QFile>
@@ -182,6 +183,38 @@ TEST_F(DataModule, UsesTheLocalizerFileOnlyWhenItExists)
     EXPECT_TRUE(dm.cxLocalizer1.Active);
     EXPECT_EQ(dm.cxLocalizer1.Locale, 2052);
     EXPECT_EQ(dm.cxLocalizer1.FileName, path("Res_DevChs.ini"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataModule, CreateDataModuleMakesTheSharedInstanceAndReadsTheCurrentCaption)
+{
+    QString error;
+    ASSERT_TRUE(CreateDataModule(&error)) << error.toStdString();
+    ASSERT_NE(Clt_DM1, nullptr);
+    TClt_DM1 *first = Clt_DM1;
+    EXPECT_TRUE(CreateDataModule(&error)); // once per run
+    EXPECT_EQ(Clt_DM1, first);
+    EXPECT_TRUE(CurrentColCaption().isEmpty());
+
+    Clt_DM1->FDM_GridCfg.setColumns({MemColumn::make(QStringLiteral("m_colcaption"), FieldDataType::WideString, 50)});
+    Clt_DM1->FDM_GridCfg.addLoadedRow();
+    Clt_DM1->FDM_GridCfg.setLoadedText(0, QStringLiteral("客户名称"));
+    Clt_DM1->FDM_GridCfg.open();
+    EXPECT_EQ(CurrentColCaption(), QStringLiteral("客户名称"));
+    delete Clt_DM1;
+    EXPECT_EQ(Clt_DM1, nullptr);
+}
+
+TEST_F(DataModule, CreateDataModuleReportsWhyItCannotStart)
+{
+    QFile::remove(path("cltprintcfg.mdb"));
+    QString error;
+    EXPECT_FALSE(CreateDataModule(&error));
+    EXPECT_FALSE(error.isEmpty());
+    delete Clt_DM1;
 }
 
 } // namespace
