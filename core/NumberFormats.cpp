@@ -3,6 +3,7 @@
 #include "core/AccountSettings.h"
 #include "core/NumberText.h"
 #include "core/Rounding.h"
+#include "platform/widgets/CurrencyEdit.h"
 
 namespace {
 
@@ -146,4 +147,13 @@ QString AmtDigitAt(int position, double amount)
     if (t.isEmpty())
         return QString();
     return AmountDigitBox(accountSettings().amtunit + t, position, 13);
+}
+
+void SetupNumberEdit(int kind, CurrencyEdit *edit)
+{
+    if (!edit)
+        return;
+    CurrencyEdit::setNumberText(&NumberText::format, &NumberText::parse);
+    edit->setDecimalPlaces(NumberDecimalPlaces(kind));
+    edit->setDisplayFormat(NumberDisplayFormat(kind));
 }

@@ -61,3 +61,7 @@ QString AmountDigitBox(const QString &text, int position, int highest);
 // or the empty text when it does not write as plain digits (NaN, infinities, exponent
 // form).
 QString AmountBoxText(double amount);
+
+class CurrencyEdit;
+// Decimal places and display format of the kind on a number box.
+void SetupNumberEdit(int kind, CurrencyEdit *edit);
