@@ -1,6 +1,7 @@
 #include "platform/report/XlsxExportFilter.h"
 
 #include "platform/report/PageRenderer.h"
+#include "platform/report/SpreadsheetLayout.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,30 +12,10 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-// Edges closer than this are one boundary.
-constexpr double kSnap = 2.0;
-
-std::vector<double> snapEdges(std::vector<double> edges)
-{
-    std::sort(edges.begin(), edges.end());
-    std::vector<double> out;
-    for (double e : edges)
-        if (out.empty() || e - out.back() > kSnap)
-            out.push_back(e);
-    return out;
-}
-
-int indexOf(const std::vector<double> &edges, double v)
-{
-    const auto it = std::lower_bound(edges.begin(), edges.end(), v - kSnap);
-    return int(it - edges.begin());
-}
 
 lxw_color_t rgbOf(const QColor &c)
 {
@@ -54,13 +35,6 @@ uint8_t borderOf(double width, ReportFrame::Style style)
     return width >= 2.5 ? LXW_BORDER_THICK : width >= 1.5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
 }
 
-struct Placed
-{
-    int row1, col1, row2, col2;
-    const ReportDrawCommand *command;
-    QRectF rect;
-};
-
 } // namespace
 
 ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, const QString &fileName)
@@ -70,34 +44,7 @@ ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, 
     if (const QString why = ensureFolder(fileName); !why.isEmpty())
         return ReportExportResult::failed(why);
 
-    // Columns are shared by all pages; rows run on from page to page.
-    std::vector<double> xs;
-    std::vector<std::vector<double>> ys(size_t(report.pageCount()));
-    for (int p = 0; p < report.pageCount(); ++p) {
-        for (const auto &c : report.page(p).commands) {
-            QRectF r;
-            if (const auto *m = std::get_if<MemoCommand>(&c))
-                r = m->rect;
-            else if (const auto *i = std::get_if<ImageCommand>(&c))
-                r = i->box;
-            else if (const auto *b = std::get_if<BarsCommand>(&c))
-                r = b->rect;
-            else if (const auto *t = std::get_if<RichTextCommand>(&c))
-                r = t->rect;
-            else
-                continue;
-            xs.push_back(r.left());
-            xs.push_back(r.right());
-            ys[size_t(p)].push_back(r.top());
-            ys[size_t(p)].push_back(r.bottom());
-        }
-        ys[size_t(p)].push_back(0);
-        ys[size_t(p)].push_back(report.page(p).size.height());
-    }
-    xs.push_back(0);
-    xs = snapEdges(xs);
-    for (auto &y : ys)
-        y = snapEdges(y);
+    const SpreadsheetLayout layout(report);
 
     // libxlsxwriter takes a path in the local 8-bit encoding; write to a plain temporary
     // name and move the file into place.
@@ -116,9 +63,9 @@ ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, 
     if (!gridLines)
         worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
 
-    for (size_t c = 0; c + 1 < xs.size(); ++c)
+    for (int c = 0; c < layout.columnCount(); ++c)
         worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c),
-                                    uint32_t(qMax(1.0, std::round(xs[c + 1] - xs[c]))), nullptr);
+                                    uint32_t(qMax(1.0, std::round(layout.columnWidth(c)))), nullptr);
 
     QHash<QString, lxw_format *> formats;
     const auto formatFor = [&](const MemoCommand &m) {
@@ -178,55 +125,25 @@ ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, 
 
     std::vector<QByteArray> pictures; // alive until the workbook is closed
     std::vector<lxw_row_t> breaks;
-    int rowBase = 0;
     lxw_error err = LXW_NO_ERROR;
-    for (int p = 0; p < report.pageCount() && err == LXW_NO_ERROR; ++p) {
-        const auto &rowsOfPage = ys[size_t(p)];
+    for (int p = 0; p < layout.pageCount() && err == LXW_NO_ERROR; ++p) {
+        const int rowBase = layout.firstRow(p);
         if (p > 0 && pageBreaks)
             breaks.push_back(lxw_row_t(rowBase));
-        for (size_t r = 0; r + 1 < rowsOfPage.size(); ++r)
-            worksheet_set_row_pixels(ws, lxw_row_t(rowBase + int(r)),
-                                     uint32_t(qMax(1.0, std::round(rowsOfPage[r + 1] - rowsOfPage[r]))),
-                                     nullptr);
-        std::vector<std::vector<bool>> used(rowsOfPage.size(), std::vector<bool>(xs.size(), false));
-        const auto &cmds = report.page(p).commands;
-        for (const auto &c : cmds) {
-            QRectF rect;
-            const MemoCommand *memo = std::get_if<MemoCommand>(&c);
-            const RichTextCommand *rich = std::get_if<RichTextCommand>(&c);
-            if (memo)
-                rect = memo->rect;
-            else if (rich)
-                rect = rich->rect;
-            else if (const auto *i = std::get_if<ImageCommand>(&c))
-                rect = i->box;
-            else if (const auto *b = std::get_if<BarsCommand>(&c))
-                rect = b->rect;
-            else
-                continue;
-            const int c1 = indexOf(xs, rect.left());
-            const int c2 = qMax(c1, indexOf(xs, rect.right()) - 1);
-            const int r1 = indexOf(rowsOfPage, rect.top());
-            const int r2 = qMax(r1, indexOf(rowsOfPage, rect.bottom()) - 1);
-            if (memo || rich) {
-                bool free = true;
-                for (int r = r1; r <= r2 && free; ++r)
-                    for (int k = c1; k <= c2 && free; ++k)
-                        free = size_t(r) < used.size() && size_t(k) < used[size_t(r)].size() &&
-                               !used[size_t(r)][size_t(k)];
-                if (!free)
-                    continue; // overlapping boxes: the first one keeps the cells
-                for (int r = r1; r <= r2; ++r)
-                    for (int k = c1; k <= c2; ++k)
-                        used[size_t(r)][size_t(k)] = true;
-                lxw_format *f = memo ? formatFor(*memo) : nullptr;
-                const QByteArray text = (memo ? memo->text : rich->plainText).toUtf8();
-                if (r1 == r2 && c1 == c2)
-                    err = worksheet_write_string(ws, lxw_row_t(rowBase + r1), lxw_col_t(c1), text.constData(),
-                                                 f);
+        for (int r = 0; r < layout.rowCount(p); ++r)
+            worksheet_set_row_pixels(ws, lxw_row_t(rowBase + r),
+                                     uint32_t(qMax(1.0, std::round(layout.rowHeight(p, r)))), nullptr);
+        for (const SpreadsheetLayout::Cell &cell : layout.cells(p)) {
+            if (cell.isText()) {
+                lxw_format *f = cell.memo ? formatFor(*cell.memo) : nullptr;
+                const QByteArray text = cell.text().toUtf8();
+                if (!cell.isMerged())
+                    err = worksheet_write_string(ws, lxw_row_t(cell.firstRow), lxw_col_t(cell.firstCol),
+                                                 text.constData(), f);
                 else
-                    err = worksheet_merge_range(ws, lxw_row_t(rowBase + r1), lxw_col_t(c1),
-                                                lxw_row_t(rowBase + r2), lxw_col_t(c2), text.constData(), f);
+                    err = worksheet_merge_range(ws, lxw_row_t(cell.firstRow), lxw_col_t(cell.firstCol),
+                                                lxw_row_t(cell.lastRow), lxw_col_t(cell.lastCol),
+                                                text.constData(), f);
                 if (err != LXW_NO_ERROR)
                     break;
                 continue;
@@ -234,13 +151,14 @@ ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, 
             if (!picturesAsPng)
                 continue;
             // A picture or bar code: drawn on its own and placed over its cells.
+            const QRectF &rect = cell.rect;
             QImage image(qMax(1, int(std::ceil(rect.width()))), qMax(1, int(std::ceil(rect.height()))),
                          QImage::Format_ARGB32);
             image.fill(Qt::white);
             {
                 QPainter painter(&image);
                 painter.translate(-rect.topLeft());
-                PageRenderer::renderCommand(painter, c);
+                PageRenderer::renderCommand(painter, *cell.command);
             }
             QByteArray png;
             QBuffer buffer(&png);
@@ -248,18 +166,16 @@ ReportExportResult XlsxExportFilter::exportReport(const PreparedReport &report, 
             image.save(&buffer, "PNG");
             pictures.push_back(png);
             lxw_image_options io{};
-            io.x_offset = int32_t(std::lround(rect.left() - xs[size_t(qBound(0, c1, int(xs.size()) - 1))]));
-            io.y_offset = int32_t(
-                std::lround(rect.top() - rowsOfPage[size_t(qBound(0, r1, int(rowsOfPage.size()) - 1))]));
+            io.x_offset = int32_t(std::lround(cell.offset.x()));
+            io.y_offset = int32_t(std::lround(cell.offset.y()));
             io.x_scale = 1;
             io.y_scale = 1;
             io.object_position = LXW_OBJECT_MOVE_AND_SIZE;
             err = worksheet_insert_image_buffer_opt(
-                ws, lxw_row_t(rowBase + r1), lxw_col_t(c1),
+                ws, lxw_row_t(cell.firstRow), lxw_col_t(cell.firstCol),
                 reinterpret_cast<const unsigned char *>(pictures.back().constData()),
                 size_t(pictures.back().size()), &io);
         }
-        rowBase += int(rowsOfPage.size()) - 1;
     }
     if (!breaks.empty() && breaks.size() < 1023) {
         breaks.push_back(0);

@@ -3,14 +3,18 @@
 #include "platform/report/ImageExportFilter.h"
 #include "platform/report/PdfExportFilter.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/SpreadsheetLayout.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <freexl.h>
 
 #include <gtest/gtest.h>
 
@@ -160,16 +164,51 @@ TEST_F(ReportExport, SpreadsheetKeepsTheCellsOfTheLayout)
     EXPECT_TRUE(drawing.contains(QStringLiteral("xl/media/image1.png"))); // the bar code
 }
 
-TEST_F(ReportExport, XlsIsListedButNotAvailableYet)
+TEST_F(ReportExport, XlsHoldsTheSameCellsAsTheLayout)
 {
     auto *xls = engine.exportFilter(ReportExportFilter::Format::Xls);
     ASSERT_NE(xls, nullptr);
-    EXPECT_FALSE(xls->isAvailable());
-    const QString path = dir.filePath(QStringLiteral("note.xls"));
+    EXPECT_TRUE(xls->isAvailable());
+    const QString path = dir.filePath(QStringLiteral("导出/note.xls"));
     const ReportExportResult r = engine.exportTo(*xls, path);
-    EXPECT_EQ(r.status, ReportExportResult::Status::NotAvailable);
-    EXPECT_EQ(r.message, QStringLiteral("XLS export is not available yet"));
-    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.files, QStringList{path});
+
+    const void *handle = nullptr;
+    ASSERT_EQ(freexl_open(QFile::encodeName(path).constData(), &handle), FREEXL_OK);
+    const auto closer = qScopeGuard([&] { freexl_close(handle); });
+    ASSERT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    unsigned rows = 0;
+    unsigned short cols = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    const SpreadsheetLayout layout(engine.preparedReport());
+    EXPECT_LE(int(rows), layout.totalRowCount());
+    EXPECT_LE(int(cols), layout.columnCount());
+    EXPECT_GT(rows, unsigned(layout.rowCount(0))); // the second page's rows follow the first's
+
+    QStringList texts;
+    int checked = 0;
+    for (int p = 0; p < layout.pageCount(); ++p)
+        for (const SpreadsheetLayout::Cell &cell : layout.cells(p)) {
+            if (!cell.isText())
+                continue;
+            FreeXL_CellValue v;
+            ASSERT_EQ(
+                freexl_get_cell_value(handle, unsigned(cell.firstRow), (unsigned short)(cell.firstCol), &v),
+                FREEXL_OK);
+            if (cell.text().isEmpty()) {
+                EXPECT_EQ(v.type, FREEXL_CELL_NULL);
+                continue;
+            }
+            ASSERT_EQ(v.type, FREEXL_CELL_SST_TEXT) << cell.text().toStdString();
+            EXPECT_EQ(QString::fromUtf8(v.value.text_value), cell.text());
+            texts << cell.text();
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+    EXPECT_TRUE(texts.contains(QStringLiteral("单据编号：XS20240315-0099")));
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("瓷砖 25 号")));
+
     EXPECT_EQ(engine.exportFilters().size(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(int(engine.exportFilters()[i]->format()), i); // in the order of the export's formats

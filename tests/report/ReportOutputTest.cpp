@@ -149,8 +149,8 @@ TEST_F(ReportOutput, PreviewExportsThroughTheSameFilters)
     EXPECT_EQ(asked, QStringLiteral("PDF"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("preview.pdf"))));
     preview.findChild<QAction *>(QStringLiteral("actExportXLS"))->trigger();
-    EXPECT_TRUE(preview.statusText().contains(QStringLiteral("XLS")));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("preview.xls"))));
+    EXPECT_EQ(asked, QStringLiteral("XLS"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("preview.xls"))));
     preview.setFileNameProvider([](const ReportExportFilter &) { return QString(); }); // cancelled
     EXPECT_FALSE(preview.exportWith(ReportExportFilter::Format::Png).ok());
     EXPECT_EQ(engine.preparationCount(), 3);
