@@ -4,6 +4,7 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
 #include "server/ServerDatabase.h"
+#include "server/ServerEndpoints.h"
 #include "server/SitePaths.h"
 #include "server/SqlAuthorizer.h"
 #include "server/SqlPayload.h"
@@ -119,6 +120,7 @@ bool DeliveryServer::start(QString *error)
     m_authorizer->setWritableTables(tables);
     if (!m_authorizer->install(m_db->database(), error))
         return false;
+    m_endpoints = std::make_unique<ServerEndpoints>(*m_db, m_sql, *m_authorizer, m_settings);
 
     QHostAddress address;
     if (m_settings.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -244,7 +246,8 @@ DeliveryServer::Reply DeliveryServer::answer(const QHttpServerRequest &request)
     if (endpoint.endsWith(u'/'))
         endpoint.chop(1);
     const auto handler = handlers.constFind(endpoint);
-    if (endpoint.isEmpty() || endpoint.contains(u'/') || handler == handlers.cend())
+    const EndpointHandler *grouped = m_endpoints ? m_endpoints->find(endpoint) : nullptr;
+    if (endpoint.isEmpty() || endpoint.contains(u'/') || (handler == handlers.cend() && !grouped))
         return message(QStringLiteral("未知的服务接口！"), Status::NotFound);
     if (request.method() != QHttpServerRequest::Method::Post)
         return message(QStringLiteral("服务接口只接受 POST 请求！"), Status::MethodNotAllowed);
@@ -255,16 +258,21 @@ DeliveryServer::Reply DeliveryServer::answer(const QHttpServerRequest &request)
     const std::optional<JsonValue> json = JsonReader::parse(QString::fromUtf8(body));
     if (!json || !json->isObject())
         return message(kBadRequest, Status::BadRequest);
-    return reply(run(*handler, *json).result);
+    return reply((handler != handlers.cend() ? run(*handler, *json) : run(*grouped, *json)).result);
 }
 
 DeliveryServer::Outcome DeliveryServer::run(Handler handler, const JsonValue &request)
+{
+    return run(EndpointHandler([this, handler](const JsonValue &r) { return (this->*handler)(r); }), request);
+}
+
+DeliveryServer::Outcome DeliveryServer::run(const EndpointHandler &handler, const JsonValue &request)
 {
     QSqlDatabase db = m_db->database();
     if (!db.transaction())
         return {JsonValue::object().insert(QStringLiteral("msg"), QStringLiteral("数据库忙，请稍后再试！")),
                 false};
-    Outcome outcome = (this->*handler)(request);
+    Outcome outcome = handler(request);
     if (!outcome.ok) {
         db.rollback();
     } else if (!db.commit()) {

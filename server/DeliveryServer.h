@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/json/JsonValue.h"
+#include "server/EndpointOutcome.h"
 #include "server/RequestJournal.h"
 #include "server/ServerSettings.h"
 #include "server/SqlTranslator.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class ServerDatabase;
+class ServerEndpoints;
 class SqlAuthorizer;
 class QTcpSocket;
 
@@ -57,11 +59,7 @@ protected:
 
 private:
     using Status = QHttpServerResponder::StatusCode;
-    struct Outcome
-    {
-        JsonValue result; // the result object
-        bool ok = true;   // commit the request's transaction
-    };
+    using Outcome = EndpointOutcome;
     struct Reply
     {
         QByteArray body;
@@ -78,6 +76,7 @@ private:
 
     Reply answer(const QHttpServerRequest &request);
     Outcome run(Handler handler, const JsonValue &request);
+    Outcome run(const EndpointHandler &handler, const JsonValue &request);
     static Reply message(const QString &msg, Status status);
     static Reply reply(const JsonValue &result, Status status = Status::Ok);
     bool takeStall(int *ms);
@@ -91,6 +90,7 @@ private:
     std::unique_ptr<ServerDatabase> m_db;
     SqlTranslator m_sql;
     std::unique_ptr<SqlAuthorizer> m_authorizer; // on m_db's connection, so destroyed first
+    std::unique_ptr<ServerEndpoints> m_endpoints; // the endpoint groups, on the same connection
     RequestJournal m_journal;
     quint16 m_port = 0;
 

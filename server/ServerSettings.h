@@ -20,6 +20,9 @@ struct ServerSettings
     int systemDbVersion = 1;
     int accountDbVersion = 7;
     int pageSize = 100;
+    // The folder of the server's files (backups); empty: "files" beside the database.
+    // Names that clients send never reach outside it.
+    QString fileFolder;
 
     // The operators of the demo data (--init-demo): an administrator and an ordinary
     // operator. Their passwords are stored only as hashes.

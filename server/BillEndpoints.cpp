@@ -1,0 +1,295 @@
+#include "server/BillEndpoints.h"
+
+#include "server/BillNumbers.h"
+#include "server/ChangeSet.h"
+#include "server/EndpointContext.h"
+#include "server/ServerClock.h"
+#include "server/SqlTranslator.h"
+
+#include <QSqlQuery>
+
+namespace {
+const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kGone = QStringLiteral("单据不存在，可能已被删除！");
+constexpr int kSettingsFlag = 100;
+constexpr int kVoidBillFlag = -100; // what the delivery-note query sends to void and restore
+
+JsonValue billResult(const QString &msg, qint64 id)
+{
+    return JsonValue::object()
+        .insert(QStringLiteral("msg"), msg)
+        .insert(QStringLiteral("tbid"), JsonValue::number(id));
+}
+
+struct Bill
+{
+    bool found = false;
+    int state = 0;
+    QString code;
+};
+
+Bill loadBill(const EndpointContext &context, const BillEndpoints::Kind &kind, qint64 id)
+{
+    Bill b;
+    QSqlQuery q(context.database());
+    if (id > 0 &&
+        context.exec(q,
+                     QStringLiteral("select billstate, billcode from %1 where %2 = ?")
+                         .arg(QLatin1String(kind.table), QLatin1String(kind.key)),
+                     {id}, nullptr) &&
+        q.next()) {
+        b.found = true;
+        b.state = q.value(0).toInt();
+        b.code = q.value(1).toString();
+    }
+    return b;
+}
+} // namespace
+
+const BillEndpoints::Kind &BillEndpoints::saleKind()
+{
+    static const Kind kind{"ss_sale", "saleid", "ss_saledetail", "送货单", "SH", 2, "送货单"};
+    return kind;
+}
+
+const BillEndpoints::Kind &BillEndpoints::chargeKind()
+{
+    static const Kind kind{"ss_charge", "chargeid", "ss_chargedetail", "收款单", "SK", 3, "收款单"};
+    return kind;
+}
+
+void BillEndpoints::addTo(EndpointHandlers &handlers)
+{
+    handlers.insert(QStringLiteral("AA_EditBill"), [this](const JsonValue &r) { return editBill(r); });
+    handlers.insert(QStringLiteral("AA_YesNoDelBill"),
+                    [this](const JsonValue &r) { return yesNoDelBill(r); });
+}
+
+EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
+{
+    const std::optional<qint64> modalflag = EndpointContext::whole(request, "modalflag", 1);
+    const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
+    const std::optional<qint64> updateflag = EndpointContext::whole(request, "updateflag", 0);
+    const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
+    const std::optional<qint64> passflag = EndpointContext::whole(request, "passflag", 0);
+    const std::optional<qint64> tbcnt = EndpointContext::whole(request, "tbcnt", 0);
+    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
+    if (!modalflag || !billflag || !updateflag || !tbid || !passflag || !tbcnt || !opId || !loginFlag ||
+        *tbcnt < 0 || *tbcnt > 16)
+        return EndpointContext::refused(billResult(kBadRequest, 0));
+    if (*modalflag == kSettingsFlag)
+        return saveSettings(request, *opId, int(*loginFlag));
+    if (*modalflag != 1)
+        return EndpointContext::refused(
+            billResult(QStringLiteral("不支持的保存类型：%1！").arg(*modalflag), 0));
+    if (*billflag != 0 && *billflag != 1)
+        return EndpointContext::refused(
+            billResult(QStringLiteral("不支持的单据类型：%1！").arg(*billflag), 0));
+    const Kind &kind = *billflag == 0 ? saleKind() : chargeKind();
+    const QString table = QLatin1String(kind.table);
+    const QString key = QLatin1String(kind.key);
+    const QString name = QString::fromUtf8(kind.name);
+    const QString masterpk = EndpointContext::text(request, "masterpk").trimmed();
+    if (!masterpk.isEmpty() && masterpk.compare(key, Qt::CaseInsensitive) != 0)
+        return EndpointContext::refused(billResult(QStringLiteral("单据主键错误：%1！").arg(masterpk), 0));
+
+    QString why;
+    const std::optional<QList<ChangeSet::Table>> details = ChangeSet::read(request, int(*tbcnt), &why);
+    if (!details)
+        return EndpointContext::refused(billResult(why, 0));
+    for (const ChangeSet::Table &t : *details)
+        if (t.name.compare(QLatin1String(kind.detail), Qt::CaseInsensitive) != 0)
+            return EndpointContext::refused(
+                billResult(QStringLiteral("不支持的明细表：%1！").arg(t.name), 0));
+
+    const auto refuse = [](const QString &msg, qint64 id) {
+        return EndpointContext::refused(billResult(msg, id));
+    };
+    QSqlQuery q(m_context.database());
+    const QString fields = EndpointContext::text(request, "masterfldcontent");
+    const QString billId = EndpointContext::text(request, "billid").trimmed();
+    qint64 id = 0;
+    QString action;
+    if (*updateflag == 1) {
+        const std::optional<QString> sql = m_context.sql().insertStatement(
+            table, EndpointContext::text(request, "masterfldname"), fields, &why);
+        if (!sql || !m_context.execFragment(*sql, {}, &why, &id))
+            return refuse(why, 0);
+        QString code = billId;
+        if (code.isEmpty())
+            code =
+                m_context.scalar(QStringLiteral("select billcode from %1 where rowid = ?").arg(table), {id})
+                    .toString()
+                    .trimmed();
+        if (code.isEmpty()) {
+            const std::optional<QString> made =
+                BillNumbers::next(m_context, QString::fromUtf8(kind.billType), QLatin1String(kind.mark),
+                                  table, QStringLiteral("billcode"), *opId, &why);
+            if (!made)
+                return refuse(why, 0);
+            code = *made;
+        }
+        // What a new bill starts as is the server's, whatever the header said.
+        if (!m_context.exec(
+                q,
+                QStringLiteral("update %1 set billcode = ?, billstate = 0, printqty = 0, emp_date = null "
+                               "where %2 = ?")
+                    .arg(table, key),
+                {code, id}, &why))
+            return refuse(why, 0);
+        action = QStringLiteral("新增") + name;
+    } else if (*updateflag == 2 || *updateflag == 0) {
+        id = *tbid;
+        const Bill bill = loadBill(m_context, kind, id);
+        if (!bill.found)
+            return refuse(kGone, id);
+        if (bill.state != 0)
+            return refuse(QStringLiteral("只有待审核的单据才能修改！"), id);
+        if (*updateflag == 2 && !fields.trimmed().isEmpty()) {
+            const std::optional<QString> set = m_context.sql().translateSetList(table, fields, &why);
+            if (!set || !m_context.execFragment(QStringLiteral("update %1 set %2 where %3 = ?")
+                                                    .arg(table, *set, SqlTranslator::quoteName(key)),
+                                                {id}, &why))
+                return refuse(why, id);
+            // The state and the times of the state changes are not the header's to change.
+            if (!m_context.exec(q, QStringLiteral("update %1 set billstate = 0 where %2 = ?").arg(table, key),
+                                {id}, &why))
+                return refuse(why, id);
+        }
+        action = QStringLiteral("修改") + name;
+    } else {
+        return refuse(QStringLiteral("不支持的保存方式：%1！").arg(*updateflag), 0);
+    }
+
+    const QString code =
+        m_context.scalar(QStringLiteral("select billcode from %1 where %2 = ?").arg(table, key), {id})
+            .toString();
+    if (code.trimmed().isEmpty())
+        return refuse(QStringLiteral("单据编号不能为空！"), id);
+    if (m_context
+            .scalar(QStringLiteral("select 1 from %1 where billcode = ? and %2 <> ? limit 1").arg(table, key),
+                    {code, id})
+            .isValid())
+        return refuse(QStringLiteral("单据编号“%1”已存在，请重新输入！").arg(code),
+                      *updateflag == 1 ? 0 : id);
+
+    for (const ChangeSet::Table &t : *details)
+        if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{key, id}, &why))
+            return refuse(why, *updateflag == 1 ? 0 : id);
+
+    // A save that changes nothing (a pure audit) leaves no row of its own.
+    int changes = *updateflag == 1 || (*updateflag == 2 && !fields.trimmed().isEmpty()) ? 1 : 0;
+    for (const ChangeSet::Table &t : *details)
+        changes += ChangeSet::rowCount(t);
+    if (changes > 0 && !m_context.log(id, kind.logFlag, int(*loginFlag), *opId, code, action, &why))
+        return refuse(why, 0);
+    if (*passflag == 1) {
+        if (!m_context.exec(
+                q, QStringLiteral("update %1 set billstate = 1, emp_date = ? where %2 = ?").arg(table, key),
+                {ServerClock::nowText(), id}, &why) ||
+            !m_context.log(id, kind.logFlag, int(*loginFlag), *opId, code, QStringLiteral("审核") + name,
+                           &why))
+            return refuse(why, 0);
+    }
+    return EndpointContext::done(billResult(QString(), id));
+}
+
+EndpointOutcome BillEndpoints::saveSettings(const JsonValue &request, qint64 opId, int loginFlag)
+{
+    const std::optional<qint64> tbcnt = EndpointContext::whole(request, "tbcnt", 0);
+    QString why;
+    const std::optional<QList<ChangeSet::Table>> tables =
+        ChangeSet::read(request, int(tbcnt.value_or(0)), &why);
+    if (!tables)
+        return EndpointContext::refused(billResult(why, 0));
+    int rows = 0;
+    for (const ChangeSet::Table &t : *tables) {
+        std::optional<ChangeSet::Owner> owner;
+        const QString name = t.name.trimmed().toLower();
+        // Settings rows of typeflag 1 are the server's own.
+        if (name == u"xt_accountset")
+            owner = ChangeSet::Owner{QStringLiteral("typeflag"), 0};
+        else if (name != u"xt_billconfig")
+            return EndpointContext::refused(
+                billResult(QStringLiteral("不支持的设置表：%1！").arg(t.name), 0));
+        if (!ChangeSet::apply(m_context, t, owner, &why))
+            return EndpointContext::refused(billResult(why, 0));
+        rows += ChangeSet::rowCount(t);
+    }
+    if (rows > 0 && !m_context.log(0, 0, loginFlag, opId, QString(), QStringLiteral("修改系统设置"), &why))
+        return EndpointContext::refused(billResult(why, 0));
+    return EndpointContext::done(billResult(QString(), 0));
+}
+
+EndpointOutcome BillEndpoints::yesNoDelBill(const JsonValue &request)
+{
+    const std::optional<qint64> modalflag = EndpointContext::whole(request, "modalflag", 0);
+    const std::optional<qint64> proflag = EndpointContext::whole(request, "proflag", -1);
+    const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
+    const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
+    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
+    if (!modalflag || !proflag || !billflag || !tbid || !opId || !loginFlag)
+        return EndpointContext::message(kBadRequest, false);
+    if (*modalflag != 0 || (*billflag != 0 && *billflag != 1 && *billflag != kVoidBillFlag))
+        return EndpointContext::message(QStringLiteral("不支持的单据类型！"), false);
+    const Kind &kind = *billflag == 1 ? chargeKind() : saleKind();
+    const QString table = QLatin1String(kind.table);
+    const QString key = QLatin1String(kind.key);
+    const QString name = QString::fromUtf8(kind.name);
+    const Bill bill = loadBill(m_context, kind, *tbid);
+    if (!bill.found)
+        return EndpointContext::message(kGone, false);
+
+    struct Step
+    {
+        int from;
+        QString sql; // %1 table, %2 key
+        QString refusal;
+        QString action;
+    };
+    const QString now = ServerClock::nowText();
+    Step step;
+    QVariantList values;
+    switch (*proflag) {
+    case 0:
+        step = {0, QStringLiteral("update %1 set billstate = 1, emp_date = ? where %2 = ?"),
+                QStringLiteral("只有待审核的单据才能审核！"), QStringLiteral("审核")};
+        values = {now, *tbid};
+        break;
+    case 1:
+        step = {1, QStringLiteral("update %1 set billstate = 0, emp_date = null where %2 = ?"),
+                QStringLiteral("只有已审核的单据才能反审核！"), QStringLiteral("反审核")};
+        values = {*tbid};
+        break;
+    case 2:
+    case 3:
+        if (&kind == &chargeKind())
+            return EndpointContext::message(QStringLiteral("收款单不能作废！"), false);
+        if (*proflag == 2)
+            step = {0, QStringLiteral("update %1 set billstate = 2, zf_date = ? where %2 = ?"),
+                    QStringLiteral("只有待审核的单据才能作废！"), QStringLiteral("作废")};
+        else
+            step = {2, QStringLiteral("update %1 set billstate = 0, zf_date = null where %2 = ?"),
+                    QStringLiteral("只有已作废的单据才能反作废！"), QStringLiteral("反作废")};
+        values = *proflag == 2 ? QVariantList{now, *tbid} : QVariantList{*tbid};
+        break;
+    case 4:
+        // The lines go with the bill.
+        step = {0, QStringLiteral("delete from %1 where %2 = ?"),
+                QStringLiteral("只有待审核的单据才能删除！"), QStringLiteral("删除")};
+        values = {*tbid};
+        break;
+    default:
+        return EndpointContext::message(QStringLiteral("不支持的单据操作：%1！").arg(*proflag), false);
+    }
+    if (bill.state != step.from)
+        return EndpointContext::message(step.refusal, false);
+    QSqlQuery q(m_context.database());
+    QString why;
+    if (!m_context.exec(q, step.sql.arg(table, key), values, &why) ||
+        !m_context.log(*tbid, kind.logFlag, int(*loginFlag), *opId, bill.code, step.action + name, &why))
+        return EndpointContext::message(why, false);
+    return EndpointContext::message(QString(), true);
+}

@@ -1,0 +1,233 @@
+#include "server/EndpointContext.h"
+
+#include "platform/net/Base64.h"
+#include "server/ServerClock.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
+#include "server/SqlAuthorizer.h"
+#include "server/SqlPayload.h"
+#include "server/SqlTranslator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+const QString kRefused = QStringLiteral("语句中有不允许的操作！");
+
+// The driver binds a null text as NULL; the server's texts mean the empty text by it.
+// NULL is bound from an invalid QVariant.
+QVariant bindable(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QString && v.toString().isNull())
+        return QStringLiteral("");
+    return v;
+}
+} // namespace
+
+EndpointContext::EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
+                                 const ServerSettings &settings)
+    : m_db(db), m_sql(sql), m_authorizer(authorizer), m_settings(settings)
+{
+}
+
+QSqlDatabase EndpointContext::database() const
+{
+    return m_db.database();
+}
+
+QString EndpointContext::text(const JsonValue &request, const char *key)
+{
+    const JsonValue *v = request.find(QLatin1String(key));
+    return v ? v->text() : QString();
+}
+
+bool EndpointContext::has(const JsonValue &request, const char *key)
+{
+    return request.find(QLatin1String(key)) != nullptr;
+}
+
+std::optional<qint64> EndpointContext::whole(const JsonValue &request, const char *key, qint64 fallback)
+{
+    const JsonValue *v = request.find(QLatin1String(key));
+    if (!v || v->isNull())
+        return fallback;
+    if (!v->isNumber() && !v->isString())
+        return std::nullopt;
+    const QString t = v->text().trimmed();
+    if (t.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15)
+        return qint64(d);
+    return std::nullopt;
+}
+
+std::optional<QStringList> EndpointContext::strings(const JsonValue &request, const QString &key)
+{
+    const JsonValue *v = request.find(key);
+    if (!v || !v->isArray())
+        return std::nullopt;
+    QStringList out;
+    for (int i = 0; i < v->size(); ++i) {
+        const JsonValue &item = v->at(i);
+        if (!item.isString() && !item.isNumber())
+            return std::nullopt;
+        out.append(item.text());
+    }
+    return out;
+}
+
+EndpointOutcome EndpointContext::message(const QString &msg, bool ok)
+{
+    return {JsonValue::object().insert(QStringLiteral("msg"), msg), ok};
+}
+
+QString EndpointContext::failure(const QString &what, const QString &detail)
+{
+    return detail.isEmpty() ? what : what + QStringLiteral("：") + detail;
+}
+
+bool EndpointContext::exec(QSqlQuery &query, const QString &sql, const QVariantList &values,
+                           QString *why) const
+{
+    if (query.prepare(sql)) {
+        for (const QVariant &v : values)
+            query.addBindValue(bindable(v));
+        if (query.exec())
+            return true;
+    }
+    if (why)
+        *why = failure(QStringLiteral("数据库操作失败"), query.lastError().text());
+    return false;
+}
+
+QVariant EndpointContext::scalar(const QString &sql, const QVariantList &values) const
+{
+    QVariantList bound;
+    for (const QVariant &v : values)
+        bound.append(bindable(v));
+    return m_db.scalar(sql, bound);
+}
+
+bool EndpointContext::execFragment(const QString &sql, const QVariantList &values, QString *why,
+                                   qint64 *newId, int *changed) const
+{
+    SqlAuthorizer::Scope scope(m_authorizer, SqlAuthorizer::Mode::Write);
+    QSqlQuery q(database());
+    if (q.prepare(sql)) {
+        for (const QVariant &v : values)
+            q.addBindValue(bindable(v));
+        if (q.exec()) {
+            if (newId)
+                *newId = q.lastInsertId().toLongLong();
+            if (changed)
+                *changed = q.numRowsAffected();
+            return true;
+        }
+    }
+    if (why)
+        *why = scope.refused() ? kRefused : failure(QStringLiteral("保存数据失败"), q.lastError().text());
+    return false;
+}
+
+std::optional<qint64> EndpointContext::countWhere(const QString &table, const QString &condition,
+                                                  QString *why, const QString &except) const
+{
+    // Each condition is checked whole on its own; brackets keep them apart.
+    const std::optional<QString> where = m_sql.translateCondition(table, condition, why);
+    if (!where)
+        return std::nullopt;
+    const std::optional<QString> exceptSql = m_sql.translateCondition(table, except, why);
+    if (!exceptSql)
+        return std::nullopt;
+    QStringList parts;
+    if (!where->isEmpty())
+        parts.append(u'(' + *where + u')');
+    if (!exceptSql->isEmpty())
+        parts.append(QStringLiteral("not (") + *exceptSql + u')');
+    QString sql =
+        QStringLiteral("select count(*) from ") + SqlTranslator::quoteName(table.trimmed().toLower());
+    if (!parts.isEmpty())
+        sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+    SqlAuthorizer::Scope scope(m_authorizer, SqlAuthorizer::Mode::Read);
+    QSqlQuery q(database());
+    if (!q.prepare(sql) || !q.exec() || !q.next()) {
+        if (why)
+            *why = scope.refused() ? kRefused : failure(QStringLiteral("读取数据失败"), q.lastError().text());
+        return std::nullopt;
+    }
+    return q.value(0).toLongLong();
+}
+
+std::optional<QString> EndpointContext::payload(const QString &sql, const QVariantList &values,
+                                                const QString &source, bool fragment, QString *why,
+                                                const QHash<QString, QString> &types) const
+{
+    std::optional<SqlAuthorizer::Scope> scope;
+    if (fragment)
+        scope.emplace(m_authorizer, SqlAuthorizer::Mode::Read);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        if (why)
+            *why = scope && scope->refused() ? kRefused
+                                             : failure(QStringLiteral("读取数据失败"), q.lastError().text());
+        return std::nullopt;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(bindable(v));
+    if (!q.exec()) {
+        if (why)
+            *why = scope && scope->refused() ? kRefused
+                                             : failure(QStringLiteral("读取数据失败"), q.lastError().text());
+        return std::nullopt;
+    }
+    QHash<QString, QString> declared = m_db.declaredTypes(source);
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        declared.insert(it.key(), it.value());
+    const QByteArray stream = SqlPayload::fromQuery(q, source, declared);
+    return QString::fromLatin1(Base64::encode(stream));
+}
+
+std::optional<QString> EndpointContext::readPayload(const SqlTranslator::ReadFragments &fragments,
+                                                    const QString &andWhere, const QVariantList &values,
+                                                    QString *why, const QHash<QString, QString> &types) const
+{
+    std::optional<SqlTranslator::Read> read = m_sql.translateRead(fragments, why);
+    if (!read)
+        return std::nullopt;
+    if (!andWhere.isEmpty())
+        read->where =
+            read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
+    return payload(read->statement(), values, read->source, true, why, types);
+}
+
+bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
+                          const QString &content, QString *why) const
+{
+    QSqlQuery q(database());
+    return exec(
+        q,
+        QStringLiteral("insert into xt_log (billid, logflag, loginflag, opid, opdate, billcode, opcontent) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"),
+        {billId, logFlag, loginFlag, opId > 0 ? QVariant(opId) : QVariant(), ServerClock::nowText(), billCode,
+         content},
+        why);
+}
+
+QString EndpointContext::fileFolder() const
+{
+    QString folder = m_settings.fileFolder;
+    if (folder.isEmpty())
+        folder = QFileInfo(m_db.file()).absoluteDir().filePath(QStringLiteral("files"));
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
+}

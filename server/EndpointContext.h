@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/json/JsonValue.h"
+#include "server/EndpointOutcome.h"
+#include "server/SqlTranslator.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+class QSqlQuery;
+class ServerDatabase;
+class SqlAuthorizer;
+struct ServerSettings;
+
+// What every endpoint handler works with: the server's database connection, the
+// translator that every client fragment passes through, SQLite's authorizer that
+// confines the statements built from them, and the settings. Holds the helpers the
+// handlers share: reading request keys that may come as numbers or strings, running
+// statements with bound values, running fragment statements under the authorizer,
+// building dataset payloads and writing the operation log.
+//
+// Used on the server's thread only, inside the transaction of the request being
+// answered.
+class EndpointContext
+{
+public:
+    EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
+                    const ServerSettings &settings);
+
+    ServerDatabase &db() const { return m_db; }
+    QSqlDatabase database() const;
+    const SqlTranslator &sql() const { return m_sql; }
+    SqlAuthorizer &authorizer() const { return m_authorizer; }
+    const ServerSettings &settings() const { return m_settings; }
+
+    // A key's text: a string's characters or a number's decimal text; empty when missing.
+    static QString text(const JsonValue &request, const char *key);
+    static bool has(const JsonValue &request, const char *key);
+    // A whole number sent as a JSON number or as a numeric string; `fallback` when the
+    // key is missing, null or empty; nothing when it holds anything else.
+    static std::optional<qint64> whole(const JsonValue &request, const char *key, qint64 fallback);
+    // An array of strings ("insertdata0"); nothing when the key is missing or holds
+    // something else.
+    static std::optional<QStringList> strings(const JsonValue &request, const QString &key);
+
+    // Result objects, their keys in the order the client reads them.
+    static JsonValue object() { return JsonValue::object(); }
+    static EndpointOutcome done(const JsonValue &result) { return {result, true}; }
+    static EndpointOutcome refused(const JsonValue &result) { return {result, false}; }
+    static EndpointOutcome message(const QString &msg, bool ok);
+
+    // The server's own statement, every value bound. On failure *why holds the reason.
+    bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *why) const;
+    // The first column of the first row of the server's own query; invalid when none.
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    // A statement that carries translated client fragments, under the authorizer's write
+    // mode; the server's own values are bound. Gives the new row id of an insert and the
+    // rows changed.
+    bool execFragment(const QString &sql, const QVariantList &values, QString *why, qint64 *newId = nullptr,
+                      int *changed = nullptr) const;
+    // The rows of `table` that a client condition selects and `except` (another client
+    // condition, if not empty) does not; nothing (and *why) when a condition is refused
+    // or fails. An empty condition counts every row.
+    std::optional<qint64> countWhere(const QString &table, const QString &condition, QString *why,
+                                     const QString &except = {}) const;
+
+    // A dataset payload in Base64 of what the query gives; `source` names the table or
+    // view whose declared types type the columns, `types` adds the types of columns the
+    // query names itself. Runs under the read mode when `fragment` is set.
+    std::optional<QString> payload(const QString &sql, const QVariantList &values, const QString &source,
+                                   bool fragment, QString *why,
+                                   const QHash<QString, QString> &types = {}) const;
+    // A read built from fragments (the translator checks them all), as a payload.
+    // `andWhere` is a condition of the server's own, joined to the fragments' with "and",
+    // with its values bound.
+    std::optional<QString> readPayload(const SqlTranslator::ReadFragments &fragments, const QString &andWhere,
+                                       const QVariantList &values, QString *why,
+                                       const QHash<QString, QString> &types = {}) const;
+
+    // One row of the operation log, as the server writes it.
+    bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
+             const QString &content, QString *why) const;
+
+    // The folder the server keeps its files in (backups), made when missing.
+    QString fileFolder() const;
+
+    // The words a failed statement gives the user.
+    static QString failure(const QString &what, const QString &detail);
+
+private:
+    ServerDatabase &m_db;
+    const SqlTranslator &m_sql;
+    SqlAuthorizer &m_authorizer;
+    const ServerSettings &m_settings;
+};

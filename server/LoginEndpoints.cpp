@@ -1,0 +1,303 @@
+#include "server/LoginEndpoints.h"
+
+#include "server/EndpointContext.h"
+#include "server/PasswordHash.h"
+#include "server/ServerClock.h"
+
+#include <QSqlQuery>
+
+namespace {
+const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kNoAccountSet = QStringLiteral("账套不存在或已停用，请重新选择！");
+const QString kNoOperator = QStringLiteral("操作员不存在，请重新选择！");
+const QString kStopped = QStringLiteral("该操作员已停用，不能登录！");
+const QString kNoPcLogin = QStringLiteral("该操作员没有电脑端登录权限，请联系管理员！");
+const QString kWrongPassword = QStringLiteral("密码错误，请重新输入！");
+constexpr int kMaxPassword = 50;
+
+// The login reply with every key the client reads, so that reading never stops early.
+JsonValue loginResult(int myresult, const QString &msg)
+{
+    JsonValue r = JsonValue::object();
+    r.insert(QStringLiteral("myresult"), JsonValue::number(myresult))
+        .insert(QStringLiteral("msg"), msg)
+        .insert(QStringLiteral("rightname"), QString())
+        .insert(QStringLiteral("rightdetail"), QString())
+        .insert(QStringLiteral("leavemin"), JsonValue::number(0))
+        .insert(QStringLiteral("departmentid"), JsonValue::number(0))
+        .insert(QStringLiteral("departmentname"), QString())
+        .insert(QStringLiteral("printwayid"), JsonValue::number(0))
+        .insert(QStringLiteral("printwayname"), QString());
+    return r;
+}
+
+EndpointOutcome loginRefused(const QString &msg)
+{
+    return EndpointContext::refused(loginResult(2, msg));
+}
+
+struct Operator
+{
+    bool found = false;
+    QString name;
+    bool stopped = false;
+    bool pcLogin = false;
+    bool admin = false;
+    QString hash; // empty: no password
+};
+
+Operator findOperator(const EndpointContext &context, qint64 staffId)
+{
+    Operator op;
+    QSqlQuery q(context.database());
+    if (staffId <= 0 ||
+        !context.exec(q,
+                      QStringLiteral("select name, useflag, loginflag_p, gly_flag, coalesce(pwdhash, '') "
+                                     "from aa_staff where staffid = ?"),
+                      {staffId}, nullptr) ||
+        !q.next())
+        return op;
+    op.found = true;
+    op.name = q.value(0).toString();
+    op.stopped = q.value(1).toInt() != 0;
+    op.pcLogin = q.value(2).toInt() == 1;
+    op.admin = q.value(3).toInt() == 1;
+    op.hash = q.value(4).toString();
+    return op;
+}
+
+bool passwordMatches(const Operator &op, const QString &password)
+{
+    if (op.hash.isEmpty())
+        return password.isEmpty();
+    return PasswordHash::verify(op.hash, password);
+}
+} // namespace
+
+void LoginEndpoints::addTo(EndpointHandlers &handlers)
+{
+    handlers.insert(QStringLiteral("AA_GetLoginData"),
+                    [this](const JsonValue &r) { return getLoginData(r); });
+    handlers.insert(QStringLiteral("XT_LoginUser"), [this](const JsonValue &r) { return loginUser(r); });
+    handlers.insert(QStringLiteral("XT_LoginPWD"), [this](const JsonValue &r) { return loginPassword(r); });
+    handlers.insert(QStringLiteral("XT_GetUserInfo"), [this](const JsonValue &r) { return getUserInfo(r); });
+}
+
+bool LoginEndpoints::accountSetInUse(qint64 accountId) const
+{
+    return accountId > 0 &&
+           m_context
+               .scalar(QStringLiteral("select 1 from xt_sysinfo where sysinfoid = ? and useflag = 0"),
+                       {accountId})
+               .isValid();
+}
+
+EndpointOutcome LoginEndpoints::getLoginData(const JsonValue &request)
+{
+    const auto refuse = [](const QString &msg) {
+        return EndpointContext::refused(JsonValue::object()
+                                            .insert(QStringLiteral("datacontent"), QString())
+                                            .insert(QStringLiteral("msg"), msg));
+    };
+    const std::optional<qint64> loadflag = EndpointContext::whole(request, "loadflag", 0);
+    const std::optional<qint64> accountId = EndpointContext::whole(request, "accountid", 0);
+    if (!loadflag || !accountId)
+        return refuse(kBadRequest);
+    const QString condition = EndpointContext::text(request, "condition");
+
+    QString why;
+    std::optional<QString> data;
+    if (*loadflag == 0) {
+        // Account sets that are stopped are never offered, whatever the condition.
+        data = m_context.readPayload({QStringLiteral("xt_sysinfo a"),
+                                      QStringLiteral("a.sysinfoid,a.accountname"), condition,
+                                      QStringLiteral("a.sysinfoid asc")},
+                                     QStringLiteral("a.useflag = 0"), {}, &why);
+    } else if (*loadflag == 1) {
+        if (!accountSetInUse(*accountId))
+            return refuse(kNoAccountSet);
+        // Staff who have left never show, whatever the condition.
+        data = m_context.readPayload(
+            {QStringLiteral("aa_staff a left join aa_department b on b.departmentid=a.departmentid"),
+             QStringLiteral("a.staffid,a.tablecode,a.name,a.namecode,b.name as by_department,a.gly_flag"),
+             condition, QStringLiteral("a.tablecode asc")},
+            QStringLiteral("a.useflag = 0"), {}, &why,
+            {{QStringLiteral("by_department"), QStringLiteral("varchar(50)")},
+             {QStringLiteral("gly_flag"), QStringLiteral("boolean")}});
+    } else {
+        return refuse(QStringLiteral("不支持的列表类型：%1！").arg(*loadflag));
+    }
+    if (!data)
+        return refuse(why);
+    return EndpointContext::done(
+        JsonValue::object().insert(QStringLiteral("datacontent"), *data).insert(QStringLiteral("msg"), "ok"));
+}
+
+EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
+{
+    const std::optional<qint64> accountId = EndpointContext::whole(request, "accountid", 0);
+    const std::optional<qint64> oldOpId = EndpointContext::whole(request, "oldopid", 0);
+    const std::optional<qint64> newOpId = EndpointContext::whole(request, "newopid", 0);
+    const std::optional<qint64> status = EndpointContext::whole(request, "loginstatus", 1);
+    const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
+    if (!accountId || !oldOpId || !newOpId || !status || !loginFlag)
+        return loginRefused(kBadRequest);
+    const QString guid = EndpointContext::text(request, "loginguid").left(38);
+    const QString now = ServerClock::nowText();
+    QSqlQuery q(m_context.database());
+    QString why;
+
+    if (*status == -1) {
+        // The logout: the reply is not read, the login row is closed.
+        if (!guid.isEmpty() &&
+            !m_context.exec(
+                q,
+                QStringLiteral("update xt_loginuser set loginstatus = 0, logouttime = ?, lasttime = ? "
+                               "where loginguid = ? and loginstatus = 1"),
+                {now, now, guid}, &why))
+            return loginRefused(why);
+        if (*oldOpId > 0 &&
+            !m_context.log(0, 0, int(*loginFlag), *oldOpId, QString(), QStringLiteral("退出系统"), &why))
+            return loginRefused(why);
+        return EndpointContext::done(loginResult(0, QString()));
+    }
+    if (*status < 1 || *status > 3)
+        return loginRefused(QStringLiteral("不支持的登录方式：%1！").arg(*status));
+    if (!accountSetInUse(*accountId))
+        return loginRefused(kNoAccountSet);
+    // The lock is lifted only by the operator who locked it.
+    if (*status == 3 && *oldOpId != *newOpId)
+        return loginRefused(QStringLiteral("离开锁定只能由原操作员解锁！"));
+
+    const Operator op = findOperator(m_context, *newOpId);
+    if (!op.found)
+        return loginRefused(kNoOperator);
+    if (op.stopped)
+        return loginRefused(kStopped);
+    if (!op.pcLogin)
+        return loginRefused(kNoPcLogin);
+    if (!passwordMatches(op, EndpointContext::text(request, "pwd")))
+        return loginRefused(kWrongPassword);
+
+    if (*status == 3) {
+        if (!guid.isEmpty() &&
+            !m_context.exec(q,
+                            QStringLiteral("update xt_loginuser set lasttime = ? where loginguid = ? and "
+                                           "loginstatus = 1"),
+                            {now, guid}, &why))
+            return loginRefused(why);
+        return EndpointContext::done(loginResult(1, QString()));
+    }
+
+    // A new login of this client run replaces whatever it had open (a change of operator
+    // or of account set).
+    if (!guid.isEmpty() &&
+        !m_context.exec(
+            q,
+            QStringLiteral("update xt_loginuser set loginstatus = 0, logouttime = ? where loginguid = ? "
+                           "and loginstatus = 1"),
+            {now, guid}, &why))
+        return loginRefused(why);
+    if (!m_context.exec(
+            q,
+            QStringLiteral("insert into xt_loginuser (loginguid, staffid, loginflag, loginclt, "
+                           "loginmachine, logintime, lasttime, loginstatus) values (?, ?, ?, ?, ?, ?, ?, 1)"),
+            {guid, *newOpId, *loginFlag, EndpointContext::text(request, "loginclt").left(200),
+             EndpointContext::text(request, "loginmachine").left(500), now, now},
+            &why))
+        return loginRefused(why);
+    if (!m_context.log(0, 0, int(*loginFlag), *newOpId, QString(), QStringLiteral("登录系统"), &why))
+        return loginRefused(why);
+
+    if (!m_context.exec(
+            q,
+            QStringLiteral("select rightname, rightdetail, leavemin, departmentid, departmentname, "
+                           "printwayid, printwayname from v_aa_stafflogin where staffid = ?"),
+            {*newOpId}, &why) ||
+        !q.next())
+        return loginRefused(why.isEmpty() ? kNoOperator : why);
+    JsonValue r = JsonValue::object();
+    r.insert(QStringLiteral("myresult"), JsonValue::number(0))
+        .insert(QStringLiteral("msg"), QString())
+        .insert(QStringLiteral("rightname"), q.value(0).toString())
+        .insert(QStringLiteral("rightdetail"), q.value(1).toString())
+        .insert(QStringLiteral("leavemin"), JsonValue::number(q.value(2).toLongLong()))
+        .insert(QStringLiteral("departmentid"), JsonValue::number(q.value(3).toLongLong()))
+        .insert(QStringLiteral("departmentname"), q.value(4).toString())
+        .insert(QStringLiteral("printwayid"), JsonValue::number(q.value(5).toLongLong()))
+        .insert(QStringLiteral("printwayname"), q.value(6).toString());
+    return EndpointContext::done(r);
+}
+
+EndpointOutcome LoginEndpoints::loginPassword(const JsonValue &request)
+{
+    const std::optional<qint64> accountId = EndpointContext::whole(request, "accountid", 0);
+    const std::optional<qint64> editflag = EndpointContext::whole(request, "editflag", -1);
+    const std::optional<qint64> oldOpId = EndpointContext::whole(request, "oldopid", 0);
+    const std::optional<qint64> newOpId = EndpointContext::whole(request, "newopid", 0);
+    if (!accountId || !editflag || !oldOpId || !newOpId)
+        return EndpointContext::message(kBadRequest, false);
+    if (!accountSetInUse(*accountId))
+        return EndpointContext::message(kNoAccountSet, false);
+    const QString newPassword = EndpointContext::text(request, "newpwd");
+
+    const Operator actor = findOperator(m_context, *oldOpId);
+    if (!actor.found || actor.stopped)
+        return EndpointContext::message(kNoOperator, false);
+    switch (*editflag) {
+    case 2: {
+        if (*newOpId != *oldOpId)
+            return EndpointContext::message(QStringLiteral("只能修改自己的密码！"), false);
+        if (!passwordMatches(actor, EndpointContext::text(request, "oldpwd")))
+            return EndpointContext::message(QStringLiteral("原密码错误，请重新输入！"), false);
+        if (newPassword.size() > kMaxPassword)
+            return EndpointContext::message(QStringLiteral("新密码不能超过%1个字符！").arg(kMaxPassword),
+                                            false);
+        break;
+    }
+    case 0:
+        if (*newOpId != *oldOpId)
+            return EndpointContext::message(QStringLiteral("只能重置自己的密码！"), false);
+        break;
+    case 1:
+        if (!actor.admin)
+            return EndpointContext::message(QStringLiteral("只有管理员才能重置其他操作员的密码！"), false);
+        if (!findOperator(m_context, *newOpId).found)
+            return EndpointContext::message(kNoOperator, false);
+        break;
+    default:
+        return EndpointContext::message(QStringLiteral("不支持的密码操作：%1！").arg(*editflag), false);
+    }
+
+    // Editflags 0 and 1 set the empty password, which is kept as no hash at all.
+    QVariant hash; // NULL
+    if (*editflag == 2 && !newPassword.isEmpty()) {
+        const QString made = PasswordHash::make(newPassword);
+        if (made.isEmpty())
+            return EndpointContext::message(QStringLiteral("密码保存失败，请稍后再试！"), false);
+        hash = made;
+    }
+    QSqlQuery q(m_context.database());
+    QString why;
+    if (!m_context.exec(q, QStringLiteral("update aa_staff set pwdhash = ? where staffid = ?"),
+                        {hash, *newOpId}, &why))
+        return EndpointContext::message(why, false);
+    return EndpointContext::message(QString(), true);
+}
+
+EndpointOutcome LoginEndpoints::getUserInfo(const JsonValue &)
+{
+    QSqlQuery q(m_context.database());
+    QString why;
+    static const char *const keys[] = {"reg_name", "reg_linkman", "reg_tel", "reg_fax", "reg_adr", "reg_zip"};
+    const bool found =
+        m_context.exec(q,
+                       QStringLiteral("select reg_name, reg_linkman, reg_tel, reg_fax, reg_adr, "
+                                      "reg_zip from xt_userinfo order by userinfoid limit 1"),
+                       {}, &why) &&
+        q.next();
+    JsonValue r = JsonValue::object();
+    for (int i = 0; i < 6; ++i)
+        r.insert(QLatin1String(keys[i]), found ? q.value(i).toString() : QString());
+    return EndpointContext::done(r);
+}

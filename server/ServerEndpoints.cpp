@@ -1,0 +1,36 @@
+#include "server/ServerEndpoints.h"
+
+#include "server/BillEndpoints.h"
+#include "server/FileEndpoints.h"
+#include "server/LoginEndpoints.h"
+#include "server/PrintEndpoints.h"
+#include "server/RecordEndpoints.h"
+#include "server/SettingsEndpoints.h"
+#include "server/TreeEndpoints.h"
+
+ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
+                                 const ServerSettings &settings)
+    : m_context(db, sql, authorizer, settings), m_login(std::make_unique<LoginEndpoints>(m_context)),
+      m_records(std::make_unique<RecordEndpoints>(m_context)),
+      m_trees(std::make_unique<TreeEndpoints>(m_context)),
+      m_bills(std::make_unique<BillEndpoints>(m_context)),
+      m_files(std::make_unique<FileEndpoints>(m_context)),
+      m_settings(std::make_unique<SettingsEndpoints>(m_context)),
+      m_print(std::make_unique<PrintEndpoints>(m_context))
+{
+    m_login->addTo(m_handlers);
+    m_records->addTo(m_handlers);
+    m_trees->addTo(m_handlers);
+    m_bills->addTo(m_handlers);
+    m_files->addTo(m_handlers);
+    m_settings->addTo(m_handlers);
+    m_print->addTo(m_handlers);
+}
+
+ServerEndpoints::~ServerEndpoints() = default;
+
+const EndpointHandler *ServerEndpoints::find(const QString &endpoint) const
+{
+    const auto it = m_handlers.constFind(endpoint);
+    return it == m_handlers.cend() ? nullptr : &it.value();
+}

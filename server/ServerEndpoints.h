@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server/EndpointContext.h"
+#include "server/EndpointOutcome.h"
+
+#include <memory>
+
+class BillEndpoints;
+class FileEndpoints;
+class LoginEndpoints;
+class PrintEndpoints;
+class RecordEndpoints;
+class SettingsEndpoints;
+class TreeEndpoints;
+
+// The endpoints of the login, record, bill, file, settings and print groups, by name,
+// on one database connection. The server runs each handler inside the request's
+// transaction.
+class ServerEndpoints
+{
+public:
+    ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
+                    const ServerSettings &settings);
+    ~ServerEndpoints();
+    ServerEndpoints(const ServerEndpoints &) = delete;
+    ServerEndpoints &operator=(const ServerEndpoints &) = delete;
+
+    // The handler of an endpoint ("XT_LoginUser"); null when there is none.
+    const EndpointHandler *find(const QString &endpoint) const;
+    QStringList names() const { return m_handlers.keys(); }
+
+private:
+    EndpointContext m_context;
+    std::unique_ptr<LoginEndpoints> m_login;
+    std::unique_ptr<RecordEndpoints> m_records;
+    std::unique_ptr<TreeEndpoints> m_trees;
+    std::unique_ptr<BillEndpoints> m_bills;
+    std::unique_ptr<FileEndpoints> m_files;
+    std::unique_ptr<SettingsEndpoints> m_settings;
+    std::unique_ptr<PrintEndpoints> m_print;
+    EndpointHandlers m_handlers;
+};
