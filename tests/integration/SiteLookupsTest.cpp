@@ -1,3 +1,4 @@
+#include "tests/support/ErrorLogLines.h"
 #include "core/SiteLookups.h"
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
@@ -49,16 +50,7 @@ struct SiteSession
         s.UpgraderPath = saved[5];
         s.SkipUpgrader = savedSkip;
     }
-    QStringList logLines() const
-    {
-        QFile f(ErrorLogFile(QDate(2023, 8, 7)));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QString text = QStringDecoder(QStringConverter::Utf16).decode(f.readAll());
-        QStringList lines = text.split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
-        return lines;
-    }
+    QStringList logLines() const { return ErrorLogLines(QDate(2023, 8, 7)); }
 
     QTemporaryDir dir;
     QStringList saved;
