@@ -22,18 +22,12 @@ QString YesNoDelBillFailureText(int proflag)
 
 QString SrvYesNoDelBill(QString &message, HttpClient &client, int modalflag, int proflag, int billflag, int tbid)
 {
-    message = YesNoDelBillFailureText(proflag);
-    try {
-        ServerRequest request(Endpoint::AA_YesNoDelBill);
-        request.number(QStringLiteral("modalflag"), modalflag)
-            .number(QStringLiteral("proflag"), proflag)
-            .number(QStringLiteral("billflag"), billflag)
-            .number(QStringLiteral("tbid"), tbid);
-        ServerReply reply = request.post(client);
-        reply.readText(QStringLiteral("msg"), message);
-    } catch (...) {
-        message = YesNoDelBillFailureText(proflag);
-    }
+    ServerRequest request(Endpoint::AA_YesNoDelBill);
+    request.number(QStringLiteral("modalflag"), modalflag)
+        .number(QStringLiteral("proflag"), proflag)
+        .number(QStringLiteral("billflag"), billflag)
+        .number(QStringLiteral("tbid"), tbid);
+    message = request.postForMessage(client, YesNoDelBillFailureText(proflag));
     return message;
 }
 
@@ -113,22 +107,15 @@ void SrvLoginUser(HttpClient &client)
 QString SrvLoginPWD(QString &message, HttpClient &client, int editflag, const QString &oldPwd,
                     const QString &newPwd, int newopid)
 {
-    const QString failure = (editflag == 0 || editflag == 1) ? QStringLiteral("重置密码失败！")
-                                                             : QStringLiteral("修改密码失败！");
-    message = failure;
-    try {
-        const Session &s = session();
-        ServerRequest request(Endpoint::XT_LoginPWD, ServerRequest::Envelope::Operator);
-        request.number(QStringLiteral("editflag"), editflag)
-            .text(QStringLiteral("oldpwd"), oldPwd)
-            .text(QStringLiteral("newpwd"), newPwd)
-            .number(QStringLiteral("oldopid"), s.OpID)
-            .number(QStringLiteral("newopid"), newopid)
-            .text(QStringLiteral("op"), s.OpName);
-        ServerReply reply = request.post(client);
-        reply.readText(QStringLiteral("msg"), message);
-    } catch (...) {
-        message = failure;
-    }
+    const Session &s = session();
+    ServerRequest request(Endpoint::XT_LoginPWD, ServerRequest::Envelope::Operator);
+    request.number(QStringLiteral("editflag"), editflag)
+        .text(QStringLiteral("oldpwd"), oldPwd)
+        .text(QStringLiteral("newpwd"), newPwd)
+        .number(QStringLiteral("oldopid"), s.OpID)
+        .number(QStringLiteral("newopid"), newopid)
+        .text(QStringLiteral("op"), s.OpName);
+    message = request.postForMessage(client, (editflag == 0 || editflag == 1) ? QStringLiteral("重置密码失败！")
+                                                                               : QStringLiteral("修改密码失败！"));
     return message;
 }

@@ -85,19 +85,13 @@ QString SrvUpdate1(QString &message, int reread, MemTable &table, HttpClient &cl
                    const QString &fldcontent, const QString &checkid, const QString &checkfld,
                    const QString &condition, const QString &view, const QString &key)
 {
-    message = QStringLiteral("保存失败！");
-    try {
-        ServerRequest request(Endpoint::AA_Update1);
-        request.text(QStringLiteral("tbname"), tbname)
-            .text(QStringLiteral("fldcontent"), fldcontent)
-            .text(QStringLiteral("checkid"), checkid)
-            .text(QStringLiteral("checkfld"), checkfld)
-            .text(QStringLiteral("condition"), condition);
-        ServerReply reply = request.post(client);
-        reply.readText(QStringLiteral("msg"), message);
-    } catch (...) {
-        message = QStringLiteral("保存失败！");
-    }
+    ServerRequest request(Endpoint::AA_Update1);
+    request.text(QStringLiteral("tbname"), tbname)
+        .text(QStringLiteral("fldcontent"), fldcontent)
+        .text(QStringLiteral("checkid"), checkid)
+        .text(QStringLiteral("checkfld"), checkfld)
+        .text(QStringLiteral("condition"), condition);
+    message = request.postForMessage(client, QStringLiteral("保存失败！"));
     if (message.isEmpty() && reread > 0)
         SrvGetPackData(table, client, 0, view, QStringLiteral("*"), key + QStringLiteral(" asc"), 1, condition);
     return message;
@@ -105,14 +99,8 @@ QString SrvUpdate1(QString &message, int reread, MemTable &table, HttpClient &cl
 
 QString SrvDelete1(QString &message, HttpClient &client, const QString &tbname, const QString &condition)
 {
-    message = QStringLiteral("删除失败！");
-    try {
-        ServerRequest request(Endpoint::AA_Delete1);
-        request.text(QStringLiteral("tbname"), tbname).text(QStringLiteral("condition"), condition);
-        ServerReply reply = request.post(client);
-        reply.readText(QStringLiteral("msg"), message);
-    } catch (...) {
-        message = QStringLiteral("删除失败！");
-    }
+    ServerRequest request(Endpoint::AA_Delete1);
+    request.text(QStringLiteral("tbname"), tbname).text(QStringLiteral("condition"), condition);
+    message = request.postForMessage(client, QStringLiteral("删除失败！"));
     return message;
 }

@@ -74,3 +74,11 @@ ServerReply ServerRequest::postTo(HttpClient &client, const QString &baseUrl) co
         return ServerReply::failed(QStringLiteral("request failed"));
     }
 }
+
+QString ServerRequest::postForMessage(HttpClient &client, const QString &failure) const
+{
+    QString message = failure;
+    ServerReply reply = post(client);
+    reply.readText(QStringLiteral("msg"), message);
+    return message;
+}

@@ -39,6 +39,9 @@ public:
     // Posts to the session's SrvBaseUrl, or to the base URL given (the link test).
     ServerReply post(HttpClient &client) const;
     ServerReply postTo(HttpClient &client, const QString &baseUrl) const;
+    // For the writing and command endpoints: the reply's msg, or the failure text when
+    // the request failed.
+    QString postForMessage(HttpClient &client, const QString &failure) const;
 
 private:
     QString m_endpoint;
