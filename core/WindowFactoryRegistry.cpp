@@ -36,3 +36,21 @@ bool WindowFactoryRegistry::showModal(const QString &name, QWidget *owner, const
     delete window.data(); // a window that freed itself on close is already gone
     return true;
 }
+
+void WindowFactoryRegistry::addChild(const QString &name, ChildFactory factory)
+{
+    m_children.insert(name, std::move(factory));
+}
+
+void WindowFactoryRegistry::removeChild(const QString &name)
+{
+    m_children.remove(name);
+}
+
+QWidget *WindowFactoryRegistry::createChild(const QString &name, QWidget *owner, const QVariantMap &members) const
+{
+    const auto it = m_children.constFind(name);
+    if (it == m_children.cend() || !*it)
+        return nullptr;
+    return (*it)(owner, members);
+}

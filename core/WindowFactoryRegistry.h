@@ -18,6 +18,8 @@ class WindowFactoryRegistry
 {
 public:
     using Factory = std::function<QDialog *(QWidget *owner, const QVariantMap &members)>;
+    // Tabbed child windows of the main window are plain widgets, not dialogs.
+    using ChildFactory = std::function<QWidget *(QWidget *owner, const QVariantMap &members)>;
 
     static WindowFactoryRegistry &instance();
 
@@ -30,6 +32,13 @@ public:
     // Creates the window, shows it modally and frees it. False when there is no factory.
     bool showModal(const QString &name, QWidget *owner, const QVariantMap &members = {}) const;
 
+    void addChild(const QString &name, ChildFactory factory);
+    void removeChild(const QString &name);
+    bool containsChild(const QString &name) const { return m_children.contains(name); }
+    // A new child window, or nullptr when no child factory has that name.
+    QWidget *createChild(const QString &name, QWidget *owner, const QVariantMap &members = {}) const;
+
 private:
     QHash<QString, Factory> m_factories;
+    QHash<QString, ChildFactory> m_children;
 };
