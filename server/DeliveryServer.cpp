@@ -111,6 +111,9 @@ bool DeliveryServer::start(QString *error)
     const QSet<QString> known = m_db->sources();
     schema->removeIf([&](const auto &it) { return !known.contains(it.key()); });
     m_sql.setSchema(*schema);
+    m_sql.setServerOwnedTables({QStringLiteral("xt_sysinfo"), QStringLiteral("xt_userinfo"),
+                                QStringLiteral("xt_viewcoltype"), QStringLiteral("xt_loginuser"),
+                                QStringLiteral("xt_filestore"), QStringLiteral("xt_log")});
     QSet<QString> tables;
     for (const SqlTranslator::Source &source : std::as_const(*schema))
         if (!source.view)

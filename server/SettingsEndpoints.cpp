@@ -1,5 +1,6 @@
 #include "server/SettingsEndpoints.h"
 
+#include "core/PinyinInitials.h"
 #include "platform/net/Base64.h"
 #include "server/EndpointContext.h"
 #include "server/PayloadWriter.h"
@@ -61,8 +62,43 @@ EndpointOutcome SettingsEndpoints::refresh(const JsonValue &request)
         }
         return EndpointContext::message(QString(), true);
     }
-    case 2:
-        return EndpointContext::message(QStringLiteral("服务器暂不支持刷新首拼码！"), false);
+    case 2: {
+        // Every record with a name gets the search code of its name again.
+        QStringList tables;
+        for (const QString &source : m_context.db().allSources()) {
+            if (m_context.db().isView(source))
+                continue;
+            bool name = false;
+            bool code = false;
+            for (const ServerDatabase::Column &c : m_context.db().columns(source)) {
+                name = name || c.name == QStringLiteral("name");
+                code = code || c.name == QStringLiteral("namecode");
+            }
+            if (name && code)
+                tables.append(source);
+        }
+        tables.sort();
+        for (const QString &table : std::as_const(tables)) {
+            const QString key = SqlTranslator::quoteName(m_context.db().columns(table).first().name);
+            const QString quoted = SqlTranslator::quoteName(table);
+            if (!m_context.exec(q, QStringLiteral("select %1, name, namecode from %2").arg(key, quoted), {}, &why))
+                return EndpointContext::message(why, false);
+            QList<QPair<QVariant, QString>> changes;
+            while (q.next()) {
+                const QString fresh = PinyinInitials(q.value(1).toString());
+                if (fresh != q.value(2).toString())
+                    changes.append({q.value(0), fresh});
+            }
+            QSqlQuery update(m_context.database());
+            for (const auto &[id, fresh] : std::as_const(changes)) {
+                if (!m_context.exec(update,
+                                    QStringLiteral("update %1 set namecode = ? where %2 = ?").arg(quoted, key),
+                                    {fresh, id}, &why))
+                    return EndpointContext::message(why, false);
+            }
+        }
+        return EndpointContext::message(QString(), true);
+    }
     default:
         return EndpointContext::message(QStringLiteral("不支持的刷新方式：%1！").arg(*flag), false);
     }

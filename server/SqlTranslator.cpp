@@ -25,6 +25,7 @@ const QString kTooLong = QStringLiteral("查询语句太长！");
 const QString kUnknownSource = QStringLiteral("未知的数据表或视图：%1！");
 const QString kUnknownTable = QStringLiteral("未知的数据表：%1！");
 const QString kView = QStringLiteral("视图不能修改：%1！");
+const QString kServerOwned = QStringLiteral("系统数据表不能修改：%1！");
 const QString kUnknownColumn = QStringLiteral("未知的字段：%1！");
 const QString kAmbiguous = QStringLiteral("字段名称不明确：%1！");
 const QString kUnknownAlias = QStringLiteral("未知的表别名：%1！");
@@ -1257,7 +1258,19 @@ const SqlTranslator::Source *SqlTranslator::writableTable(const QString &table, 
             *why = (it == m_schema.cend() ? kUnknownTable : kView).arg(table.trimmed());
         return nullptr;
     }
+    if (m_serverOwned.contains(it->name)) {
+        if (why)
+            *why = kServerOwned.arg(table.trimmed());
+        return nullptr;
+    }
     return &*it;
+}
+
+void SqlTranslator::setServerOwnedTables(const QSet<QString> &tables)
+{
+    m_serverOwned.clear();
+    for (const QString &t : tables)
+        m_serverOwned.insert(t.toLower());
 }
 
 std::optional<QString> SqlTranslator::translateCondition(const QString &table, QStringView text,

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -82,6 +83,9 @@ public:
     static std::optional<Schema> readSchema(const QSqlDatabase &db, QString *error,
                                             const DeclaredTypes &declaredTypes = {});
     void setSchema(Schema schema) { m_schema = std::move(schema); }
+    // Tables that only the server's own statements write (logins, logs, stored files,
+    // the account-set list, the company data): fragments may read them, never change them.
+    void setServerOwnedTables(const QSet<QString> &tables);
     const Schema &schema() const { return m_schema; }
     bool isKnownSource(const QString &name) const { return m_schema.contains(name.toLower()); }
     bool isTable(const QString &name) const;
@@ -110,4 +114,5 @@ private:
     const Source *writableTable(const QString &table, QString *why) const;
 
     Schema m_schema;
+    QSet<QString> m_serverOwned;
 };

@@ -244,6 +244,27 @@ TEST_F(RecordEndpoints, DeleteRemovesTheRowsOfItsCondition)
     EXPECT_EQ(departments(), before - 1);
 }
 
+TEST_F(RecordEndpoints, ServerOwnedTablesAreReadOnlyToFragments)
+{
+    const QString before = rows(QStringLiteral("select reg_name from xt_userinfo"), {}).join(u'|') + u'#' +
+                           QString::number(count(QStringLiteral("select count(*) from xt_log"))) + u'#' +
+                           QString::number(count(QStringLiteral("select count(*) from xt_sysinfo")));
+    QString msg;
+    MemTable t;
+    EXPECT_EQ(SrvUpdate1(msg, 0, t, client, QStringLiteral("xt_userinfo"), QStringLiteral("reg_name='x'"), {}, {},
+                         QStringLiteral("1=1"), {}, {}),
+              QString::fromUtf16(u"系统数据表不能修改：xt_userinfo！"));
+    EXPECT_FALSE(SrvDelete1(msg, client, QStringLiteral("xt_log"), QStringLiteral("1=1")).isEmpty());
+    EXPECT_FALSE(SrvDelete1(msg, client, QStringLiteral(" XT_SYSINFO"), QStringLiteral("1=1")).isEmpty());
+    EXPECT_FALSE(SrvInsert1(msg, 0, t, client, QStringLiteral("xt_loginuser"), QStringLiteral("staffid"),
+                            QStringLiteral("1"), {}, {}, {}, 0, 0, 0, {})
+                     .isEmpty());
+    const QString after = rows(QStringLiteral("select reg_name from xt_userinfo"), {}).join(u'|') + u'#' +
+                          QString::number(count(QStringLiteral("select count(*) from xt_log"))) + u'#' +
+                          QString::number(count(QStringLiteral("select count(*) from xt_sysinfo")));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(RecordEndpoints, GoodsWithCustomerPricesInOneRequest)
 {
     MemTable prices = read(QStringLiteral("v_aa_goodsprice a"), QStringLiteral("goodspriceid asc"),

@@ -1,4 +1,5 @@
 #include "core/Endpoints.h"
+#include "core/PinyinInitials.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
@@ -59,8 +60,21 @@ TEST_F(SettingsEndpoints, RefreshCommands)
     EXPECT_EQ(key(refresh(1), "msg"), QString());
     EXPECT_EQ(scalar(QStringLiteral("select seq from sqlite_sequence where name = 'aa_goods'")).toLongLong(),
               scalar(QStringLiteral("select max(goodsid) from aa_goods")).toLongLong());
-    EXPECT_FALSE(key(refresh(2), "msg").isEmpty());
     EXPECT_EQ(key(refresh(3), "msg"), QString::fromUtf16(u"不支持的刷新方式：3！"));
+}
+
+TEST_F(SettingsEndpoints, RefreshRemakesTheSearchCodesOfNames)
+{
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("update aa_goods set namecode = 'X' where goodsid = 1")));
+    ASSERT_TRUE(q.exec(QStringLiteral("update aa_company set name = '张三abc', namecode = '' where companyid = 1")));
+    EXPECT_EQ(key(refresh(2), "msg"), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select namecode from aa_company where companyid = 1")).toString(),
+              QStringLiteral("ZSabc"));
+    const QString goodsName = scalar(QStringLiteral("select name from aa_goods where goodsid = 1")).toString();
+    EXPECT_EQ(scalar(QStringLiteral("select namecode from aa_goods where goodsid = 1")).toString(),
+              PinyinInitials(goodsName));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goods where namecode = 'X'")), 0);
 }
 
 TEST_F(SettingsEndpoints, NavigationFiguresAreOneRow)
