@@ -40,6 +40,7 @@ public:
     ReportTemplate &report() { return m_report; }
     const ReportTemplate &report() const { return m_report; }
     QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; } // after a designer's save as
     ReportObject *findObject(const QString &name) const { return m_report.findObject(name); }
 
     // Data: a table under the name templates use ("frxDBDataset1"); the engine only reads
