@@ -1,0 +1,38 @@
+#include "core/BillPricing.h"
+
+#include <QWidget>
+
+namespace {
+BillPricing *ownPricing(const QWidget *w)
+{
+    return w ? w->findChild<BillPricing *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+} // namespace
+
+BillPricing::BillPricing(QWidget *host) : QObject(host)
+{
+    setObjectName(QStringLiteral("BillPricing"));
+}
+
+BillPricing *BillPricing::attach(QWidget *host)
+{
+    if (!host)
+        return nullptr;
+    if (BillPricing *p = ownPricing(host))
+        return p;
+    return new BillPricing(host);
+}
+
+BillPricing *BillPricing::of(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (BillPricing *p = ownPricing(w))
+            return p;
+    return widget ? attach(widget->window()) : nullptr;
+}
+
+void BillPricing::reset()
+{
+    CurDisc = 1.0;
+    CurUsePrice = 0;
+}

@@ -1,0 +1,350 @@
+#include "core/TFrm_AA_TwoQuery.h"
+
+#include "core/AccountSettings.h"
+#include "core/BillPricing.h"
+#include "core/GridNumericCell.h"
+#include "core/NumberFormats.h"
+#include "core/NumberKind.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/SharedUtils.h"
+#include "core/WindowUtils.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/PopupEdit.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kGoods = QStringLiteral("aa_goods");
+const QString kCustomers = QStringLiteral("aa_company");
+const QString kStaff = QStringLiteral("aa_staff");
+const QString kStaffList = QStringLiteral("v_aa_stafflist");
+const QString kSalesmen = QStringLiteral("ywy_flag=1");
+
+// The fields of a delivery-note line that a goods pick copies from the goods row as they are.
+const char *const kCopiedLineFields[] = {
+    "goodsid",    "tablecode",  "name",      "goodsmodal", "texture_name",     "parea_name",      "unit_name",
+    "brand_name", "color_name", "barcode",   "store_name", "packingtype_name", "approvalno_name", "pdays",
+    "costprice",  "suserdef1",  "suserdef2", "suserdef3",  "suserdef4",        "suserdef5",       "suserdef6",
+    "fuserdef1",  "fuserdef2",  "fuserdef3", "fuserdef4",  "fuserdef5",        "fuserdef6",
+};
+
+QVariant goodsValue(const MemTable &goods, const QString &field)
+{
+    return goods.fieldIndex(field) >= 0 ? goods.fieldValue(field) : QVariant();
+}
+
+} // namespace
+
+TFrm_AA_TwoQuery::TFrm_AA_TwoQuery(QWidget *parent) : LookupPanelBase(parent)
+{
+    setObjectName(QStringLiteral("Frm_AA_TwoQuery"));
+    NHP_GoodsPrice.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+    AddQueryColumn(QStringLiteral("tablecode"), QString(), 90);
+    AddQueryColumn(QStringLiteral("name"), QString(), 165);
+    cxGrid1->horizontalHeader()->setVisible(false);
+    // A non-zero price in bold in the price colour, a zero price grey.
+    cxGrid1->setCellDrawHandler(&DrawNumericCell);
+}
+
+TFrm_AA_TwoQuery::Kind TFrm_AA_TwoQuery::KindOf(const QString &table)
+{
+    if (table == kGoods)
+        return Kind::Goods;
+    if (table == kCustomers)
+        return Kind::Customers;
+    if (table == kStaff || table == kStaffList)
+        return Kind::Staff;
+    return Kind::Other;
+}
+
+QString TFrm_AA_TwoQuery::EditorClassFor(const QString &editorTable)
+{
+    if (editorTable == kStaff)
+        return QStringLiteral("TFrm_AA_StaffEdit1");
+    if (editorTable == kCustomers)
+        return QStringLiteral("TFrm_AA_CompanyEdit1");
+    if (editorTable == kGoods)
+        return QStringLiteral("TFrm_AA_GoodsEdit1");
+    return QString();
+}
+
+void TFrm_AA_TwoQuery::AddQueryColumn(const QString &field, const QString &caption, int width)
+{
+    GridColumn column = GridColumn::make(field, caption, width);
+    column.readOnly = true;
+    column.headerAlignment = Qt::AlignCenter;
+    if (QueryTable == kGoods && field == u"price") {
+        column.editorKind = GridEditorKind::Currency;
+        column.displayFormat = NumberDisplayFormat(NumberPrice);
+        column.decimalPlaces = NumberDecimalPlaces(NumberPrice);
+    }
+    cxGrid1->addColumn(column);
+}
+
+void SetupTwoQuery(TFrm_AA_TwoQuery *frame, int gridMode, MemTable *hostDataSet, DataGrid *hostGrid,
+                   DataGrid *hostView, const QString &hostField, QWidget *popupPanel, PopupEdit *targetEdit,
+                   QLineEdit *linkmanEdit, QLineEdit *phoneEdit, QLineEdit *addressEdit, QWidget *, QWidget *,
+                   QWidget *, QWidget *, PopupEdit *deptBox, const QString &table, const QString &keyField,
+                   const QString &fields, const QString &, const QString &extraCondition)
+{
+    if (!frame)
+        return;
+    frame->beginSetup(gridMode, hostDataSet, hostGrid, hostView, hostField, popupPanel, targetEdit);
+    // In grid mode with goods the box is the bill's customer box, whose tag is the customer.
+    frame->TargetEdit = targetEdit;
+    frame->LinkmanEdit = linkmanEdit;
+    frame->PhoneEdit = phoneEdit;
+    frame->AddressEdit = addressEdit;
+    frame->DeptBox = deptBox;
+    frame->QueryTable = table;
+    frame->KeyField = keyField;
+    frame->QueryFields = fields;
+    frame->ExtraCondition = extraCondition;
+    frame->SpBtClear->setVisible(true);
+    frame->SpBtAdd->setVisible(extraCondition != u"loginflag=1");
+    if (gridMode == 1 && table == kCustomers)
+        frame->SpBtClear->setVisible(false); // a customer column cannot be cleared here
+    frame->QueryCondition = QStringLiteral(" 1=1");
+
+    DataGrid *view = frame->cxGrid1;
+    view->clearColumns();
+    int width = 300;
+    switch (TFrm_AA_TwoQuery::KindOf(table)) {
+    case TFrm_AA_TwoQuery::Kind::Goods:
+        width = 600;
+        frame->AddQueryColumn(QStringLiteral("tablecode"), QStringLiteral("产品编号"), 100);
+        frame->AddQueryColumn(QStringLiteral("name"), QStringLiteral("产品名称"), 100);
+        frame->AddQueryColumn(QStringLiteral("goodsmodal"), QStringLiteral("规格型号"), 100);
+        frame->AddQueryColumn(QStringLiteral("unit_name"), QStringLiteral("单位"), 100);
+        frame->AddQueryColumn(QStringLiteral("price"), QStringLiteral("单价"), 100);
+        break;
+    case TFrm_AA_TwoQuery::Kind::Customers:
+        width = 600;
+        frame->AddQueryColumn(QStringLiteral("tablecode"), QStringLiteral("客户编号"), 100);
+        frame->AddQueryColumn(QStringLiteral("name"), QStringLiteral("客户名称"), 100);
+        frame->AddQueryColumn(QStringLiteral("linkman"), QStringLiteral("联系人"), 100);
+        frame->AddQueryColumn(QStringLiteral("phone"), QStringLiteral("联系电话"), 100);
+        frame->AddQueryColumn(QStringLiteral("adr"), QStringLiteral("地址"), 100);
+        break;
+    case TFrm_AA_TwoQuery::Kind::Staff:
+        width = 400;
+        frame->AddQueryColumn(QStringLiteral("tablecode"), QStringLiteral("员工编号"), 100);
+        frame->AddQueryColumn(QStringLiteral("name"), QStringLiteral("员工姓名"), 100);
+        frame->AddQueryColumn(QStringLiteral("namecode"), QStringLiteral("助记码"), 100);
+        frame->AddQueryColumn(QStringLiteral("by_department"), QStringLiteral("业务部门"), 100);
+        break;
+    case TFrm_AA_TwoQuery::Kind::Other:
+        frame->AddQueryColumn(QStringLiteral("name"), QStringLiteral("名称"), 100);
+        frame->AddQueryColumn(QStringLiteral("namecode"), QStringLiteral("助记码"), 100);
+        break;
+    }
+    if (popupPanel)
+        popupPanel->resize(width, popupPanel->height());
+
+    frame->startSearch();
+    frame->SettingUp = false;
+    frame->EditorTable = table == kStaffList ? kStaff : table;
+    frame->EditorKeyField = keyField;
+    frame->setAddAvailable(TFrm_AA_TwoQuery::EditorClassFor(frame->EditorTable));
+}
+
+QString TFrm_AA_TwoQuery::searchCondition(const QString &t) const
+{
+    auto like = [&t](const char *field) { return escapedLike(QLatin1String(field), t); };
+    switch (kind()) {
+    case Kind::Goods:
+        return QStringLiteral(" (") + like("tablecode") + QStringLiteral(" or ") + QStringLiteral(" (") +
+               like("name") + QStringLiteral(" or ") + like("namecode") + QStringLiteral(") or") +
+               QStringLiteral(" ") + like("goodsmodal") + QStringLiteral("  or") + QStringLiteral(" ") +
+               like("providerno") + QStringLiteral(" or") + QStringLiteral(" ") + like("barcode") +
+               QStringLiteral(" or") + QStringLiteral(" ") + like("remark") + QStringLiteral(")");
+    case Kind::Customers:
+        return QStringLiteral(" ((") + like("name") + QStringLiteral(" or ") + like("namecode") +
+               QStringLiteral(") or") + QStringLiteral(" ") + like("tablecode") + QStringLiteral(" or") +
+               QStringLiteral(" ") + like("linkman") + QStringLiteral(" or") + QStringLiteral(" ") +
+               like("phone") + QStringLiteral(" or") + QStringLiteral(" ") + like("adr") +
+               QStringLiteral(")");
+    case Kind::Staff:
+        return QStringLiteral(" ((") + like("name") + QStringLiteral(" or ") + like("namecode") +
+               QStringLiteral(") or") + QStringLiteral(" ") + like("tablecode") + QStringLiteral(" or") +
+               QStringLiteral(" ") + like("phone") + QStringLiteral(" or") + QStringLiteral(" ") +
+               like("adr") + QStringLiteral(" or") + QStringLiteral(" ") + like("remark") +
+               QStringLiteral(")");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral(" (") + like("name") + QStringLiteral(" or") + QStringLiteral(" ") +
+           like("namecode") + QStringLiteral(")");
+}
+
+QString TFrm_AA_TwoQuery::fetchCondition() const
+{
+    QString c = QueryCondition + QStringLiteral(" and a.useflag=0");
+    if (!ExtraCondition.isEmpty())
+        c += QStringLiteral(" and ") + ExtraCondition;
+    // Once a department is chosen the salesman box offers its salesmen and those without one.
+    if (kind() == Kind::Staff && DeptBox && !DeptBox->text().isEmpty() && ExtraCondition == kSalesmen)
+        c += QStringLiteral(" and (a.by_department='") + EscapeQuotes(DeptBox->text()) +
+             QStringLiteral("' or a.departmentid is null)");
+    return c;
+}
+
+double TFrm_AA_TwoQuery::firstPrice(const QString &tablename, const QString &sort, const QString &condition)
+{
+    SrvGetPackData(FDM_GoodsPrice, NHP_GoodsPrice, 0, tablename, QStringLiteral("top 1 price"), sort, 1,
+                   condition);
+    // No row, or no reply: the line starts at 0.
+    if (!FDM_GoodsPrice.isActive() || FDM_GoodsPrice.isEmpty() ||
+        FDM_GoodsPrice.fieldIndex(QStringLiteral("price")) < 0)
+        return 0.0;
+    FDM_GoodsPrice.first();
+    return FDM_GoodsPrice.fieldValue(QStringLiteral("price")).toDouble();
+}
+
+double TFrm_AA_TwoQuery::LinePrice(const MemTable &goods, int level, qint64 customerId)
+{
+    const QString saleLines = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
+    const QString code = EscapeQuotes(goodsValue(goods, QStringLiteral("tablecode")).toString());
+    switch (level) {
+    case 0:
+        return goodsValue(goods, QStringLiteral("price")).toDouble();
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return goodsValue(goods, QStringLiteral("price%1").arg(level + 1)).toDouble();
+    case 6:
+        return firstPrice(saleLines, QStringLiteral("saledetailid desc"),
+                          QStringLiteral(" a.tablecode='") + code + QLatin1Char('\''));
+    case 7:
+        return firstPrice(QStringLiteral("v_aa_goodsprice a"), QStringLiteral("goodspriceid asc"),
+                          QStringLiteral(" goodsid=") +
+                              QString::number(goodsValue(goods, QStringLiteral("goodsid")).toLongLong()) +
+                              QStringLiteral(" and companyid=") + QString::number(customerId));
+    case 8:
+        return firstPrice(saleLines, QStringLiteral("saledetailid desc"),
+                          QStringLiteral(" a.tablecode='") + code + QStringLiteral("' and b.companyid=") +
+                              QString::number(customerId));
+    default:
+        return 0.0;
+    }
+}
+
+void TFrm_AA_TwoQuery::fillGoodsLine()
+{
+    const BillPricing *pricing = BillPricing::of(TargetEdit ? static_cast<QWidget *>(TargetEdit.data())
+                                                            : static_cast<QWidget *>(HostGrid.data()));
+    const int level = pricing ? pricing->CurUsePrice : 0;
+    const double disc = pricing ? pricing->CurDisc : 1.0;
+    for (const char *name : kCopiedLineFields) {
+        const QString field = QLatin1String(name);
+        if (FDM_Pop.fieldIndex(field) >= 0)
+            HostDataSet->setFieldValue(field, FDM_Pop.fieldValue(field));
+    }
+    HostDataSet->setFieldValue(QStringLiteral("qty"), 1);
+    HostDataSet->setFieldValue(QStringLiteral("barcodecnt"), 1);
+    if (FDM_Pop.fieldIndex(QStringLiteral("weight")) >= 0)
+        HostDataSet->setFieldValue(QStringLiteral("d_weight"), FDM_Pop.fieldValue(QStringLiteral("weight")));
+    HostDataSet->setFieldValue(QStringLiteral("disc"), disc);
+    HostDataSet->setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
+    HostDataSet->setFieldValue(QStringLiteral("price"),
+                               LinePrice(FDM_Pop, level, TargetEdit ? TargetEdit->tag() : 0));
+}
+
+void TFrm_AA_TwoQuery::PickTwoQueryRow()
+{
+    const bool empty = !FDM_Pop.isActive() || FDM_Pop.isEmpty();
+    const bool keepTyped = accountSettings().autosave_billboxdata;
+    if (GridMode == 1) {
+        if (empty) {
+            if (keepTyped && kind() == Kind::Goods && editHostRow()) {
+                HostDataSet->setFieldValue(QStringLiteral("goodsid"), 0);
+                HostDataSet->setFieldValue(QStringLiteral("tablecode"), Edit1->text());
+                HostDataSet->post();
+                hostRowChanged();
+            }
+        } else if (editHostRow()) {
+            if (kind() == Kind::Customers) {
+                HostDataSet->setFieldValue(QStringLiteral("companyid"),
+                                           FDM_Pop.fieldValue(QStringLiteral("companyid")).toLongLong());
+                HostDataSet->setFieldValue(HostField, FDM_Pop.fieldValue(QStringLiteral("name")).toString());
+            } else if (kind() == Kind::Goods) {
+                fillGoodsLine();
+            }
+            HostDataSet->post();
+            hostRowChanged();
+        }
+        moveHostEditorOn();
+        return;
+    }
+
+    BillPricing *pricing = kind() == Kind::Customers && TargetEdit ? BillPricing::of(TargetEdit) : nullptr;
+    if (empty) {
+        PickedName.clear();
+        PickedID = 0;
+        if (kind() != Kind::Staff && keepTyped) {
+            PickedName = Edit1->text();
+            if (pricing)
+                pricing->reset(); // a customer typed by hand has no price level
+        }
+    } else {
+        PickedName = FDM_Pop.fieldValue(QStringLiteral("name")).toString();
+        if (kind() == Kind::Customers) {
+            PickedID = FDM_Pop.fieldValue(QStringLiteral("companyid")).toLongLong();
+            if (LinkmanEdit)
+                LinkmanEdit->setText(FDM_Pop.fieldValue(QStringLiteral("linkman")).toString());
+            if (PhoneEdit)
+                PhoneEdit->setText(FDM_Pop.fieldValue(QStringLiteral("phone")).toString());
+            if (AddressEdit)
+                AddressEdit->setText(FDM_Pop.fieldValue(QStringLiteral("adr")).toString());
+            if (pricing) {
+                pricing->CurDisc = FDM_Pop.fieldValue(QStringLiteral("disc")).toDouble();
+                pricing->CurUsePrice = FDM_Pop.fieldValue(QStringLiteral("useprice")).toInt();
+            }
+        } else if (kind() == Kind::Staff) {
+            PickedID = FDM_Pop.fieldValue(QStringLiteral("staffid")).toLongLong();
+            const QString department = FDM_Pop.fieldValue(QStringLiteral("by_department")).toString();
+            if (DeptBox && !department.isEmpty() && ExtraCondition == kSalesmen)
+                DeptBox->setText(department);
+        }
+    }
+    if (TargetEdit) {
+        TargetEdit->setText(PickedName);
+        TargetEdit->setTag(PickedID);
+        closeTargetPopup(false);
+    }
+}
+
+void TFrm_AA_TwoQuery::SpBtAddClick()
+{
+    struct Editor
+    {
+        const char *table;
+        const char *right;
+        const char16_t *module;
+    };
+    static const Editor editors[] = {
+        {"aa_staff", "0100303", u"员工目录"},
+        {"aa_company", "0100603", u"客户目录"},
+        {"aa_goods", "0100903", u"产品目录"},
+    };
+    for (const Editor &e : editors) {
+        if (EditorTable != QLatin1String(e.table))
+            continue;
+        if (!HasRight(QLatin1String(e.right))) {
+            ShowInfo(
+                QStringLiteral(
+                    "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->") +
+                QString::fromUtf16(e.module) + QStringLiteral("中添加【新增】权限！"));
+            return;
+        }
+        openEditor(EditorClassFor(EditorTable),
+                   {{QStringLiteral("DefaultGroupID"), 0}, {QStringLiteral("DefaultGroupName"), QString()}});
+        return;
+    }
+}

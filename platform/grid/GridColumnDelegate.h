@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/grid/GridCell.h"
+
+#include <QStyledItemDelegate>
+
+class DataGrid;
+
+// The delegate of a plain text column and the base of the other editor kinds: draws a cell
+// in the grid's styles after the grid's cell-drawing handler has had its say, and the
+// group footer cells in the group-summary style. Subclasses draw the content and make the
+// editor of their kind.
+class GridColumnDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit GridColumnDelegate(DataGrid *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+protected:
+    // Draws the content of a data cell; the background is already filled.
+    virtual void paintContent(QPainter *painter, const QRect &rect, const QModelIndex &index,
+                              const GridCellStyle &style) const;
+    void paintText(QPainter *painter, const QRect &rect, const QModelIndex &index, const GridCellStyle &style,
+                   const QString &text) const;
+    DataGrid *grid() const { return m_grid; }
+
+private:
+    DataGrid *m_grid;
+};
