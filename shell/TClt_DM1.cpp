@@ -1,5 +1,7 @@
 #include "shell/TClt_DM1.h"
 
+#include "core/ChineseAmount.h"
+#include "core/Clock.h"
 #include "core/ColumnSettings.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
@@ -7,9 +9,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QThread>
 #include <QUuid>
 
 #include <functional>
@@ -256,7 +260,62 @@ void TClt_DM1::RegisterConnectionDefs()
 
 void TClt_DM1::DataModuleCreate()
 {
-    // The report engine registers reportFunctions() when it joins the module.
+    MemTable *tables[] = {&FDM_Print1, &FDM_Print2, &FDM_Print3, &FDM_Print4, &FDM_Print5};
+    for (int i = 0; i < 5; ++i)
+        frxReport1.setDataset(QStringLiteral("frxDBDataset%1").arg(i + 1), tables[i]);
+    frxReport1.setClock([] { return Clock::now(); });
+    static const char *const names[] = {"AmtToCN", "NumToCN", "AmtToNum"};
+    const QList<ReportFunction> &functions = reportFunctions();
+    for (int i = 0; i < functions.size(); ++i) {
+        const QString name = QLatin1String(names[i]);
+        frxReport1.functions().add(
+            name, [name](const QVariantList &params) { return frxReport1UserFunction(name, params); },
+            functions[i].declaration, functions[i].category, functions[i].description);
+    }
+}
+
+QVariant TClt_DM1::frxReport1UserFunction(const QString &name, const QVariantList &params)
+{
+    const auto param = [&](int i) { return i < params.size() ? params[i] : QVariant(); };
+    if (name.compare(QLatin1String("AmtToCN"), Qt::CaseInsensitive) == 0)
+        return AmtToCN(param(0).toDouble());
+    if (name.compare(QLatin1String("NumToCN"), Qt::CaseInsensitive) == 0)
+        return NumToCN(param(0).toString());
+    if (name.compare(QLatin1String("AmtToNum"), Qt::CaseInsensitive) == 0)
+        return AmtToNum(param(0).toInt(), param(1).toDouble());
+    return {};
+}
+
+namespace {
+// The thread that holds the print objects, and how many uses of it are open: an export
+// that holds them prints each bill through the engine, which asks again on the same thread.
+QMutex printUseMutex;
+Qt::HANDLE printUseOwner = nullptr;
+int printUseDepth = 0;
+} // namespace
+
+bool TClt_DM1::tryBeginPrintUse()
+{
+    QMutexLocker lock(&printUseMutex);
+    const Qt::HANDLE me = QThread::currentThreadId();
+    if (printUseDepth > 0 && printUseOwner != me)
+        return false;
+    printUseOwner = me;
+    ++printUseDepth;
+    return true;
+}
+
+void TClt_DM1::endPrintUse()
+{
+    QMutexLocker lock(&printUseMutex);
+    if (printUseDepth > 0 && printUseOwner == QThread::currentThreadId() && --printUseDepth == 0)
+        printUseOwner = nullptr;
+}
+
+bool TClt_DM1::printInUse()
+{
+    QMutexLocker lock(&printUseMutex);
+    return printUseDepth > 0;
 }
 
 const QList<TClt_DM1::ReportFunction> &TClt_DM1::reportFunctions()

@@ -2,6 +2,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
+#include "platform/report/ReportEngine.h"
 
 #include <QAbstractItemView>
 #include <QColor>
@@ -86,12 +87,21 @@ public:
     MemTable FDM_Print4;
     MemTable FDM_Print5;
 
-    // --- Report engine, with the printing work ------------------------------------------
-    // frxReport1, frxDBDataset1 .. frxDBDataset5 (FDM_Print1 .. FDM_Print5 under those user
-    // names), frxDesigner1, the object classes (bar code, rich text, check box) and the
-    // export filters (JPEG, GIF, BMP, PDF, PNG, TIFF, XLS, XLSX) belong here; DataModuleCreate
-    // registers reportFunctions() with frxReport1.
-    // ------------------------------------------------------------------------------------
+    // Report engine: reads FDM_Print1 .. FDM_Print5 under the user names "frxDBDataset1" ..
+    // "frxDBDataset5"; bar codes, rich text, check boxes and the export filters come with it.
+    // DataModuleCreate registers reportFunctions() with it.
+    ReportEngine frxReport1;
+    // The report functions of templates, by name without regard to case; an unknown name
+    // gives an invalid value.
+    static QVariant frxReport1UserFunction(const QString &name, const QVariantList &params);
+
+    // The print objects (frxReport1, FDM_Print1 .. FDM_Print5, NHP_Print, the print-style
+    // table) serve one print, export, style sync or style count at a time: a second user is
+    // refused while one holds them; the holding thread may ask again (nested uses). Any
+    // thread.
+    static bool tryBeginPrintUse();
+    static void endPrintUse();
+    static bool printInUse();
 
     // Print-style database: the UI thread's connection and its query.
     QSqlDatabase Con_Print;

@@ -18,6 +18,7 @@ struct Transfer
 {
     QByteArray *body = nullptr;
     const HttpClient::Progress *progress = nullptr;
+    const HttpClient::Cancel *cancel = nullptr;
     Clock::time_point lastActivity;
     qint64 lastReceived = -1;
     qint64 lastSent = -1;
@@ -38,6 +39,10 @@ size_t onWrite(char *data, size_t size, size_t count, void *user)
 int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
 {
     auto *t = static_cast<Transfer *>(user);
+    if (t->cancel && *t->cancel && (*t->cancel)()) {
+        t->aborted = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (dlnow != t->lastReceived || ulnow != t->lastSent) {
         t->lastReceived = dlnow;
@@ -130,6 +135,7 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
     Transfer transfer;
     transfer.body = &result.body;
     transfer.progress = &m_progress;
+    transfer.cancel = &m_cancel;
     transfer.responseMs = m_responseMs;
     transfer.lastActivity = Clock::now();
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);

@@ -34,6 +34,9 @@ public:
     // Sends the five fixed headers of the server protocol; off for plain GET clients.
     void setJsonHeaders(bool on) { m_jsonHeaders = on; }
     void setProgress(Progress p) { m_progress = std::move(p); }
+    // Asked at every progress tick, also while no byte arrives; true aborts the transfer.
+    using Cancel = std::function<bool()>;
+    void setCancel(Cancel c) { m_cancel = std::move(c); }
 
     Result post(const QString &url, const QByteArray &body);
     Result get(const QString &url);
@@ -51,4 +54,5 @@ private:
     int m_responseMs = kResponseMs;
     bool m_jsonHeaders = true;
     Progress m_progress;
+    Cancel m_cancel;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The start of the client: session values, fixed formats, one instance per user session,
+// the local files, the data module, the connection dialog, the build comparison, the
+// login and the main window, then the message loop. Returns 0 in every case.
+int ClientMain(int argc, char **argv);
+
+// The steps of the start, in the order ClientMain runs them.
+
+// The session's initial values of a new run (build, version, connection defaults, the
+// dialogs' own-window flags, the bill hand-over values).
+void InitSessionDefaults();
+// Fixed date and time formats, the fixed texts, the names of the local database
+// definitions.
+void InitClientGlobals();
+// The application title: ProductTitle followed by the version ("9.2").
+QString ApplicationTitle();
+// True when this process may run: config.ini [Other] "MoreSoft" non-zero (then written
+// back as 0) or no other client of the same title runs.
+bool CheckSingleInstance();
+// True when the three local databases stand in the program folder; otherwise shows the
+// message of the first one missing.
+bool CheckLocalConfigFiles();
+// Makes the data module; false after showing "系统启动失败！详细信息：" and the reason.
+bool CreateStartupDataModule();
+// What the start does once the link stands: 0 same build (login), 1 the server is newer
+// (online update), -1 the client is newer (the version message).
+int CompareBuilds(int serverBuild, int clientBuild);
+// The online-update dialog in start-up mode, when the program has one.
+void OpenUpdateAtStart();
+
+// The build settings of the product, replaceable on the command line.
+namespace ProductSettings {
+inline const QString FooterCaption = QStringLiteral("版权所有 © 送货单管理系统  保留所有权利");
+inline const QString FooterNotice =
+    QStringLiteral("本软件受著作权法保护。未经权利人书面许可，任何单位和个人不得复制、修改、传播或用于"
+                   "商业用途。\r\n\r\n送货单管理系统 版权所有，保留所有权利。");
+inline const QString SiteBaseUrl = QStringLiteral("http://127.0.0.1:6092");
+} // namespace ProductSettings

@@ -1,0 +1,18 @@
+#include "shell/PendingUpdate.h"
+
+#include "core/Session.h"
+#include "core/UpdateCheck.h"
+
+#include <QFileInfo>
+
+bool PendingUpdate::isWaiting()
+{
+    const Session &s = session();
+    return !s.SkipUpgrader && !s.UpgraderPath.isEmpty() && QFileInfo(s.UpgraderPath).isFile();
+}
+
+void PendingUpdate::startIfVerified()
+{
+    if (isWaiting())
+        RunUpgrader();
+}

@@ -1,0 +1,80 @@
+#include "shell/SrvCfgTable.h"
+
+#include "platform/sys/SecretStore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+const char kCreateTable[] = "create table if not exists srvcfg ("
+                            "srvflag integer default 0, "
+                            "srvname varchar(100) default '', "
+                            "srvport integer default 0, "
+                            "srvpwd varchar(255) default '')";
+
+bool fail(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+} // namespace
+
+bool SrvCfgTable::read(QSqlDatabase &db, std::optional<Row> *row, QString *error)
+{
+    row->reset();
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(kCreateTable)))
+        return fail(q, error);
+    if (!q.exec(QStringLiteral("select * from srvcfg")))
+        return fail(q, error);
+    if (!q.next())
+        return true;
+    const QSqlRecord rec = q.record();
+    Row r;
+    r.srvpwd = SecretStore::unprotect(q.value(rec.indexOf(QStringLiteral("srvpwd"))).toString());
+    r.srvport = q.value(rec.indexOf(QStringLiteral("srvport"))).toInt();
+    r.srvname = q.value(rec.indexOf(QStringLiteral("srvname"))).toString();
+    r.srvflag = q.value(rec.indexOf(QStringLiteral("srvflag"))).toInt();
+    *row = r;
+    return true;
+}
+
+bool SrvCfgTable::save(QSqlDatabase &db, const Row &row, QString *error)
+{
+    const QString sealed = SecretStore::protect(row.srvpwd);
+    if (!row.srvpwd.isEmpty() && sealed.isEmpty()) {
+        // The access code is never stored in clear.
+        if (error)
+            *error = QStringLiteral("access code could not be protected");
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(kCreateTable)))
+        return fail(q, error);
+    if (!q.exec(QStringLiteral("select rowid from srvcfg order by rowid limit 1")))
+        return fail(q, error);
+    const bool hasRow = q.next();
+    const qint64 rowId = hasRow ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (hasRow) {
+        q.prepare(
+            QStringLiteral("update srvcfg set srvflag=?, srvname=?, srvport=?, srvpwd=? where rowid=?"));
+    } else {
+        q.prepare(
+            QStringLiteral("insert into srvcfg (srvflag, srvname, srvport, srvpwd) values (?, ?, ?, ?)"));
+    }
+    q.addBindValue(row.srvflag);
+    q.addBindValue(row.srvname);
+    q.addBindValue(row.srvport);
+    q.addBindValue(sealed);
+    if (hasRow)
+        q.addBindValue(rowId);
+    if (!q.exec())
+        return fail(q, error);
+    return true;
+}

@@ -1,0 +1,317 @@
+#include "shell/TFrm_XT_Welcome.h"
+
+#include "core/BusyWorker.h"
+#include "core/Endpoints.h"
+#include "core/MainCommandHost.h"
+#include "core/MessageSink.h"
+#include "core/RecordRequests.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "core/SyncProcedure.h"
+#include "core/WindowFactoryRegistry.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "platform/data/LocalDatabase.h"
+#include "platform/widgets/ActivityIndicator.h"
+#include "shell/TFrm_WaitLoading1.h"
+#include "shell/TFrm_XT_WelcomeHtml.h"
+#include "shell/TFrm_XT_WelcomeInterceptor.h"
+#include "shell/TFrm_XT_WelcomePage.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+QMutex g_syncMutex;
+TFrm_XT_Welcome::StyleSync g_styleSync;
+
+TFrm_XT_Welcome::StyleSync styleSync()
+{
+    QMutexLocker lock(&g_syncMutex);
+    return g_styleSync;
+}
+
+// A date-time as the local style table or the server list holds it; invalid when empty.
+QDateTime readDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return QDateTime();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return QDateTime();
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                               "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+struct LinkCommand
+{
+    const char *code;
+    const char *command;
+};
+const LinkCommand kLinkCommands[] = {
+    {"ShowForm_KHML", "B_B_CustomerList"},   {"ShowForm_CPML", "B_B_GoodsList"},
+    {"ShowForm_PLDRKSHD", "B_S_Input_Bill"}, {"ShowForm_SHCX", "B_S_BillCx"},
+    {"ShowForm_SHKD", "B_S_NewShd"},         {"ShowForm_SHMXTJ", "B_J_Shmxtj"},
+    {"ShowForm_DSKSHD", "B_S_Dskshd"},       {"ShowForm_SKCX", "B_S_Skcx"},
+    {"ShowForm_XTSZ", "B_S_SysSet"},         {"ShowForm_WDSZ", "B_T_Wdsz"},
+    {"ShowForm_DYPZ", "B_A_Dypz"},
+};
+
+const QString kNoticeLink = QStringLiteral("ShowForm_NBGG");
+const QString kNoticeViewer = QStringLiteral("TFrm_Clt_CallboardQuery1");
+} // namespace
+
+void TFrm_XT_Welcome::SetStyleSync(StyleSync sync)
+{
+    QMutexLocker lock(&g_syncMutex);
+    g_styleSync = std::move(sync);
+}
+
+TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("TFrm_XT_Welcome"));
+    setWindowTitle(QStringLiteral("导航窗口"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(9);
+    setFont(f);
+    const Session &s = session();
+    if (s.MainClientWidth > 0 && s.MainClientHeight > 0)
+        resize(s.MainClientWidth, s.MainClientHeight);
+
+    for (HttpClient *c : {&NHP_Callboard, &NHP_Print, &NHP_Warn})
+        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+    Memo_Sample = NavigatorHtml::pageTemplate();
+
+    // A profile of its own, kept in memory: the page's rules never touch other views.
+    m_profile = new QWebEngineProfile(this);
+    m_interceptor = new TFrm_XT_WelcomeInterceptor(NavigatorHtml::folder(s.AppDir), m_profile);
+    m_profile->setUrlRequestInterceptor(m_interceptor);
+    m_browser = new QWebEngineView(this);
+    m_browser->setObjectName(QStringLiteral("CppWebBrowser1"));
+    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new TFrm_XT_WelcomePage(
+        m_profile, [this](const QUrl &url, bool) { return CppWebBrowser1BeforeNavigate2(url); }, m_browser);
+    QWebEngineSettings *settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    m_browser->setPage(m_page);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+
+    m_indicator = new ActivityIndicator(this);
+    m_indicator->setObjectName(QStringLiteral("AID_Tree"));
+    m_indicator->setGeometry(8, 8, 40, 40);
+    m_indicator->hide();
+
+    StartNavigatorLoad();
+}
+
+TFrm_XT_Welcome::~TFrm_XT_Welcome()
+{
+    // A load or sync still running fills this window's tables: it ends first.
+    while (WorkerRegistry::instance().isBusy(this))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The page must go before its profile.
+    delete m_browser;
+    m_browser = nullptr;
+    m_page = nullptr;
+}
+
+void TFrm_XT_Welcome::StartNavigatorLoad()
+{
+    WorkerPlan plan;
+    plan.busyOn = [this] {
+        m_indicator->show();
+        m_indicator->raise();
+        m_indicator->setAnimate(true);
+    };
+    plan.work = [this] { NavigatorLoadWorker(); };
+    plan.busyOff = [this] {
+        m_indicator->setAnimate(false);
+        m_indicator->hide();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_XT_Welcome::NavigatorLoadWorker()
+{
+    LoadNotices();
+    CountOutdatedStyles();
+    LoadWarnFigures();
+    Synchronize([this] { BuildNavigatorPage(); });
+}
+
+void TFrm_XT_Welcome::LoadNotices()
+{
+    SrvGetPackData(
+        FDM_Callboard, NHP_Callboard, 0, QStringLiteral("v_oa_callboard"),
+        QStringLiteral("title,by_op,opdate,callboardid"), QStringLiteral("callboardid desc"), 1,
+        QStringLiteral("convert(nvarchar(20),startdate,23)<=convert(nvarchar(20),getdate(),23) and "
+                       "convert(nvarchar(20),enddate,23)>=convert(nvarchar(20),getdate(),23)"));
+}
+
+void TFrm_XT_Welcome::CountOutdatedStyles()
+{
+    m_outdated = 0;
+    FDM_Print.close();
+    ServerReply reply = ServerRequest(QStringLiteral("PR_Warn/")).post(NHP_Print);
+    QByteArray stream;
+    if (!reply.readBase64(QStringLiteral("datacontent"), stream) || stream.isEmpty())
+        return;
+    if (!LoadDataContent(FDM_Print, stream))
+        return;
+
+    QSqlDatabase db = LocalDatabase::connection(session().ConDefPrintCfg);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("select postdatetime from printcfg where PrintFile = ?")))
+        return;
+    const int fileColumn = FDM_Print.fieldIndex(QStringLiteral("PrintFile"));
+    const int timeColumn = FDM_Print.fieldIndex(QStringLiteral("postdatetime"));
+    if (fileColumn < 0)
+        return;
+    for (int row = 0; row < FDM_Print.rowCount(); ++row) {
+        q.bindValue(0, FDM_Print.value(row, fileColumn).toString());
+        if (!q.exec())
+            return; // the count keeps what it reached
+        if (!q.next()) {
+            ++m_outdated;
+            continue;
+        }
+        const QDateTime local = readDateTime(q.value(0));
+        const QDateTime server =
+            timeColumn < 0 ? QDateTime() : readDateTime(FDM_Print.value(row, timeColumn));
+        if (!local.isValid() || (server.isValid() && local < server))
+            ++m_outdated;
+        q.finish();
+    }
+}
+
+void TFrm_XT_Welcome::LoadWarnFigures()
+{
+    FDM_Warn.close();
+    ServerReply reply = ServerRequest(QStringLiteral("XT_Warn/")).post(NHP_Warn);
+    QByteArray stream;
+    if (reply.readBase64(QStringLiteral("datacontent"), stream) && !stream.isEmpty() &&
+        LoadDataContent(FDM_Warn, stream))
+        FDM_Warn.first();
+}
+
+void TFrm_XT_Welcome::BuildNavigatorPage()
+{
+    const QString appDir = session().AppDir;
+    QString page = Memo_Sample;
+    // Without the figures the page is neither written nor shown; the view keeps what it had.
+    if (!NavigatorHtml::fill(page, FDM_Callboard, FDM_Warn, m_outdated.load()))
+        return;
+    m_pageText = page;
+    if (!NavigatorHtml::writePage(appDir, page))
+        return;
+    m_browser->setUrl(QUrl::fromLocalFile(NavigatorHtml::pagePath(appDir)));
+    emit pageWritten();
+}
+
+bool TFrm_XT_Welcome::CppWebBrowser1BeforeNavigate2(const QUrl &url)
+{
+    const QString name = url.fileName();
+    if (!name.contains(QLatin1String("html"))) {
+        // Handled after the view has been told no, outside its navigation callback.
+        QMetaObject::invokeMethod(
+            this, [this, name] { RunLinkCode(name); }, Qt::QueuedConnection);
+        return false;
+    }
+    return TFrm_XT_WelcomeInterceptor::isInside(url, NavigatorHtml::folder(session().AppDir));
+}
+
+QString TFrm_XT_Welcome::CommandOfLink(const QString &name)
+{
+    for (const LinkCommand &l : kLinkCommands)
+        if (name == QLatin1String(l.code))
+            return QLatin1String(l.command);
+    return QString();
+}
+
+void TFrm_XT_Welcome::RunLinkCode(const QString &name)
+{
+    const QString command = CommandOfLink(name);
+    if (!command.isEmpty()) {
+        if (MainCommandHost *host = MainCommandHost::current())
+            host->runMainCommand(command);
+        return;
+    }
+    if (name.contains(kNoticeLink)) {
+        const QString id = name.mid(kNoticeLink.size());
+        if (id != QLatin1String("0"))
+            WindowFactoryRegistry::instance().showModal(kNoticeViewer, this,
+                                                        {{QStringLiteral("CallboardID"), id}});
+        return;
+    }
+    if (name == QLatin1String("ShowForm_DYYS") && m_outdated.load() > 0 && styleSync()) {
+        if (MessageSink::instance().question(QStringLiteral("是否确定同步打印样式？"), this))
+            StartStyleSync();
+    }
+}
+
+void TFrm_XT_Welcome::StartStyleSync()
+{
+    const StyleSync sync = styleSync();
+    if (!sync)
+        return;
+    auto result = std::make_shared<QString>();
+    WorkerPlan plan;
+    plan.busyOn = [this] {
+        TFrm_WaitLoading1::showShared(QStringLiteral("正在同步打印样式，请稍候......"), this);
+    };
+    plan.work = [this, sync, result] { *result = sync(0, FDM_Print, NHP_Print); };
+    plan.busyOff = [this] { TFrm_WaitLoading1::hideShared(this); };
+    plan.after = [this, result] {
+        if (result->isEmpty()) {
+            *result = QStringLiteral("同步成功！");
+            Synchronize([this] { StartNavigatorLoad(); });
+        }
+        Synchronize([result] { ShowInfo(*result); });
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_XT_Welcome::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        SyncMainTab(true, windowTitle());
+}
+
+void TFrm_XT_Welcome::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    EnsureMinSize(this);
+}
+
+void TFrm_XT_Welcome::closeEvent(QCloseEvent *event)
+{
+    if (!WorkerRegistry::refuseCloseWhileBusy(this, event))
+        event->accept();
+}

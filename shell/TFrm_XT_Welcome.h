@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/data/MemTable.h"
+#include "platform/net/HttpClient.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+
+class ActivityIndicator;
+class QUrl;
+class QWebEngineProfile;
+class QWebEngineView;
+class TFrm_XT_WelcomeInterceptor;
+class TFrm_XT_WelcomePage;
+
+// The navigation page "导航窗口", the main window's first tab: the daily work as links to
+// the ribbon commands, the current notices and the day's reminder figures. Every load
+// fetches the notices and figures, counts the print styles to take over from the server,
+// fills the template, writes Navigator/index.html and shows it. Nothing but that page and
+// its own files loads in the view.
+class TFrm_XT_Welcome : public QWidget
+{
+    Q_OBJECT
+public:
+    // The print-style sync of the printing layer (clear-all flag, the server's style list,
+    // the client to download on) -> "" on success, else the failure text. app/ sets it;
+    // without it "需更新打印样式" does nothing.
+    using StyleSync = std::function<QString(int clearAll, MemTable &serverStyles, HttpClient &client)>;
+    static void SetStyleSync(StyleSync sync);
+
+    // Creates the page and starts its first load.
+    explicit TFrm_XT_Welcome(QWidget *owner = nullptr);
+    ~TFrm_XT_Welcome() override;
+
+    QWebEngineView *CppWebBrowser1() const { return m_browser; }
+    TFrm_XT_WelcomePage *page() const { return m_page; }
+    ActivityIndicator *AID_Tree() const { return m_indicator; }
+    int outdatedStyleCount() const { return m_outdated.load(); }
+    QString pageText() const { return m_pageText; }
+
+    void StartNavigatorLoad();
+    void NavigatorLoadWorker();
+    void LoadNotices();
+    void CountOutdatedStyles();
+    void LoadWarnFigures();
+    void BuildNavigatorPage();
+
+    // The view's navigation request: true lets it load (the page itself, another local
+    // page beside it); a link code is cancelled and its action runs afterwards.
+    bool CppWebBrowser1BeforeNavigate2(const QUrl &url);
+    // The action of a link code ("ShowForm_KHML", "ShowForm_NBGG7", ...).
+    void RunLinkCode(const QString &name);
+    // The main window's command a link code runs; empty for any other name.
+    static QString CommandOfLink(const QString &name);
+
+    void StartStyleSync();
+
+    QString Memo_Sample; // the page template
+    HttpClient NHP_Callboard;
+    MemTable FDM_Callboard;
+    MemTable FDM_Print;
+    HttpClient NHP_Print;
+    MemTable FDM_Warn;
+    HttpClient NHP_Warn;
+
+signals:
+    // Navigator/index.html was written and the view told to show it.
+    void pageWritten();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ActivityIndicator *m_indicator = nullptr;
+    QWebEngineProfile *m_profile = nullptr;
+    TFrm_XT_WelcomeInterceptor *m_interceptor = nullptr;
+    TFrm_XT_WelcomePage *m_page = nullptr;
+    QWebEngineView *m_browser = nullptr;
+    QString m_pageText;
+    std::atomic<int> m_outdated{0};
+};

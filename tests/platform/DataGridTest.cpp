@@ -1,0 +1,194 @@
+#include "platform/grid/CheckColumnDelegate.h"
+#include "platform/grid/CurrencyColumnDelegate.h"
+#include "platform/grid/GridHelpers.h"
+#include "platform/grid/ImageComboColumnDelegate.h"
+#include "platform/grid/PopupColumnDelegate.h"
+#include "platform/grid/ProgressColumnDelegate.h"
+#include "tests/platform/GridTestTable.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataGridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FillGridTestTable(table);
+        grid.setColumns(GridTestColumns());
+        grid.setTable(&table);
+        grid.resize(700, 300);
+    }
+    MemTable table;
+    DataGrid grid;
+};
+
+TEST_F(DataGridTest, CurrentRowAndTableCursorFollowEachOther)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QRect cell = grid.visualRect(grid.gridModel()->index(3, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(table.recNo(), 4);
+    EXPECT_EQ(grid.currentTableRow(), 3);
+
+    // Sorted, the display row and the table row differ.
+    grid.sortByColumn(0, Qt::DescendingOrder);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.gridModel()->index(0, 1)).center());
+    EXPECT_EQ(table.recNo(), 5);
+
+    table.setRecNo(2);
+    grid.syncToTableCursor();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(grid.currentTableRow(), 1);
+}
+
+TEST_F(DataGridTest, MovingOffAnEditedRowPostsItFirst)
+{
+    table.setRecNo(1);
+    grid.syncToTableCursor();
+    ASSERT_TRUE(table.edit());
+    table.setFieldValue(QStringLiteral("companyname"), QStringLiteral("改名"));
+    grid.setCurrentTableRow(2);
+    EXPECT_EQ(table.value(0, 1).toString(), QStringLiteral("改名"));
+    EXPECT_EQ(table.value(2, 1).toString(), QStringLiteral("甲公司"));
+    EXPECT_EQ(table.recNo(), 3);
+}
+
+TEST_F(DataGridTest, UpdateModeShowsTheNewRowsAtTheEnd)
+{
+    grid.beginUpdate();
+    table.close();
+    FillGridTestTable(table);
+    table.addLoadedRow();
+    table.setLoadedText(0, QStringLiteral("SH006"));
+    EXPECT_EQ(grid.recordCount(), 5);
+    grid.endUpdate();
+    EXPECT_EQ(grid.recordCount(), 6);
+    EXPECT_EQ(grid.gridModel()->cellText(5, 0), QStringLiteral("SH006"));
+}
+
+TEST_F(DataGridTest, ClearGridSortReturnsToTableOrderAndClearsTheHeader)
+{
+    grid.sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), 2);
+    ClearGridSort(&grid);
+    EXPECT_EQ(grid.gridModel()->sortColumn(), -1);
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(grid.tableRowsInOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(DataGridTest, FocusFirstRowSelectsRowZero)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.selectRow(3);
+    FocusFirstRow(&grid, &grid);
+    EXPECT_TRUE(grid.hasFocus());
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(grid.selectedTableRows(), std::vector<int>{0});
+    EXPECT_EQ(table.recNo(), 1);
+}
+
+TEST_F(DataGridTest, EachEditorKindGetsItsDelegate)
+{
+    EXPECT_TRUE(qobject_cast<CurrencyColumnDelegate *>(grid.itemDelegateForColumn(2)));
+    EXPECT_TRUE(qobject_cast<ImageComboColumnDelegate *>(grid.itemDelegateForColumn(5)));
+    grid.addColumn(GridColumn::make("checked", "选", 30, GridEditorKind::CheckBox));
+    grid.addColumn(GridColumn::make("qty", "进度", 30, GridEditorKind::ProgressBar));
+    EXPECT_TRUE(qobject_cast<CheckColumnDelegate *>(grid.itemDelegateForColumn(6)));
+    EXPECT_TRUE(qobject_cast<ProgressColumnDelegate *>(grid.itemDelegateForColumn(7)));
+    grid.addColumn(GridColumn::make("companyname", "客户", 80, GridEditorKindFromCode(5)));
+    EXPECT_TRUE(qobject_cast<PopupColumnDelegate *>(grid.itemDelegateForColumn(8)));
+    EXPECT_EQ(GridEditorKindFromCode(12), GridEditorKind::Text);
+}
+
+TEST_F(DataGridTest, RowCheckBoxesTickByClickAndListInDisplayOrder)
+{
+    grid.setRowCheckBoxesVisible(true);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *indicator = grid.verticalHeader();
+    auto clickCheck = [&](int row) {
+        const int y = indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2;
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(indicator->width() - 8, y));
+    };
+    clickCheck(4);
+    clickCheck(1);
+    clickCheck(3);
+    clickCheck(3);
+    EXPECT_EQ(grid.checkedTableRows(), (std::vector<int>{1, 4}));
+    grid.sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(grid.checkedTableRows(), (std::vector<int>{4, 1}));
+}
+
+TEST_F(DataGridTest, PaintsFooterGroupsChecksAndEmptyText)
+{
+    // Every part drawn at least once offscreen, footer text and empty text included.
+    grid.setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    grid.setRowCheckBoxesVisible(true);
+    grid.addFooterSummary(GridSummaryItem{"billcode", SummaryKind::Count, SummaryPosition::Footer, "合计"});
+    grid.addFooterSummary(GridSummaryItem{"amt", SummaryKind::Sum, SummaryPosition::Footer, "0.00"});
+    grid.addGroupSummary(GridSummaryItem{"amt", SummaryKind::Sum, SummaryPosition::Footer, "0.00"});
+    grid.setGroupFields({QStringLiteral("companyname")});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_TRUE(grid.isFooterVisible());
+    EXPECT_EQ(grid.gridModel()->footerText(0), QStringLiteral("合计"));
+    EXPECT_EQ(grid.gridModel()->footerText(3), QStringLiteral("1350.10"));
+    const QImage shot = grid.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    // The footer sits under the rows, inside the grid.
+    QWidget *footer = nullptr;
+    for (QWidget *w : grid.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->metaObject()->className() == QByteArray("GridFooter"))
+            footer = w;
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_GE(footer->geometry().top(), grid.viewport()->geometry().bottom());
+
+    MemTable empty;
+    empty.setColumns(table.columns());
+    empty.open();
+    grid.setEmptyText(QStringLiteral("提示：当前没有可显示的数据！"));
+    grid.setTable(&empty);
+    EXPECT_EQ(grid.recordCount(), 0);
+    EXPECT_FALSE(grid.grab().isNull());
+}
+
+TEST_F(DataGridTest, GroupRowToggledByDoubleClickKeepsItCurrent)
+{
+    grid.setGroupFields({QStringLiteral("companyname")});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const int rows = grid.gridModel()->rowCount();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
+                       grid.visualRect(grid.gridModel()->index(0, 2)).center());
+    EXPECT_LT(grid.gridModel()->rowCount(), rows);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    QTest::keyClick(&grid, Qt::Key_Plus);
+    EXPECT_EQ(grid.gridModel()->rowCount(), rows);
+}
+
+TEST_F(DataGridTest, CellDrawHandlerSeesTheFieldAndValue)
+{
+    QStringList seen;
+    grid.setCellDrawHandler([&](GridCellStyle &style, const GridDataCell &cell) {
+        if (cell.fieldName == QLatin1String("qty")) {
+            seen << cell.value.toString();
+            style.text = Qt::blue;
+        }
+    });
+    const GridCellStyle s = grid.cellStyle(grid.gridModel()->index(2, 2), false);
+    EXPECT_EQ(s.text, QColor(Qt::blue));
+    EXPECT_EQ(seen, QStringList{"2.5"});
+    EXPECT_NE(grid.cellStyle(grid.gridModel()->index(2, 1), false).text, QColor(Qt::blue));
+}
+
+} // namespace

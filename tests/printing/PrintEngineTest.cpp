@@ -1,0 +1,249 @@
+#include "printing/PrintEngine.h"
+#include "core/Clock.h"
+#include "core/ErrorLog.h"
+#include "platform/report/ReportMemo.h"
+#include "tests/printing/PrintingFixture.h"
+#include "tests/support/ErrorLogLines.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+
+#include <thread>
+
+// One bill printed, previewed, designed or only loaded with a print style.
+namespace {
+
+class PrintEngine : public PrintingFixture
+{
+protected:
+    QString titleText() const
+    {
+        auto *memo = dynamic_cast<ReportMemo *>(dm->frxReport1.findObject(QStringLiteral("Title")));
+        return memo ? memo->text : QStringLiteral("<no title>");
+    }
+    QStringList printedTexts() const
+    {
+        QStringList out;
+        for (const PreparedReport &r : sink->printed)
+            for (int p = 0; p < r.pageCount(); ++p)
+                out += r.pageTexts(p);
+        return out;
+    }
+};
+
+TEST_F(PrintEngine, SendsOneRequestPerDatasetWithTheShiftedKeys)
+{
+    struct Case
+    {
+        int qty;
+        int requests;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{7, 5}}) {
+        server.journal().clear();
+        const int style =
+            addStyle(2, c.qty, QStringLiteral("label%1.fr3").arg(c.qty), QStringLiteral("标签"), 3);
+        ASSERT_GT(style, 0);
+        EXPECT_TRUE(PrintBill(0, 4, QString(), QString(), nullptr, 0, style, true));
+        const QList<JsonValue> requests = printRequests();
+        ASSERT_EQ(requests.size(), c.requests) << "qty " << c.qty;
+        for (int i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(whole(requests[i], "flag"), 3) << "the style's family";
+            EXPECT_EQ(whole(requests[i], "flag1"), 2) << "the style's bill kind";
+            EXPECT_EQ(whole(requests[i], "flag2"), i) << "the dataset index";
+            EXPECT_EQ(whole(requests[i], "tbid"), 4);
+            EXPECT_EQ(requests[i].find(QStringLiteral("condition"))->text(), QString());
+        }
+    }
+}
+
+TEST_F(PrintEngine, DesigningSendsBillZeroAndOpensTheDesignerOnly)
+{
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QStringLiteral("送货单"));
+    MemTable list;
+    makeList(list, {4});
+    EXPECT_TRUE(PrintBill(1, 4, QString(), QStringLiteral("saleid"), &list, 1, style, false));
+    const QList<JsonValue> requests = printRequests();
+    ASSERT_EQ(requests.size(), 2);
+    for (const JsonValue &r : requests)
+        EXPECT_EQ(whole(r, "tbid"), 0);
+    EXPECT_EQ(designs, 1);
+    EXPECT_EQ(designedFile, PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3")));
+    EXPECT_EQ(titleText(), QString::fromUtf16(u"送货单")) << "the template's own text";
+    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(sink->printed.isEmpty());
+    EXPECT_TRUE(list.value(0, 1).isNull()) << "no print counted";
+}
+
+TEST_F(PrintEngine, TitleIsTheAccountSetOrCompanyNameFollowedByTheHeading)
+{
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    struct Case
+    {
+        bool useAccountName;
+        QString title;
+    };
+    for (const Case &c : {Case{true, QString::fromUtf16(u"A送货单")},
+                          Case{false, QString::fromUtf16(u"北京华商配送有限公司送货单")}}) {
+        accountSettings().useaccountname = c.useAccountName;
+        sink->printed.clear();
+        EXPECT_TRUE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, false));
+        EXPECT_EQ(titleText(), c.title);
+        EXPECT_TRUE(printedTexts().contains(c.title)) << printedTexts().join(u'|').toStdString();
+    }
+}
+
+TEST_F(PrintEngine, WithoutPreviewThePagesGoToThePrinterWithoutADialog)
+{
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, false));
+    ASSERT_EQ(sink->printed.size(), 1);
+    EXPECT_GT(sink->printed[0].pageCount(), 0);
+    EXPECT_EQ(sink->dialogs, 0);
+    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(printedTexts().join(u'|').contains(billCode(2)));
+
+    accountSettings().printpreview = true;
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, false));
+    EXPECT_EQ(previews, 1);
+    EXPECT_GT(previewPages, 0);
+    EXPECT_EQ(sink->printed.size(), 1) << "the preview prints nothing by itself";
+}
+
+TEST_F(PrintEngine, PrintCountRisesAndTheRowBecomesCurrentAlsoWhenOnlyPreviewed)
+{
+    accountSettings().printpreview = true;
+    const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    MemTable list;
+    makeList(list, {1, 2, 3});
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QStringLiteral("saleid"), &list, 1, style, false));
+    EXPECT_EQ(list.value(1, 1).toInt(), 4);
+    EXPECT_EQ(list.recNo(), 2);
+    EXPECT_TRUE(PrintBill(0, 1, QString(), QStringLiteral("saleid"), &list, 1, style, false));
+    EXPECT_EQ(list.value(0, 1).toInt(), 1) << "an empty count is 0";
+    EXPECT_TRUE(PrintBill(0, 3, QString(), QStringLiteral("saleid"), &list, 0, style, false));
+    EXPECT_EQ(list.value(2, 1).toInt(), 3) << "no bump flag, no count";
+    EXPECT_TRUE(PrintBill(0, 99, QString(), QStringLiteral("saleid"), &list, 1, style, false));
+    EXPECT_EQ(list.value(0, 1).toInt() + list.value(1, 1).toInt() + list.value(2, 1).toInt(), 8);
+}
+
+TEST_F(PrintEngine, NoOutputLoadsAndFillsButPreparesNothing)
+{
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    const int before = dm->frxReport1.preparationCount();
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, true));
+    EXPECT_EQ(dm->frxReport1.preparationCount(), before);
+    EXPECT_EQ(dm->FDM_Print1.rowCount(), 1);
+    EXPECT_GT(dm->FDM_Print2.rowCount(), 0);
+    EXPECT_FALSE(dm->FDM_Print3.isActive()) << "qty 2 reads two datasets";
+    EXPECT_TRUE(sink->printed.isEmpty());
+    EXPECT_EQ(previews, 0);
+}
+
+TEST_F(PrintEngine, UnreadablePrintDataPrintsNothingAndTellsTheOperator)
+{
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    MemTable list;
+    makeList(list, {2});
+    struct Case
+    {
+        const char *name;
+        bool deadServer;
+        QByteArray canned;
+        int status;
+    };
+    for (const Case &c : {Case{"server down", true, {}, 0},
+                          Case{"refused", false,
+                               "\xEF\xBB\xBF"
+                               R"({"result":[{"datacontent":"","msg":"没有此单据！"}]})",
+                               200},
+                          Case{"wrong shape", false, "<html>busy</html>", 503}}) {
+        messages.clear();
+        sink->printed.clear();
+        if (c.deadServer)
+            session().SrvBaseUrl = deadServerUrl();
+        for (bool preview : {false, true}) {
+            if (!c.deadServer)
+                server.setCannedReply(QStringLiteral("PR_Print"), c.canned, c.status);
+            accountSettings().printpreview = preview;
+            EXPECT_FALSE(PrintBill(0, 2, QString(), QStringLiteral("saleid"), &list, 1, style, false))
+                << c.name;
+        }
+        EXPECT_TRUE(sink->printed.isEmpty()) << c.name;
+        EXPECT_EQ(previews, 0) << c.name;
+        ASSERT_EQ(messages.count(), 2) << c.name;
+        EXPECT_TRUE(messages.last().text.startsWith(PrintDataFailedText)) << c.name;
+        if (c.status == 200) {
+            EXPECT_TRUE(messages.last().text.endsWith(QString::fromUtf16(u"没有此单据！")))
+                << "the server's reason";
+        }
+        EXPECT_TRUE(list.value(0, 1).isNull()) << c.name << ": nothing printed, nothing counted";
+        session().SrvBaseUrl = server.baseUrl();
+    }
+    const QStringList lines = ErrorLogLines(Clock::today());
+    EXPECT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("[P_10000]")));
+}
+
+TEST_F(PrintEngine, ReportFunctionsAnswerInAnyCase)
+{
+    EXPECT_EQ(TClt_DM1::frxReport1UserFunction(QStringLiteral("amttocn"), {101.01}).toString(),
+              QString::fromUtf16(u"壹佰零壹元零壹分"));
+    EXPECT_EQ(TClt_DM1::frxReport1UserFunction(QStringLiteral("NUMTOCN"), {QStringLiteral("7")}).toString(),
+              QString::fromUtf16(u"柒"));
+    EXPECT_EQ(TClt_DM1::frxReport1UserFunction(QStringLiteral("AmtToNum"), {2, 123.45}).toString(),
+              QStringLiteral("3"));
+    EXPECT_FALSE(TClt_DM1::frxReport1UserFunction(QStringLiteral("Other"), {1}).isValid());
+    QVariant result;
+    EXPECT_TRUE(dm->frxReport1.functions().call(QStringLiteral("amtTocn"), {12.3}, &result));
+    EXPECT_EQ(result.toString(), QString::fromUtf16(u"壹拾贰元叁角"));
+}
+
+TEST_F(PrintEngine, SecondPrintIsRefusedWhileTheObjectsAreHeld)
+{
+    const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    bool held = false;
+    std::thread other([&] { held = TClt_DM1::tryBeginPrintUse(); });
+    other.join();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, false));
+    EXPECT_EQ(messages.last().text, PrintBusyText);
+    EXPECT_TRUE(printRequests().isEmpty());
+    std::thread release([] { TClt_DM1::endPrintUse(); });
+    release.join();
+    EXPECT_FALSE(TClt_DM1::printInUse());
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QString(), nullptr, 0, style, false));
+}
+
+TEST_F(PrintEngine, SampleDeliveryNoteOfADemoBillExportsToPdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    const int saleid = 3;
+    ASSERT_TRUE(PrintBill(0, saleid, QString(), QString(), nullptr, 0, style, true));
+    ReportEngine &engine = dm->frxReport1;
+    ASSERT_TRUE(engine.prepare(true));
+    const QString pdf = path("Tmp/bill.pdf");
+    QDir().mkpath(path("Tmp"));
+    ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    ASSERT_NE(filter, nullptr);
+    engine.exportTo(*filter, pdf);
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(u' ');
+    EXPECT_TRUE(text.contains(billCode(saleid))) << text.toStdString();
+    const QString customer =
+        scalar(QStringLiteral("select by_companyname from v_ss_sale where saleid = ?"), {saleid}).toString();
+    EXPECT_TRUE(text.contains(customer)) << customer.toStdString();
+    const QStringList lines =
+        rows(QStringLiteral("select name from ss_saledetail where saleid = ?"), {saleid});
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &name : lines)
+        EXPECT_TRUE(text.contains(QString(name).remove(u' '))) << name.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf16(u"北京华商配送有限公司送货单")));
+}
+
+} // namespace

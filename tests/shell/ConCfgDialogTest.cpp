@@ -1,0 +1,270 @@
+#include "core/Clock.h"
+#include "core/Session.h"
+#include "core/WorkerRegistry.h"
+#include "platform/data/LocalDatabase.h"
+#include "platform/json/JsonReader.h"
+#include "platform/sys/SecretStore.h"
+#include "shell/SrvCfgTable.h"
+#include "shell/TFrm_Clt_ConCfg.h"
+#include "tests/shell/ClientDialogFixture.h"
+#include "tests/support/ErrorLogLines.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kLongFailure =
+    QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n2、"
+                   "IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！");
+
+class ConCfgDialog : public ClientDialogFixture
+{
+protected:
+    // Shows the dialog in a mode and, for mode 0, waits for its first test.
+    void open(TFrm_Clt_ConCfg &dialog, int mode)
+    {
+        dialog.setMode(mode);
+        dialog.show();
+        if (mode == 0) {
+            ASSERT_TRUE(waitFor([&] { return dialog.firstTestDone() && !dialog.testing(); }));
+        }
+    }
+    void connect(TFrm_Clt_ConCfg &dialog)
+    {
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnConnect"))->click();
+        ASSERT_TRUE(waitFor([&] { return !dialog.testing(); }));
+        WorkerRegistry::instance().waitForAll(20000);
+    }
+
+    // The rows of srvcfg as the file holds them.
+    QStringList savedRows()
+    {
+        QSqlDatabase db = LocalDatabase::connection(session().ConDefConCfg);
+        QSqlQuery q(db);
+        QStringList out;
+        if (!q.exec(QStringLiteral("select srvflag, srvname, srvport, srvpwd from srvcfg")))
+            return {QStringLiteral("<no table>")};
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString());
+        return out;
+    }
+
+    void saveRow(const SrvCfgTable::Row &row, const QString &storedPwd)
+    {
+        QSqlDatabase db = LocalDatabase::connection(session().ConDefConCfg);
+        QString error;
+        ASSERT_TRUE(SrvCfgTable::save(db, row, &error)) << error.toStdString();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update srvcfg set srvpwd=?"));
+        q.addBindValue(storedPwd);
+        ASSERT_TRUE(q.exec());
+    }
+
+    QList<RequestJournal::Entry> linkRequests()
+    {
+        return server.journal().forEndpoint(QStringLiteral("AA_LinkSrv"));
+    }
+};
+
+TEST_F(ConCfgDialog, AGoodAccessCodeSavesTheRowProtectedAndCloses)
+{
+    useServerDefaults(QStringLiteral("test-code"));
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 0);
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    const Session &s = session();
+    EXPECT_TRUE(s.Connected);
+    EXPECT_EQ(s.SrvBaseUrl, server.baseUrl());
+    EXPECT_EQ(s.SrvBuild, 2023080701);
+    EXPECT_EQ(s.SrvPwd, QStringLiteral("test-code"));
+    EXPECT_FALSE(s.ConCfgOwnWindow);
+
+    ASSERT_EQ(linkRequests().size(), 1);
+    EXPECT_EQ(linkRequests().first().body, QByteArray(R"({"loginflag":"0","cltpwd":"test-code"})"));
+
+    const QStringList rows = savedRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList cells = rows.first().split(u'|');
+    EXPECT_EQ(cells.mid(0, 3), QStringList({"0", "127.0.0.1", QString::number(server.port())}));
+    EXPECT_FALSE(cells[3].contains(QStringLiteral("test-code")));
+    EXPECT_EQ(SecretStore::unprotect(cells[3]), QStringLiteral("test-code"));
+    QFile file(path("cltconcfg.mdb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("test-code"));
+}
+
+TEST_F(ConCfgDialog, AWrongAccessCodeShowsTheLongTextAndLogsIt)
+{
+    useServerDefaults(QStringLiteral("wrong-code"));
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 0);
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(boxes.texts(), QStringList({kLongFailure}));
+    EXPECT_FALSE(session().Connected);
+    EXPECT_TRUE(session().SrvBaseUrl.isEmpty());
+    EXPECT_TRUE(savedRows().isEmpty());
+    const QStringList log = ErrorLogLines(Clock::today());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().contains(QStringLiteral("[L_10000] [0_-1_-1] 自定义异常处理")))
+        << log.first().toStdString();
+    dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+}
+
+// With srvcfg still empty, what the operator types is what the next test reaches.
+TEST_F(ConCfgDialog, AnAddressTypedIntoAnEmptyConfigurationIsTheOneTested)
+{
+    session().SrvHost = QStringLiteral("127.0.0.1");
+    session().SrvPort = 1; // nothing listens there
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 0);
+    ASSERT_EQ(boxes.texts(), QStringList({kLongFailure}));
+    EXPECT_EQ(dialog.Edit2()->text(), QStringLiteral("1"));
+
+    dialog.Edit1()->setText(QStringLiteral("127.0.0.1"));
+    dialog.Edit2()->setText(QString::number(server.port()));
+    dialog.Edit3()->setText(QStringLiteral("test-code"));
+    connect(dialog);
+
+    EXPECT_TRUE(session().Connected);
+    EXPECT_EQ(session().SrvPort, server.port());
+    EXPECT_EQ(linkRequests().size(), 1);
+    ASSERT_EQ(savedRows().size(), 1);
+    EXPECT_TRUE(savedRows().first().startsWith(QStringLiteral("0|127.0.0.1|%1|").arg(server.port())));
+}
+
+TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
+{
+    for (const bool sealed : {true, false}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        session().Connected = false;
+        session().SrvPort = 1;
+        server.journal().clear();
+        saveRow({0, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("test-code")},
+                sealed ? SecretStore::protect(QStringLiteral("test-code")) : QStringLiteral("test-code"));
+        TFrm_Clt_ConCfg dialog;
+        open(dialog, 0);
+        EXPECT_TRUE(session().Connected);
+        EXPECT_EQ(dialog.Edit3()->text(), QStringLiteral("test-code"));
+        ASSERT_EQ(linkRequests().size(), 1);
+        EXPECT_TRUE(linkRequests().first().body.contains("\"cltpwd\":\"test-code\""));
+        // The save rewrote the first row, sealed.
+        ASSERT_EQ(savedRows().size(), 1);
+        EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));
+    }
+}
+
+TEST_F(ConCfgDialog, RefusingRepliesShowTheLongText)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"wrong code", R"({"result":[{"linkstatus":"ok","srv_version":"2023080701","srv_sys_dbver":"1",)"
+                       R"("srv_act_dbver":"7","srv_status":"1","srv_pwd":"0"}]})"},
+        {"service stopped", R"({"result":[{"linkstatus":"ok","srv_version":"2023080701","srv_sys_dbver":"1",)"
+                            R"("srv_act_dbver":"7","srv_status":"0","srv_pwd":"1"}]})"},
+        {"status not ok", R"({"result":[{"linkstatus":"no","srv_version":"2023080701","srv_sys_dbver":"1",)"
+                          R"("srv_act_dbver":"7","srv_status":"1","srv_pwd":"1"}]})"},
+        {"version no number", R"({"result":[{"linkstatus":"ok","srv_version":"v1","srv_sys_dbver":"1",)"
+                              R"("srv_act_dbver":"7","srv_status":"1","srv_pwd":"1"}]})"},
+        {"key missing", R"({"result":[{"linkstatus":"ok","srv_version":"2023080701"}]})"},
+        {"no json", "<html>busy</html>"},
+    };
+    useServerDefaults(QStringLiteral("test-code"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        server.setCannedReply(QStringLiteral("AA_LinkSrv"), c.body);
+        TFrm_Clt_ConCfg dialog;
+        open(dialog, 0);
+        EXPECT_EQ(boxes.texts(), QStringList({kLongFailure}));
+        EXPECT_FALSE(session().Connected);
+        EXPECT_TRUE(savedRows().isEmpty());
+        dialog.BtnCancelClick();
+    }
+    EXPECT_EQ(ErrorLogLines(Clock::today()).size(), int(std::size(cases)));
+}
+
+TEST_F(ConCfgDialog, FieldsAreCheckedBeforeAnyRequest)
+{
+    const struct
+    {
+        const char *address;
+        const char *port;
+        QString message;
+    } cases[] = {
+        {"", "6092", QStringLiteral("请重新输入服务器IP/域名/帐号！")},
+        {"127.0.0.1", "60a", QStringLiteral("端口号应为整数！")},
+        {"127.0.0.1", "", QStringLiteral("端口号应为整数！")},
+    };
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 1);
+    for (const auto &c : cases) {
+        boxes.clear();
+        dialog.Edit1()->setText(QString::fromUtf8(c.address));
+        dialog.Edit2()->setText(QString::fromUtf8(c.port));
+        dialog.BtnConnectClick();
+        EXPECT_EQ(boxes.texts(), QStringList({c.message}));
+        EXPECT_FALSE(dialog.testing());
+    }
+    EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+TEST_F(ConCfgDialog, FromTheMainWindowItShowsTheSessionWithoutATest)
+{
+    Session &s = session();
+    s.SrvFlag = 1;
+    s.SrvHost = QStringLiteral("srv.example");
+    s.SrvPort = 7001;
+    s.SrvPwd = QStringLiteral("code");
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(dialog.ComboBox1()->currentText(), QStringLiteral("域名"));
+    EXPECT_EQ(dialog.Edit1()->text(), QStringLiteral("srv.example"));
+    EXPECT_EQ(dialog.Edit2()->text(), QStringLiteral("7001"));
+    EXPECT_EQ(dialog.Edit3()->text(), QStringLiteral("code"));
+    EXPECT_EQ(dialog.Edit2()->placeholderText(), QStringLiteral("*在服务器中设置，默认7001"));
+    EXPECT_FALSE(dialog.firstTestDone());
+    EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+TEST_F(ConCfgDialog, APortWithALeadingZeroGoesIntoTheUrlAsTyped)
+{
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 1);
+    dialog.Edit1()->setText(QStringLiteral("127.0.0.1"));
+    dialog.Edit2()->setText(QStringLiteral("0") + QString::number(server.port()));
+    dialog.Edit3()->setText(QStringLiteral("test-code"));
+    connect(dialog);
+    EXPECT_TRUE(session().Connected);
+    EXPECT_EQ(session().SrvPort, server.port());
+    EXPECT_TRUE(session().SrvBaseUrl.startsWith(QStringLiteral("http://127.0.0.1:0%1/").arg(server.port())));
+}
+
+TEST_F(ConCfgDialog, AnAccountNameIsResolvedThroughTheLookupSite)
+{
+    session().SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 2);
+    dialog.ComboBox1()->setCurrentIndex(2);
+    dialog.Edit1()->setText(QStringLiteral("nobody-registered"));
+    dialog.Edit2()->setText(QString::number(server.port()));
+    dialog.Edit3()->setText(QStringLiteral("test-code"));
+    connect(dialog);
+    EXPECT_EQ(boxes.texts(), QStringList({kLongFailure}));
+    EXPECT_FALSE(session().Connected);
+    EXPECT_EQ(session().SrvAccountName, QStringLiteral("nobody-registered"));
+}
+
+} // namespace

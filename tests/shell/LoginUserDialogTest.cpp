@@ -1,0 +1,298 @@
+#include "core/Session.h"
+#include "core/WorkerRegistry.h"
+#include "platform/json/JsonReader.h"
+#include "platform/sys/SecretStore.h"
+#include "server/DemoData.h"
+#include "shell/ClientConfigIni.h"
+#include "shell/LoginPickBox.h"
+#include "shell/TFrm_Clt_LoginUser.h"
+#include "tests/shell/ClientDialogFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class LoginUserDialog : public ClientDialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClientDialogFixture::SetUp();
+        session().SrvBaseUrl = server.baseUrl();
+        session().Connected = true;
+    }
+
+    void open(TFrm_Clt_LoginUser &dialog, int mode)
+    {
+        dialog.setMode(mode);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+    // Presses "登陆(&O)" and waits for the answer.
+    void login(TFrm_Clt_LoginUser &dialog)
+    {
+        bool finished = false;
+        QObject::connect(&dialog, &TFrm_Clt_LoginUser::loginFinished, [&] { finished = true; });
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnLogin"))->click();
+        ASSERT_TRUE(waitFor([&] { return finished; }));
+        WorkerRegistry::instance().waitForAll(20000);
+    }
+    void choose(TFrm_Clt_LoginUser &dialog, int opId, const QString &opName, const QString &password)
+    {
+        dialog.Box_LoginAct()->setPick(DemoData::kAccountSetId, QStringLiteral("演示账套"));
+        dialog.Box_LoginUser()->setPick(opId, opName);
+        dialog.MaskEdit1()->setText(password);
+    }
+    std::optional<JsonValue> lastBody(const char *endpoint)
+    {
+        const auto entries = server.journal().forEndpoint(QLatin1String(endpoint));
+        if (entries.isEmpty())
+            return std::nullopt;
+        return JsonReader::parseUtf8(entries.last().body);
+    }
+    // As the server writes it: every character outside ASCII as a \u escape.
+    static QByteArray loginReply(const QByteArray &fields)
+    {
+        QByteArray out = R"({"result":[{)";
+        for (const QChar c : QString::fromUtf8(fields)) {
+            if (c.unicode() < 0x80)
+                out += char(c.unicode());
+            else
+                out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        }
+        return out + "}]}";
+    }
+};
+
+TEST_F(LoginUserDialog, EachModeSendsTheKeysInOrderWithTheirTypes)
+{
+    const struct
+    {
+        int mode;
+        int sessionOp;
+        int boxOp;
+        const char *status;
+        bool statusIsText;
+        int oldOp;
+        int newOp;
+    } cases[] = {
+        {1, 0, DemoData::kOperatorId, "1", false, DemoData::kOperatorId, DemoData::kOperatorId},
+        {2, DemoData::kAdminId, DemoData::kOperatorId, "2", false, DemoData::kAdminId, DemoData::kOperatorId},
+        {3, DemoData::kOperatorId, DemoData::kOperatorId, "3", false, DemoData::kOperatorId,
+         DemoData::kOperatorId},
+        {4, 0, DemoData::kOperatorId, "1", true, DemoData::kOperatorId, DemoData::kOperatorId},
+    };
+    const QStringList order = {"loginflag", "accountid", "loginguid", "loginstatus", "oldopid",
+                               "newopid",   "pwd",       "loginclt",  "loginmachine"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Session &s = session();
+        s.AccountID = DemoData::kAccountSetId;
+        s.AccountName = QStringLiteral("演示账套");
+        s.OpID = c.sessionOp;
+        s.OpName = c.sessionOp ? QStringLiteral("someone") : QString();
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, c.mode);
+        if (c.mode != 3)
+            choose(dialog, c.boxOp, QStringLiteral("张晓明"), QStringLiteral("zxm123"));
+        else
+            dialog.MaskEdit1()->setText(QStringLiteral("zxm123"));
+        login(dialog);
+
+        const std::optional<JsonValue> body = lastBody("XT_LoginUser");
+        ASSERT_TRUE(body && body->isObject());
+        QStringList keys;
+        for (const auto &m : body->members())
+            keys << m.key;
+        EXPECT_EQ(keys, order);
+        EXPECT_TRUE(body->find(QStringLiteral("loginflag"))->isString());
+        EXPECT_TRUE(body->find(QStringLiteral("accountid"))->isNumber());
+        EXPECT_EQ(body->find(QStringLiteral("loginstatus"))->isString(), c.statusIsText);
+        EXPECT_EQ(body->find(QStringLiteral("loginstatus"))->text(), QLatin1String(c.status));
+        EXPECT_TRUE(body->find(QStringLiteral("oldopid"))->isNumber());
+        EXPECT_EQ(body->find(QStringLiteral("oldopid"))->text(), QString::number(c.oldOp));
+        EXPECT_EQ(body->find(QStringLiteral("newopid"))->text(), QString::number(c.newOp));
+        EXPECT_EQ(body->find(QStringLiteral("pwd"))->text(), QStringLiteral("zxm123"));
+        EXPECT_EQ(body->find(QStringLiteral("loginguid"))->text(), s.LoginGuid);
+        EXPECT_TRUE(s.LoggedIn) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(s.OpID, DemoData::kOperatorId);
+        boxes.clear();
+    }
+}
+
+TEST_F(LoginUserDialog, TheResultDecidesWhatIsTaken)
+{
+    Session &s = session();
+    {
+        SCOPED_TRACE("myresult 1 unlocks and keeps the rights");
+        s.RightName = QStringLiteral("old-role");
+        s.IdleLockMin = 7;
+        s.AccountID = DemoData::kAccountSetId;
+        s.AccountName = QStringLiteral("演示账套");
+        s.OpID = DemoData::kOperatorId;
+        s.OpName = QStringLiteral("张晓明");
+        server.setCannedReply(QStringLiteral("XT_LoginUser"), loginReply(R"("myresult":"1","msg":"")"));
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 3);
+        login(dialog);
+        EXPECT_TRUE(s.LoggedIn);
+        EXPECT_EQ(s.RightName, QStringLiteral("old-role"));
+        EXPECT_EQ(s.IdleLockMin, 7);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+    {
+        SCOPED_TRACE("myresult 0 with a message: shown, and logged in");
+        boxes.clear();
+        server.setCannedReply(
+            QStringLiteral("XT_LoginUser"),
+            loginReply(R"("myresult":"0","msg":"密码即将过期","rightname":"业务员","rightdetail":"0100902",)"
+                       R"("leavemin":"15","departmentid":"3","departmentname":"销售部","printwayid":"2",)"
+                       R"("printwayname":"预览")"));
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 1);
+        choose(dialog, DemoData::kOperatorId, QStringLiteral("张晓明"), QStringLiteral("x"));
+        login(dialog);
+        EXPECT_TRUE(s.LoggedIn);
+        EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("密码即将过期")}));
+        EXPECT_EQ(s.RightName, QStringLiteral("业务员"));
+        EXPECT_EQ(s.IdleLockMin, 15);
+        EXPECT_EQ(s.DeptID, 3);
+        EXPECT_EQ(s.PrintWayName, QStringLiteral("预览"));
+        EXPECT_EQ(s.OpName, QStringLiteral("张晓明"));
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        QString message;
+    } refusals[] = {
+        {"myresult 2", loginReply(R"("myresult":"2","msg":"密码错误！")"), QStringLiteral("密码错误！")},
+        {"leavemin no number",
+         loginReply(R"("myresult":"0","msg":"","rightname":"x","rightdetail":"","leavemin":"abc",)"
+                    R"("departmentid":"1","departmentname":"","printwayid":"0","printwayname":"")"),
+         QStringLiteral("登陆错误！")},
+        {"no json", "busy", QStringLiteral("登陆错误！")},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        s.RightName = QStringLiteral("kept");
+        server.setCannedReply(QStringLiteral("XT_LoginUser"), c.body);
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 1);
+        choose(dialog, DemoData::kOperatorId, QStringLiteral("张晓明"), QStringLiteral("x"));
+        login(dialog);
+        EXPECT_FALSE(s.LoggedIn);
+        EXPECT_EQ(boxes.texts(), QStringList({c.message}));
+        EXPECT_EQ(s.RightName, QStringLiteral("kept"));
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.hide();
+    }
+}
+
+TEST_F(LoginUserDialog, ChoicesAreCheckedBeforeAnyRequest)
+{
+    TFrm_Clt_LoginUser dialog;
+    open(dialog, 1);
+    dialog.BtnLoginClick();
+    dialog.Box_LoginAct()->setPick(1, QStringLiteral("演示账套"));
+    dialog.BtnLoginClick();
+    dialog.Box_LoginAct()->clearPick();
+    dialog.OpenPicker(1);
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("账套不能为空，请重新选择！"),
+                                          QStringLiteral("操作员不能为空，请重新选择！"),
+                                          QStringLiteral("请先选择账套！")}));
+    EXPECT_FALSE(dialog.PopupPanel()->isVisible());
+    EXPECT_TRUE(server.journal().entries().isEmpty());
+}
+
+TEST_F(LoginUserDialog, PickListsComeFromTheServerAndAQuoteIsDoubled)
+{
+    TFrm_Clt_LoginUser dialog;
+    open(dialog, 1);
+    QString loaded;
+    QObject::connect(&dialog, &TFrm_Clt_LoginUser::listLoaded, [&](const QString &r) { loaded = r; });
+    dialog.OpenPicker(0);
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(loaded, QStringLiteral("ok"));
+    ASSERT_GT(dialog.popupTable().rowCount(), 0);
+    dialog.Box_LoginUser()->setPick(9, QStringLiteral("someone"));
+    dialog.TakeCurrentRow();
+    EXPECT_GT(dialog.Box_LoginAct()->tag(), 0);
+    EXPECT_FALSE(dialog.Box_LoginAct()->text().isEmpty());
+    EXPECT_EQ(dialog.Box_LoginUser()->tag(), 0) << "another account set empties the operator";
+
+    loaded.clear();
+    dialog.OpenPicker(1);
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    WorkerRegistry::instance().waitForAll(20000);
+    loaded.clear();
+    dialog.SearchEdit()->setText(QStringLiteral("O'Brien"));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    WorkerRegistry::instance().waitForAll(20000);
+    const std::optional<JsonValue> body = lastBody("AA_GetLoginData");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->find(QStringLiteral("loadflag"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(
+        body->find(QStringLiteral("condition"))->text(),
+        QStringLiteral("a.loginflag_p=1 and  (a.tablecode like '%O''Brien%' or  (a.name like '%O''Brien%' or "
+                       "a.namecode like '%O''Brien%') or b.name like '%O''Brien%')"));
+    dialog.ClosePopup();
+}
+
+TEST_F(LoginUserDialog, RememberPasswordRoundTripsThroughConfigIni)
+{
+    {
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 1);
+        choose(dialog, DemoData::kOperatorId, QStringLiteral("张晓明"), QStringLiteral("zxm123"));
+        dialog.CheckBox_Remember()->setChecked(true);
+        login(dialog);
+        ASSERT_TRUE(session().LoggedIn);
+    }
+    QFile ini(path("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    ini.close();
+    EXPECT_FALSE(text.contains("zxm123"));
+    const ClientConfigIni::Remembered r = ClientConfigIni::remembered();
+    EXPECT_EQ(r.dbid, DemoData::kAccountSetId);
+    EXPECT_EQ(r.myid, DemoData::kOperatorId);
+    EXPECT_EQ(r.myname, QStringLiteral("张晓明"));
+    EXPECT_EQ(r.mypwd, QStringLiteral("zxm123"));
+    {
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 1);
+        EXPECT_EQ(dialog.Box_LoginAct()->tag(), DemoData::kAccountSetId);
+        EXPECT_EQ(dialog.Box_LoginUser()->text(), QStringLiteral("张晓明"));
+        EXPECT_EQ(dialog.MaskEdit1()->text(), QStringLiteral("zxm123"));
+        EXPECT_TRUE(dialog.CheckBox_Remember()->isChecked());
+        dialog.CheckBox_Remember()->setChecked(false);
+        login(dialog);
+        ASSERT_TRUE(session().LoggedIn);
+    }
+    const ClientConfigIni::Remembered cleared = ClientConfigIni::remembered();
+    EXPECT_EQ(cleared.dbid, 0);
+    EXPECT_TRUE(cleared.dbname.isEmpty());
+    EXPECT_EQ(cleared.myid, 0);
+    EXPECT_TRUE(cleared.myname.isEmpty());
+    EXPECT_TRUE(cleared.mypwd.isEmpty());
+}
+
+TEST_F(LoginUserDialog, APlainPasswordOfAnEarlierVersionIsStillOffered)
+{
+    ClientConfigIni::writeText(QStringLiteral("dbid"), QStringLiteral("1"));
+    ClientConfigIni::writeText(QStringLiteral("dbname"), QStringLiteral("演示账套"));
+    ClientConfigIni::writeText(QStringLiteral("myid"), QStringLiteral("2"));
+    ClientConfigIni::writeText(QStringLiteral("myname"), QStringLiteral("张晓明"));
+    ClientConfigIni::writeText(QStringLiteral("mypwd"), QStringLiteral("zxm123"));
+    TFrm_Clt_LoginUser dialog;
+    open(dialog, 1);
+    EXPECT_EQ(dialog.MaskEdit1()->text(), QStringLiteral("zxm123"));
+    EXPECT_TRUE(dialog.CheckBox_Remember()->isChecked());
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "core/Session.h"
+#include "platform/sys/SingleInstance.h"
+#include "shell/ClientConfigIni.h"
+#include "shell/ClientMain.h"
+#include "tests/support/MessageRecorder.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Startup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(runtime.isValid());
+        InitSessionDefaults();
+        InitClientGlobals();
+        session().AppDir = dir.path();
+        SingleInstance::setFolder(runtime.path());
+    }
+    void TearDown() override
+    {
+        SingleInstance::release();
+        SingleInstance::setFolder(QString());
+        for (QProcess *p : {&first, &second}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+    void touch(const char *name, const QByteArray &content = {})
+    {
+        QFile f(dir.path() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    // The client program on this program folder, offscreen, with the test's runtime folder.
+    void start(QProcess &p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DELIVERY_CLIENT_EXE), {QStringLiteral("--appdir"), dir.path()});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    // The first client holds the lock while its message about the missing connection
+    // database waits for an answer that never comes.
+    void startHolder()
+    {
+        start(first);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFile::exists(SingleInstance::lockFile(ApplicationTitle())); }, 20000));
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir runtime;
+    QProcess first;
+    QProcess second;
+    MessageRecorder boxes;
+};
+
+TEST_F(Startup, TheFirstMissingLocalFileIsReported)
+{
+    const struct
+    {
+        std::vector<const char *> present;
+        QStringList messages;
+        bool ok;
+    } cases[] = {
+        {{}, {QStringLiteral("客户端连接配置文件丢失！")}, false},
+        {{"cltconcfg.mdb"}, {QStringLiteral("客户端表格配置文件丢失！")}, false},
+        {{"cltconcfg.mdb", "cltgridcfg.mdb"}, {QStringLiteral("客户端打印配置文件丢失！")}, false},
+        {{"cltconcfg.mdb", "cltprintcfg.mdb"}, {QStringLiteral("客户端表格配置文件丢失！")}, false},
+        {{"cltconcfg.mdb", "cltgridcfg.mdb", "cltprintcfg.mdb"}, {}, true},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        session().AppDir = folder.path();
+        for (const char *name : c.present) {
+            QFile f(folder.path() + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        boxes.clear();
+        EXPECT_EQ(CheckLocalConfigFiles(), c.ok);
+        EXPECT_EQ(boxes.texts(), c.messages);
+    }
+}
+
+TEST_F(Startup, ACorruptDatabaseFailsTheStart)
+{
+    touch("cltconcfg.mdb");
+    touch("cltgridcfg.mdb");
+    touch("cltprintcfg.mdb", QByteArray(4096, 'x'));
+    EXPECT_FALSE(CreateStartupDataModule());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("系统启动失败！详细信息：")))
+        << boxes.last().text.toStdString();
+    EXPECT_GT(boxes.last().text.size(), QStringLiteral("系统启动失败！详细信息：").size());
+}
+
+TEST_F(Startup, ASecondStartEndsAtOnceWithoutAWindow)
+{
+    startHolder();
+    EXPECT_FALSE(CheckSingleInstance());
+
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(Startup, MoreSoftLetsExactlyOneMoreStartThrough)
+{
+    startHolder();
+    for (const char *value : {"1", "5"}) {
+        ClientConfigIni::writeText(QStringLiteral("MoreSoft"), QLatin1String(value));
+        EXPECT_TRUE(CheckSingleInstance()) << value;
+        EXPECT_EQ(ClientConfigIni::readText(QStringLiteral("MoreSoft")), QStringLiteral("0"));
+        EXPECT_FALSE(CheckSingleInstance()) << "the next start is refused again";
+    }
+}
+
+TEST_F(Startup, ALockLeftByAnEndedClientIsTakenOver)
+{
+    startHolder();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(CheckSingleInstance());
+}
+
+TEST_F(Startup, DatesAndTimesHaveFixedFormats)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    InitClientGlobals();
+    const Session &s = session();
+    EXPECT_EQ(QDate(2023, 8, 7).toString(s.ShortDateFormat), QStringLiteral("2023-08-07"));
+    EXPECT_EQ(QTime(9, 5, 0).toString(s.LongTimeFormat), QStringLiteral("09:05:00"));
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234.5"));
+    // One run's definitions: a braced GUID, then the pool name and the version.
+    EXPECT_EQ(s.ConDefConCfg.size(), 38 + int(QStringLiteral("_Pool_Clt_ConCfg_9.2").size()));
+    EXPECT_TRUE(s.ConDefConCfg.endsWith(QStringLiteral("_Pool_Clt_ConCfg_9.2")));
+    EXPECT_EQ(s.ConDefGridCfg.left(38), s.ConDefConCfg.left(38));
+    EXPECT_TRUE(s.ConDefPrintCfg.endsWith(QStringLiteral("_Pool_Clt_PrintCfg_9.2")));
+    EXPECT_EQ(ApplicationTitle(), s.ProductTitle + QStringLiteral("9.2"));
+}
+
+TEST_F(Startup, TheBuildComparisonHasThreeOutcomes)
+{
+    EXPECT_EQ(CompareBuilds(2023080701, 2023080701), 0);
+    EXPECT_EQ(CompareBuilds(2023090101, 2023080701), 1);
+    EXPECT_EQ(CompareBuilds(2023010101, 2023080701), -1);
+}
+
+} // namespace
