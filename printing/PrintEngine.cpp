@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "core/SyncProcedure.h"
 #include "platform/data/MemTable.h"
+#include "platform/grid/GridModel.h"
 #include "platform/report/ReportMemo.h"
 #include "printing/PrintCfgTable.h"
 #include "printing/PrintOutputHooks.h"
@@ -288,8 +289,12 @@ QList<int> SelectedBillIds(const QAbstractItemView *view, const MemTable &list, 
     for (QModelIndex index : view->selectionModel()->selectedRows()) {
         while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model()))
             index = proxy->mapToSource(index);
-        if (index.row() >= 0 && index.row() < list.rowCount())
-            ids.append(list.value(index.row(), keyCol).toInt());
+        // A sorted or grouped grid shows its rows in an order of its own.
+        int row = index.row();
+        if (const auto *grid = qobject_cast<const GridModel *>(index.model()))
+            row = grid->tableRow(row);
+        if (row >= 0 && row < list.rowCount())
+            ids.append(list.value(row, keyCol).toInt());
     }
     return ids;
 }

@@ -42,6 +42,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -174,6 +176,9 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent)
         filter->setTimeSource([] { return Clock::now().toMSecsSinceEpoch(); });
 
     setWindowTitle(session().ProductTitle + FormatVersion(session().ClientVersion));
+    // Without a window manager the maximised state alone leaves the minimum size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
     Frm_Main = this;

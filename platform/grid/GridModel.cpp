@@ -933,7 +933,8 @@ void GridModel::setRowChecked(int tableRow, bool checked)
 
 bool GridModel::isRowChecked(int tableRow) const
 {
-    if (!m_table || tableRow < 0 || tableRow >= m_records)
+    // While frozen a worker may be refilling the table: its rows are not read.
+    if (m_frozen || !m_table || tableRow < 0 || tableRow >= m_records)
         return false;
     const size_t s = size_t(m_table->storageRow(tableRow));
     return s < m_checked.size() && m_checked[s];

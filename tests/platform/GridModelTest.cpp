@@ -207,6 +207,10 @@ TEST_F(GridModelTest, FrozenModelReadsNothingFromTheTable)
     EXPECT_EQ(model.rowCount(), 5);
     EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
     EXPECT_EQ(model.footerText(0), QString());
+    table.close(); // emptied meanwhile: a paint of the old rows' ticks must not reach it
+    EXPECT_FALSE(model.isRowChecked(4));
+    FillGridTestTable(table);
+    table.addLoadedRow();
     model.thaw();
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(model.cellText(0, 0), QStringLiteral("SH001"));

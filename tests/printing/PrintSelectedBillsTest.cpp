@@ -1,5 +1,7 @@
 #include "core/WorkerRegistry.h"
 #include "platform/data/MemTableModel.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
 #include "printing/PrintEngine.h"
 #include "tests/printing/PrintingFixture.h"
 
@@ -46,6 +48,22 @@ protected:
     std::unique_ptr<MemTableModel> model;
     QTableView view;
 };
+
+TEST_F(PrintSelected, ASortedGridGivesTheBillsOfTheRowsItShows)
+{
+    DataGrid grid;
+    grid.setTable(&list);
+    GridColumn id;
+    id.fieldName = QStringLiteral("saleid");
+    grid.setColumns({id});
+    grid.gridModel()->sort(0, Qt::DescendingOrder); // shows 4, 3, 2, 1
+    grid.setSelectionMode(QAbstractItemView::MultiSelection);
+    grid.selectionModel()->clearSelection();
+    for (int r : {0, 3})
+        grid.selectionModel()->select(grid.model()->index(r, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(SelectedBillIds(&grid, list, QStringLiteral("saleid")), (QList<int>{4, 1}));
+}
 
 TEST_F(PrintSelected, ThreeBillsOfTwoDatasetsSendSixRequestsAndStackLastSelectedFirst)
 {
