@@ -1,5 +1,7 @@
 #include "core/BillPricing.h"
 
+#include <QMdiSubWindow>
+
 #include <QWidget>
 
 namespace {
@@ -28,6 +30,10 @@ BillPricing *BillPricing::of(QWidget *widget)
     for (QWidget *w = widget; w; w = w->parentWidget())
         if (BillPricing *p = ownPricing(w))
             return p;
+    // A window inside the main window's MDI area is its own host, not the main window.
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+            return sub->widget() ? attach(sub->widget()) : attach(sub);
     return widget ? attach(widget->window()) : nullptr;
 }
 

@@ -186,13 +186,15 @@ void LookupPanelBase::SpBtSearchClick()
 
 void LookupPanelBase::startSearch()
 {
-    StartAnonymousThread(NewAnonymousProc(this, &LookupPanelBase::QueryWorker), this);
+    // Guarded here, on the UI thread, while the panel surely exists: the worker never
+    // touches the panel itself, only through its steps.
+    const QPointer<LookupPanelBase> self(this);
+    StartAnonymousThread(std::make_shared<TMyAnonymousProcedure>([self] { QueryWorker(self); }), this);
 }
 
-void LookupPanelBase::QueryWorker()
+void LookupPanelBase::QueryWorker(const QPointer<LookupPanelBase> &self)
 {
     // The steps run on the UI thread, where the panel may be gone with its host by then.
-    QPointer<LookupPanelBase> self(this);
     try {
         Synchronize([self] {
             if (self)

@@ -70,7 +70,7 @@ public:
     void SpBtCloseClick();
 
     // Search steps
-    void QueryWorker();
+    static void QueryWorker(const QPointer<LookupPanelBase> &self);
     void ShowQueryBusy(bool on);
     void FetchQueryRows();
     // Starts a search worker with the condition standing in QueryCondition.

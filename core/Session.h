@@ -125,7 +125,7 @@ struct Session
     QString UpdateExeUrl;
     QString UpdateIniUrl;
     QString UpgraderPath;
-    bool SkipUpgrader = true;
+    std::atomic<bool> SkipUpgrader{true}; // also read by the download worker
 
     // Client size of the main window, which child windows size themselves from
     int MainClientWidth = 0;

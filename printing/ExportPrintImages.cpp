@@ -271,13 +271,19 @@ bool ExportPreparedReport(int rowNumber, QString *error, QStringList *written)
                 *error = QStringLiteral("不支持的导出类型！");
         } else {
             setExportSettings(*filter);
-            const QStringList files = WriteExportFile(*filter, engine.preparedReport(), path, error);
-            ok = !files.isEmpty();
+            QString why;
+            const QStringList files = WriteExportFile(*filter, engine.preparedReport(), path, &why);
+            // A picture split into parts is written whole or counts as failed.
+            ok = !files.isEmpty() && why.isEmpty();
+            if (error && !why.isEmpty())
+                *error = why;
             if (written)
                 *written << files;
         }
     } catch (...) {
         ok = false;
+        if (error)
+            *error = QStringLiteral("导出失败！");
     }
     RestoreExportFilters();
     return ok;

@@ -264,7 +264,12 @@ bool PrintSelectedBills(const QList<int> &billIds, MemTable *list, const QString
                 return false;
             }
             setTitle(engine, style);
-            engine.prepare(first);
+            if (!engine.prepare(first)) {
+                engine.clearPreparedPages();
+                if (error)
+                    *error = QStringLiteral("准备打印报表失败！");
+                return false;
+            }
             first = false;
         }
         if (list)

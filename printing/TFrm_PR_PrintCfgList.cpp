@@ -519,7 +519,12 @@ void TFrm_PR_PrintCfgList::SpBtUploadClick()
             return;
         Synchronize([this, run] {
             const QDateTime when = PrintCfgTable::parseDateTime(run->when);
-            PrintCfgTable().markUploaded(run->style.RecID, session().OpName, when);
+            PrintCfgTable table;
+            if (!table.markUploaded(run->style.RecID, session().OpName, when)) {
+                // Uploaded, but the local row would count as outdated and be replaced.
+                run->msg = kUploadFailed + table.lastError();
+                return;
+            }
             const int row = FindStyleRow(Query_Print, run->style.RecID);
             if (row < 0)
                 return;

@@ -7,6 +7,7 @@
 #include "core/SharedUtils.h"
 #include "core/WindowFactoryRegistry.h"
 #include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/DataModuleAccess.h"
@@ -234,8 +235,9 @@ int ClientMain(int argc, char **argv)
             main->setAttribute(Qt::WA_DeleteOnClose, false);
             main->show();
             Frm_WaitLoading1 = new TFrm_WaitLoading1(main);
-            const int code = app.exec();
-            (void)code;
+            app.exec();
+            // Workers of child windows finish their last steps before the windows go.
+            WorkerRegistry::instance().waitForAll(30000);
             delete Frm_WaitLoading1;
             Frm_WaitLoading1 = nullptr;
             delete main;

@@ -141,16 +141,19 @@ QString MainMaintenance::SrvBakMyData()
     ServerReply reply = ServerRequest(QStringLiteral("XT_BakMyData/"))
                             .text(QStringLiteral("op"), session().OpName)
                             .post(NHP_BackFile);
+    // A reply without its file must never offer the previous backup for download.
+    BackFileName.clear();
     QString msg = kBackupFailed;
     if (!reply.ok())
         return msg;
     QString text;
     if (!reply.readText(QStringLiteral("msg"), text))
         return msg;
-    msg = text;
-    if (reply.readText(QStringLiteral("backfile"), text))
-        BackFileName = text;
-    return msg;
+    QString file;
+    if (text.isEmpty() && !reply.readText(QStringLiteral("backfile"), file))
+        return kBackupFailed;
+    BackFileName = file;
+    return text;
 }
 
 void MainMaintenance::AskBackupSavePath()

@@ -303,7 +303,8 @@ void TFrm_Clt_LoginUser::FormShow()
 
 void TFrm_Clt_LoginUser::BtnLoginClick()
 {
-    if (m_loggingIn)
+    // A list still loading would refuse the close that ends a good login.
+    if (busy())
         return;
     if (m_boxAct->text().isEmpty()) {
         ShowInfo(QStringLiteral("账套不能为空，请重新选择！"));
@@ -445,7 +446,8 @@ void TFrm_Clt_LoginUser::BtnSrvCfgClick()
     Session &s = session();
     s.ConCfgOwnWindow = true;
     s.Connected = false;
-    hide();
+    // QDialog's own hide would end the exec() this dialog runs in; only the window goes.
+    QWidget::setVisible(false);
     {
         TFrm_Clt_ConCfg dialog(this);
         dialog.setMode(2);
@@ -574,11 +576,13 @@ void TFrm_Clt_LoginUser::LoadLoginList()
                                    m_search->setReadOnly(false);
                                    if (m_popup->isVisible())
                                        m_search->setFocus();
-                                   m_listLoading = false;
                                },
                                [this, result] {
                                    const QString text = *result;
+                                   // The load counts as running until this last step has
+                                   // reached the window, so the window cannot go first.
                                    Synchronize([this, text] {
+                                       m_listLoading = false;
                                        if (text != QLatin1String("ok"))
                                            ShowInfo(text);
                                        emit listLoaded(text);

@@ -130,7 +130,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *mainWindow)
     NetHttp_UpdateVer.setTimeouts(5000, 600000);
     NetHttp_UpdateVer.setJsonHeaders(false);
     // The transfer stops at its next tick once the operator has cancelled.
-    NetHttp_UpdateVer.setCancel([] { return session().SkipUpgrader; });
+    NetHttp_UpdateVer.setCancel([] { return session().SkipUpgrader.load(); });
     NetHttp_UpdateVer.setProgress([this](qint64 received, qint64 total) {
         if (session().SkipUpgrader)
             return false;
@@ -346,6 +346,8 @@ QString TFrm_PC_UpdateVer::DownloadUpgrader(bool *shown)
 {
     Session &s = session();
     const QString program = s.UpgraderPath;
+    if (program.isEmpty())
+        return QStringLiteral("暂无更新文件！");
     const QString signature = UpdateSignaturePath(program);
     QFile::remove(program);
     QFile::remove(signature);

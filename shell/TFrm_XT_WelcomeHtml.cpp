@@ -83,7 +83,7 @@ QString noticeItems(const MemTable &notices)
                  QStringLiteral("\" title=\"点击查看详细内容\">") + QString::number(n) +
                  QStringLiteral("、") + escape(fieldText(notices, row, "title")) + u'(' +
                  escape(fieldText(notices, row, "by_op")) + QStringLiteral(" 发布于 ") +
-                 dateText(notices, row) + QStringLiteral(")</a></li>");
+                 escape(dateText(notices, row)) + QStringLiteral(")</a></li>");
     }
     return items;
 }

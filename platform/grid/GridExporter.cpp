@@ -1,5 +1,7 @@
 #include "platform/grid/GridExporter.h"
 
+#include <cstdio>
+
 #include "platform/grid/DataGrid.h"
 #include "platform/xls/XlsWriter.h"
 
@@ -73,13 +75,8 @@ QString partPath(const QString &path)
 
 bool replaceWith(const QString &part, const QString &path, QString *error)
 {
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(part);
-        if (error)
-            *error = QStringLiteral("无法覆盖文件“%1”").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!QFile::rename(part, path)) {
+    // rename() replaces the old file in one step: a failure leaves it as it was.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(part);
         if (error)
             *error = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path));

@@ -917,7 +917,7 @@ QString GridModel::groupFooterText(int displayRow, int column) const
 
 void GridModel::setRowChecked(int tableRow, bool checked)
 {
-    if (!m_table || tableRow < 0 || tableRow >= m_records)
+    if (m_frozen || !m_table || tableRow < 0 || tableRow >= m_records)
         return;
     const size_t s = size_t(m_table->storageRow(tableRow));
     if (m_checked.size() <= s)
@@ -942,6 +942,8 @@ bool GridModel::isRowChecked(int tableRow) const
 
 void GridModel::setAllRowsChecked(bool checked)
 {
+    if (m_frozen)
+        return;
     m_checked.clear();
     m_checkedCount = 0;
     if (checked && m_table && m_records > 0) {

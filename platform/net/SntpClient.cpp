@@ -139,7 +139,8 @@ std::optional<QDateTime> SntpClient::queryTime(QString *error) const
         // Only the answer to this request: a server reply that echoes our time stamp.
         if (mode != 4 || std::memcmp(reply + 24, request + 40, 8) != 0)
             continue;
-        if (leap == 3 || stratum == 0 || stratum > 15) {
+        static constexpr unsigned char zero[8] = {};
+        if (leap == 3 || stratum == 0 || stratum > 15 || std::memcmp(reply + 40, zero, 8) == 0) {
             fail(error, QStringLiteral("the time server is not synchronised"));
             return std::nullopt;
         }

@@ -157,8 +157,8 @@ QVector<ReportElement *> DesignerScene::selectedElements() const
         QGraphicsItem *item = m_items.value(e);
         if (!item || !item->isSelected())
             continue;
-        if (m_bandOfObject.contains(static_cast<const ReportObject *>(e)) &&
-            dynamic_cast<DesignerObjectItem *>(item))
+        const auto *object = dynamic_cast<const ReportObject *>(e);
+        if (object && m_bandOfObject.contains(object) && dynamic_cast<DesignerObjectItem *>(item))
             objects << e;
         else
             others << e;

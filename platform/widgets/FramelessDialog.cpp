@@ -12,6 +12,7 @@
 #include <QScreen>
 
 namespace {
+constexpr const char *kDragHandle = "framelessDragHandle";
 
 FramelessDialog::UrlOpener &urlOpener()
 {
@@ -83,8 +84,11 @@ QWidget *FramelessDialog::footerBar()
 
 void FramelessDialog::addDragHandle(QWidget *widget)
 {
-    if (widget)
-        widget->installEventFilter(this);
+    if (!widget)
+        return;
+    // Marked on the widget itself, so nothing here outlives it.
+    widget->setProperty(kDragHandle, true);
+    widget->installEventFilter(this);
 }
 
 void FramelessDialog::setCornerRadius(int radius)
@@ -138,15 +142,19 @@ bool FramelessDialog::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_footerLabel || watched == m_siteLabel)
-        return false;
-    // A drag handle moves the window but keeps its own clicks.
+    if (watched == m_footerLabel || watched == m_siteLabel || !watched->property(kDragHandle).toBool())
+        return QDialog::eventFilter(watched, event);
+    // A drag handle moves the window but keeps its own clicks; text boxes never drag.
     if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
             startDrag(mouse->globalPosition().toPoint());
     } else if (event->type() == QEvent::MouseMove && m_dragging) {
-        dragTo(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->buttons() & Qt::LeftButton)
+            dragTo(mouse->globalPosition().toPoint());
+        else
+            m_dragging = false;
     }
     return QDialog::eventFilter(watched, event);
 }
