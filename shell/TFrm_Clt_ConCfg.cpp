@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -315,6 +316,12 @@ TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
             s.SrvAccountName = tested.host;
             host = GetWanAddress();
         }
+        // Only a host name or address: an answer of the lookup site holding "/", "@" or
+        // "#" would lead the request somewhere else.
+        QUrl check;
+        check.setHost(host.trimmed(), QUrl::StrictMode);
+        if (host.trimmed().isEmpty() || !check.isValid() || check.host().isEmpty())
+            throw std::runtime_error(QStringLiteral("服务器地址无效：%1").arg(host).toStdString());
         url = QStringLiteral("http://") + host + QLatin1Char(':') + tested.port + QStringLiteral("/ZQVSrv/") +
               FormatVersion(s.ClientVersion) + QStringLiteral("/TServerMethods1/");
         ServerReply reply = ServerRequest(Endpoint::AA_LinkSrv, ServerRequest::Envelope::LinkSrv)

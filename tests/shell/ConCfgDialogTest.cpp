@@ -252,6 +252,26 @@ TEST_F(ConCfgDialog, APortWithALeadingZeroGoesIntoTheUrlAsTyped)
     EXPECT_TRUE(session().SrvBaseUrl.startsWith(QStringLiteral("http://127.0.0.1:0%1/").arg(server.port())));
 }
 
+// An address holding URL syntax would send the request somewhere else: it is refused
+// before anything is sent.
+TEST_F(ConCfgDialog, AnAddressWithUrlSyntaxIsRefusedUnsent)
+{
+    for (const QString &host : {QStringLiteral("evil@127.0.0.1"), QStringLiteral("127.0.0.1/x#")}) {
+        server.journal().clear();
+        boxes.clear();
+        TFrm_Clt_ConCfg dialog;
+        open(dialog, 1);
+        dialog.Edit1()->setText(host);
+        dialog.Edit2()->setText(QString::number(server.port()));
+        dialog.Edit3()->setText(QStringLiteral("test-code"));
+        connect(dialog);
+        EXPECT_EQ(boxes.texts(), QStringList({kLongFailure})) << host.toStdString();
+        EXPECT_FALSE(session().Connected) << host.toStdString();
+        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty()) << host.toStdString();
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+    }
+}
+
 TEST_F(ConCfgDialog, AnAccountNameIsResolvedThroughTheLookupSite)
 {
     session().SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
