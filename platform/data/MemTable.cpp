@@ -100,6 +100,7 @@ void MemTable::open()
 
 void MemTable::close()
 {
+    ++m_generation;
     m_active = false;
     m_state = EditState::Inactive;
     m_columns.clear();
@@ -468,7 +469,9 @@ void MemTable::commitChanges()
     }
     const int cur = m_cur;
     const bool active = m_active;
+    const quint64 generation = m_generation;
     *this = std::move(kept);
+    m_generation = generation + 1;
     m_active = active;
     m_state = active ? EditState::Browse : EditState::Inactive;
     resetCursor();

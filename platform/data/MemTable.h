@@ -79,6 +79,9 @@ public:
     QVariant originalValue(int storageRow, int col) const;
     RowState rowState(int visibleRow) const;
     int storageRow(int visibleRow) const { return m_view[size_t(visibleRow)]; }
+    // Changes whenever storage rows are numbered afresh (close, commitChanges): what a
+    // reader keeps by storage row is stale from then on.
+    quint64 storageGeneration() const { return m_generation; }
     void commitChanges(); // pending changes become the loaded state
 
     // Copies one visible row of another table in as a new unchanged row, matching columns
@@ -134,6 +137,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_active = false;
+    quint64 m_generation = 0;
     EditState m_state = EditState::Inactive;
     QVector<QVariant> m_buffer; // edit or insert buffer
 };

@@ -261,6 +261,7 @@ void GridModel::rebuild()
         m_sortColumn = -1;
     m_tableColumnCount = m_table ? m_table->columnCount() : 0;
     m_records = m_table ? m_table->rowCount() : 0;
+    dropStaleTicks();
     // Ticks count only on rows still shown; a deleted row's tick goes with it.
     m_checkedCount = 0;
     if (m_table && !m_checked.empty()) {
@@ -915,10 +916,21 @@ QString GridModel::groupFooterText(int displayRow, int column) const
 
 // --- Row check boxes -------------------------------------------------------------------------
 
+void GridModel::dropStaleTicks()
+{
+    // Ticks are kept by storage row: a table numbered afresh (reloaded, committed) drops them.
+    if (m_table && m_table->storageGeneration() != m_generation) {
+        m_checked.clear();
+        m_checkedCount = 0;
+        m_generation = m_table->storageGeneration();
+    }
+}
+
 void GridModel::setRowChecked(int tableRow, bool checked)
 {
     if (m_frozen || !m_table || tableRow < 0 || tableRow >= m_records)
         return;
+    dropStaleTicks();
     const size_t s = size_t(m_table->storageRow(tableRow));
     if (m_checked.size() <= s)
         m_checked.resize(s + 1, false);

@@ -144,6 +144,8 @@ private:
     std::vector<int> m_tableCols; // grid column -> table column
     bool m_autoColumns = true;
     bool m_frozen = false;
+    quint64 m_generation = 0; // the table's storage generation the ticks belong to
+    void dropStaleTicks();
     int m_records = 0;
     int m_tableColumnCount = 0;
 

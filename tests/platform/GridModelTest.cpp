@@ -198,6 +198,25 @@ TEST_F(GridModelTest, TicksStayWithTheirRowsAcrossSortsAndGroups)
     EXPECT_EQ(model.checkedCount(), 0);
 }
 
+TEST_F(GridModelTest, TicksGoWhenTheTableIsReloadedOrCommitted)
+{
+    model.setRowChecked(2, true);
+    model.freeze();
+    table.close(); // refilled by a worker: storage rows start again at 0
+    FillGridTestTable(table);
+    model.thaw();
+    EXPECT_EQ(model.checkedCount(), 0);
+    EXPECT_FALSE(model.isRowChecked(2));
+
+    model.setRowChecked(1, true);
+    table.commitChanges(); // saved: the rows are numbered afresh
+    model.thaw();
+    EXPECT_EQ(model.checkedCount(), 0);
+    model.setRowChecked(3, true);
+    EXPECT_EQ(model.checkedCount(), 1);
+    EXPECT_TRUE(model.isRowChecked(3));
+}
+
 TEST_F(GridModelTest, FrozenModelReadsNothingFromTheTable)
 {
     model.freeze();
