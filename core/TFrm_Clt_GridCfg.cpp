@@ -84,7 +84,7 @@ void copyTable(const MemTable &from, MemTable &to)
 
 } // namespace
 
-TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
+TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : WorkerDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_GridCfg"));
     setWindowTitle(QStringLiteral("表格列配置"));
@@ -162,21 +162,6 @@ void TFrm_Clt_GridCfg::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (m_shown)
         EnsureMinSize(this);
-}
-
-void TFrm_Clt_GridCfg::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    QDialog::closeEvent(event);
-}
-
-void TFrm_Clt_GridCfg::reject()
-{
-    // Esc and "退出" wait for a running command: its worker still fills this dialog.
-    if (WorkerRegistry::instance().isBusy(this))
-        return;
-    QDialog::reject();
 }
 
 void TFrm_Clt_GridCfg::startWorker(void (TFrm_Clt_GridCfg::*method)())

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/ServerRequest.h"
+#include "core/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class GridCfgEditModel;
@@ -14,7 +14,7 @@ class QTableView;
 // The column-settings dialog of one grid: the operator edits caption, width, order and the
 // shown flag of his own rows, saves them (XT_ColCfg/), goes back to the defaults (deletes
 // his rows) or copies one operator's rows to others (XT_ColCopy/). Opened by OpenGridCfg.
-class TFrm_Clt_GridCfg : public QDialog
+class TFrm_Clt_GridCfg : public WorkerDialog
 {
     Q_OBJECT
 public:
@@ -67,13 +67,9 @@ public:
     static inline const char *PickerSourceID = "SourceStaffID";     // int: the tag of Box_CZY
     static inline const char *PickerCheckedIDs = "CheckedStaffIDs"; // QStringList: ticked staffids
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void postPendingEdit();

@@ -51,7 +51,7 @@ void TFrm_Clt_FrxExport1::setFolderChooser(FolderChooser chooser)
     folderChooser() = std::move(chooser);
 }
 
-TFrm_Clt_FrxExport1::TFrm_Clt_FrxExport1(QWidget *parent) : QDialog(parent)
+TFrm_Clt_FrxExport1::TFrm_Clt_FrxExport1(QWidget *parent) : WorkerDialog(parent)
 {
     setObjectName(QStringLiteral("Frm_Clt_FrxExport1"));
     setWindowTitle(QStringLiteral("导出打印图片"));
@@ -108,20 +108,6 @@ void TFrm_Clt_FrxExport1::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
-}
-
-void TFrm_Clt_FrxExport1::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    QDialog::closeEvent(event);
-}
-
-void TFrm_Clt_FrxExport1::reject()
-{
-    if (WorkerRegistry::instance().isBusy(this))
-        return;
-    QDialog::reject();
 }
 
 void TFrm_Clt_FrxExport1::FormShow()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
+#include "core/WorkerDialog.h"
 #include <functional>
 
 class QComboBox;
@@ -12,7 +11,7 @@ class QToolButton;
 // "导出打印图片": the delivery-note style, the format and the folder of the print-image
 // export. A confirmed choice goes to session().ExportStyleRecID, ExportFormat, ExportFolder
 // and ExportConfirmed.
-class TFrm_Clt_FrxExport1 : public QDialog
+class TFrm_Clt_FrxExport1 : public WorkerDialog
 {
     Q_OBJECT
 public:
@@ -37,8 +36,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     bool m_shown = false;

@@ -33,7 +33,7 @@ bool isEnter(QEvent *event)
 }
 } // namespace
 
-TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner) : QDialog(owner)
+TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner) : WorkerDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_MyCfg"));
     setWindowTitle(QStringLiteral("我的设置"));
@@ -110,20 +110,6 @@ void TFrm_Clt_MyCfg::showEvent(QShowEvent *event)
     m_shown = true;
     Edit1->setText(QString::number(session().IdleLockMin));
     StartLoadPrintWays();
-}
-
-void TFrm_Clt_MyCfg::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    QDialog::closeEvent(event);
-}
-
-void TFrm_Clt_MyCfg::reject()
-{
-    if (WorkerRegistry::instance().isBusy(this))
-        return;
-    QDialog::reject();
 }
 
 bool TFrm_Clt_MyCfg::eventFilter(QObject *watched, QEvent *event)

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-
-#include <QDialog>
 
 class QComboBox;
 class QFrame;
@@ -13,7 +12,7 @@ class QPushButton;
 
 // "我的设置": the operator's own idle-lock time and print way, kept in his aa_staff row and,
 // once the server has accepted them, in the session. No rights check.
-class TFrm_Clt_MyCfg : public QDialog
+class TFrm_Clt_MyCfg : public WorkerDialog
 {
     Q_OBJECT
 public:
@@ -43,12 +42,8 @@ public:
     HttpClient NHP_Master1;
     MemTable FDM_Master1;
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

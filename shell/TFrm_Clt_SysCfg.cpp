@@ -35,7 +35,7 @@ QVector<int> widthsOf(const PostingTableModel *model)
 }
 } // namespace
 
-TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner) : QDialog(owner)
+TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner) : WorkerDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -163,21 +163,6 @@ void TFrm_Clt_SysCfg::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     EnsureMinSize(this);
-}
-
-void TFrm_Clt_SysCfg::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    QDialog::closeEvent(event);
-}
-
-void TFrm_Clt_SysCfg::reject()
-{
-    // Never closed under a running worker: it still fills or reads the tables.
-    if (WorkerRegistry::instance().isBusy(this))
-        return;
-    QDialog::reject();
 }
 
 void TFrm_Clt_SysCfg::StartLoadSettingRows()

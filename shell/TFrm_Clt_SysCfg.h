@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-
-#include <QDialog>
 
 class ActivityIndicator;
 class FittedGridView;
@@ -17,7 +16,7 @@ class QWidget;
 // one AA_EditBill request with two change sets. The dialog knows no setting keys: it shows
 // the rows the server holds. The opener frees it after it has closed and, when
 // SettingsSaved is 1, reloads the account-set settings.
-class TFrm_Clt_SysCfg : public QDialog
+class TFrm_Clt_SysCfg : public WorkerDialog
 {
     Q_OBJECT
     Q_PROPERTY(int SettingsSaved MEMBER SettingsSaved)
@@ -58,13 +57,9 @@ public:
 
     int SettingsSaved = 0;
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void LoadSettingRows();

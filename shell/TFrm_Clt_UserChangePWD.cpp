@@ -24,7 +24,7 @@ namespace {
 const QString kSaveText = QStringLiteral("正在保存数据，请稍候......");
 } // namespace
 
-TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner) : QDialog(owner)
+TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner) : WorkerDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_UserChangePWD"));
     setWindowTitle(QStringLiteral("更改登陆密码"));
@@ -116,20 +116,6 @@ void TFrm_Clt_UserChangePWD::showEvent(QShowEvent *event)
     m_shown = true;
     ComboBox1->setText(session().OpName);
     MaskEdit1->setFocus();
-}
-
-void TFrm_Clt_UserChangePWD::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    QDialog::closeEvent(event);
-}
-
-void TFrm_Clt_UserChangePWD::reject()
-{
-    if (WorkerRegistry::instance().isBusy(this))
-        return;
-    QDialog::reject();
 }
 
 bool TFrm_Clt_UserChangePWD::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/WorkerDialog.h"
 #include "platform/net/HttpClient.h"
-
-#include <QDialog>
 
 class QFrame;
 class QLabel;
@@ -13,7 +12,7 @@ class QToolButton;
 // "更改登陆密码": the operator changes his own login password (edit flag 2), or sets it to
 // empty (edit flag 0), through XT_LoginPWD. The server checks the old password; the client
 // only compares the two new entries and keeps no password.
-class TFrm_Clt_UserChangePWD : public QDialog
+class TFrm_Clt_UserChangePWD : public WorkerDialog
 {
     Q_OBJECT
 public:
@@ -41,12 +40,8 @@ public:
     QLineEdit *ComboBox1 = nullptr; // the operator's name, read-only
     HttpClient NHP_Edit1;
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
