@@ -7,8 +7,8 @@
 #include "printing/TFrm_PR_PrintCfgList.h"
 #include "shell/MainMaintenance.h"
 #include "shell/SettingsWindowFactories.h"
-#include "shell/TFrm_Main.h"
 #include "shell/TFrm_Clt_UpdateLog.h"
+#include "shell/TFrm_Main.h"
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_Welcome.h"
@@ -23,9 +23,8 @@ void RegisterClientWindows()
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_Clt_UpdateLog(owner); });
-    windows.add(QStringLiteral("TFrm_PC_UpdateVer"), [](QWidget *owner, const QVariantMap &) {
-        return new TFrm_PC_UpdateVer(owner);
-    });
+    windows.add(QStringLiteral("TFrm_PC_UpdateVer"),
+                [](QWidget *owner, const QVariantMap &) { return new TFrm_PC_UpdateVer(owner); });
     windows.add(QStringLiteral("TFrm_PR_PrintCfgList"),
                 [](QWidget *owner, const QVariantMap &) { return new TFrm_PR_PrintCfgList(owner); });
     windows.add(QStringLiteral("TFrm_Clt_FrxExport1"),
@@ -44,7 +43,6 @@ void RegisterClientWindows()
     for (const auto &r : refreshes) {
         const int flag = r.flag;
         TFrm_Main::SetCommandRoutine(QString::fromLatin1(r.command), [maintenance, flag](TFrm_Main *main) {
-            main->RefreshFlag = flag;
             maintenance(main)->StartRefresh(flag);
         });
     }
@@ -52,6 +50,7 @@ void RegisterClientWindows()
                                  [maintenance](TFrm_Main *main) { maintenance(main)->StartBackup(); });
 
     SetSharedWaitHandlers(&TFrm_WaitLoading1::showShared, &TFrm_WaitLoading1::hideShared);
-    TFrm_XT_Welcome::SetStyleSync(
-        [](int clearAll, MemTable &styles, HttpClient &client) { return SyncPrintStyles(clearAll, styles, client); });
+    TFrm_XT_Welcome::SetStyleSync([](int clearAll, MemTable &styles, HttpClient &client) {
+        return SyncPrintStyles(clearAll, styles, client);
+    });
 }

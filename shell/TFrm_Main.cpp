@@ -9,7 +9,6 @@
 #include "core/Session.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
-#include "core/UpdateCheck.h"
 #include "core/WindowFactoryRegistry.h"
 #include "core/WindowUtils.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -22,6 +21,7 @@
 #include "shell/LoadBillDefaults.h"
 #include "shell/LunarDate.h"
 #include "shell/MainCommand.h"
+#include "shell/PendingUpdate.h"
 #include "shell/TClt_DM1.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Clt_LoginUser.h"
@@ -32,18 +32,17 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -981,11 +980,6 @@ void TFrm_Main::MainBusyStep(bool on, const QString &text)
         TFrm_WaitLoading1::hideShared(this);
 }
 
-void TFrm_Main::MainInfoStep(const QString &text)
-{
-    ShowInfo(text);
-}
-
 // --- Stop -------------------------------------------------------------------------------
 
 void TFrm_Main::FormClose()
@@ -993,9 +987,8 @@ void TFrm_Main::FormClose()
     if (m_exiting)
         return;
     m_lockTimer->stop();
-    const Session &s = session();
-    const bool upgraderWaits = !s.SkipUpgrader && !s.UpgraderPath.isEmpty() && QFile::exists(s.UpgraderPath);
-    if (!upgraderWaits && !MessageSink::instance().question(QStringLiteral("是否确定退出系统？"), this)) {
+    if (!PendingUpdate::isWaiting() &&
+        !MessageSink::instance().question(QStringLiteral("是否确定退出系统？"), this)) {
         m_lockTimer->start();
         return;
     }
@@ -1037,7 +1030,7 @@ void TFrm_Main::FinishExit()
     else
         QCoreApplication::exit(0);
     try {
-        RunUpgrader();
+        PendingUpdate::startIfVerified();
     } catch (...) {
     }
     emit exitFinished();

@@ -174,7 +174,6 @@ private:
     // Workers and their steps
     void MainLoadWorker();
     void MainBusyStep(bool on, const QString &text);
-    void MainInfoStep(const QString &text);
     void OpenNavigatorTab();
     void LogoutWorker();
     void FinishExit();
