@@ -16,13 +16,12 @@
 #include "shell/DialogHooks.h"
 #include "shell/HelpFile.h"
 #include "shell/SrvCfgTable.h"
-#include "shell/TFrm_Main.h"
+#include "shell/StartDialogFrame.h"
 #include "shell/TFrm_WaitLoading1.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,17 +39,6 @@ const QString kFailureText =
     QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n2、"
                    "IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！");
 const QString kRefused = QStringLiteral("自定义异常处理");
-
-// The window the dialog belongs to: none while it is a window of its own, else the main
-// window (or, before there is one, the opener).
-QWidget *windowParent(QWidget *owner)
-{
-    if (session().ConCfgOwnWindow)
-        return nullptr;
-    if (Frm_Main)
-        return Frm_Main;
-    return owner ? owner->window() : nullptr;
-}
 
 int wholeOrThrow(const QString &text)
 {
@@ -70,7 +58,8 @@ QString requireText(ServerReply &reply, const char *key)
 
 } // namespace
 
-TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : FramelessDialog(windowParent(owner))
+TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner)
+    : FramelessDialog(StartDialogFrame::parentFor(owner, session().ConCfgOwnWindow))
 {
     InstallDialogHooks();
     setObjectName(QStringLiteral("TFrm_Clt_ConCfg"));
@@ -87,28 +76,10 @@ TFrm_Clt_ConCfg::~TFrm_Clt_ConCfg() = default;
 
 void TFrm_Clt_ConCfg::buildUi()
 {
-    setFixedSize(680, 518);
     const Session &s = session();
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *banner = new QLabel(this);
-    banner->setObjectName(QStringLiteral("Image1"));
-    banner->setPixmap(DialogArt::banner(QSize(250, 518), s.ProductTitle, QStringLiteral("服务器配置")));
-    banner->setFixedWidth(250);
-    outer->addWidget(banner);
-
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("GridPanel1"));
-    outer->addWidget(panel, 1);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    const int columnShares[] = {5, 18, 18, 18, 18, 18, 5};
-    for (int c = 0; c < 7; ++c)
-        grid->setColumnStretch(c, columnShares[c]);
+    const StartDialogFrame frame = StartDialogFrame::build(this, QStringLiteral("服务器配置"));
+    QWidget *panel = frame.panel;
+    QGridLayout *grid = frame.grid;
     for (int r = 0; r < 18; ++r) {
         const int h = r < 14 ? 30 : (r == 14 || r == 17 ? 10 : 40);
         grid->setRowMinimumHeight(r, h);

@@ -1,4 +1,5 @@
 #include "shell/TFrm_Clt_LoginUser.h"
+#include "shell/StartDialogFrame.h"
 
 #include "core/BusyWorker.h"
 #include "core/Endpoints.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,18 +37,10 @@ namespace {
 
 const QString kLoginError = QStringLiteral("登陆错误！");
 
-QWidget *windowParent(QWidget *owner)
-{
-    if (session().LoginOwnWindow)
-        return nullptr;
-    if (Frm_Main)
-        return Frm_Main;
-    return owner ? owner->window() : nullptr;
-}
-
 } // namespace
 
-TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : FramelessDialog(windowParent(owner))
+TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner)
+    : FramelessDialog(StartDialogFrame::parentFor(owner, session().LoginOwnWindow))
 {
     InstallDialogHooks();
     setObjectName(QStringLiteral("TFrm_Clt_LoginUser"));
@@ -67,17 +59,9 @@ TFrm_Clt_LoginUser::~TFrm_Clt_LoginUser() = default;
 
 void TFrm_Clt_LoginUser::buildUi()
 {
-    setFixedSize(680, 518);
     const Session &s = session();
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *banner = new QLabel(this);
-    banner->setObjectName(QStringLiteral("Image1"));
-    banner->setPixmap(DialogArt::banner(QSize(250, 518), s.ProductTitle, QStringLiteral("系统登陆")));
-    banner->setFixedWidth(250);
-    outer->addWidget(banner);
+    const StartDialogFrame frame = StartDialogFrame::build(this, QStringLiteral("系统登陆"));
+    QLabel *banner = frame.banner;
 
     m_version = new QLabel(banner);
     m_version->setObjectName(QStringLiteral("LB_Ver"));
@@ -89,16 +73,8 @@ void TFrm_Clt_LoginUser::buildUi()
     m_version->setCursor(Qt::PointingHandCursor);
     m_version->installEventFilter(this);
 
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("GridPanel1"));
-    outer->addWidget(panel, 1);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    const int columnShares[] = {5, 18, 18, 18, 18, 18, 5};
-    for (int c = 0; c < 7; ++c)
-        grid->setColumnStretch(c, columnShares[c]);
+    QWidget *panel = frame.panel;
+    QGridLayout *grid = frame.grid;
     const int rowHeights[] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 10, 30, 30, 40, 40, 10};
     for (int r = 0; r < 18; ++r)
         grid->setRowMinimumHeight(r, rowHeights[r]);
