@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -68,20 +67,6 @@ void FramelessDialog::setFooterTexts(const QString &caption, const QString &noti
     m_siteLabel->show();
 }
 
-QWidget *FramelessDialog::footerBar()
-{
-    if (!m_footerBar) {
-        m_footerBar = new QWidget(this);
-        m_footerBar->setObjectName(QStringLiteral("FooterBar"));
-        auto *row = new QHBoxLayout(m_footerBar);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(m_footerLabel);
-        row->addStretch(1);
-        row->addWidget(m_siteLabel);
-    }
-    return m_footerBar;
-}
-
 void FramelessDialog::addDragHandle(QWidget *widget)
 {
     if (!widget)
@@ -89,13 +74,6 @@ void FramelessDialog::addDragHandle(QWidget *widget)
     // Marked on the widget itself, so nothing here outlives it.
     widget->setProperty(kDragHandle, true);
     widget->installEventFilter(this);
-}
-
-void FramelessDialog::setCornerRadius(int radius)
-{
-    m_radius = qMax(0, radius);
-    applyMask();
-    update();
 }
 
 bool FramelessDialog::isOpenableSiteLink(const QUrl &url)

@@ -11,7 +11,7 @@ class QLabel;
 // The look of the dialogs that may run before the main window exists: no frame, rounded
 // corners, centred on the desktop, moved by dragging the background, and a footer with
 // the product's rights notice and a link to its web site. Derived dialogs place
-// footerLabel() and siteLabel() where they like, or the ready-made footerBar().
+// footerLabel() and siteLabel() where they like.
 class FramelessDialog : public QDialog
 {
     Q_OBJECT
@@ -23,8 +23,6 @@ public:
     void setFooterTexts(const QString &caption, const QString &notice, const QString &siteUrl);
     QLabel *footerLabel() const { return m_footerLabel; }
     QLabel *siteLabel() const { return m_siteLabel; }
-    // Both labels in one row: the notice on the left, the site on the right.
-    QWidget *footerBar();
 
     // Widgets that eat their mouse presses (pictures with a click action, grids) but
     // should still move the window when dragged.
@@ -33,9 +31,6 @@ public:
     // False keeps the dialog open on Esc (the connection, login and update dialogs).
     void setEscapeCloses(bool on) { m_escapeCloses = on; }
     bool escapeCloses() const { return m_escapeCloses; }
-
-    int cornerRadius() const { return m_radius; }
-    void setCornerRadius(int radius);
 
     // Opens an http or https address in the desktop's browser; any other scheme (file,
     // javascript, a program) is refused and gives false.
@@ -71,12 +66,11 @@ private:
 
     QLabel *m_footerLabel;
     QLabel *m_siteLabel;
-    QWidget *m_footerBar = nullptr;
     QString m_notice;
     QString m_siteUrl;
     QPoint m_dragOffset;
     bool m_dragging = false;
     bool m_escapeCloses = true;
     bool m_centred = false;
-    int m_radius = 8;
+    const int m_radius = 8;
 };
