@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,8 +60,9 @@ protected:
     void startHolder()
     {
         start(first);
+        // The lock counts once it names its process: a file still empty is being written.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return QFile::exists(SingleInstance::lockFile(ApplicationTitle())); }, 20000));
+            [&] { return QFileInfo(SingleInstance::lockFile(ApplicationTitle())).size() > 0; }, 20000));
     }
 
     QTemporaryDir dir;
