@@ -2,7 +2,9 @@
 
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
+#include "server/LinkEndpoints.h"
 #include "server/LoginEndpoints.h"
+#include "server/PackDataEndpoints.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
 #include "server/SettingsEndpoints.h"
@@ -10,7 +12,8 @@
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                                  const ServerSettings &settings)
-    : m_context(db, sql, authorizer, settings), m_login(std::make_unique<LoginEndpoints>(m_context)),
+    : m_context(db, sql, authorizer, settings), m_link(std::make_unique<LinkEndpoints>(m_context)),
+      m_packData(std::make_unique<PackDataEndpoints>(m_context)), m_login(std::make_unique<LoginEndpoints>(m_context)),
       m_records(std::make_unique<RecordEndpoints>(m_context)),
       m_trees(std::make_unique<TreeEndpoints>(m_context)),
       m_bills(std::make_unique<BillEndpoints>(m_context)),
@@ -18,6 +21,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context))
 {
+    m_link->addTo(m_handlers);
+    m_packData->addTo(m_handlers);
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
     m_trees->addTo(m_handlers);

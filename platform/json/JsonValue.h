@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <vector>
 
 // An ordered JSON value. Objects keep their members in insertion order and numbers keep
 // the decimal text they were read or written with, so nothing is lost between the wire
-// and the caller.
+// and the caller. A large object keeps an index of its keys, so that finding or
+// replacing a member costs the same however many it has.
 class JsonValue
 {
 public:
@@ -61,6 +63,7 @@ private:
     qsizetype m_rawLength = 0;
     std::vector<JsonValue> m_items;
     std::vector<Member> m_members;
+    QHash<QString, qsizetype> m_index; // key -> position in m_members, once the object is large
 };
 
 struct JsonValue::Member
