@@ -12,6 +12,7 @@
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_Welcome.h"
+#include "staff/StaffWindowFactories.h"
 
 #include <QVariantMap>
 
@@ -19,6 +20,7 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterStaffWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),

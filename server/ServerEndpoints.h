@@ -11,6 +11,7 @@ class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class SettingsEndpoints;
+class StaffEndpoints;
 class TreeEndpoints;
 
 // The endpoints of the login, record, bill, file, settings and print groups, by name,
@@ -38,5 +39,6 @@ private:
     std::unique_ptr<FileEndpoints> m_files;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
+    std::unique_ptr<StaffEndpoints> m_staff;
     EndpointHandlers m_handlers;
 };
