@@ -13,20 +13,22 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <cctype>
 #include <memory>
 
 namespace {
 
 // Runs a Python script of the test with Debian's interpreter, where python3-xlwt and
-// python3-openpyxl are installed (tools/install-deps); the folder is its first argument.
-void runPython(const QString &folder, const QByteArray &script)
+// python3-openpyxl are installed (tools/install-deps); the folder is its first argument,
+// the group of files to make its second.
+void runPython(const QString &folder, const QByteArray &script, const QString &group)
 {
     QFile f(folder + QStringLiteral("/make.py"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(script);
     f.close();
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {f.fileName(), folder});
+    p.start(QStringLiteral("/usr/bin/python3"), {f.fileName(), folder, group});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -79,13 +81,13 @@ wb.save(folder + '/same.xlsx')
 
 // The files a script makes, made once for the whole test program: the larger ones take
 // seconds to write.
-QString scriptFolder(const QByteArray &script)
+QString scriptFolder(const QByteArray &script, const QString &group)
 {
     static QHash<QByteArray, std::shared_ptr<QTemporaryDir>> folders;
-    std::shared_ptr<QTemporaryDir> &dir = folders[script];
+    std::shared_ptr<QTemporaryDir> &dir = folders[script + group.toUtf8()];
     if (!dir) {
         dir = std::make_shared<QTemporaryDir>();
-        runPython(dir->path(), script);
+        runPython(dir->path(), script, group);
     }
     return dir->path();
 }
@@ -99,12 +101,15 @@ protected:
     {
         return (folder.isEmpty() ? dir.path() : folder) + u'/' + QLatin1String(name);
     }
-    void make(const QByteArray &script) { folder = scriptFolder(script); }
+    void make(const QByteArray &script, const char *group = "")
+    {
+        folder = scriptFolder(script, QLatin1String(group));
+    }
 };
 
 TEST_F(SpreadsheetReaderTest, SameSheetGivesTheSameRowsAsXlsAndXlsx)
 {
-    make(kSameSheet);
+    make(kSameSheet, "same");
     const QList<QStringList> expected = {
         {"编号", "名称", "", "数量", "单价", "是否", "日期", "时间点", "时刻", "中文日期", "金额", "大数",
          "小数"},
@@ -184,15 +189,15 @@ def package(name, sheet=SHEET, sst=SST, pr='', extra=None):
         for k, v in (extra or {}).items():
             z.writestr(k, v)
 
-package('handmade.xlsx')
-package('date1904.xlsx', pr='<workbookPr date1904="1"/>')
+group = sys.argv[2]
+if group == 'small':
+    package('handmade.xlsx')
+    package('date1904.xlsx', pr='<workbookPr date1904="1"/>')
 head = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
 tail = '</sheetData></worksheet>'
-empty_rows = ''.join('<row r="%d"><c r="A%d" s="1"/></row>' % (i, i) for i in range(2, 1000002))
-package('million-empty-rows.xlsx', sheet=head + '<row r="1"><c r="A1" t="s"><v>0</v></c></row>' + empty_rows + tail)
-package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
-        '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
-package('bad-ref.xlsx', sheet=head + '<row r="1"><c r="XFE1"><v>1</v></c></row>' + tail)
+if group == 'million':
+    empty_rows = ''.join('<row r="%d"><c r="A%d" s="1"/></row>' % (i, i) for i in range(2, 1000002))
+    package('million-empty-rows.xlsx', sheet=head + '<row r="1"><c r="A1" t="s"><v>0</v></c></row>' + empty_rows + tail)
 def bomb(name, block):
     with zipfile.ZipFile(folder + '/' + name, 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr('_rels/.rels', ROOT_RELS)
@@ -206,25 +211,31 @@ def bomb(name, block):
                 f.write(block)
             f.write(tail.encode())
 # 300 MB unpacked from well under 1 MB: of markup, and of one endless text.
-bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
-bomb('endless-text.xlsx', b' ' * (1 << 20))
-laughs = ('<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">'
-          '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>'
-          '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&d;&d;&d;</t></si></sst>')
-package('entities.xlsx', sst=laughs)
-with zipfile.ZipFile(folder + '/no-workbook.xlsx', 'w') as z:
-    z.writestr('hello.txt', 'hello')
-package('no-sheet-part.xlsx', sheet=None)
-package('broken-xml.xlsx', sheet=head + '<row r="1"><c r="A1"><v>1</v></row>' + tail)
-with open(folder + '/truncated.xlsx', 'wb') as f:
-    f.write(open(folder + '/handmade.xlsx', 'rb').read()[:300])
-with open(folder + '/text.xls', 'w') as f:
-    f.write('编号,名称\n1,2\n')
+if group == 'zip-bomb':
+    bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
+if group == 'endless-text':
+    bomb('endless-text.xlsx', b' ' * (1 << 20))
+if group == 'small':
+    package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
+            '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
+    package('bad-ref.xlsx', sheet=head + '<row r="1"><c r="XFE1"><v>1</v></c></row>' + tail)
+    laughs = ('<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">'
+              '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>'
+              '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&d;&d;&d;</t></si></sst>')
+    package('entities.xlsx', sst=laughs)
+    with zipfile.ZipFile(folder + '/no-workbook.xlsx', 'w') as z:
+        z.writestr('hello.txt', 'hello')
+    package('no-sheet-part.xlsx', sheet=None)
+    package('broken-xml.xlsx', sheet=head + '<row r="1"><c r="A1"><v>1</v></row>' + tail)
+    with open(folder + '/truncated.xlsx', 'wb') as f:
+        f.write(open(folder + '/handmade.xlsx', 'rb').read()[:300])
+    with open(folder + '/text.xls', 'w') as f:
+        f.write('编号,名称\n1,2\n')
 )PY";
 
 TEST_F(SpreadsheetReaderTest, XlsxCellKindsFormulasRichTextAndEscapes)
 {
-    make(kHandMade);
+    make(kHandMade, "small");
     SpreadsheetReader reader;
     ASSERT_TRUE(reader.open(file("handmade.xlsx"))) << reader.error().toStdString();
     EXPECT_EQ(reader.sheetNames(),
@@ -247,7 +258,7 @@ TEST_F(SpreadsheetReaderTest, XlsxCellKindsFormulasRichTextAndEscapes)
 
 TEST_F(SpreadsheetReaderTest, MillionEmptyRowsReadAsTheRowsWithText)
 {
-    make(kHandMade);
+    make(kHandMade, "million");
     SpreadsheetReader reader;
     ASSERT_TRUE(reader.open(file("million-empty-rows.xlsx"))) << reader.error().toStdString();
     const std::optional<SheetRows> rows = reader.readSheet(0);
@@ -261,7 +272,18 @@ struct DamagedCase
     const char *file;
     const char *message; // the start of the reader's message
     bool atOpen;         // refused by open(), else by readSheet()
+    const char *group = "small";
 };
+
+// "zip-bomb.xlsx" names its case zip_bomb_xlsx.
+std::string damagedCaseName(const ::testing::TestParamInfo<DamagedCase> &info)
+{
+    std::string name = info.param.file;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 class DamagedFileTest : public SpreadsheetReaderTest, public ::testing::WithParamInterface<DamagedCase>
 {
@@ -269,7 +291,7 @@ class DamagedFileTest : public SpreadsheetReaderTest, public ::testing::WithPara
 
 TEST_P(DamagedFileTest, GivesItsMessage)
 {
-    make(kHandMade);
+    make(kHandMade, GetParam().group);
     const DamagedCase &c = GetParam();
     SpreadsheetReader reader;
     const bool opened = reader.open(file(c.file));
@@ -284,8 +306,9 @@ TEST_P(DamagedFileTest, GivesItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Xlsx, DamagedFileTest,
-    ::testing::Values(DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false},
-                      DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false},
+    ::testing::Values(DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
+                      DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false,
+                                  "endless-text"},
                       DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
                       DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
                       DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
@@ -294,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
                       DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
                       DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
-                      DamagedCase{"missing.xlsx", "文件不存在。", true}));
+                      DamagedCase{"missing.xlsx", "文件不存在。", true}),
+    damagedCaseName);
 
 // Workbooks of xlwt with one field each changed to what a hostile file would claim.
 const QByteArray kDamagedXls = R"PY(
@@ -341,7 +365,7 @@ class DamagedXlsTest : public SpreadsheetReaderTest, public ::testing::WithParam
 
 TEST_P(DamagedXlsTest, GivesItsMessage)
 {
-    make(kDamagedXls);
+    make(kDamagedXls, "xls");
     SpreadsheetReader good;
     ASSERT_TRUE(good.open(file("good.xls"))) << good.error().toStdString();
     EXPECT_EQ(good.readSheet(0)->cell(1, 1), QStringLiteral("2000000000"));
