@@ -2,6 +2,7 @@
 
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
+#include "server/InputDataEndpoints.h"
 #include "server/LoginEndpoints.h"
 #include "server/OfficeGuard.h"
 #include "server/PrintEndpoints.h"
@@ -20,6 +21,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_files(std::make_unique<FileEndpoints>(m_context)),
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
+      m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
       m_staff(std::make_unique<StaffEndpoints>(m_context))
 {
     m_login->addTo(m_handlers);
@@ -29,6 +31,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_files->addTo(m_handlers);
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
+    m_inputData->addTo(m_handlers);
     m_staff->addTo(m_handlers);
     // Last: the rules on staff, rights, departments, notices and notes hold whichever
     // endpoint writes.

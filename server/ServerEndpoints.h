@@ -7,6 +7,7 @@
 
 class BillEndpoints;
 class FileEndpoints;
+class InputDataEndpoints;
 class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
@@ -14,7 +15,7 @@ class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
 
-// The endpoints of the login, record, bill, file, settings and print groups, by name,
+// The endpoints of the login, record, bill, file, settings, print and import groups, by name,
 // on one database connection. The server runs each handler inside the request's
 // transaction.
 class ServerEndpoints
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<FileEndpoints> m_files;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
+    std::unique_ptr<InputDataEndpoints> m_inputData;
     std::unique_ptr<StaffEndpoints> m_staff;
     EndpointHandlers m_handlers;
 };

@@ -302,7 +302,8 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
         }
         if (xml.name() != u"c")
             continue;
-        const QString ref = xlsxAttribute(xml, u"r");
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString ref = attributes.value(QLatin1String("r")).toString();
         if (ref.isEmpty()) {
             ++column;
         } else if (!xlsxCellRef(ref, row, column)) {
@@ -313,8 +314,8 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
             *error = QStringLiteral("文件已损坏：单元格位置无效。");
             return false;
         }
-        const QString type = xlsxAttribute(xml, u"t");
-        const int style = xlsxAttribute(xml, u"s").toInt();
+        const QStringView type = attributes.value(QLatin1String("t"));
+        const int style = attributes.value(QLatin1String("s")).toInt();
         QString value;
         QString inline_;
         bool hasValue = false;
