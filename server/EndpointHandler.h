@@ -35,6 +35,20 @@ public:
     {
     }
 
+    // Assigning a callable to a handler wraps it: the function is replaced, the
+    // declarations stay (a guard that wraps every handler keeps them public or read-only).
+    template <typename F, typename = std::enable_if_t<std::is_invocable_v<F &, const JsonValue &> &&
+                                                      !std::is_same_v<std::decay_t<F>, EndpointHandler>>>
+    EndpointHandler &operator=(F &&f)
+    {
+        m_function = std::forward<F>(f);
+        return *this;
+    }
+    EndpointHandler(const EndpointHandler &) = default;
+    EndpointHandler(EndpointHandler &&) = default;
+    EndpointHandler &operator=(const EndpointHandler &) = default;
+    EndpointHandler &operator=(EndpointHandler &&) = default;
+
     EndpointOutcome operator()(const JsonValue &request) const;
 
     EndpointHandler &publicAccess()

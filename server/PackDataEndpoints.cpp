@@ -2,6 +2,7 @@
 
 #include "platform/net/Base64.h"
 #include "server/EndpointContext.h"
+#include "server/OfficeGuard.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
 #include "server/SqlAuthorizer.h"
@@ -40,11 +41,14 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
 
     QString why;
-    const std::optional<SqlTranslator::Read> read = m_context.sql().translateRead(
-        {EndpointContext::text(request, "tablename"), EndpointContext::text(request, "fldname"),
-         EndpointContext::text(request, "condition"), EndpointContext::text(request, "sort")},
-        &why);
+    const SqlTranslator::ReadFragments fragments{
+        EndpointContext::text(request, "tablename"), EndpointContext::text(request, "fldname"),
+        EndpointContext::text(request, "condition"), EndpointContext::text(request, "sort")};
+    std::optional<SqlTranslator::Read> read = m_context.sql().translateRead(fragments, &why);
     if (!read)
+        return refuse(why);
+    // Another operator's private notes never leave the server.
+    if (!OfficeGuard::filterRead(fragments, *read, m_context.caller().opId, &why))
         return refuse(why);
     const qint64 top = read->top;
     const QString rows = read->rows();

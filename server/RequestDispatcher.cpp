@@ -4,7 +4,6 @@
 #include "platform/json/JsonWriter.h"
 #include "server/EndpointContext.h"
 #include "server/RequestLimits.h"
-#include "server/RightsGuard.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerEndpoints.h"
 #include "server/SessionStore.h"
@@ -187,20 +186,10 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     begin.finish();
     m_limits->begin();
     EndpointOutcome outcome;
-    RightsGuard rights(context);
-    if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator()) {
+    if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator())
         outcome = EndpointContext::message(EndpointContext::administratorOnly(), false);
-    } else {
-        rights.before(*json);
+    else
         outcome = (*handler)(*json);
-        if (outcome.ok) {
-            const QString overstepped = rights.after();
-            if (!overstepped.isEmpty()) {
-                outcome.result = limitedResult(outcome.result, overstepped);
-                outcome.ok = false;
-            }
-        }
-    }
     m_limits->end();
     if (m_limits->breach() != RequestLimits::Breach::None) {
         outcome.result = limitedResult(outcome.result, m_limits->refusal());

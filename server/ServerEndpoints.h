@@ -7,12 +7,14 @@
 
 class BillEndpoints;
 class FileEndpoints;
+class InputDataEndpoints;
 class LinkEndpoints;
 class LoginEndpoints;
 class PackDataEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class SettingsEndpoints;
+class StaffEndpoints;
 class TreeEndpoints;
 
 // Every endpoint of the server, by name, on one database connection: one set per
@@ -43,5 +45,7 @@ private:
     std::unique_ptr<FileEndpoints> m_files;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
+    std::unique_ptr<InputDataEndpoints> m_inputData;
+    std::unique_ptr<StaffEndpoints> m_staff;
     EndpointHandlers m_handlers;
 };

@@ -5,6 +5,12 @@ namespace {
 constexpr size_t kJsonValueIndexFrom = 16;
 } // namespace
 
+JsonValue::JsonValue() = default;
+
+JsonValue::JsonValue(const QString &text) : m_type(Type::String), m_text(text) {}
+
+JsonValue::JsonValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+
 JsonValue JsonValue::boolean(bool b)
 {
     JsonValue v;

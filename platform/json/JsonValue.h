@@ -14,9 +14,10 @@ public:
     enum class Type { Null, Bool, Number, String, Array, Object };
     struct Member;
 
-    JsonValue() = default;
-    JsonValue(const QString &text) : m_type(Type::String), m_text(text) {}
-    JsonValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+    // Defined where Member is complete.
+    JsonValue();
+    JsonValue(const QString &text);
+    JsonValue(const char *utf8);
 
     static JsonValue boolean(bool b);
     static JsonValue number(qint64 n);
