@@ -3,6 +3,7 @@
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
 #include "documents/DocumentsWindowFactories.h"
+#include "import/ImportWindowFactories.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
@@ -13,6 +14,7 @@
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_Welcome.h"
+#include "staff/StaffWindowFactories.h"
 
 #include <QVariantMap>
 
@@ -21,6 +23,8 @@ void RegisterClientWindows()
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
     RegisterDocumentsWindows(windows);
+    RegisterStaffWindows(windows);
+    RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),
