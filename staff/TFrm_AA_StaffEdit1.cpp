@@ -309,15 +309,17 @@ void TFrm_AA_StaffEdit1::buildUi()
                Box_EDU, Edit6,  Edit7,  Edit8,  Box_Department, Edit_D2, Edit_D3,
                Edit9,   Edit10, Edit11, Edit12, Edit13,         Edit14,  Memo1};
     for (QWidget *w : std::as_const(m_order)) {
-        QWidget *keys = w;
+        QList<QWidget *> keys{w};
         if (auto *d = qobject_cast<DateBox *>(w))
-            keys = d->lineEdit();
+            keys = {d->lineEdit()};
         else if (auto *p = qobject_cast<PopupEdit *>(w))
-            keys = p->lineEdit();
+            keys = {p->lineEdit()};
         else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
-            keys = c->lineEdit();
-        keys->installEventFilter(this);
-        keys->setProperty("staffEditField", QVariant::fromValue(static_cast<QObject *>(w)));
+            keys.append(c->lineEdit()); // the box hands its keys to its text
+        for (QWidget *k : keys) {
+            k->installEventFilter(this);
+            k->setProperty("staffEditField", QVariant::fromValue(static_cast<QObject *>(w)));
+        }
     }
     for (QLineEdit *e : {Edit1, Edit2, Edit9})
         e->installEventFilter(this);
