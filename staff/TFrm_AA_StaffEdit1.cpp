@@ -20,6 +20,7 @@
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/PopupEdit.h"
+#include "staff/RecordFieldText.h"
 #include "staff/RightsGridView.h"
 #include "staff/RightsMatrix.h"
 #include "staff/StaffSaveRequest.h"
@@ -85,20 +86,12 @@ QPushButton *staffEditButton(QWidget *parent, const char *name, const QString &c
 
 QString staffEditText(const MemTable &record, const char *column)
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
+    return RecordFieldText(record, QLatin1String(column));
 }
 
 bool staffEditFlag(const MemTable &record, const char *column)
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    return v.toLongLong() != 0 || v.toBool();
+    return RecordFieldFlag(record, QLatin1String(column));
 }
 
 QDate staffEditDate(const MemTable &record, const char *column)
