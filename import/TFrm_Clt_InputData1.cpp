@@ -6,6 +6,7 @@
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/WindowUtils.h"
+#include "import/BillImport.h"
 #include "import/ImportResultFile.h"
 #include "import/InputDataRow.h"
 #include "import/InputFields.h"
@@ -516,9 +517,17 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
     };
     SyncStep(this, &TFrm_Clt_InputData1::StepImportProgress, 0);
     try {
+        std::unique_ptr<BillImport> bills;
+        if (InputFields::isBillType(run.inputFlag))
+            bills = std::make_unique<BillImport>(
+                run.inputFlag, run.mapping,
+                BillImport::Clients{NHP_Edit1, NHP_Query, NHP_Detail1, FDM_Query, FDM_Edit1, FDM_Detail1},
+                report);
         int rowindex = 2;
         for (int row = 1; row < run.sheet.rowCount(); ++row) {
-            if (!InputFields::isBillType(run.inputFlag)) {
+            if (bills) {
+                bills->step(run.sheet, row);
+            } else {
                 const InputDataRow::Outcome out =
                     InputDataRow::send(NHP_Edit1, run.inputFlag, rowindex, run.mapping, run.sheet, row);
                 report(out.failed, rowindex, out.message);
@@ -526,6 +535,8 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
             ++rowindex;
             SyncStep(this, &TFrm_Clt_InputData1::StepImportProgress, 1);
         }
+        if (bills)
+            bills->finish();
     } catch (...) {
         // An error that escapes a row ends the run there; what was reported stays.
     }
