@@ -1,6 +1,7 @@
 #include "import/MappingValueDelegate.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 QWidget *MappingValueDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                             const QModelIndex &) const
@@ -17,6 +18,8 @@ QWidget *MappingValueDelegate::createEditor(QWidget *parent, const QStyleOptionV
         Q_EMIT self->commitData(box);
         Q_EMIT self->closeEditor(box);
     });
+    // The list drops down at once: arrows move in it, Enter or a click picks, Esc leaves.
+    QTimer::singleShot(0, box, &QComboBox::showPopup);
     return box;
 }
 

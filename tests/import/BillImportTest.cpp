@@ -3,6 +3,7 @@
 // as the server received them and the notes it holds.
 #include "import/BillImport.h"
 #include "core/AccountSettings.h"
+#include "core/Clock.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
 
@@ -189,5 +190,61 @@ INSTANTIATE_TEST_SUITE_P(
                       BillFailureCase{"1", "甲", "", "1", false, "导入失败！行(1)产品明细为空！"},
                       BillFailureCase{"x", "", "", "1", false, "导入失败！行(1)客户名称为空！"},
                       BillFailureCase{"1", "甲", "螺丝", "1", false, "导入成功！行(1)"}));
+
+} // namespace
+
+namespace {
+
+TEST_F(BillImportTest, HeaderDefaultsUpperCaseNamesAndRowsWithoutLines)
+{
+    accountSettings().lower2upper = true;
+    // Code of one goods, name of another: the lower goodsid wins.
+    const QStringList low =
+        rows(QStringLiteral("select goodsid, tablecode from aa_goods order by goodsid limit 1"))
+            .first()
+            .split(u'|');
+    const QStringList high =
+        rows(QStringLiteral("select goodsid, name from aa_goods order by goodsid desc limit 1"))
+            .first()
+            .split(u'|');
+    Clock::setFixed(QDateTime(QDate(2023, 8, 7), QTime(10, 0)));
+    open(3);
+    choose(writeSheet(QStringLiteral("bills.xls"),
+                      {"*明细行数", "开单人", "送货日期", "*客户名称", "*产品编号", "*产品名称", "数量"},
+                      {{"3", "", "", "abc公司x", low.at(1), high.at(1), "2"},
+                       {"", "", "", "", "", "", "9"}, // neither code nor name: no line, but a row of the bill
+                       {"", "", "", "", low.at(1), "", ""}}));
+    next();
+    runImport();
+    Clock::clearFixed();
+    EXPECT_EQ(window->successLines(), QStringList{QStringLiteral("导入成功！行(1)")});
+    const JsonValue sent = requests("AA_EditBill").first();
+    EXPECT_TRUE(
+        member(sent, "masterfldcontent").startsWith(QStringLiteral("'2023-08-07','管理员','ABC公司X',")))
+        << member(sent, "masterfldcontent").toStdString();
+    EXPECT_EQ(member(sent, "insertcnt0"), QStringLiteral("2"));
+    EXPECT_EQ(rows(QStringLiteral("select d.goodsid, d.qty from ss_saledetail d join ss_sale s on s.saleid = "
+                                  "d.saleid where s.kh_name = 'ABC公司X' order by d.saledetailid")),
+              (QStringList{low.at(0) + QStringLiteral("|2"), low.at(0) + QStringLiteral("|1")}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from aa_company where name = 'ABC公司X'")), 1);
+}
+
+TEST_F(BillImportTest, ItemValuesNegativeMakeLinesAndUnmappedItemsNone)
+{
+    accountSettings().amtminus = true;
+    open(3);
+    window->Box_Type->setCurrentIndex(1);
+    Q_EMIT window->Box_Type->activated(1);
+    choose(writeSheet(QStringLiteral("items.xls"), {"*明细行数", "*客户名称", "运费", "折让", "杂费"},
+                      {{"1", "客户丁", "8", "-2", "3"}}));
+    next();
+    pick(QStringLiteral("*项目1"), QStringLiteral("运费"));
+    pick(QStringLiteral("项目2"), QStringLiteral("折让"));
+    runImport(); // 杂费 has no item key
+    EXPECT_EQ(window->successLines(), QStringList{QStringLiteral("导入成功！行(1)")});
+    EXPECT_EQ(rows(QStringLiteral("select d.name, d.price from ss_saledetail d join ss_sale s on s.saleid = "
+                                  "d.saleid where s.kh_name = '客户丁' order by d.saledetailid")),
+              (QStringList{"运费|8", "折让|-2"}));
+}
 
 } // namespace
