@@ -2,7 +2,9 @@
 
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
+#include "documents/DocumentsWindowFactories.h"
 #include "import/ImportWindowFactories.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
@@ -21,6 +23,8 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterDocumentsWindows(windows);
+    RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);
     RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
