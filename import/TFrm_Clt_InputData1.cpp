@@ -1,6 +1,7 @@
 #include "import/TFrm_Clt_InputData1.h"
 
 #include "core/BusyWorker.h"
+#include "core/CalcSaleLine.h"
 #include "core/ErrorLog.h"
 #include "core/Session.h"
 #include "core/SharedWaitWindow.h"
@@ -114,6 +115,8 @@ TFrm_Clt_InputData1::TFrm_Clt_InputData1(QWidget *parent) : WorkerDialog(parent)
     NHP_Edit1.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     NHP_Query.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
+    // Every line the delivery-note import posts is computed as the delivery-note editor's.
+    BindSaleLineCalc(FDM_Detail1);
 
     auto *header = new QLabel(QStringLiteral("    说明：通过Excel文件数据快速导入到系统中！"), this);
     header->setObjectName(QStringLiteral("LB_Header"));

@@ -3,7 +3,12 @@
 // as the server received them and the notes it holds.
 #include "import/BillImport.h"
 #include "core/AccountSettings.h"
+#include "core/CalcSaleLine.h"
+#include "core/ChineseAmount.h"
 #include "core/Clock.h"
+#include "core/NumberFormats.h"
+#include "core/SaleLine.h"
+#include "core/SaleLineSettings.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
 
@@ -108,6 +113,44 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
         "d.f1, d.y1, d.s1, d.name, d.tablecode, d.d_remark, d.producdate from ss_saledetail d "
         "join ss_sale s on s.saleid = d.saleid where s.billcode = 'IMP-001' order by d.saledetailid"));
     ASSERT_EQ(stored.size(), 2);
+    // Every stored line has the line calculation's figures for its inputs.
+    const SaleLineSettings settings = SaleLineSettings::fromAccount(accountSettings());
+    double net = 0;
+    double tax = 0;
+    for (const QString &row : stored) {
+        const QStringList v = row.split(u'|');
+        SaleLine line;
+        line.qty = v.at(0).toDouble();
+        line.price = v.at(1).toDouble();
+        line.disc = v.at(2).toDouble();
+        line.taxrate = v.at(3).toDouble();
+        line.costprice = v.at(4).toDouble();
+        CalcSaleLine(line, settings);
+        EXPECT_DOUBLE_EQ(v.at(5).toDouble(), line.newprice);
+        EXPECT_NEAR(v.at(6).toDouble(), line.taxamt, 1e-6);
+        EXPECT_NEAR(v.at(7).toDouble(), line.amt, 1e-6);
+        EXPECT_NEAR(v.at(8).toDouble(), line.costamt, 1e-6);
+        EXPECT_NEAR(v.at(9).toDouble(), line.profit, 1e-6);
+        EXPECT_EQ(v.at(10), line.digits[0]);
+        EXPECT_EQ(v.at(11), line.digits[2]);
+        EXPECT_EQ(v.at(12), line.digits[3]);
+        EXPECT_GT(line.amt, 0);
+        net += line.amt;
+        tax += line.taxamt;
+    }
+    // The header: the sums, the capital amount and the digit boxes of the net amount.
+    const QStringList head =
+        rows(QStringLiteral("select totalamt, factamt, d_rveamt, discamt, totaltaxamt, cnamt, "
+                            "f1, y1, s1 from ss_sale where billcode = 'IMP-001'"))
+            .first()
+            .split(u'|');
+    EXPECT_NEAR(head.at(0).toDouble(), net, 1e-6);
+    EXPECT_NEAR(head.at(1).toDouble(), net, 1e-4);
+    EXPECT_NEAR(head.at(2).toDouble(), net, 1e-4);
+    EXPECT_EQ(head.at(3).toDouble(), 0);
+    EXPECT_NEAR(head.at(4).toDouble(), tax, 1e-6);
+    EXPECT_EQ(head.at(5), AmtToCN(net));
+    EXPECT_EQ(head.mid(6, 3), (QStringList{AmtDigitAt(0, net), AmtDigitAt(2, net), AmtDigitAt(3, net)}));
     // The first line: the goods found by code; 3 at 10.5 less 10 %, tax 0.13 by default.
     EXPECT_EQ(stored.at(0).split(u'|').mid(0, 4), (QStringList{"3", "10.5", "0.9", "0.13"}));
     EXPECT_EQ(stored.at(0).split(u'|').at(13), goods.at(1));
@@ -118,7 +161,7 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     EXPECT_FALSE(stored.at(1).split(u'|').at(14).isEmpty());
     EXPECT_EQ(stored.at(1).split(u'|').at(16), QStringLiteral("2023-08-01"));
 
-    // The notes: the imported number and a generated one; totals are the lines' sums.
+    // The notes: the imported number and a generated one.
     const QStringList notes =
         rows(QStringLiteral("select billcode, kh_name, companyid, billstate, totalqty, totalamt, "
                             "factamt from ss_sale order by saleid desc limit 2"));
@@ -128,11 +171,6 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     const QString generated = notes.at(0).section(u'|', 0, 0);
     EXPECT_FALSE(generated.isEmpty());
     EXPECT_NE(generated, QStringLiteral("IMP-001"));
-    EXPECT_EQ(
-        count(QStringLiteral("select sum(amt) = (select totalamt from ss_sale where billcode = 'IMP-001') "
-                             "from ss_saledetail d join ss_sale s on s.saleid = d.saleid "
-                             "where s.billcode = 'IMP-001'")),
-        1);
 }
 
 TEST_F(BillImportTest, ItemColumnsGiveOneLineEachAtTheirPrice)
@@ -189,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BillFailureCase{"1", "", "螺丝", "1", false, "导入失败！行(1)客户名称为空！"},
                       BillFailureCase{"1", "甲", "", "1", false, "导入失败！行(1)产品明细为空！"},
                       BillFailureCase{"x", "", "", "1", false, "导入失败！行(1)客户名称为空！"},
+                      BillFailureCase{"1", "甲", "螺丝", "-5", false, "导入失败！行(1)总金额不能为负数！"},
+                      BillFailureCase{"1", "甲", "螺丝", "-5", true, "导入成功！行(1)"},
                       BillFailureCase{"1", "甲", "螺丝", "1", false, "导入成功！行(1)"}));
 
 } // namespace
