@@ -16,7 +16,9 @@ QList<SelectedRowsWalk::Row> SelectedRowsWalk::Collect(const DataGrid *grid, con
         return rows;
     // Positions as the indicator shows them: the place among the shown data rows.
     const std::vector<int> order = grid->tableRowsInOrder();
-    const std::vector<int> selected = grid->selectedTableRows();
+    std::vector<int> selected = grid->checkedTableRows();
+    if (selected.empty())
+        selected = grid->selectedTableRows();
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         Row r;
         r.tableRow = *it;

@@ -22,7 +22,8 @@ public:
         qint64 id = 0; // the row's key
     };
 
-    // UI thread: the selected rows of the grid with their keys, last first.
+    // UI thread: the rows a batch command works on, with their keys, last first: the ticked
+    // rows, or the highlighted ones when none is ticked.
     static QList<Row> Collect(const DataGrid *grid, const QString &keyField);
 
     // Any thread: `request` per row gives the reply's message (empty: done). The ids of the

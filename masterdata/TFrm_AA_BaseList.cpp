@@ -70,7 +70,6 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *parent) : WorkerDialog(parent)
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid1->setRowCheckBoxesVisible(true);
-    cxGrid1->setChecksFollowSelection(true);
     cxGrid1->setIndicatorWidth(35);
     cxGrid1->setIndicatorDrawHandler(&DrawRowNumberIndicator);
     cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));

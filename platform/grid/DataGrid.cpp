@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -434,60 +433,8 @@ void DataGrid::setRowChecked(int tableRow, bool checked)
     if (m_model->isRowChecked(tableRow) == checked)
         return;
     m_model->setRowChecked(tableRow, checked);
-    if (m_model->isRowChecked(tableRow) != checked)
-        return;
-    selectRowOfCheck(tableRow, checked);
-    Q_EMIT rowCheckChanged(tableRow, checked);
-}
-
-void DataGrid::setChecksFollowSelection(bool on)
-{
-    if (m_checksFollowSelection == on)
-        return;
-    m_checksFollowSelection = on;
-    if (on)
-        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &DataGrid::checksFromSelection, Qt::UniqueConnection);
-    else
-        disconnect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                   &DataGrid::checksFromSelection);
-}
-
-void DataGrid::selectRowOfCheck(int tableRow, bool checked)
-{
-    if (!m_checksFollowSelection || m_syncingChecks || !selectionModel())
-        return;
-    const int dr = m_model->displayRowOfTableRow(tableRow);
-    if (dr < 0)
-        return;
-    m_syncingChecks = true;
-    selectionModel()->select(m_model->index(dr, 0),
-                             (checked ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                 QItemSelectionModel::Rows);
-    m_syncingChecks = false;
-}
-
-void DataGrid::checksFromSelection(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    if (m_syncingChecks)
-        return;
-    m_syncingChecks = true;
-    const auto apply = [this](const QItemSelection &ranges, bool checked) {
-        for (const QItemSelectionRange &range : ranges)
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                const int tr = m_model->tableRow(r);
-                if (tr < 0 || m_model->isRowChecked(tr) == checked)
-                    continue;
-                if (!checked && isDisplayRowSelected(r))
-                    continue; // another cell of the row is still selected
-                m_model->setRowChecked(tr, checked);
-                Q_EMIT rowCheckChanged(tr, checked);
-            }
-    };
-    apply(deselected, false);
-    apply(selected, true);
-    m_syncingChecks = false;
-    m_indicator->viewport()->update();
+    if (m_model->isRowChecked(tableRow) == checked)
+        Q_EMIT rowCheckChanged(tableRow, checked);
 }
 
 bool DataGrid::isRowChecked(int tableRow) const
@@ -498,14 +445,6 @@ bool DataGrid::isRowChecked(int tableRow) const
 void DataGrid::setAllRowsChecked(bool checked)
 {
     m_model->setAllRowsChecked(checked);
-    if (m_checksFollowSelection && !m_syncingChecks && selectionModel()) {
-        m_syncingChecks = true;
-        if (checked)
-            selectAll();
-        else
-            selectionModel()->clearSelection();
-        m_syncingChecks = false;
-    }
     m_indicator->viewport()->update();
 }
 

@@ -101,9 +101,6 @@ public:
     bool isRowChecked(int tableRow) const;
     void setAllRowsChecked(bool checked);
     std::vector<int> checkedTableRows() const; // in display order
-    // Ticks and selection as one: ticking a row selects it, a selected row shows its tick
-    // (the lists whose batch commands work on the selected rows).
-    void setChecksFollowSelection(bool on);
 
     // Indicator column
     void setIndicatorVisible(bool visible);
@@ -149,8 +146,6 @@ private:
     void updateIndicatorWidth();
     void paintGroupRows(QPainter &p, const QRect &exposed);
     void paintCorner(QAbstractButton *corner);
-    void selectRowOfCheck(int tableRow, bool checked);
-    void checksFromSelection(const QItemSelection &selected, const QItemSelection &deselected);
     int footerHeight() const;
 
     GridModel *m_model;
@@ -160,8 +155,6 @@ private:
     int m_updateDepth = 0;
     bool m_footerVisible = false;
     bool m_rowChecks = false;
-    bool m_checksFollowSelection = false;
-    bool m_syncingChecks = false;
     int m_indicatorWidth = 0;
     bool m_layingOut = false;
     IndicatorDrawHandler m_indicatorHandler;

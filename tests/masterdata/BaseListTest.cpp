@@ -212,9 +212,10 @@ TEST_F(BaseList, DeletingTheSelectedRowsTakesThemOut)
     choose(u"颜色列表"_qs);
     const int before = l.FDM_Master1.rowCount();
     ASSERT_GE(before, 3);
-    l.cxGrid1->selectRow(0);
+    // Two ticked rows; the highlighted one is not among them and stays.
+    l.cxGrid1->selectRow(1);
+    l.cxGrid1->setRowChecked(0, true);
     l.cxGrid1->setRowChecked(2, true);
-    EXPECT_EQ(l.cxGrid1->selectedTableRows(), (std::vector<int>{0, 2}));
     const QString kept = names().at(1);
     messages.answerNext(MessageSink::Answer::No);
     l.SpBtDelete->click();
