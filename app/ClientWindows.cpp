@@ -2,6 +2,7 @@
 
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
+#include "documents/DocumentsWindowFactories.h"
 #include "import/ImportWindowFactories.h"
 #include "masterdata/MasterDataWindowFactories.h"
 #include "printing/PrintStyleSync.h"
@@ -22,6 +23,7 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterDocumentsWindows(windows);
     RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);
     RegisterImportWindows(windows);
