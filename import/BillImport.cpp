@@ -163,9 +163,10 @@ void BillImport::readHeader(const QString &key, const QString &cell)
     m_values += billQuoted(value) + u',';
 }
 
-void BillImport::readLine(Line &line, const QString &key, const QString &cell)
+void BillImport::readLine(Line &line, const ImportMapping::Row &map, const QString &cell)
 {
-    if (m_inputFlag == 4) {
+    const QString &key = map.key;
+    if (m_inputFlag == InputFields::BillsItems) {
         // "*项目1" .. "项目8": the column's name is the goods, the cell the price.
         QString item = key;
         item.remove(u'*');
@@ -174,7 +175,8 @@ void BillImport::readLine(Line &line, const QString &key, const QString &cell)
             const int n = item.mid(2).toInt(&ok);
             if (ok && n >= 1 && n <= 8) {
                 double v = 0;
-                line.itemValues[n - 1] = billNumber(cell, v) ? v : 0;
+                line.itemNames[size_t(n - 1)] = m_columns.value(map.column);
+                line.itemValues[size_t(n - 1)] = billNumber(cell, v) ? v : 0;
             }
         } else if (key == u"说明") {
             line.remark = cell;
@@ -405,16 +407,12 @@ void BillImport::step(const SheetRows &sheet, int row)
         if (map.column < 0)
             continue;
         const QString cell = ImportMapping::cellText(sheet, row, map.column);
-        if (m_firstRow && InputFields::billHeaderKeys().contains(map.key)) {
+        static const QStringList headerKeys = InputFields::billHeaderKeys();
+        if (m_firstRow && headerKeys.contains(map.key)) {
             readHeader(map.key, cell);
             continue;
         }
-        if (m_inputFlag == InputFields::BillsItems && map.key.contains(QStringLiteral("项目"))) {
-            const int n = QString(map.key).remove(u'*').mid(2).toInt();
-            if (n >= 1 && n <= 8)
-                line.itemNames[size_t(n - 1)] = m_columns.value(map.column);
-        }
-        readLine(line, map.key, cell);
+        readLine(line, map, cell);
     }
     --m_lineCounter;
     if (m_inputFlag == InputFields::BillsGoods) {

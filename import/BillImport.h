@@ -65,7 +65,7 @@ private:
 
     void startBill(const SheetRows &sheet, int row);
     void readHeader(const QString &key, const QString &cell);
-    void readLine(Line &line, const QString &key, const QString &cell);
+    void readLine(Line &line, const ImportMapping::Row &map, const QString &cell);
     void addImportLine(const Line &line);
     int findOrCreateCustomer();
     void closeBill();
