@@ -13,6 +13,7 @@ class LoginEndpoints;
 class PackDataEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
+class ReportEndpoints;
 class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
@@ -47,5 +48,6 @@ private:
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;
     std::unique_ptr<StaffEndpoints> m_staff;
+    std::unique_ptr<ReportEndpoints> m_reports;
     EndpointHandlers m_handlers;
 };
