@@ -12,6 +12,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "staff/DeleteWalk.h"
+#include "staff/ListWindowParts.h"
 #include "staff/SysLogConditions.h"
 #include "staff/TFrm_Clt_OpLog.h"
 
@@ -86,30 +87,13 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
     cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setColumns(TFrm_Clt_OpLog::LogColumns());
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setSortingEnabled(true);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
+    ListWindowParts::SetupListGrid(cxGDBTV_M, TFrm_Clt_OpLog::LogColumns(), true);
     cxGDBTV_M->horizontalHeader()->setStretchLastSection(true);
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
-    ApplyGridStyles(cxGDBTV_M);
-
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    N6->setObjectName(QStringLiteral("N6"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
-    AutoResfreshPop1->addSeparator();
-    N1 = AutoResfreshPop1->addAction(QStringLiteral("导出数据"));
-    N1->setObjectName(QStringLiteral("N1"));
+    const ListWindowParts::RefreshExportMenu menu =
+        ListWindowParts::MakeRefreshExportMenu(this, cxGDBTV_M, "N1");
+    AutoResfreshPop1 = menu.menu;
+    N6 = menu.refresh;
+    N1 = menu.exportRows;
 
     Pager = new ListPager(this, this);
     Pager->ListGrid = cxGDBTV_M;
@@ -139,8 +123,6 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_Clt_SysLog::SpeedButton3Click);
     connect(SpBtDel, &QPushButton::clicked, this, &TFrm_Clt_SysLog::SpBtDelClick);
     connect(SpBtClose, &QPushButton::clicked, this, &TFrm_Clt_SysLog::closeWindow);
-    connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { AutoResfreshPop1->popup(cxGDBTV_M->viewport()->mapToGlobal(at)); });
     connect(N6, &QAction::triggered, Pager, &ListPager::Refresh);
     connect(N1, &QAction::triggered, this, &TFrm_Clt_SysLog::N1Click);
 }
