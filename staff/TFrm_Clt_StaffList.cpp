@@ -16,7 +16,6 @@
 #include "core/SyncProcedure.h"
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "staff/DeleteWalk.h"
@@ -26,13 +25,11 @@
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,13 +72,9 @@ QString staffListCopyReply(const QString &reply)
 }
 } // namespace
 
-TFrm_Clt_StaffList::TFrm_Clt_StaffList(QWidget *owner) : QWidget(owner)
+TFrm_Clt_StaffList::TFrm_Clt_StaffList(QWidget *owner) : TabbedListWindow(kStaffListCaption, owner)
 {
     setObjectName(QStringLiteral("TFrm_Clt_StaffList"));
-    setWindowTitle(kStaffListCaption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
     for (HttpClient *c : {&NHP_Master1, &NHP_Department, &NHP_GridCfg, &NHP_Edit1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -225,15 +218,6 @@ TFrm_Clt_StaffList::TFrm_Clt_StaffList(QWidget *owner) : QWidget(owner)
 TFrm_Clt_StaffList::~TFrm_Clt_StaffList()
 {
     cxGDBTV_M->setTable(nullptr);
-}
-
-void TFrm_Clt_StaffList::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TFrm_Clt_StaffList::FormShow()
@@ -554,44 +538,10 @@ bool TFrm_Clt_StaffList::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TabbedListWindow::eventFilter(watched, event);
 }
 
-void TFrm_Clt_StaffList::keyPressEvent(QKeyEvent *event)
+void TFrm_Clt_StaffList::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFrm_Clt_StaffList::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void TFrm_Clt_StaffList::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
     FDM_Master1.close();
-    event->accept();
-}
-
-void TFrm_Clt_StaffList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    EnsureMinSize(this);
-}
-
-void TFrm_Clt_StaffList::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }

@@ -2,9 +2,9 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
+#include "staff/TabbedListWindow.h"
 
 #include <QStringList>
-#include <QWidget>
 
 class ActivityIndicator;
 class DataGrid;
@@ -22,7 +22,7 @@ class QTreeWidget;
 // search text; adds, edits and deletes them, exports the grid, opens a member's pictures,
 // resets a login password to empty and copies one member's rights to other operators. A
 // tabbed child of the main window.
-class TFrm_Clt_StaffList : public QWidget
+class TFrm_Clt_StaffList : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -78,7 +78,7 @@ public:
     // The whole condition of a list read: the search part, the service state, the department.
     QString ListRowsCondition() const;
 
-    void FormShow();
+    void FormShow() override;
     void LoadDepartmentTree();
     void SetupListGrid();
     void FilterClick();
@@ -94,11 +94,7 @@ public:
     void N1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void closeTables() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -107,8 +103,6 @@ private:
     void startDelete();
     void startCopy(qint64 sourceId);
     void startReset(qint64 staffId);
-    void closeWindow();
 
-    bool m_shown = false;
     bool m_treeLoading = false;
 };

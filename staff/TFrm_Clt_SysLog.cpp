@@ -7,8 +7,6 @@
 #include "core/MessageSink.h"
 #include "core/Session.h"
 #include "core/SyncProcedure.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "staff/DeleteWalk.h"
@@ -16,13 +14,11 @@
 #include "staff/SysLogConditions.h"
 #include "staff/TFrm_Clt_OpLog.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -45,13 +41,9 @@ QPushButton *sysLogButton(QWidget *parent, const char *name, const QString &capt
 }
 } // namespace
 
-TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
+TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : TabbedListWindow(kSysLogCaption, owner)
 {
     setObjectName(QStringLiteral("TFrm_Clt_SysLog"));
-    setWindowTitle(kSysLogCaption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
     for (HttpClient *c : {&NHP_Master1, &NHP_Edit1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -132,15 +124,6 @@ TFrm_Clt_SysLog::~TFrm_Clt_SysLog()
     cxGDBTV_M->setTable(nullptr);
 }
 
-void TFrm_Clt_SysLog::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void TFrm_Clt_SysLog::FormShow()
 {
     LogCondition = QStringLiteral("datediff(day,opdate,getdate())=0");
@@ -213,44 +196,10 @@ bool TFrm_Clt_SysLog::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TabbedListWindow::eventFilter(watched, event);
 }
 
-void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent *event)
+void TFrm_Clt_SysLog::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFrm_Clt_SysLog::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void TFrm_Clt_SysLog::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
     FDM_Master1.close();
-    event->accept();
-}
-
-void TFrm_Clt_SysLog::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    EnsureMinSize(this);
-}
-
-void TFrm_Clt_SysLog::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }

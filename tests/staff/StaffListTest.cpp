@@ -6,6 +6,7 @@
 #include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
 #include "tests/staff/ModalDriver.h"
+#include "tests/staff/PagerProbe.h"
 #include "tests/staff/StaffFixture.h"
 
 #include <QComboBox>
@@ -50,15 +51,7 @@ protected:
         const QByteArray body = listBody();
         return member(body, "flag") + u'/' + member(body, "curpage");
     }
-    // Which of 首页, 上一页, 下一页, 尾页, 全部 are enabled, as five letters.
-    QString buttons() const
-    {
-        QString out;
-        for (QToolButton *b : {window->Pager->SpBtFirst, window->Pager->SpBtPrior, window->Pager->SpBtNext,
-                               window->Pager->SpBtLast, window->Pager->SpBtAll})
-            out += b->isEnabled() ? u'1' : u'0';
-        return out;
-    }
+    QString buttons() const { return EnabledPagerButtons(window->Pager); }
     QStringList names() const
     {
         QStringList out;
@@ -374,6 +367,15 @@ TEST_F(StaffList, TheEditorTakesTheChosenDepartmentAndAnEditHidesSaveAndNew)
     EXPECT_EQ(add.runs(), 1);
     EXPECT_EQ(groupName, node->text(0));
     EXPECT_GT(group, 0);
+}
+
+TEST_F(StaffList, EscClosesTheListAndItsRowsGoWithIt)
+{
+    TFrm_Clt_StaffList &w = open();
+    ASSERT_FALSE(w.FDM_Master1.isEmpty());
+    QTest::keyClick(w.Edit1, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.FDM_Master1.isActive());
 }
 
 } // namespace
