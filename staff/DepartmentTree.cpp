@@ -1,14 +1,10 @@
 #include "staff/DepartmentTree.h"
 
+#include "core/NODEDATA.h"
 #include "core/RecordRequests.h"
 #include "platform/data/MemTable.h"
-#include "staff/RecordFieldText.h"
 
 #include <QTreeWidget>
-
-namespace {
-constexpr int kDepartmentTreeIdRole = Qt::UserRole;
-}
 
 void DepartmentTree::Read(MemTable &departments, HttpClient &client)
 {
@@ -17,23 +13,26 @@ void DepartmentTree::Read(MemTable &departments, HttpClient &client)
                    QStringLiteral("useflag=0"));
 }
 
-void DepartmentTree::Fill(QTreeWidget *tree, MemTable &departments)
+void DepartmentTree::Fill(QTreeWidget *tree, const MemTable &departments)
 {
     tree->clear();
-    auto *root = new QTreeWidgetItem(tree, {QStringLiteral("全部")});
-    root->setData(0, kDepartmentTreeIdRole, 0);
-    if (departments.isActive()) {
-        for (departments.first(); !departments.eof(); departments.next()) {
-            auto *node = new QTreeWidgetItem(root, {RecordFieldText(departments, QStringLiteral("name"))});
-            node->setData(0, kDepartmentTreeIdRole,
-                          RecordFieldText(departments, QStringLiteral("departmentid")).toLongLong());
-        }
+    const NODEDATA rootData = NODEDATA::root();
+    auto *root = new QTreeWidgetItem(tree, {rootData.name});
+    SetNodeData(root, rootData);
+    const int idColumn = departments.fieldIndex(QStringLiteral("departmentid"));
+    const int nameColumn = departments.fieldIndex(QStringLiteral("name"));
+    for (int r = 0; departments.isActive() && idColumn >= 0 && nameColumn >= 0 && r < departments.rowCount();
+         ++r) {
+        NODEDATA data;
+        data.id = departments.value(r, idColumn).toInt();
+        data.name = departments.value(r, nameColumn).toString();
+        auto *node = new QTreeWidgetItem(root, {data.name});
+        SetNodeData(node, data);
     }
-    departments.close();
     tree->expandAll();
 }
 
 qint64 DepartmentTree::IdOf(const QTreeWidgetItem *node)
 {
-    return node && node->parent() ? node->data(0, kDepartmentTreeIdRole).toLongLong() : 0;
+    return node && node->parent() ? qMax(0, NodeDataOf(node).id) : 0;
 }

@@ -232,8 +232,7 @@ void FixedListWindow::SpBtDeleteClick()
 void FixedListWindow::startDelete()
 {
     auto walk = std::make_shared<DeleteWalk>();
-    const std::vector<DeleteWalk::Target> targets =
-        DeleteWalk::Targets(cxGDBTV_M, FDM_Master1, m_setup.keyField);
+    const QList<DeleteWalk::Target> targets = DeleteWalk::Targets(cxGDBTV_M, m_setup.keyField);
     const qint64 opId = session().OpID;
     WorkerPlan plan;
     plan.busyOn = [this] {
@@ -253,7 +252,7 @@ void FixedListWindow::startDelete()
     };
     plan.after = [this, walk] {
         if (!walk->failures().isEmpty())
-            Synchronize([this, walk] { walk->failures().show(this); });
+            Synchronize([this, walk] { walk->ShowFailures(this); });
     };
     RunWorker(this, std::move(plan));
 }

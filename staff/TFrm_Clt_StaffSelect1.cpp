@@ -145,6 +145,7 @@ void TFrm_Clt_StaffSelect1::LoadDepartmentTree()
 {
     DepartmentTree::Read(FDM_Department, NHP_Department);
     DepartmentTree::Fill(TreeView1, FDM_Department);
+    FDM_Department.close();
 }
 
 void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *event)

@@ -165,8 +165,7 @@ void TFrm_Clt_SysLog::SpBtDelClick()
 void TFrm_Clt_SysLog::startDelete()
 {
     auto walk = std::make_shared<DeleteWalk>();
-    const std::vector<DeleteWalk::Target> targets =
-        DeleteWalk::Targets(cxGDBTV_M, FDM_Master1, QStringLiteral("logid"));
+    const QList<DeleteWalk::Target> targets = DeleteWalk::Targets(cxGDBTV_M, QStringLiteral("logid"));
     WorkerPlan plan;
     plan.busyOn = [this] { Pager->ShowListBusy(true, session().WaitTextDelete, kSysLogDeleteMode); };
     plan.work = [this, walk, targets] {
@@ -178,7 +177,7 @@ void TFrm_Clt_SysLog::startDelete()
     };
     plan.after = [this, walk] {
         if (!walk->failures().isEmpty())
-            Synchronize([this, walk] { walk->failures().show(this); });
+            Synchronize([this, walk] { walk->ShowFailures(this); });
     };
     RunWorker(this, std::move(plan));
 }

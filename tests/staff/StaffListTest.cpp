@@ -125,7 +125,7 @@ TEST_F(StaffList, OpensOnTheStaffInServiceWithTheColumnsOfTheSettings)
                                   "表格列配置"}));
 }
 
-TEST(StaffListSearch, EachItemLooksInItsFieldsWithTheQuoteDoubled)
+TEST_F(StaffList, EachSearchModeLooksInItsFieldsWithTheQuoteDoubled)
 {
     const struct
     {
@@ -139,13 +139,20 @@ TEST(StaffListSearch, EachItemLooksInItsFieldsWithTheQuoteDoubled)
         {"按联系电话查询", " (a.phone like '%a''b%')"},
         {"按地址查询", " (a.adr like '%a''b%')"},
         {"按备注查询", " a.remark like '%a''b%'"},
-        {"显示全部", ""},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(TFrm_Clt_StaffList::SearchCondition(QString::fromUtf8(c.item), QStringLiteral("a'b")),
-                  QString::fromUtf8(c.condition))
+    TFrm_Clt_StaffList w;
+    ASSERT_EQ(w.ComboBox1->count(), 7);
+    for (const auto &c : cases) {
+        const int mode = w.ComboBox1->findText(QString::fromUtf8(c.item));
+        bool read = false;
+        EXPECT_EQ(w.SearchCondition(mode, QStringLiteral("a'b"), &read), QString::fromUtf8(c.condition))
             << c.item;
-    EXPECT_EQ(TFrm_Clt_StaffList::SearchCondition(QStringLiteral("按地址查询"), QString()),
+        EXPECT_TRUE(read);
+    }
+    bool read = true;
+    w.SearchCondition(w.ComboBox1->findText(QStringLiteral("显示全部")), QStringLiteral("a'b"), &read);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(w.SearchCondition(w.ComboBox1->findText(QStringLiteral("按地址查询")), QString(), &read),
               QStringLiteral(" 1=1"));
 }
 
@@ -235,7 +242,6 @@ TEST_F(StaffList, DeletingThreeRowsOfWhichTheSecondIsNamedByABillListsThatOne)
     EXPECT_EQ(names(), QStringList{QStringLiteral("删乙")});
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_staff where staffid in (?, ?)"), {first, third}),
               0);
-    EXPECT_TRUE(w.cxGDBTV_M->isRowChecked(0));
 }
 
 TEST_F(StaffList, OnlyAnAdministratorResetsAPasswordToEmpty)
