@@ -39,8 +39,8 @@ protected:
     }
     QByteArray listBody()
     {
-        for (auto it = sent(QStringLiteral("AA_GetPackData")).crbegin();
-             it != sent(QStringLiteral("AA_GetPackData")).crend(); ++it)
+        const QList<RequestJournal::Entry> reads = sent(QStringLiteral("AA_GetPackData"));
+        for (auto it = reads.crbegin(); it != reads.crend(); ++it)
             if (member(it->body, "tablename") == u"v_aa_stafflist a")
                 return it->body;
         return {};
