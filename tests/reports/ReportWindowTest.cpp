@@ -1,3 +1,5 @@
+#include "core/TFrm_AA_TwoQuery.h"
+#include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
 #include "tests/reports/ReportsFixture.h"
 
@@ -283,6 +285,90 @@ TEST_F(ReportWindows, ExportNeedsTheWindowsRightAndAFailedReplyLeavesAnEmptyUsab
     EXPECT_EQ(broken.cxGDBTV_M->recordCount(), 0);
     EXPECT_TRUE(broken.isEnabled());
     EXPECT_GT(broken.cxGDBTV_M->gridColumnCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportWindows, PickingACustomerFillsTheContactRowsWithoutTickingThem)
+{
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    PopupEdit *box = w.lookupBox(QStringLiteral("Box_Company"));
+    w.PageControl1->setCurrentIndex(0);
+    box->setFocus();
+    server.journal().clear();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Down);
+    settle();
+    QApplication::processEvents();
+    const QByteArray search = lastBody(QStringLiteral("AA_GetPackData"));
+    EXPECT_TRUE(member(search, "tablename").startsWith(QStringLiteral("aa_company"))) << search.constData();
+    ASSERT_GT(w.Frm_AA_TwoQuery1->FDM_Pop.rowCount(), 0);
+    w.Frm_AA_TwoQuery1->FDM_Pop.first();
+    const QString name = w.Frm_AA_TwoQuery1->FDM_Pop.fieldValue(QStringLiteral("name")).toString();
+    const QString adr = w.Frm_AA_TwoQuery1->FDM_Pop.fieldValue(QStringLiteral("adr")).toString();
+    w.Frm_AA_TwoQuery1->cxGrid1->setCurrentTableRow(0);
+    w.Frm_AA_TwoQuery1->PickRow();
+    settle();
+    EXPECT_EQ(box->text(), name);
+    EXPECT_EQ(w.edit(QStringLiteral("Edit4"))->text(), adr);
+    EXPECT_FALSE(w.edit(QStringLiteral("Edit5"))->text().isEmpty());
+    EXPECT_FALSE(w.checkBox(QStringLiteral("CheckBox6"))->isChecked());
+    EXPECT_FALSE(w.checkBox(QStringLiteral("CheckBox9"))->isChecked());
+    // Typing into a lookup box does nothing: a value comes only from the panel.
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("xyz"));
+    EXPECT_EQ(box->text(), name);
+
+    w.checkBox(QStringLiteral("CheckBox9"))->setChecked(true);
+    click(w.SpeedButton3);
+    EXPECT_EQ(
+        member(lastReport(), "condition1"),
+        QStringLiteral("1=1 and b.billdate>='2023-08-01' and b.billdate<='2023-08-31' and b.adr like '%") +
+            QString(adr).replace(u'\'', QStringLiteral("''")) + QStringLiteral("%'"));
+}
+
+TEST_F(ReportWindows, ByKeyboardAt1024x768)
+{
+    ReportWindow &w = open("TFrm_RE_SS_ChargeDetail1");
+    w.resize(1024, 768);
+    QApplication::processEvents();
+    for (QWidget *c :
+         std::initializer_list<QWidget *>{w.SpeedButton3, w.SpeedButton26, w.SpeedButton27, w.SpeedButton2,
+                                          w.SpBtClose, w.CheckBox23, w.cxGDBTV_M}) {
+        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), w.size()).contains(r)) << c->objectName().toStdString();
+    }
+    // Space on 统计 loads with the panel's condition; F5 reloads; Esc closes.
+    w.SpeedButton3->setFocus();
+    const qsizetype before = server.journal().forEndpoint(QStringLiteral("RE_Report")).size();
+    QTest::keyClick(w.SpeedButton3, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(member(lastReport(), "condition1"),
+              QStringLiteral("1=1 and b.billdate>='2023-08-01' and b.billdate<='2023-08-31'"));
+    QTest::keyClick(w.cxGDBTV_M, Qt::Key_F5);
+    settle();
+    EXPECT_EQ(server.journal().forEndpoint(QStringLiteral("RE_Report")).size(), before + 2);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ReportWindows, TheSummaryWindowsShowTheDetailWindowsCaptions)
+{
+    // The operator's own caption of 客户名称 in the detail settings renames the row in both.
+    execSql(QStringLiteral(
+                "insert into aa_stafflvcfg (staffid, gridname, s_truecolname, d_colcaption, m_colcaption, "
+                "m_colno, m_showflag) values (?, '送货统计明细', 'by_companyname', '客户名称', '购货单位', "
+                "1, 1)"),
+            {DemoData::kAdminId});
+    for (const char *c : {"TFrm_RE_SS_SaleDetail1", "TFrm_RE_SS_SaleTotal1"}) {
+        ReportWindow &w = open(c);
+        const QLabel *caption = w.GridPanel1->findChild<QLabel *>(QStringLiteral("Label_Box_Company"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("购货单位：")) << c;
+        EXPECT_FALSE(w.AID_Label->isVisible());
+    }
 }
 
 } // namespace

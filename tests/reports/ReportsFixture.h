@@ -99,6 +99,15 @@ protected:
         return out;
     }
 
+    void execSql(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(db->database());
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+    }
+
     GridModel &model() { return *window->cxGDBTV_M->gridModel(); }
     int gridColumn(const QString &field) { return window->cxGDBTV_M->columnIndex(field); }
     // The sum a footer item shows for a field, as a number.
