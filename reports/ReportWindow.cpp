@@ -8,6 +8,7 @@
 #include "core/GridExport.h"
 #include "core/GridNumericCell.h"
 #include "core/GridStyles.h"
+#include "core/NumberText.h"
 #include "core/OpenGridCfg.h"
 #include "core/PrintBillRoute.h"
 #include "core/Rights.h"
@@ -23,12 +24,15 @@
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
+#include "reports/StatementWorkbook.h"
+#include "shell/ClientConfigIni.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +44,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -71,6 +76,43 @@ struct ReportRequest
     QString sort;
     MemTable rows;
 };
+
+ReportWindow::StatementFileChooser &statementFileChooser()
+{
+    static ReportWindow::StatementFileChooser chooser;
+    return chooser;
+}
+
+// The issuer, account and contact texts of the statement: config.ini [Statement].
+StatementWorkbook::Texts readStatementTexts()
+{
+    QSettings ini(ClientConfigIni::fileName(), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Statement"));
+    StatementWorkbook::Texts texts;
+    texts.IssuerName = ini.value(QStringLiteral("IssuerName")).toString();
+    for (int i = 1; i <= 3; ++i)
+        texts.AccountLines.append(ini.value(QStringLiteral("AccountLine%1").arg(i)).toString());
+    texts.ContactLine = ini.value(QStringLiteral("ContactLine")).toString();
+    return texts;
+}
+
+// A report value as the statement writes it; "" for null.
+QString statementValueText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberText::general(v.toDouble());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
 } // namespace
 
 ReportWindow::ReportWindow(const ReportWindowSpec &spec, QWidget *owner) : QWidget(owner), m_spec(spec)
@@ -302,6 +344,19 @@ QWidget *ReportWindow::buildReportPanel()
         N3->setObjectName(QStringLiteral("N3"));
         connect(N2, &QAction::triggered, this, &ReportWindow::N2Click);
         connect(N3, &QAction::triggered, this, &ReportWindow::N3Click);
+    }
+    if (m_spec.printButton) {
+        // The workbook commands stay hidden unless the installation asks for them.
+        PopupMenu1->addSeparator();
+        N11 = PopupMenu1->addAction(QStringLiteral("定制导出1"));
+        N11->setObjectName(QStringLiteral("N11"));
+        N21 = PopupMenu1->addAction(QStringLiteral("定制导出2"));
+        N21->setObjectName(QStringLiteral("N21"));
+        const bool shown = ClientConfigIni::readInt(QStringLiteral("CustomExport")) == 1;
+        N11->setVisible(shown);
+        N21->setVisible(shown);
+        connect(N11, &QAction::triggered, this, &ReportWindow::N11Click);
+        connect(N21, &QAction::triggered, this, &ReportWindow::N21Click);
     }
     PopupMenu1->addSeparator();
     N5 = PopupMenu1->addAction(QStringLiteral("表格列配置"));
@@ -768,4 +823,92 @@ void ReportWindow::closeWindow()
         frame->close();
     else
         close();
+}
+
+void ReportWindow::SetStatementFileChooser(StatementFileChooser chooser)
+{
+    statementFileChooser() = std::move(chooser);
+}
+
+void ReportWindow::N11Click()
+{
+    statementCommand(0);
+}
+
+void ReportWindow::N21Click()
+{
+    statementCommand(1);
+}
+
+void ReportWindow::statementCommand(int kind)
+{
+    if (!CheckRight(QStringLiteral("0101810"), RefusalPath::StaffRecord))
+        return;
+    if (FDM_Master1.rowCount() == 0) {
+        ShowInfo(QStringLiteral("当前无数据！"));
+        return;
+    }
+    const QString proposed = QStringLiteral("对账单_") +
+                             Clock::now().toString(QStringLiteral("yyyyMMddhhmmss")) +
+                             QStringLiteral(".xlsx");
+    const StatementFileChooser &chooser = statementFileChooser();
+    const QString file = chooser ? chooser(this, proposed)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("保存文件"), proposed,
+                                                                QStringLiteral("Excel文件(*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    StatementKind = kind;
+    StartStatementExport(file);
+}
+
+void ReportWindow::StartStatementExport(const QString &fileName)
+{
+    auto data = std::make_shared<StatementWorkbook::Data>();
+    WorkerPlan plan;
+    plan.busyOn = [this, data] {
+        StatementMessage.clear();
+        ShowReportBusy(true, QStringLiteral("正在导出数据，请稍候......"), 0);
+        // What the statement shows, read here; the file is written on the worker.
+        for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
+            data->columns.append({cxGDBTV_M->gridColumn(i).caption, cxGDBTV_M->gridColumn(i).width});
+        QVector<int> fields;
+        for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
+            fields.append(FDM_Master1.fieldIndex(cxGDBTV_M->gridColumn(i).fieldName));
+        for (int r = 0; r < FDM_Master1.rowCount(); ++r) {
+            QStringList values;
+            for (int f : fields)
+                values.append(f < 0 ? QString() : statementValueText(FDM_Master1.value(r, f)));
+            data->rows.append(values);
+        }
+        if (QLineEdit *remark = edit(QStringLiteral("Edit1")))
+            data->title = remark->text();
+        data->from = picker(QStringLiteral("DateTimePicker1"))->date();
+        data->to = picker(QStringLiteral("DateTimePicker2"))->date();
+        data->today = Clock::today();
+        data->opName = session().OpName;
+        data->texts = readStatementTexts();
+        data->kind = StatementKind;
+    };
+    plan.work = [this, data, fileName] {
+        QString error;
+        const bool ok = StatementWorkbook::Write(*data, fileName, &error, [this](const QString &text) {
+            Synchronize([this, text] { ShowSharedWait(text, this); });
+        });
+        Synchronize([this, ok, error] {
+            StatementMessage = ok ? QStringLiteral("导出完成！") : QStringLiteral("导出失败！") + error;
+        });
+    };
+    plan.busyOff = [this] { ShowReportBusy(false, QString(), 0); };
+    plan.after = [this] {
+        Synchronize([this] {
+            if (!StatementMessage.isEmpty())
+                ShowReportMessage(StatementMessage);
+        });
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void ReportWindow::ShowReportMessage(const QString &text)
+{
+    ShowInfo(text);
 }

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 class ActivityIndicator;
 class DataGrid;
 class PopupEdit;
@@ -75,6 +77,8 @@ public:
     QAction *N2 = nullptr;       // 收拢
     QAction *N3 = nullptr;       // 展开
     QAction *N5 = nullptr;       // 表格列配置
+    QAction *N11 = nullptr;      // 定制导出1 (sales detail; hidden unless config.ini allows it)
+    QAction *N21 = nullptr;      // 定制导出2
     QMenu *PM_Print = nullptr;
 
     // The filter controls by object name.
@@ -113,6 +117,17 @@ public:
     void SpeedButton1Click();
     void PrintStatement(int styleId);
 
+    // The statement workbook: 0 定制导出1, 1 定制导出2.
+    int StatementKind = 0;
+    QString StatementMessage;
+    void N11Click();
+    void N21Click();
+    void StartStatementExport(const QString &fileName);
+    void ShowReportMessage(const QString &text);
+    // The save dialog of the workbook; tests put in their own (empty: the dialog).
+    using StatementFileChooser = std::function<QString(QWidget *parent, const QString &proposedName)>;
+    static void SetStatementFileChooser(StatementFileChooser chooser);
+
     // The cell painter of a window kind, before the grid draws the cell.
     static void PaintReportCell(ReportWindowSpec::Painter painter, GridCellStyle &canvas,
                                 const GridDataCell &cell);
@@ -130,6 +145,7 @@ private:
     void buildLookups();
     void bindLookup(const ReportConditions::Row &row, PopupEdit *box);
     void closeWindow();
+    void statementCommand(int kind);
 
     const ReportWindowSpec &m_spec;
     QButtonGroup *m_radios = nullptr;

@@ -157,3 +157,95 @@ TEST_F(StatementPrint, PrintNeedsItsRight)
 }
 
 } // namespace
+
+namespace {
+
+class StatementExport : public ReportsFixture
+{
+protected:
+    void TearDown() override
+    {
+        ReportWindow::SetStatementFileChooser({});
+        ReportsFixture::TearDown();
+    }
+    void writeConfig(const QByteArray &text)
+    {
+        QFile f(path("config.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+TEST_F(StatementExport, HiddenUnlessTheInstallationAsksForIt)
+{
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    ASSERT_NE(w.N11, nullptr);
+    EXPECT_FALSE(w.N11->isVisible());
+    EXPECT_FALSE(w.N21->isVisible());
+    EXPECT_EQ(w.N11->text(), QStringLiteral("定制导出1"));
+    writeConfig("[Other]\nCustomExport=1\n");
+    ReportWindow &shown = open("TFrm_RE_SS_SaleDetail1");
+    EXPECT_TRUE(shown.N11->isVisible());
+    EXPECT_TRUE(shown.N21->isVisible());
+    // Only the sales detail has them.
+    open("TFrm_RE_SS_ChargeDetail1");
+    EXPECT_EQ(window->N11, nullptr);
+}
+
+TEST_F(StatementExport, WritesTheReportRowsWithTheConfiguredTexts)
+{
+    writeConfig(
+        QStringLiteral("[Other]\nCustomExport=1\n[Statement]\nIssuerName=华商配送\nAccountLine1=工商银行   "
+                       "朝阳支行   户名：华商 6222 0000 1111 2222\nAccountLine2=\nAccountLine3=\n"
+                       "ContactLine=办公室电话：010-1\n")
+            .toUtf8());
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    ASSERT_GT(w.FDM_Master1.rowCount(), 0);
+    QString proposed;
+    const QString file = path("statement.xlsx");
+    ReportWindow::SetStatementFileChooser([&](QWidget *, const QString &name) {
+        proposed = name;
+        return file;
+    });
+    w.N11->trigger();
+    settle();
+    EXPECT_EQ(proposed, QStringLiteral("对账单_20230831100000.xlsx"));
+    EXPECT_EQ(w.StatementKind, 0);
+    EXPECT_EQ(messages.last().text, QStringLiteral("导出完成！"));
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_TRUE(QFile::exists(file));
+
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "print(ws.max_row)\nprint(ws['A2'].value)\nprint(ws['A3'].value)\n"
+                            "print(ws.cell(row=ws.max_row, column=1).value.strip())\n"
+                            "print(ws.cell(row=ws.max_row - 4, column=1).value)"),
+             file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 5) << p.readAllStandardError().constData();
+    EXPECT_EQ(lines[0].toInt(), 3 + w.FDM_Master1.rowCount() + 1 + 6);
+    EXPECT_EQ(lines[1], QStringLiteral("2023年08月01日-2023年08月31日 对账单"));
+    EXPECT_EQ(lines[2], QStringLiteral("送货日期"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("华商配送"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("做账日期:2023年08月31日")));
+    EXPECT_EQ(lines[4], QStringLiteral("工商银行   朝阳支行   户名：华商 6222 0000 1111 2222"));
+
+    // Cancelled: nothing; no right: refused.
+    ReportWindow::SetStatementFileChooser([](QWidget *, const QString &) { return QString(); });
+    messages.clear();
+    w.N21->trigger();
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    session().RightName = QStringLiteral("操作员权限");
+    session().RightDetail = QStringLiteral("0101802");
+    w.N21->trigger();
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral(
+                  "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->送货明细"
+                  "统计中添加【导出】权限！"));
+}
+
+} // namespace
