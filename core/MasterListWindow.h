@@ -160,9 +160,9 @@ protected:
     // The record buttons and the double click.
     virtual void SpBtAddClick() {}
     virtual void SpBtEditClick() {}
-    // Further grids of the column-settings worker: load on the worker, build on the UI thread.
+    // Further grids of the column-settings worker when GridCfgScope is 0: runs on the worker
+    // after the list grid is built, and builds them in its own synchronous step.
     virtual void loadMoreGridSettings() {}
-    virtual void buildMoreGrids() {}
     // After a delete or batch update changed rows locally (UI thread).
     virtual void afterRowsWalked() {}
 
