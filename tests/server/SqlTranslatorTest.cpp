@@ -4,8 +4,10 @@
 #include "platform/net/Base64.h"
 #include "server/ServerClock.h"
 #include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
+#include "tests/support/DemoDatabaseFile.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -64,9 +66,16 @@ public:
     DemoDatabase()
     {
         ServerClock::setFixed(kNow);
-        db = std::make_unique<ServerDatabase>(dir.filePath(QStringLiteral("server.sqlite")));
+        const QString file = dir.filePath(QStringLiteral("server.sqlite"));
+        ServerSettings demo;
+        demo.cheapDemoHashes = true;
         QString error;
-        if (!db->open(&error) || !db->fillDemoData(&error)) {
+        if (!DemoDatabaseFile::copyTo(file, demo, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return;
+        }
+        db = std::make_unique<ServerDatabase>(file);
+        if (!db->open(&error)) {
             ADD_FAILURE() << error.toStdString();
             return;
         }
@@ -293,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Category trees and the goods list of a category.
         ReadCase{"aa_goodstype", "*", "", "tablecode asc", Measure::Count,
                  "select count(*) from aa_goodstype", 1},
-        ReadCase{"v_aa_goodslist a", "*", " 1=1 and a.useflag=0 and a.levelcode like '01%'", "goodsid asc",
+        ReadCase{"v_aa_goodslist a", "*", " 1=1 and a.useflag=0 and a.levelcode like '001%'", "goodsid asc",
                  Measure::Count,
                  "select count(*) from aa_goods g join aa_goodstype t on t.goodstypeid = g.goodstypeid "
-                 "where g.useflag = 0 and t.levelcode like '01%'",
+                 "where g.useflag = 0 and t.levelcode like '001%'",
                  1},
         // The lookup panels' searches, with the extra conditions of their hosts.
         ReadCase{"v_aa_goodslist a", "*",
