@@ -3,7 +3,9 @@
 #include "core/NODEDATA.h"
 #include "platform/data/MemTable.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <vector>
@@ -41,11 +43,23 @@ QTreeWidgetItem *makeItem(const std::vector<Node> &nodes, int i, const QIcon &ic
 }
 } // namespace
 
+QIcon CategoryNodeIcon()
+{
+    QStyle *style = QApplication::style();
+    QIcon icon;
+    for (const QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32)}) {
+        icon.addPixmap(style->standardIcon(QStyle::SP_DirClosedIcon).pixmap(size), QIcon::Normal);
+        icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(size), QIcon::Selected);
+    }
+    return icon;
+}
+
 void BuildCategoryTree(const MemTable &rows, bool withRoot, QTreeWidget *tree, const QString &idField,
-                       const QIcon &nodeIcon)
+                       const QIcon &givenIcon)
 {
     if (!tree)
         return;
+    const QIcon nodeIcon = givenIcon.isNull() ? CategoryNodeIcon() : givenIcon;
     // The tree is worked out on plain nodes first and handed to the view in one go.
     std::vector<Node> nodes;
     QHash<QString, int> byId; // id text -> the first node with it

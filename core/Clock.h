@@ -14,4 +14,10 @@ public:
     // Fixes now() at the given moment until cleared; for tests.
     static void setFixed(const QDateTime &moment);
     static void clearFixed();
+
+    // Milliseconds on a monotonic clock, for measuring spans (the idle time): never set
+    // back and untouched by changes of the date and time. Tests may fix it.
+    static qint64 tickMs();
+    static void setFixedTick(qint64 ms);
+    static void clearFixedTick();
 };

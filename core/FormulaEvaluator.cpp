@@ -82,17 +82,52 @@ bool skipSigns(const QString &t, qsizetype &i)
     return negative;
 }
 
-Outcome evaluate(QString t)
+bool isOperandChar(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+}
+
+// Brackets must stand apart from their neighbours: a number or a bracket directly before
+// "(" or after ")" would otherwise be glued to the bracket's result ("2(3+4)" reading 27),
+// and a ")" without its "(" would stay in the text. An unclosed "(" is left to the
+// bracket pass, which names it.
+bool bracketsStandApart(const QString &t)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('(')) {
+            if (i > 0 && (isOperandChar(t.at(i - 1)) || t.at(i - 1) == QLatin1Char(')')))
+                return false;
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth == 0)
+                return false;
+            if (i + 1 < t.size() && isOperandChar(t.at(i + 1)))
+                return false;
+            --depth;
+        }
+    }
+    return true;
+}
+
+// `typed` is the formula as given; the texts of its brackets hold intermediate results,
+// which may carry an exponent ("3.33333333333333E-6"), and are checked no further.
+Outcome evaluate(QString t, bool typed)
 {
     t.remove(QLatin1Char(' '));
     if (t.isEmpty())
         return failed(kEmpty);
-    for (QChar c : t) {
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !QStringLiteral("()*+-./[]{}").contains(c))
-            return failed(kIllegal);
+    if (typed) {
+        for (QChar c : t) {
+            if (!isOperandChar(c) && !QStringLiteral("()*+-/[]{}").contains(c))
+                return failed(kIllegal);
+        }
+        t.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char('{'), QLatin1Char('('));
+        t.replace(QLatin1Char(']'), QLatin1Char(')')).replace(QLatin1Char('}'), QLatin1Char(')'));
+        if (!bracketsStandApart(t))
+            return failed(kGeneric);
     }
-    t.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char('{'), QLatin1Char('('));
-    t.replace(QLatin1Char(']'), QLatin1Char(')')).replace(QLatin1Char('}'), QLatin1Char(')'));
 
     // Brackets, innermost last one first.
     for (qsizetype open = t.lastIndexOf(QLatin1Char('(')); open >= 0;
@@ -100,7 +135,7 @@ Outcome evaluate(QString t)
         const qsizetype close = t.indexOf(QLatin1Char(')'), open + 1);
         if (close < 0)
             return failed(kUnpaired);
-        const Outcome inner = evaluate(t.mid(open + 1, close - open - 1));
+        const Outcome inner = evaluate(t.mid(open + 1, close - open - 1), false);
         if (!inner.ok)
             return open == 0 && close == t.size() - 1 ? inner : failed(kGeneric);
         t = t.left(open) + inner.text + t.mid(close + 1);
@@ -186,5 +221,5 @@ Outcome evaluate(QString t)
 
 QString CheckFormula(const QString &formula)
 {
-    return evaluate(formula).text;
+    return evaluate(formula, true).text;
 }

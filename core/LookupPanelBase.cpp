@@ -342,7 +342,8 @@ void LookupPanelBase::SpBtCloseClick()
 void LookupPanelBase::SpBtClearClick()
 {
     if (GridMode == 1) {
-        if (editHostRow(false)) {
+        // Into edit mode as a pick goes, an empty host table included: a row to clear.
+        if (editHostRow(true)) {
             HostDataSet->setFieldValue(HostField, QString());
             if (HostDataSet->fieldIndex(KeyField) >= 0)
                 HostDataSet->setFieldValue(KeyField, 0);

@@ -2,8 +2,10 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -58,7 +60,17 @@ struct Decimal
     }
 };
 
-Decimal decimalOf(double value)
+bool fitsDouble(const Decimal &d)
+{
+    const std::string text = "0." + d.digits + "e" + std::to_string(d.exponent);
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return res.ec == std::errc() && std::isfinite(v);
+}
+
+// The shortest digits that read back as the value, rounded to 15 significant digits when
+// `general`: the texts of general() and plain() carry 15 digits, a pattern every digit.
+Decimal decimalOf(double value, bool general = true)
 {
     Decimal d;
     if (value == 0)
@@ -76,7 +88,18 @@ Decimal decimalOf(double value)
     d.exponent = std::stoi(text.substr(e + 1)) + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
+    if (!general)
+        return d;
+    const Decimal shortest = d;
     d.roundTo(kSignificantDigits);
+    // Rounding up near the top of the range would write a text that no longer reads as a
+    // double (1.79769313486232E308); cut there instead.
+    if (d.exponent > std::numeric_limits<double>::max_exponent10 && !fitsDouble(d)) {
+        d = shortest;
+        d.digits.resize(std::min(d.digits.size(), size_t(kSignificantDigits)));
+        while (!d.digits.empty() && d.digits.back() == '0')
+            d.digits.pop_back();
+    }
     return d;
 }
 
@@ -345,7 +368,8 @@ QString NumberText::general(double value)
     const Decimal d = decimalOf(value);
     if (d.isZero())
         return QStringLiteral("0");
-    if (d.exponent <= kSignificantDigits && d.exponent >= -3)
+    // Fixed down to 0.00001 (exponent -4), a mantissa and exponent below.
+    if (d.exponent <= kSignificantDigits && d.exponent >= -4)
         return fixedText(d);
     QString out;
     if (d.negative)
@@ -372,7 +396,9 @@ QString NumberText::format(double value, const QString &pattern)
     if (pattern.isEmpty() || !std::isfinite(value))
         return general(value);
     const QList<QString> sections = splitSections(pattern);
-    const Decimal exact = decimalOf(value);
+    // One rounding only, at the pattern's last digit, from the shortest digits: a 15-digit
+    // text first would round twice (1.4999999999999998 would show "2" under "0").
+    const Decimal exact = decimalOf(value, false);
 
     int index = exact.negative && sections.size() > 1 && !sections[1].isEmpty() ? 1 : 0;
     Section section = parseSection(sections[index]);

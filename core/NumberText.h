@@ -6,17 +6,19 @@
 // decimal point and "," the thousands separator everywhere, whatever LANG says.
 //
 // Every conversion works on the value's decimal digits: the shortest digits that read back
-// as the same double, rounded half away from zero to 15 significant digits. So 2.675 is
-// taken as 2.675 (not as the 2.67499999… that the binary holds) and 0.1 + 0.2 as 0.3.
+// as the same double, so 2.675 is taken as 2.675 (not as the 2.67499999… that the binary
+// holds). general() and plain() round those half away from zero to 15 significant digits
+// (0.1 + 0.2 writes 0.3); a pattern keeps them all and rounds once, at its last digit.
 class NumberText
 {
 public:
     // The general form with up to 15 significant digits and no trailing zeros: fixed
-    // notation while the value has at most 15 integer digits and is at least 0.0001 in
+    // notation while the value has at most 15 integer digits and is at least 0.00001 in
     // magnitude, else a mantissa, "E", a "-" for a negative exponent, and the exponent
-    // without leading zeros: "0.1", "0.0001", "1E-5", "123456789012345",
+    // without leading zeros: "0.1", "0.00001", "1E-6", "123456789012345",
     // "1.23456789012346E15". Zero of either sign is "0"; "NAN", "INF" and "-INF" stand
-    // for the values that are not finite.
+    // for the values that are not finite. Every finite text reads back with parse(): at
+    // the top of the range the 15th digit is cut, not rounded up.
     static QString general(double value);
 
     // Fixed notation only, no exponent, no thousands separators, no trailing zeros, up to

@@ -23,8 +23,11 @@ struct Session
     int SoftID = 9;
     QString SiteBaseUrl;
     int UpdateSerial = 18;
-    QString UpdatePublicKey; // Ed25519 key of the update programs' signer, Base64 text
-    QString TimeServerHost = QStringLiteral("ntp.aliyun.com"); // network time (SNTP) server
+    // Ed25519 key of the update programs' signer, Base64 text: built in, or config.ini
+    // [Update] PublicKey
+    QString UpdatePublicKey;
+    // Network time (SNTP) server: a public one, or config.ini [Time] Server
+    QString TimeServerHost = QStringLiteral("ntp.aliyun.com");
     int TimeServerPort = 123;
     QString FooterCaption; // short rights line of the dialogs' footer, a build setting
     QString FooterNotice;  // full rights notice (footer click, about window), a build setting

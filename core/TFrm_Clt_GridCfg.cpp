@@ -3,8 +3,9 @@
 #include "core/AnonymousProc.h"
 #include "core/ColumnSettings.h"
 #include "core/Endpoints.h"
-#include "core/GridCfgEditModel.h"
+#include "core/GridStyles.h"
 #include "core/MessageSink.h"
+#include "core/NumberText.h"
 #include "core/RecordRequests.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
@@ -13,14 +14,16 @@
 #include "core/WindowFactoryRegistry.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,7 +62,7 @@ QString valueText(const MemColumn &column, const QVariant &value)
     if (value.isNull())
         return QStringLiteral("null");
     if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
+        return NumberText::plain(value.toDouble());
     return value.toString();
 }
 
@@ -88,28 +91,45 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : WorkerDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_GridCfg"));
     setWindowTitle(QStringLiteral("表格列配置"));
+    setMinimumSize(835, 500); // as EnsureMinSize keeps it
     NHP_Edit1.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
-    m_model = new GridCfgEditModel(&FDM_Master1, this);
-    cxGrid1 = new QTableView(this);
+    cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setModel(m_model);
+    QVector<GridColumn> columns{
+        GridColumn::make(QStringLiteral("d_colcaption"), QStringLiteral("系统列名"), 120),
+        GridColumn::make(QStringLiteral("m_colcaption"), QStringLiteral("自定义列名"), 120),
+        GridColumn::make(QStringLiteral("m_colwidth"), QStringLiteral("自定义列宽"), 90),
+        GridColumn::make(QStringLiteral("m_colno"), QStringLiteral("自定义顺序"), 90),
+        GridColumn::make(QStringLiteral("m_showflag"), QStringLiteral("显示列"), 70,
+                         GridEditorKind::CheckBox)};
+    columns[0].readOnly = true;
+    cxGrid1->setColumns(columns);
+    cxGrid1->setTable(&FDM_Master1);
+    ApplyGridStyles(cxGrid1);
     cxGrid1->setSortingEnabled(false);
-    // No editor opens by itself: one left open would write into the rows while a worker
-    // reads them.
+    // An edit is posted at once; Enter walks the cells. No editor opens by itself: one left
+    // open would write into the rows while a worker reads them.
+    cxGrid1->setEnterMovesToNextCell(true);
+    cxGrid1->setTabKeyNavigation(true);
     cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->setWordWrap(true);
     cxGrid1->horizontalHeader()->setSectionsMovable(false);
-    cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cxGrid1->verticalHeader()->setFixedWidth(35);
     cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    const int widths[] = {120, 120, 90, 90, 70};
-    for (int c = 0; c < 5; ++c)
-        cxGrid1->setColumnWidth(c, widths[c]);
+    cxGrid1->setIndicatorWidth(35);
+    cxGrid1->setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    // The system captions: red and bold on the button face.
+    cxGrid1->setCellDrawHandler([](GridCellStyle &style, const GridDataCell &cell) {
+        if (cell.fieldName != QLatin1String("d_colcaption"))
+            return;
+        style.text = Qt::red;
+        style.font.setBold(true);
+        style.background = QApplication::palette().color(QPalette::Button);
+    });
 
     auto makeButton = [this](const char *name, const QString &text, bool flat) {
         auto *b = new QPushButton(text, this);
@@ -150,8 +170,8 @@ void TFrm_Clt_GridCfg::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // Three quarters of the main window, centred on it, never below the least size.
     FitToMainWindow(this);
-    EnsureMinSize(this);
     // Copying needs the staff picker, which a later layer registers.
     SpeedButton6->setEnabled(WindowFactoryRegistry::instance().contains(StaffPickerName));
     StartLoadColumnConfig();
@@ -178,11 +198,8 @@ void TFrm_Clt_GridCfg::ShowGridCfgBusy(bool on, const QString &text)
     }
     HideSharedWait(this);
     setEnabled(true);
-    if (m_model->rowCount() > 0) {
-        cxGrid1->setFocus();
-        cxGrid1->scrollToTop();
-        cxGrid1->setCurrentIndex(m_model->index(0, 1));
-    }
+    if (cxGrid1->recordCount() > 0)
+        cxGrid1->focusFirstRow();
 }
 
 void TFrm_Clt_GridCfg::ShowGridCfgMessage(const QString &text)
@@ -214,9 +231,9 @@ void TFrm_Clt_GridCfg::LoadColumnConfigWorker()
 
 void TFrm_Clt_GridCfg::ShowColumnConfig()
 {
-    m_model->beginChange();
+    cxGrid1->beginUpdate();
     copyTable(m_loaded, FDM_Master1);
-    m_model->endChange();
+    cxGrid1->endUpdate();
     m_loaded.close();
     setWindowTitle(QStringLiteral("表格列配置(当前：") + CfgStatus + QLatin1Char(')'));
 }

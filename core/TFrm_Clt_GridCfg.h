@@ -7,9 +7,8 @@
 
 #include <QStringList>
 
-class GridCfgEditModel;
+class DataGrid;
 class QPushButton;
-class QTableView;
 
 // The column-settings dialog of one grid: the operator edits caption, width, order and the
 // shown flag of his own rows, saves them (XT_ColCfg/), goes back to the defaults (deletes
@@ -29,7 +28,7 @@ public:
 
     MemTable FDM_Master1;
     HttpClient NHP_Edit1;
-    QTableView *cxGrid1 = nullptr;
+    DataGrid *cxGrid1 = nullptr;
     QPushButton *SpeedButton7 = nullptr; // 恢复默认列配置
     QPushButton *SpeedButton6 = nullptr; // 复制操作员列配置
     QPushButton *BitBtn1 = nullptr;      // 保存
@@ -76,6 +75,5 @@ private:
     void startWorker(void (TFrm_Clt_GridCfg::*method)());
 
     MemTable m_loaded; // what the load put there, before it is shown
-    GridCfgEditModel *m_model = nullptr;
     bool m_shown = false;
 };

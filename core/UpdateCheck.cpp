@@ -5,6 +5,7 @@
 #include "core/ServerReply.h"
 #include "core/Session.h"
 #include "core/SiteLookups.h"
+#include "core/UpdateKeyBuilt.h"
 #include "platform/json/JsonReader.h"
 #include "platform/net/Base64.h"
 
@@ -106,6 +107,11 @@ int ReadUpdateInfo(const QString &descriptor)
 int FetchUpdateInfo()
 {
     return ReadUpdateInfo(HttpGetText(session().UpdateIniUrl));
+}
+
+QString BuiltInUpdatePublicKey()
+{
+    return QStringLiteral(DELIVERY_UPDATE_PUBLIC_KEY_TEXT);
 }
 
 QString UpdateSignaturePath(const QString &programPath)

@@ -21,6 +21,10 @@ int FetchUpdateInfo();
 // the fault keep their new text).
 int ReadUpdateInfo(const QString &descriptor);
 
+// The key the client is built with (the build setting DELIVERY_UPDATE_PUBLIC_KEY, else the
+// build tree's own key pair), Base64.
+QString BuiltInUpdatePublicKey();
+
 // Where the detached signature of the update program at `programPath` is kept.
 QString UpdateSignaturePath(const QString &programPath);
 

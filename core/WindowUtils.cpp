@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "core/WindowFactoryRegistry.h"
 
+#include "platform/widgets/WindowPlacement.h"
+
 #include <QMenu>
 #include <QWidget>
 
@@ -30,12 +32,29 @@ void EnsureMinSize(QWidget *window)
         window->resize(w, h);
 }
 
+namespace {
+QWidget *windowUtilsMainWindow()
+{
+    MainTabHost *host = MainTabHost::current();
+    return host ? host->mainWindowWidget() : nullptr;
+}
+} // namespace
+
+void PlaceWindow(QWidget *window, const QSize &size)
+{
+    WindowPlacement::place(window, size, windowUtilsMainWindow());
+}
+
 void FitToMainWindow(QWidget *window)
 {
     if (!window)
         return;
     const Session &s = session();
-    window->resize((s.MainClientWidth / 4) * 3, (s.MainClientHeight / 4) * 3);
+    if (s.MainClientWidth <= 0 || s.MainClientHeight <= 0) {
+        PlaceWindow(window, window->size());
+        return;
+    }
+    PlaceWindow(window, QSize((s.MainClientWidth / 4) * 3, (s.MainClientHeight / 4) * 3));
 }
 
 void PopupBelow(QWidget *control, QMenu *menu)

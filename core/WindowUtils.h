@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QSize>
+
 class QMenu;
 class QWidget;
 
@@ -17,9 +19,15 @@ void SyncMainTab(bool activate, const QString &caption);
 
 // Widens a window to 835 and heightens it to 500 pixels where it is smaller.
 void EnsureMinSize(QWidget *window);
-// Three quarters of the main window's client area: (MainClientWidth div 4) * 3 by
-// (MainClientHeight div 4) * 3.
+// The rule by which every window opens: at the size its design gives, centred on the main
+// window (on the screen while there is none), and inside the available area of that
+// screen; a size larger than the screen shrinks to it (WindowPlacement). Call it before
+// the window is shown or in its first showEvent; an MDI child is placed by its MDI area.
+void PlaceWindow(QWidget *window, const QSize &size);
+// PlaceWindow at three quarters of the main window's client area: (MainClientWidth div 4)
+// * 3 by (MainClientHeight div 4) * 3; without a main window, at the window's own size.
 void FitToMainWindow(QWidget *window);
+
 // Pops the menu up below the control's bottom-left corner.
 void PopupBelow(QWidget *control, QMenu *menu);
 

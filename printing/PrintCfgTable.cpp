@@ -1,9 +1,9 @@
 #include "printing/PrintCfgTable.h"
 
+#include "core/OutdatedPrintStyles.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
 #include "platform/data/LocalDatabase.h"
-#include "platform/data/MemTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,18 +255,6 @@ bool PrintCfgTable::markUploaded(int recId, const QString &postop, const QDateTi
                  recId});
 }
 
-bool PrintCfgTable::setDefault(int recId)
-{
-    const std::optional<PrintStyle> s = style(recId);
-    if (!s)
-        return false;
-    QSqlQuery q(m_db);
-    return exec(q,
-                QStringLiteral("update printcfg set defaultstyle=case when RecID=? then -1 else 0 end where "
-                               "flag1=? and flag2=?"),
-                {recId, s->flag1, s->flag2});
-}
-
 int PrintCfgTable::seedDefaultStyles()
 {
     QSqlQuery q(m_db);
@@ -319,27 +307,8 @@ bool PrintCfgTable::nameTaken(const QString &stylename, int family, int kind, in
 
 bool PrintCfgTable::isOutdated(const std::optional<PrintStyle> &local, const QDateTime &serverPost)
 {
-    if (!local || !local->postdatetime.isValid())
-        return true;
-    return serverPost.isValid() && local->postdatetime < serverPost;
-}
-
-int PrintCfgTable::countOutdated(const MemTable &serverList)
-{
-    const int fileCol = serverList.fieldIndex(QStringLiteral("PrintFile"));
-    const int timeCol = serverList.fieldIndex(QStringLiteral("postdatetime"));
-    if (fileCol < 0)
-        return 0;
-    int count = 0;
-    for (int r = 0; r < serverList.rowCount(); ++r) {
-        const QString file = serverList.value(r, fileCol).toString();
-        const std::optional<PrintStyle> local = styleByFile(file);
-        if (!m_error.isEmpty())
-            return -1;
-        if (isOutdated(local, timeCol >= 0 ? parseDateTime(serverList.value(r, timeCol)) : QDateTime()))
-            ++count;
-    }
-    return count;
+    return PrintStyleOutdated(local ? std::optional<QDateTime>(local->postdatetime) : std::nullopt,
+                              serverPost);
 }
 
 QString PrintCfgTable::templateFolder()
@@ -392,23 +361,7 @@ QString PrintCfgTable::templateFileName(int kind, int curno)
 
 QDateTime PrintCfgTable::parseDateTime(const QVariant &value)
 {
-    if (value.isNull())
-        return {};
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime();
-    if (value.metaType().id() == QMetaType::QDate)
-        return value.toDate().startOfDay();
-    QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return {};
-    text.replace(QLatin1Char('T'), QLatin1Char(' '));
-    for (const char *format :
-         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return PrintStyleDateTime(value);
 }
 
 QString PrintCfgTable::dateTimeText(const QDateTime &value)

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class MemTable;
-
 // One row of printcfg: a print style. defaultstyle is stored as Access's yes/no (-1 yes,
 // 0 no), so that an ascending sort on it lists the default styles first.
 struct PrintStyle
@@ -90,8 +88,6 @@ public:
     bool clearAll(); // "delete from printcfg"
     // After an upload: the operator and the server's time, so the style counts as current.
     bool markUploaded(int recId, const QString &postop, const QDateTime &postdatetime);
-    // Makes the style the only default of its family and kind.
-    bool setDefault(int recId);
 
     // A fresh program folder's styles: when the table is empty, one default style per bill
     // kind (curno 1, its template copied from the kind's sample unless one is there).
@@ -104,11 +100,8 @@ public:
     bool nameTaken(const QString &stylename, int family, int kind, int exceptRecId = 0);
 
     // A server row needs the sync when no local row has its PrintFile, or the local row's
-    // postdatetime is empty or earlier than the server's.
+    // postdatetime is empty or earlier than the server's (PrintStyleOutdated).
     static bool isOutdated(const std::optional<PrintStyle> &local, const QDateTime &serverPost);
-    // How many rows of the server's style list (PR_Warn/) need the sync; -1 when the local
-    // table cannot be read.
-    int countOutdated(const MemTable &serverList);
 
     // Template paths under the program folder.
     static QString templateFolder(); // AppDir/Print

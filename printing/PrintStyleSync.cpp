@@ -6,8 +6,13 @@
 #include "printing/PrintEngine.h"
 #include "printing/PrintUseGuard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <optional>
 
 const QString SyncFailedText = QStringLiteral("同步失败！详细信息：");
 
@@ -56,17 +61,30 @@ PrintStyle serverStyle(const MemTable &t, const ServerColumns &c, int row)
     return s;
 }
 
-// A copy of the template beside it under a name no other file has; empty when there was
-// nothing to keep or the copy failed.
-QString keepBackup(const QString &printFile)
+// The template as it stands before the server's replaces it; nothing when there is none.
+std::optional<QByteArray> readTemplate(const QString &printFile)
+{
+    QFile f(PrintCfgTable::templatePath(printFile));
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+// Keeps the bytes as PrintFile + ".bak", the one backup of a template: the backup before it
+// goes, and so do the numbered ones (".bak2", ...) that earlier versions piled up.
+void keepBackup(const QString &printFile, const QByteArray &bytes)
 {
     const QString path = PrintCfgTable::templatePath(printFile);
-    if (!QFile::exists(path))
-        return {};
-    QString backup = path + QStringLiteral(".bak");
-    for (int n = 2; QFile::exists(backup); ++n)
-        backup = path + QStringLiteral(".bak") + QString::number(n);
-    return QFile::copy(path, backup) ? backup : QString();
+    const QString name = QFileInfo(path).fileName() + QStringLiteral(".bak");
+    QDir folder = QFileInfo(path).dir();
+    const QRegularExpression numbered(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(name) + QStringLiteral("[0-9]*")));
+    for (const QString &old : folder.entryList({name + QLatin1Char('*')}, QDir::Files))
+        if (numbered.match(old).hasMatch())
+            folder.remove(old);
+    QFile backup(path + QStringLiteral(".bak"));
+    if (backup.open(QIODevice::WriteOnly))
+        backup.write(bytes);
 }
 
 } // namespace
@@ -111,13 +129,14 @@ QString SyncPrintStyles(int clearAll, const MemTable &serverList, HttpClient &cl
                 continue;
 
             // A template made here and never uploaded is the operator's own work: kept.
-            const QString backup = local->postdatetime.isValid() ? QString() : keepBackup(server.PrintFile);
+            const std::optional<QByteArray> own =
+                local->postdatetime.isValid() ? std::nullopt : readTemplate(server.PrintFile);
             if (!SrvGetFile(client, server.PrintFile)) {
-                if (!backup.isEmpty())
-                    QFile::remove(backup);
                 failed << server.PrintFile;
                 continue;
             }
+            if (own)
+                keepBackup(server.PrintFile, *own);
             local->stylename = server.stylename;
             local->MydefineName = server.MydefineName;
             local->defaultstyle = server.defaultstyle;

@@ -11,8 +11,9 @@ class MemTable;
 // newer local copy is kept. clearAll non-zero empties the local table first (the template
 // files stay). A server PrintFile that is not a plain file name is never used.
 //
-// A local template that was never uploaded is kept beside the new one as PrintFile + ".bak"
-// (then ".bak2", ...) before the server's template replaces it.
+// A local template that was never uploaded is kept beside the new one as PrintFile + ".bak",
+// the one backup of that template (an older backup is replaced), when the server's
+// template has replaced it.
 //
 // Empty on success, otherwise "同步失败！详细信息：" and the reason: the local table could not
 // be read or written, or some templates could not be downloaded (named in the text; the

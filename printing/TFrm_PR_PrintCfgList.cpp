@@ -164,7 +164,7 @@ void TFrm_PR_PrintCfgList::buildUi()
     cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
     cxGDBTV_M->setSortingEnabled(false);
     cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
-    cxGDBTV_M->horizontalHeader()->setStretchLastSection(true);
+    cxGDBTV_M->setColumnsFitWidth(true);
 
     SpBtDesign = makeButton("SpBtDesign", QStringLiteral("编辑样式"), this);
     SpBtAdd = makeButton("SpBtAdd", QStringLiteral("新增样式"), this);

@@ -93,13 +93,16 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
                 id, QStringLiteral("v_aa_companylist"), false, &why);
             break;
         case 4:
-            if (sale)
-                data = m_context.payload(
-                    QStringLiteral("select * from v_ss_chargedetail where referbilltype = 0 "
-                                   "and referbillid = ? order by chargedetailid"),
-                    id, QStringLiteral("v_ss_chargedetail"), false, &why);
-            else
-                why = none;
+            // A note: the receipt lines that collect for it; a receipt: the notes it collects for.
+            data = sale ? m_context.payload(
+                              QStringLiteral("select * from v_ss_chargedetail where referbilltype = 0 "
+                                             "and referbillid = ? order by chargedetailid"),
+                              id, QStringLiteral("v_ss_chargedetail"), false, &why)
+                        : m_context.payload(
+                              QStringLiteral("select * from v_ss_sale where saleid in (select referbillid "
+                                             "from ss_chargedetail where chargeid = ? and referbilltype = "
+                                             "0) order by billdate, billcode, saleid"),
+                              id, QStringLiteral("v_ss_sale"), false, &why);
             break;
         default:
             why = none;
@@ -164,6 +167,16 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
                 read->fields = QStringLiteral("distinct b.*");
                 read->orderBy = QStringLiteral("b.billdate, b.billcode");
                 data = m_context.payload(read->statement(), {}, QStringLiteral("v_ss_sale"), true, &why);
+                break;
+            case 4:
+                // The receipt lines that collect for the statement's notes.
+                read->fields = QStringLiteral("distinct b.saleid");
+                data = m_context.payload(
+                    QStringLiteral(
+                        "select * from v_ss_chargedetail where referbilltype = 0 and referbillid in "
+                        "(%1) order by chargedetailid")
+                        .arg(read->rows()),
+                    {}, QStringLiteral("v_ss_chargedetail"), true, &why);
                 break;
             default:
                 why = none;

@@ -83,8 +83,12 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("update-key-file"),
         QStringLiteral("File holding the Ed25519 secret key (Base64) that signs the update program."),
         QStringLiteral("file"));
+    const QCommandLineOption sntpPort(
+        QStringLiteral("sntp-port"),
+        QStringLiteral("Answer SNTP time requests on this UDP port of the host (default: none)."),
+        QStringLiteral("N"));
     p.addOptions({demoAddress, wanAddress, account, updateVersion, updateVersionText, updateTitle,
-                  updateContent, updateProgram, updateKey});
+                  updateContent, updateProgram, updateKey, sntpPort});
 
     auto fail = [&](const QString &why) -> std::optional<ServerSettings> {
         if (message)
@@ -172,5 +176,10 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         s.updateProgramFile = p.value(updateProgram);
     if (p.isSet(updateKey))
         s.updateKeyFile = p.value(updateKey);
+    if (p.isSet(sntpPort)) {
+        s.sntpPort = p.value(sntpPort).toInt(&ok);
+        if (!ok || s.sntpPort < 0 || s.sntpPort > 65535)
+            return fail(QStringLiteral("Bad SNTP port: %1").arg(p.value(sntpPort)));
+    }
     return s;
 }

@@ -63,6 +63,8 @@ struct ServerSettings
     QString updateContent;
     QString updateProgramFile; // empty: no update program offered
     QString updateKeyFile;
+    // UDP port of the SNTP answer on `host` (0 picks one); -1: no time service.
+    int sntpPort = -1;
 
     // Reads the program's arguments (the first is the program). Gives nothing on a bad
     // option or when help was asked for; *message then holds the text to show.

@@ -113,6 +113,12 @@ SitePaths::Reply SitePaths::download(const QString &file) const
         d.insert(QStringLiteral("content"), m_settings.updateContent);
         return Reply{JsonWriter::write(d), kJson, 200};
     }
+    // A sample of the update notes the new client brings into its program folder.
+    if (file == QLatin1String("TP_updatelog9.2.txt")) {
+        QByteArray notes;
+        return readFile(QStringLiteral(":/server/TP_updatelog9.2.txt"), &notes) ? Reply{notes, kText, 200}
+                                                                                : notFound();
+    }
     const bool program = file == QLatin1String("cltupdate.exe");
     const bool signature = file == QLatin1String("cltupdate.exe.sig");
     if (!program && !signature)

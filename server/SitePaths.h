@@ -17,6 +17,7 @@ class QHttpServerRequest;
 //   /down/upload/soft/x86/9.2/c/clt.ini the update descriptor {"version","title","content"}
 //   .../c/cltupdate.exe                 the update program's bytes
 //   .../c/cltupdate.exe.sig             its detached Ed25519 signature (64 bytes)
+//   .../c/TP_updatelog9.2.txt           a sample of the update notes (UTF-8 with its BOM)
 // A lookup that finds nothing answers without "ip:".
 class SitePaths
 {

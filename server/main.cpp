@@ -1,5 +1,6 @@
 #include "server/DeliveryServer.h"
 #include "server/ServerSettings.h"
+#include "server/SntpResponder.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,14 @@ int main(int argc, char **argv)
     DeliveryServer server(*settings);
     QString error;
     if (!server.start(&error)) {
+        std::fprintf(stderr, "delivery-server: %s\n", qPrintable(error));
+        return 1;
+    }
+    SntpResponder sntp;
+    QHostAddress sntpAddress(settings->host);
+    if (sntpAddress.isNull())
+        sntpAddress = QHostAddress::LocalHost;
+    if (settings->sntpPort >= 0 && !sntp.start(sntpAddress, quint16(settings->sntpPort), &error)) {
         std::fprintf(stderr, "delivery-server: %s\n", qPrintable(error));
         return 1;
     }

@@ -40,6 +40,18 @@ void ClientConfigIni::writeText(const QString &key, const QString &value)
     ini.sync();
 }
 
+QString ClientConfigIni::updatePublicKey()
+{
+    QSettings ini(fileName(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Update/PublicKey")).toString().trimmed();
+}
+
+QString ClientConfigIni::timeServer()
+{
+    QSettings ini(fileName(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Time/Server")).toString().trimmed();
+}
+
 int ClientConfigIni::moreSoft()
 {
     return readInt(QStringLiteral("MoreSoft"), 0);

@@ -27,6 +27,12 @@ public:
     // Writes the five keys; the password sealed.
     static void setRemembered(const Remembered &login);
 
+    // The installation's own settings, each in a section of its own: the key that update
+    // programs must be signed with ([Update] PublicKey, Base64) and the network time
+    // server ([Time] Server, "host" or "host:port"). Empty when not set.
+    static QString updatePublicKey();
+    static QString timeServer();
+
     // Any integer key of [Other]; the fallback when absent or no integer.
     static int readInt(const QString &key, int fallback = 0);
     static QString readText(const QString &key);

@@ -5,6 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
+#include "core/UpdateCheck.h"
 #include "core/WindowFactoryRegistry.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
@@ -21,8 +22,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QUuid>
 
 #include <exception>
@@ -47,12 +50,18 @@ void parseCommandLine(QApplication &app)
                                   QStringLiteral("PORT"));
     const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("Address-lookup and update site."),
                                   QStringLiteral("URL"));
-    parser.addOptions({appDir, server, port, site});
+    const QCommandLineOption timeServer(QStringLiteral("time-server"),
+                                        QStringLiteral("Network time server, over config.ini."),
+                                        QStringLiteral("HOST[:PORT]"));
+    parser.addOptions({appDir, server, port, site, timeServer});
     parser.process(app);
 
     Session &s = session();
     s.AppDir = QDir::cleanPath(parser.isSet(appDir) ? QDir(parser.value(appDir)).absolutePath()
                                                     : QCoreApplication::applicationDirPath());
+    ReadInstallationSettings();
+    if (parser.isSet(timeServer))
+        SetTimeServer(parser.value(timeServer));
     if (parser.isSet(server) && !parser.value(server).trimmed().isEmpty())
         s.SrvHost = parser.value(server).trimmed();
     if (parser.isSet(port)) {
@@ -83,6 +92,9 @@ void InitSessionDefaults()
     s.SrvHost = QStringLiteral("127.0.0.1");
     s.SrvPort = 6092;
     s.SrvPwd.clear();
+    s.UpdatePublicKey = BuiltInUpdatePublicKey();
+    s.TimeServerHost = ProductSettings::TimeServer;
+    s.TimeServerPort = 123;
     s.Connected = false;
     s.LoggedIn = false;
     s.ConCfgOwnWindow = true;
@@ -127,6 +139,48 @@ void InitClientGlobals()
 
     s.WaitTextConnect = QStringLiteral("正在连接服务器，请稍候......");
     s.WaitTextExit = QStringLiteral("正在退出系统，请稍候......");
+}
+
+void ReadInstallationSettings()
+{
+    const QString key = ClientConfigIni::updatePublicKey();
+    if (!key.isEmpty())
+        session().UpdatePublicKey = key;
+    const QString time = ClientConfigIni::timeServer();
+    if (!time.isEmpty())
+        SetTimeServer(time);
+}
+
+bool SetTimeServer(const QString &text)
+{
+    const QString t = text.trimmed();
+    QString host = t;
+    int port = 123;
+    const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        port = t.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return false;
+        host = t.left(colon);
+    }
+    if (host.isEmpty() || host.contains(QLatin1Char(' ')))
+        return false;
+    session().TimeServerHost = host;
+    session().TimeServerPort = port;
+    return true;
+}
+
+QTranslator *InstallQtTranslations(QObject *owner)
+{
+    auto *qt = new QTranslator(owner);
+    if (!qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(qt)) {
+        delete qt;
+        return nullptr;
+    }
+    return qt;
 }
 
 QString ApplicationTitle()
@@ -187,6 +241,36 @@ void OpenUpdateAtStart()
     WindowFactoryRegistry::instance().showModal(QStringLiteral("TFrm_PC_UpdateVer"), nullptr);
 }
 
+TFrm_Main *StartAfterLink()
+{
+    Session &s = session();
+    switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
+    case 0: {
+        s.LoginClt = GetClientAddressText() + QLatin1Char(':') + QString::number(s.SrvPort);
+        s.LoginMachine = QStringLiteral("PC") + GetMachineText();
+        {
+            TFrm_Clt_LoginUser login(nullptr);
+            login.setMode(1);
+            login.exec();
+        }
+        if (!s.LoggedIn)
+            return nullptr;
+        auto *main = new TFrm_Main(nullptr);
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->show();
+        Frm_WaitLoading1 = new TFrm_WaitLoading1(main);
+        return main;
+    }
+    case 1:
+        OpenUpdateAtStart();
+        return nullptr;
+    default:
+        ShowInfo(QStringLiteral(
+            "您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！"));
+        return nullptr;
+    }
+}
+
 int ClientMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -195,6 +279,7 @@ int ClientMain(int argc, char **argv)
         InitSessionDefaults();
         InitClientGlobals();
         parseCommandLine(app);
+        InstallQtTranslations(&app);
         QApplication::setApplicationDisplayName(QString());
         QApplication::setApplicationName(ApplicationTitle());
         // The dialogs before the main window close without ending the program.
@@ -220,37 +305,16 @@ int ClientMain(int argc, char **argv)
         if (!s.Connected)
             return 0;
 
-        switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
-        case 0: {
-            s.LoginClt = GetClientAddressText() + QLatin1Char(':') + QString::number(s.SrvPort);
-            s.LoginMachine = QStringLiteral("PC") + GetMachineText();
-            {
-                TFrm_Clt_LoginUser login(nullptr);
-                login.setMode(1);
-                login.exec();
-            }
-            if (!s.LoggedIn)
-                return 0;
-            auto *main = new TFrm_Main(nullptr);
-            main->setAttribute(Qt::WA_DeleteOnClose, false);
-            main->show();
-            Frm_WaitLoading1 = new TFrm_WaitLoading1(main);
-            app.exec();
-            // Workers of child windows finish their last steps before the windows go.
-            WorkerRegistry::instance().waitForAll(30000);
-            delete Frm_WaitLoading1;
-            Frm_WaitLoading1 = nullptr;
-            delete main;
+        TFrm_Main *main = StartAfterLink();
+        if (!main)
             return 0;
-        }
-        case 1:
-            OpenUpdateAtStart();
-            return 0;
-        default:
-            ShowInfo(QStringLiteral(
-                "您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！"));
-            return 0;
-        }
+        app.exec();
+        // Workers of child windows finish their last steps before the windows go.
+        WorkerRegistry::instance().waitForAll(30000);
+        delete Frm_WaitLoading1;
+        Frm_WaitLoading1 = nullptr;
+        delete main;
+        return 0;
     } catch (const std::exception &e) {
         showStartupError(QString::fromUtf8(e.what()));
     } catch (...) {

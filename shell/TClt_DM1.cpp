@@ -1,5 +1,7 @@
 #include "shell/TClt_DM1.h"
 
+#include "platform/widgets/IniTranslator.h"
+
 #include "core/ChineseAmount.h"
 #include "core/Clock.h"
 #include "core/ColumnSettings.h"
@@ -9,6 +11,7 @@
 #include "platform/data/LocalDatabase.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QPainter>
@@ -217,6 +220,12 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
         cxLocalizer1.FileName = localizerFile;
         cxLocalizer1.Active = true;
         cxLocalizer1.Locale = 2052;
+        // Its texts for locale 2052 replace the controls' own; a file that cannot be read
+        // leaves them as they are.
+        auto *texts = new IniTranslator(this);
+        if (texts->loadFile(localizerFile, cxLocalizer1.Locale) && QCoreApplication::instance())
+            QCoreApplication::installTranslator(texts);
+        m_localizerTexts = texts;
     }
 
     DataModuleCreate();
@@ -224,6 +233,8 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
 
 TClt_DM1::~TClt_DM1()
 {
+    if (m_localizerTexts && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_localizerTexts);
     CloseLocalDatabases();
     for (const QString &name : std::as_const(m_definitions))
         LocalDatabase::undefine(name);

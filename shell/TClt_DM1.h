@@ -3,6 +3,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/widgets/IniTranslator.h"
 
 #include <QAbstractItemView>
 #include <QColor>
@@ -58,6 +59,8 @@ public:
     ~TClt_DM1() override;
 
     QString startupError() const { return m_startupError; }
+    // The texts of Res_DevChs.ini in force, or none.
+    IniTranslator *localizerTexts() const { return m_localizerTexts; }
 
     // (Re)defines the three local database definitions named in the session (made when the
     // session has no names yet) on the files in the program folder.
@@ -139,6 +142,7 @@ private:
 
     QStringList m_definitions; // the names RegisterConnectionDefs defined
     QString m_startupError;
+    QPointer<IniTranslator> m_localizerTexts;
 };
 
 // The one instance; null before the start-up made it.

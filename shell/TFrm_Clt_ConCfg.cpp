@@ -146,10 +146,10 @@ void TFrm_Clt_ConCfg::buildUi()
     m_cancel->setObjectName(QStringLiteral("BtnCancel"));
     m_cancel->setMinimumHeight(40);
     grid->addWidget(m_cancel, 13, 4, 2, 2);
-    for (QPushButton *b : {m_trial, m_connect, m_cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    // Enter presses the focused button, else "连接服务器(&O)".
+    for (QPushButton *b : {m_trial, m_connect, m_cancel})
+        b->setAutoDefault(true);
+    m_connect->setDefault(true);
 
     setFooterTexts(s.FooterCaption, s.FooterNotice, s.SiteBaseUrl);
     grid->addWidget(footerLabel(), 16, 0, 1, 3);

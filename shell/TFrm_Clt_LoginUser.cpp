@@ -31,7 +31,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,10 +141,10 @@ void TFrm_Clt_LoginUser::buildUi()
     m_cancel->setObjectName(QStringLiteral("BtnCancel"));
     m_cancel->setMinimumHeight(40);
     grid->addWidget(m_cancel, 13, 4, 2, 2);
-    for (QPushButton *b : {m_srvCfg, m_login, m_cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    // Enter presses the focused button, else "登陆(&O)" (also from the password field).
+    for (QPushButton *b : {m_srvCfg, m_login, m_cancel})
+        b->setAutoDefault(true);
+    m_login->setDefault(true);
 
     m_remember = new QCheckBox(QStringLiteral("记住密码"), panel);
     m_remember->setObjectName(QStringLiteral("CheckBox_Remember"));
@@ -158,7 +162,6 @@ void TFrm_Clt_LoginUser::buildUi()
     connect(m_boxUser, &LoginPickBox::popupRequested, this, [this] { OpenPicker(1); });
     connect(m_boxAct, &LoginPickBox::enterPressed, this, [this] { m_boxUser->setFocus(); });
     connect(m_boxUser, &LoginPickBox::enterPressed, this, [this] { m_password->setFocus(); });
-    connect(m_password, &QLineEdit::returnPressed, this, &TFrm_Clt_LoginUser::BtnLoginClick);
     addDragHandle(panel);
     addDragHandle(banner);
 }
@@ -478,7 +481,25 @@ void TFrm_Clt_LoginUser::OpenPicker(int kind)
 void TFrm_Clt_LoginUser::positionPopup()
 {
     LoginPickBox *box = m_pickerKind == 0 ? m_boxAct : m_boxUser;
-    m_popup->move(box->mapToGlobal(QPoint(0, box->height())));
+    // The operators' five columns need their width and their captions to be read; the
+    // account sets' one column fits the designed 300 pixels.
+    const bool operators = m_pickerKind == 1;
+    m_grid->horizontalHeader()->setVisible(operators);
+    int width = 300;
+    if (operators) {
+        const int columns = 5 * 100 + 35; // the five columns and the indicator
+        width = std::max(width, columns + m_grid->verticalScrollBar()->sizeHint().width() +
+                                    2 * m_grid->frameWidth() + m_popup->layout()->contentsMargins().left() +
+                                    m_popup->layout()->contentsMargins().right());
+    }
+    QPoint at = box->mapToGlobal(QPoint(0, box->height()));
+    if (const QScreen *screen = box->screen()) {
+        const QRect area = screen->availableGeometry();
+        width = std::min(width, area.width());
+        at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - width));
+    }
+    m_popup->resize(width, 260);
+    m_popup->move(at);
 }
 
 void TFrm_Clt_LoginUser::rebuildColumns()

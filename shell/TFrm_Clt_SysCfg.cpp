@@ -41,6 +41,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner) : WorkerDialog(owner)
     setWindowTitle(QStringLiteral("系统设置"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(1032, 545);
+    setMinimumSize(835, 500); // as EnsureMinSize keeps it
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,8 +154,8 @@ void TFrm_Clt_SysCfg::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // Three quarters of the main window, centred on it, never below the least size.
     FitToMainWindow(this);
-    EnsureMinSize(this);
     StartLoadSettingRows();
     StartLoadBillConfig();
 }

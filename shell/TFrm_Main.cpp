@@ -26,6 +26,7 @@
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/TFrm_WaitLoading1.h"
+#include "shell/TFrm_XT_Welcome.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -169,10 +170,10 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent)
     m_lockTimer->setInterval(10000);
     connect(m_lockTimer, &QTimer::timeout, this, &TFrm_Main::LockTMTimer);
 
-    // The idle lock measures from the last input anywhere in the program, on the
-    // client's clock.
+    // The idle lock measures the session's idle time on the client's tick clock, which a
+    // change of the date and time does not move.
     if (IdleInputFilter *filter = IdleInputFilter::instance())
-        filter->setTimeSource([] { return Clock::now().toMSecsSinceEpoch(); });
+        filter->setTimeSource([] { return Clock::tickMs(); });
 
     setWindowTitle(session().ProductTitle + FormatVersion(session().ClientVersion));
     // Without a window manager the maximised state alone leaves the minimum size.
@@ -210,6 +211,7 @@ void TFrm_Main::buildUi()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_mdi = new QMdiArea(central);
+    m_mdi->installEventFilter(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     m_mdi->setBackground(QColor(171, 171, 171));
     column->addWidget(m_mdi, 1);
@@ -410,6 +412,12 @@ int TFrm_Main::PanelWidth(int windowWidth, double share)
 
 bool TFrm_Main::eventFilter(QObject *watched, QEvent *event)
 {
+    // The client area settles after the window's own resize, once the layout has run:
+    // its size is what the other windows open at.
+    if (watched == m_mdi && event->type() == QEvent::Resize) {
+        session().MainClientWidth = m_mdi->width();
+        session().MainClientHeight = m_mdi->height();
+    }
     if (watched == m_panels[1] && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         dxRibbonStatusBar1Panels1Click();
@@ -1020,6 +1028,10 @@ void TFrm_Main::LogoutWorker()
 
 void TFrm_Main::FinishExit()
 {
+    // The stop: the navigation page may close now.
+    if (QMdiSubWindow *sub = subWindowOf(kNavigatorCaption))
+        if (auto *page = qobject_cast<TFrm_XT_Welcome *>(sub->widget()))
+            page->setCloseAllowed(true);
     try {
         if (Clt_DM1)
             Clt_DM1->CloseLocalDatabases();

@@ -40,6 +40,7 @@ public:
     void AddChildTab();
     // MainTabHost: activate true makes the first tab of that caption current, false removes it.
     void syncMainTab(bool activate, const QString &caption) override;
+    QWidget *mainWindowWidget() override { return this; }
     // Puts a child window made by a factory into the MDI area and shows it; its subwindow.
     QMdiSubWindow *ShowChild(QWidget *child, bool maximized = false);
     // Status panel width: the window's outer width times the share, truncated.

@@ -4,6 +4,7 @@
 #include "core/Endpoints.h"
 #include "core/MainCommandHost.h"
 #include "core/MessageSink.h"
+#include "core/OutdatedPrintStyles.h"
 #include "core/RecordRequests.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
@@ -13,6 +14,7 @@
 #include "core/WorkerRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/widgets/ActivityIndicator.h"
+#include "shell/MainCommand.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
 #include "shell/TFrm_XT_WelcomeInterceptor.h"
@@ -23,7 +25,6 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -43,24 +44,6 @@ TFrm_XT_Welcome::StyleSync styleSync()
 }
 
 // A date-time as the local style table or the server list holds it; invalid when empty.
-QDateTime readDateTime(const QVariant &v)
-{
-    if (v.isNull())
-        return QDateTime();
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    const QString text = v.toString().trimmed();
-    if (text.isEmpty())
-        return QDateTime();
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                               "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
-        if (dt.isValid())
-            return dt;
-    }
-    return QDateTime::fromString(text, Qt::ISODate);
-}
-
 struct LinkCommand
 {
     const char *code;
@@ -183,31 +166,9 @@ void TFrm_XT_Welcome::CountOutdatedStyles()
     if (!LoadDataContent(FDM_Print, stream))
         return;
 
-    QSqlDatabase db = LocalDatabase::connection(session().ConDefPrintCfg);
-    if (!db.isValid() || !db.isOpen())
-        return;
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("select postdatetime from printcfg where PrintFile = ?")))
-        return;
-    const int fileColumn = FDM_Print.fieldIndex(QStringLiteral("PrintFile"));
-    const int timeColumn = FDM_Print.fieldIndex(QStringLiteral("postdatetime"));
-    if (fileColumn < 0)
-        return;
-    for (int row = 0; row < FDM_Print.rowCount(); ++row) {
-        q.bindValue(0, FDM_Print.value(row, fileColumn).toString());
-        if (!q.exec())
-            return; // the count keeps what it reached
-        if (!q.next()) {
-            ++m_outdated;
-            continue;
-        }
-        const QDateTime local = readDateTime(q.value(0));
-        const QDateTime server =
-            timeColumn < 0 ? QDateTime() : readDateTime(FDM_Print.value(row, timeColumn));
-        if (!local.isValid() || (server.isValid() && local < server))
-            ++m_outdated;
-        q.finish();
-    }
+    // An unreadable local table counts nothing.
+    m_outdated =
+        std::max(0, CountOutdatedPrintStyles(FDM_Print, LocalDatabase::connection(session().ConDefPrintCfg)));
 }
 
 void TFrm_XT_Welcome::LoadWarnFigures()
@@ -258,8 +219,13 @@ void TFrm_XT_Welcome::RunLinkCode(const QString &name)
 {
     const QString command = CommandOfLink(name);
     if (!command.isEmpty()) {
-        if (MainCommandHost *host = MainCommandHost::current())
-            host->runMainCommand(command);
+        MainCommandHost *host = MainCommandHost::current();
+        // A command whose window this installation lacks stands disabled on the ribbon;
+        // its link says so instead of doing nothing.
+        if (host && !host->runMainCommand(command)) {
+            const MainCommand *c = MainCommand::find(command);
+            ShowInfo(QStringLiteral("【%1】功能尚未安装，暂不能使用！").arg(c ? c->caption : command));
+        }
         return;
     }
     if (name.contains(kNoticeLink)) {
@@ -312,6 +278,12 @@ void TFrm_XT_Welcome::resizeEvent(QResizeEvent *event)
 
 void TFrm_XT_Welcome::closeEvent(QCloseEvent *event)
 {
+    // The first tab stays for the whole run: its title bar, Ctrl+F4 and a close of all
+    // child windows are refused alike; only the program's stop lets it go.
+    if (!m_closeAllowed) {
+        event->ignore();
+        return;
+    }
     if (!WorkerRegistry::refuseCloseWhileBusy(this, event))
         event->accept();
 }

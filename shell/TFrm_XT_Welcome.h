@@ -58,6 +58,9 @@ public:
 
     void StartStyleSync();
 
+    // The page refuses to close until the program's stop allows it.
+    void setCloseAllowed(bool allowed) { m_closeAllowed = allowed; }
+
     QString Memo_Sample; // the page template
     HttpClient NHP_Callboard;
     MemTable FDM_Callboard;
@@ -83,4 +86,5 @@ private:
     QWebEngineView *m_browser = nullptr;
     QString m_pageText;
     std::atomic<int> m_outdated{0};
+    bool m_closeAllowed = false;
 };

@@ -138,6 +138,27 @@ int MemTable::addLoadedRow()
     return m_rows++;
 }
 
+void MemTable::keepLoadedOriginal()
+{
+    if (m_rows > 0)
+        m_original[m_rows - 1] = rowValues(m_rows - 1);
+}
+
+void MemTable::setLoadedRowState(RowState state)
+{
+    if (m_rows == 0)
+        return;
+    const int r = m_rows - 1;
+    m_rowState[size_t(r)] = state;
+    if (state != RowState::Modified)
+        m_original.erase(r);
+    if ((state == RowState::Deleted || state == RowState::Discarded) && !m_view.empty() &&
+        m_view.back() == r) {
+        m_view.pop_back();
+        resetCursor();
+    }
+}
+
 // --- Cursor ------------------------------------------------------------------------------
 
 void MemTable::resetCursor()

@@ -109,6 +109,11 @@ public:
     void setLoadedText(int col, QString &&v) { m_store[size_t(col)].setText(m_rows - 1, std::move(v)); }
     void setLoadedBytes(int col, QByteArray &&v) { m_store[size_t(col)].setBytes(m_rows - 1, std::move(v)); }
     void setLoadedNull(int col) { m_store[size_t(col)].setNull(m_rows - 1); }
+    // The row last added stands in the given state: Inserted and Modified are pending
+    // changes, Deleted also leaves the visible rows. keepLoadedOriginal() first makes the
+    // values set so far the row's original values (a modified row's values before its edit).
+    void keepLoadedOriginal();
+    void setLoadedRowState(RowState state);
     void reserveRows(int n);
 
     // Heap bytes held for the rows (estimate), for the benchmarks.

@@ -699,7 +699,9 @@ int PayloadReader::matchColumn(const Text &name, int from)
         }
         return -1;
     }
-    const QStringView decoded(m_scratch.data(), decodeToScratch(name));
+    // The decoding may grow the scratch: take its data only afterwards.
+    const qsizetype n = decodeToScratch(name);
+    const QStringView decoded(m_scratch.data(), n);
     for (int i = from; i < count; ++i)
         if (decoded.compare(m_slots[size_t(i)].name, Qt::CaseInsensitive) == 0)
             return i;
@@ -1075,22 +1077,52 @@ bool PayloadReader::readRow()
                                        quint8(M::Exception), quint8(M::Original), quint8(M::Current),
                                        quint8(M::Proposed)};
     bool haveValues = false;
-    return readMembers(kList, int(std::size(kList)), true, [&](Member m) {
+    MemTable::RowState state = MemTable::RowState::Unchanged;
+    const bool ok = readMembers(kList, int(std::size(kList)), true, [&](Member m) {
         switch (m) {
+        case M::RowState:
+            return readRowState(state);
         case M::Original:
             haveValues = true;
             return readValues();
         case M::Current:
-            // The current values replace the original ones whole.
-            if (haveValues)
+            // The current values replace the original ones whole; a modified row keeps
+            // those as its values before the edit.
+            if (haveValues) {
+                if (state == MemTable::RowState::Modified)
+                    m_table.keepLoadedOriginal();
                 for (int c = 0; c < int(m_slots.size()); ++c)
                     m_table.setLoadedNull(c);
+            }
             haveValues = true;
             return readValues();
         default:
             return skipValue();
         }
     });
+    if (ok && state != MemTable::RowState::Unchanged)
+        m_table.setLoadedRowState(state);
+    return ok;
+}
+
+// The states a loaded row can stand in; every other name (Detached, Initializing, …) is
+// a row without a pending change.
+bool PayloadReader::readRowState(MemTable::RowState &state)
+{
+    if (*m_p == 'n')
+        return literal("null", 4);
+    if (*m_p != '"')
+        return fail("expected a string");
+    Text t;
+    if (!scanString(t))
+        return false;
+    if (nameIs(t, "Inserted", 8))
+        state = MemTable::RowState::Inserted;
+    else if (nameIs(t, "Modified", 8))
+        state = MemTable::RowState::Modified;
+    else if (nameIs(t, "Deleted", 7))
+        state = MemTable::RowState::Deleted;
+    return true;
 }
 
 bool PayloadReader::readValues()

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/data/MemColumn.h"
+#include "platform/data/MemTable.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QVector>
 
 #include <vector>
-
-class MemTable;
 
 // Loads a dataset payload stream (the Base64-decoded "datacontent" of a server answer) into
 // a memory table. One forward pass over the UTF-8 bytes, no document tree: members are read
@@ -71,6 +70,7 @@ private:
     void applyColumns(const QVector<MemColumn> &columns);
     bool readRowList();
     bool readRow();
+    bool readRowState(MemTable::RowState &state);
     bool readValues();
     bool readCell(int col);
     bool readNumber(int col, bool integer);

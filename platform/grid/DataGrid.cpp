@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 constexpr int kRowHeight = 22;
 constexpr int kGroupIndent = 16;
@@ -93,6 +95,45 @@ void DataGrid::applyColumn(int c)
         old->deleteLater();
     setColumnWidth(c, col.width);
     setColumnHidden(c, !col.visible);
+    if (m_fitColumns)
+        fitColumns();
+}
+
+void DataGrid::setColumnsFitWidth(bool on)
+{
+    m_fitColumns = on;
+    if (on)
+        fitColumns();
+}
+
+void DataGrid::fitColumns()
+{
+    if (!m_fitColumns)
+        return;
+    const std::vector<int> shown = visibleColumnsInOrder();
+    int designed = 0;
+    for (int c : shown)
+        designed += std::max(1, m_model->column(c).width);
+    const int available = viewport()->width();
+    if (shown.empty() || designed <= 0 || available <= 0)
+        return;
+    // Whole pixels; the last column takes what the rounding left.
+    int used = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int c = shown[i];
+        const int w = i + 1 == shown.size()
+                          ? available - used
+                          : int(qint64(available) * std::max(1, m_model->column(c).width) / designed);
+        setColumnWidth(c, std::max(w, 8));
+        used += w;
+    }
+    m_fittedWidth = available;
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
@@ -389,6 +430,12 @@ void DataGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     layoutFooter();
+    // A vertical scroll bar that comes or goes changes the width to share.
+    if (m_fitColumns && !m_fitting && viewport()->width() != m_fittedWidth) {
+        m_fitting = true;
+        fitColumns();
+        m_fitting = false;
+    }
 }
 
 void DataGrid::layoutFooter()
@@ -669,6 +716,12 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
                 return;
             }
         } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                   event->modifiers() == Qt::NoModifier && type == GridModel::RowType::Data &&
+                   m_enterMovesToNextCell) {
+            moveToNextEditableCell();
+            event->accept();
+            return;
+        } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                    event->modifiers() == Qt::NoModifier && type == GridModel::RowType::Data) {
             const int tr = m_model->tableRow(cur.row());
             if (tr >= 0)
@@ -683,6 +736,44 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // An editor ends with SubmitModelCache when Enter or Return closed it.
+    if (m_enterMovesToNextCell && hint == QAbstractItemDelegate::SubmitModelCache)
+        moveToNextEditableCell();
+}
+
+void DataGrid::moveToNextEditableCell()
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return;
+    const std::vector<int> order = visibleColumnsInOrder();
+    const auto editable = [this](const QModelIndex &i) {
+        return m_model->rowType(i.row()) == GridModel::RowType::Data &&
+               (m_model->flags(i) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    };
+    auto at = std::find(order.begin(), order.end(), cur.column());
+    int row = cur.row();
+    size_t next = at == order.end() ? 0 : size_t(at - order.begin()) + 1;
+    for (int steps = 0; row < m_model->rowCount() && steps < m_model->rowCount() * int(order.size()) + 1;
+         ++steps) {
+        if (next >= order.size()) {
+            next = 0;
+            ++row;
+            if (row >= m_model->rowCount())
+                return; // the last cell: the focus stays
+        }
+        const QModelIndex candidate = m_model->index(row, order[next]);
+        if (editable(candidate)) {
+            setCurrentIndex(candidate);
+            return;
+        }
+        ++next;
+    }
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)

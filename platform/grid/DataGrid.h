@@ -109,6 +109,16 @@ public:
     void setIndicatorDrawHandler(IndicatorDrawHandler handler);
     const IndicatorDrawHandler &indicatorDrawHandler() const { return m_indicatorHandler; }
 
+    // The visible columns share the width of the grid in proportion to their design
+    // widths, whenever it changes, so that no column lies beyond the right edge.
+    void setColumnsFitWidth(bool on);
+    bool columnsFitWidth() const { return m_fitColumns; }
+
+    // Enter moves the current cell to the next editable one (the next column, then the
+    // first of the next row), also when it ends an edit, instead of activating the row.
+    void setEnterMovesToNextCell(bool on) { m_enterMovesToNextCell = on; }
+    bool enterMovesToNextCell() const { return m_enterMovesToNextCell; }
+
     // Cells
     void setCellDrawHandler(CellDrawHandler handler);
     // The style a cell is drawn with: the styles, then the cell-drawing handler.
@@ -136,6 +146,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class GridFooter;
@@ -147,6 +159,8 @@ private:
     void paintGroupRows(QPainter &p, const QRect &exposed);
     void paintCorner(QAbstractButton *corner);
     int footerHeight() const;
+    void moveToNextEditableCell();
+    void fitColumns();
 
     GridModel *m_model;
     GridIndicatorHeader *m_indicator;
@@ -157,6 +171,10 @@ private:
     bool m_rowChecks = false;
     int m_indicatorWidth = 0;
     bool m_layingOut = false;
+    bool m_enterMovesToNextCell = false;
+    bool m_fitColumns = false;
+    bool m_fitting = false;
+    int m_fittedWidth = -1;
     IndicatorDrawHandler m_indicatorHandler;
     CellDrawHandler m_cellHandler;
     GridStyleSet m_styles;

@@ -574,6 +574,18 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         stored = m_table->column(tc).kind == FieldKind::Boolean ? QVariant(on) : QVariant(on ? 1 : 0);
     } else if (role != Qt::EditRole) {
         return false;
+    } else if (value.typeId() == QMetaType::QString && isNumberKind(m_table->column(tc).kind)) {
+        // Typed text into a number field: a number, or nothing at all; never a silent 0.
+        const QString text = value.toString().trimmed();
+        bool ok = true;
+        if (text.isEmpty())
+            stored = QVariant();
+        else if (storageClassOf(m_table->column(tc).kind) == StorageClass::Int)
+            stored = text.toLongLong(&ok);
+        else
+            stored = text.toDouble(&ok);
+        if (!ok)
+            return false;
     }
     if (!m_table->setValue(tr, tc, stored))
         return false;

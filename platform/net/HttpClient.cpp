@@ -152,8 +152,8 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
         headers = curl_slist_append(headers, "Accept-Charset: UTF-8");
         headers = curl_slist_append(headers, "Accept-Encoding: UTF-8");
         headers = curl_slist_append(headers, "Accept-Language: zh-CN");
-        if (body)
-            headers = curl_slist_append(headers, "Content-Type: application/json;UTF-8;");
+        // Sent with a GET too, as every request of the protocol's clients carries it.
+        headers = curl_slist_append(headers, "Content-Type: application/json;UTF-8;");
     } else {
         headers = curl_slist_append(headers, "Accept:");
     }

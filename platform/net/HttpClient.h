@@ -38,7 +38,8 @@ public:
     void setTimeouts(int connectMs, int responseMs);
     int connectTimeoutMs() const { return m_connectMs; }
     int responseTimeoutMs() const { return m_responseMs; }
-    // Sends the five fixed headers of the server protocol; off for plain GET clients.
+    // Sends the five fixed headers of the client, Content-Type with a GET too; off for the
+    // update download, whose site expects none of them.
     void setJsonHeaders(bool on) { m_jsonHeaders = on; }
     void setProgress(Progress p) { m_progress = std::move(p); }
     // Asked at every progress tick, also while no byte arrives; true aborts the transfer.

@@ -40,8 +40,23 @@ bool PrinterSink::setup(QWidget *parent, ReportPrintOptions &options, int pageCo
     return true;
 }
 
-bool PrinterSink::pageSetup(QWidget *parent)
+void PrinterSink::usePaperOf(const PreparedPage &page)
 {
+    if (m_paperChosen)
+        return;
+    QPrinter &p = printer();
+    const QSizeF mm = page.sizeMm();
+    const bool landscape = mm.width() > mm.height();
+    p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    p.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                            QPageSize::FuzzyOrientationMatch));
+    p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+bool PrinterSink::pageSetup(QWidget *parent, const PreparedReport &report)
+{
+    if (!report.isEmpty())
+        usePaperOf(report.page(0));
     QPageSetupDialog dialog(&printer(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -59,16 +74,7 @@ bool PrinterSink::print(const PreparedReport &report, const ReportPrintOptions &
     const int first = qBound(1, options.fromPage, report.pageCount()) - 1;
     const int last =
         (options.toPage <= 0 ? report.pageCount() : qBound(1, options.toPage, report.pageCount())) - 1;
-    const auto paperFor = [this, &p](const PreparedPage &page) {
-        if (m_paperChosen)
-            return;
-        const QSizeF mm = page.sizeMm();
-        const bool landscape = mm.width() > mm.height();
-        p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        p.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
-                                QPageSize::FuzzyOrientationMatch));
-        p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    };
+    const auto paperFor = [this](const PreparedPage &page) { usePaperOf(page); };
     paperFor(report.page(first));
     QPainter painter;
     if (!painter.begin(&p))

@@ -1,5 +1,7 @@
 #include "platform/report/ReportDesigner.h"
 
+#include "platform/widgets/WindowPlacement.h"
+
 #include "platform/report/DesignerBandCommand.h"
 #include "platform/report/DesignerBandItem.h"
 #include "platform/report/DesignerDataTree.h"
@@ -506,6 +508,8 @@ void ReportDesigner::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // Its designed size where the screen has room, centred on the window it belongs to.
+    WindowPlacement::place(this, QSize(1280, 820), parentWidget() ? parentWidget()->window() : nullptr);
     // At first sight the whole width of the form, unless it fits at full size anyway.
     double widest = 0;
     for (const auto &p : m_engine.report().pages)

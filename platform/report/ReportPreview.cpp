@@ -2,16 +2,22 @@
 
 #include "platform/report/PreviewPageView.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportMemo.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,11 +29,23 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1000, 760);
     m_fileName = [this](const ReportExportFilter &filter) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(), filter.fileFilter());
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(this, QStringLiteral("导出"),
+                                            QDir(folder).filePath(proposedExportName(filter)),
+                                            filter.fileFilter());
     };
     buildUi();
     setZoomPercent(100);
     updatePageControls();
+}
+
+void ReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    WindowPlacement::place(this, QSize(1000, 760), parentWidget() ? parentWidget()->window() : nullptr);
 }
 
 void ReportPreview::buildUi()
@@ -53,7 +71,8 @@ void ReportPreview::buildUi()
                                   ? QStringLiteral("已发送到打印机")
                                   : QStringLiteral("打印失败"));
     });
-    action("actPageSetup", QStringLiteral("页面设置"), [this] { m_engine.printSink().pageSetup(this); });
+    action("actPageSetup", QStringLiteral("页面设置"),
+           [this] { m_engine.printSink().pageSetup(this, m_engine.preparedReport()); });
 
     auto *exportButton = new QToolButton(bar);
     exportButton->setObjectName(QStringLiteral("exportButton"));
@@ -219,6 +238,22 @@ ReportExportResult ReportPreview::exportWith(ReportExportFilter::Format format)
     m_status->setText(r.ok() ? QStringLiteral("已导出到 %1").arg(name)
                              : QStringLiteral("导出失败：%1").arg(r.message));
     return r;
+}
+
+QString ReportPreview::proposedExportName(const ReportExportFilter &filter) const
+{
+    QString name;
+    if (const auto *title = dynamic_cast<const ReportMemo *>(m_engine.findObject(QStringLiteral("Title"))))
+        name = title->text.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('[')))
+        name = QFileInfo(m_engine.fileName()).completeBaseName();
+    if (name.isEmpty())
+        name = windowTitle();
+    static const QRegularExpression unfit(QStringLiteral("[\\/:*?\"<>|\r\n\t]"));
+    name.replace(unfit, QStringLiteral("_"));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("_");
+    return name + filter.extension();
 }
 
 QString ReportPreview::statusText() const

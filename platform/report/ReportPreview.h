@@ -35,6 +35,13 @@ public:
     bool findNext(const QString &text);
     ReportExportResult exportWith(ReportExportFilter::Format format);
     QString statusText() const;
+    // The file name the export dialog proposes: the report's title line when it has one,
+    // else its template's name, with the filter's extension; characters a file name cannot
+    // hold become "_".
+    QString proposedExportName(const ReportExportFilter &filter) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildUi();
@@ -53,5 +60,6 @@ private:
     int m_findPage = 0;
     int m_findCommand = -1;
     bool m_navigating = false;
+    bool m_placed = false;
     FileNameProvider m_fileName;
 };

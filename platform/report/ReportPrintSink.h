@@ -27,10 +27,12 @@ public:
         (void)pageCount;
         return true;
     }
-    // The page-setup dialog; false when cancelled or not offered.
-    virtual bool pageSetup(QWidget *parent)
+    // The page-setup dialog, starting from the report's paper until one has been chosen;
+    // false when cancelled or not offered.
+    virtual bool pageSetup(QWidget *parent, const PreparedReport &report)
     {
         (void)parent;
+        (void)report;
         return false;
     }
     virtual bool print(const PreparedReport &report, const ReportPrintOptions &options) = 0;

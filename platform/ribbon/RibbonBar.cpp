@@ -17,21 +17,23 @@ RibbonBar::RibbonBar(QWidget *parent)
     m_appButton->setMenu(m_appMenu);
     m_appButton->setPopupMode(QToolButton::InstantPopup);
     m_appButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_appButton->setMinimumWidth(56);
     QFont bold = m_appButton->font();
     bold.setBold(true);
     m_appButton->setFont(bold);
 
     m_tabs->setObjectName(QStringLiteral("ribbonTabs"));
     m_tabs->setDocumentMode(true);
-    // The application button stands in the row of the tab captions, left of them.
+    // The application button stands in the row of the tab captions, left of them. The tab
+    // widget keeps the room its size hint asks for: a least width beyond that would make
+    // the button cover the first tab.
     m_tabs->setCornerWidget(m_appButton, Qt::TopLeftCorner);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
+    // As high as the tallest page wants, so that no group caption loses its bottom.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(118);
+    setMinimumHeight(118);
 }
 
 void RibbonBar::setApplicationButtonText(const QString &text)

@@ -51,7 +51,9 @@ QToolButton *RibbonGroup::addButton(QAction *action)
 QToolButton *RibbonGroup::addMenuButton(QAction *action, QMenu *menu)
 {
     QToolButton *button = makeButton(action);
-    action->setMenu(menu);
+    // The menu stays the button's own: made the action's menu, its enabled state would
+    // drive the action's (a menu re-enabled with its window enables the action again).
+    button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
 }

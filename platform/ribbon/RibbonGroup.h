@@ -20,7 +20,8 @@ public:
     QString caption() const;
     // A large button for the action (icon above text).
     QToolButton *addButton(QAction *action);
-    // A large button that opens the menu; the action gives its caption and name.
+    // A large button that opens the menu; the action gives its caption, name and enabled
+    // state.
     QToolButton *addMenuButton(QAction *action, QMenu *menu);
     const QList<QToolButton *> &buttons() const { return m_buttons; }
 

@@ -1,10 +1,15 @@
 #include "platform/sys/IdleInputFilter.h"
 
+#include "platform/sys/X11SessionIdle.h"
+
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QEvent>
 
-IdleInputFilter::IdleInputFilter() : QObject(QCoreApplication::instance())
+#include <algorithm>
+#include <chrono>
+
+IdleInputFilter::IdleInputFilter()
+    : QObject(QCoreApplication::instance()), m_sessionIdle(&X11SessionIdle::idleMs)
 {
     setObjectName(QStringLiteral("IdleInputFilter"));
     m_lastInput = now();
@@ -30,7 +35,10 @@ void IdleInputFilter::setTimeSource(TimeSource source)
 
 qint64 IdleInputFilter::now() const
 {
-    return m_source ? m_source() : QDateTime::currentMSecsSinceEpoch();
+    if (m_source)
+        return m_source();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void IdleInputFilter::markInput()
@@ -38,10 +46,19 @@ void IdleInputFilter::markInput()
     m_lastInput = now();
 }
 
+void IdleInputFilter::setSessionIdleSource(SessionIdleSource source)
+{
+    m_sessionIdle = std::move(source);
+}
+
 qint64 IdleInputFilter::idleSeconds() const
 {
-    const qint64 diff = now() - m_lastInput;
-    return diff > 0 ? diff / 1000 : 0;
+    qint64 idle = std::max<qint64>(0, now() - m_lastInput);
+    if (m_sessionIdle) {
+        if (const std::optional<qint64> session = m_sessionIdle())
+            idle = std::min(idle, std::max<qint64>(0, *session));
+    }
+    return idle / 1000;
 }
 
 bool IdleInputFilter::isUserInput(int eventType)

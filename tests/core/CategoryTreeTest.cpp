@@ -2,6 +2,7 @@
 #include "core/NODEDATA.h"
 #include "platform/data/MemTable.h"
 
+#include <QImage>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ TEST(CategoryTree, EachNodeCarriesItsPayload)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(NodeDataOf(b),
               (NODEDATA{2, 1, QStringLiteral("B"), QStringLiteral("L2"), QStringLiteral("T2")}));
+}
+
+// Every node shows the closed picture, and the open one while it is selected.
+TEST(CategoryTree, ASelectedNodeShowsItsOwnPicture)
+{
+    QTreeWidget tree;
+    BuildCategoryTree(categories({{1, -1, "A"}, {2, 1, "B"}}), true, &tree, QStringLiteral("goodstypeid"));
+    const QIcon expected = CategoryNodeIcon();
+    const QImage normal = expected.pixmap(16, QIcon::Normal).toImage();
+    const QImage selected = expected.pixmap(16, QIcon::Selected).toImage();
+    ASSERT_FALSE(normal.isNull());
+    ASSERT_NE(normal, selected);
+    for (const QTreeWidgetItem *item :
+         {tree.topLevelItem(0), tree.topLevelItem(0)->child(0), tree.topLevelItem(0)->child(0)->child(0)}) {
+        EXPECT_EQ(item->icon(0).pixmap(16, QIcon::Normal).toImage(), normal) << item->text(0).toStdString();
+        EXPECT_EQ(item->icon(0).pixmap(16, QIcon::Selected).toImage(), selected)
+            << item->text(0).toStdString();
+    }
 }
 
 } // namespace

@@ -56,13 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Brackets, Formula,
-    ::testing::Values(FormulaCase{"[ 1 + 2 )", "3"}, FormulaCase{"{2+[3*(4-1)]}*2", "22"},
-                      FormulaCase{"((2))", "2"}, FormulaCase{"2*(3)+(4)", "10"}, FormulaCase{"2*(1-3)", "-4"},
-                      FormulaCase{"-(-5)", "5"}, FormulaCase{"((1+2)", kUnpaired},
-                      FormulaCase{"2*()", kGeneric},
-                      // The error of a bracket is the result only when it is the whole formula.
-                      FormulaCase{"(5-)", kSignAtEnd}, FormulaCase{"1+(5-)", kGeneric},
-                      FormulaCase{"1+2)", kGeneric}));
+    ::testing::Values(
+        FormulaCase{"[ 1 + 2 )", "3"}, FormulaCase{"{2+[3*(4-1)]}*2", "22"}, FormulaCase{"((2))", "2"},
+        FormulaCase{"2*(3)+(4)", "10"}, FormulaCase{"2*(1-3)", "-4"}, FormulaCase{"-(-5)", "5"},
+        FormulaCase{"((1+2)", kUnpaired}, FormulaCase{"2*()", kGeneric},
+        // The error of a bracket is the result only when it is the whole formula.
+        FormulaCase{"(5-)", kSignAtEnd}, FormulaCase{"1+(5-)", kGeneric}, FormulaCase{"1+2)", kGeneric},
+        // A number or bracket glued to a bracket, and a stray closing bracket.
+        FormulaCase{"2(3+4)", kGeneric}, FormulaCase{"2*(3)4", kGeneric}, FormulaCase{"(2)(3)", kGeneric},
+        FormulaCase{"(5))", kGeneric}, FormulaCase{")5(", kGeneric}, FormulaCase{"1.(2)", kGeneric},
+        FormulaCase{"(2).5", kGeneric}, FormulaCase{"[2]{3}", kGeneric}, FormulaCase{"(2)*(3)", "6"},
+        FormulaCase{"-(2)-(3)", "-5"}, FormulaCase{"((2)", kUnpaired}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, Formula,
@@ -70,11 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FormulaCase{"0.1+0.2", "0.3"},
                       // Each step carries 15 digits only.
                       FormulaCase{"1/3*3", "0.999999999999999"},
-                      // Results in exponent form are numbers for the next step.
-                      FormulaCase{"1/100000", "1E-5"}, FormulaCase{"1/100000+1", "1.00001"},
-                      FormulaCase{"3-1/100000", "2.99999"}, FormulaCase{"2*(1/100000)", "2E-5"},
-                      FormulaCase{"(1/100000)-1", "-0.99999"}, FormulaCase{"2*1/100000", "2E-5"},
-                      FormulaCase{"1/100000*100000", "1"}, FormulaCase{"1000000000000000*10+1", "1E16"},
+                      // Plain down to 0.00001; results in exponent form are numbers for the
+                      // next step.
+                      FormulaCase{"1/100000", "0.00001"}, FormulaCase{"{ 10 } * 0.000001", "0.00001"},
+                      FormulaCase{"1/1000000", "1E-6"}, FormulaCase{"1/1000000+1", "1.000001"},
+                      FormulaCase{"3-1/1000000", "2.999999"}, FormulaCase{"2*(1/1000000)", "2E-6"},
+                      FormulaCase{"(1/1000000)-1", "-0.999999"}, FormulaCase{"2*1/1000000", "2E-6"},
+                      FormulaCase{"1/1000000*1000000", "1"}, FormulaCase{"1000000000000000*10+1", "1E16"},
+                      // A bracket reads back the exponent form of its own inner result.
+                      FormulaCase{"((1/300000))", "3.33333333333333E-6"},
+                      FormulaCase{"2*((1/300000)+1)", "2.00000666666666"},
+                      FormulaCase{"[(1/1000000)*{(1/1000000)}]*1000000000000", "1"},
+                      FormulaCase{"(1/1000000-(1/1000000))", "0"},
                       // A sign right after an operator belongs to the number behind it.
                       FormulaCase{"1+2*-3", "-5"}, FormulaCase{"2*-3", "-6"}, FormulaCase{"-2*-3", "6"},
                       FormulaCase{"6/-2*3", "-9"}, FormulaCase{"5+-3", "2"}, FormulaCase{"5--3", "8"},

@@ -1,16 +1,19 @@
-#include "core/GridCfgEditModel.h"
 #include "core/GridCfgSeed.h"
+#include "core/GridStyles.h"
 #include "core/OpenGridCfg.h"
 #include "core/TFrm_Clt_GridCfg.h"
 #include "core/WindowFactoryRegistry.h"
 #include "platform/data/LocalDatabase.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
 #include "tests/core/LookupTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 
@@ -182,6 +185,52 @@ TEST_F(GridCfgDialog, SavingTheDefaultsStoresThemAsTheOperatorsOwnRows)
         u"客户'编号"_qs);
     // The reload after the save shows the operator's own rows.
     EXPECT_EQ(d.windowTitle(), u"表格列配置(当前：自定义配置)"_qs);
+}
+
+// The shared grid, used by keyboard at 1024x768: Enter walks the cells, typing edits one at
+// once, Space ticks the shown flag; the rows are numbered and the system captions stay.
+TEST_F(GridCfgDialog, TheSharedGridIsEditedByKeyboard)
+{
+    TFrm_Clt_GridCfg &d = open();
+    d.resize(1024, 768);
+    DataGrid *grid = d.cxGrid1;
+    ASSERT_EQ(grid->recordCount(), 3);
+    EXPECT_EQ(grid->styles().selection.text, SharedGridStyles().selection.text);
+    EXPECT_EQ(grid->emptyText(), session().EmptyGridText);
+    ASSERT_TRUE(grid->indicatorDrawHandler());
+    EXPECT_EQ(RowNumberIndicatorLook(grid, {GridIndicatorCell::Kind::Header, -1, {}}).text, u"序号"_qs);
+    EXPECT_EQ(RowNumberIndicatorLook(grid, {GridIndicatorCell::Kind::Row, 2, {}}).text, u"3"_qs);
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+
+    // The first row's caption cell after the load; Enter goes to the width, then the order.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().column(), 2);
+    QTest::keyClick(grid, Qt::Key_1); // a key opens the editor with it
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"50"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits and closes after the key
+    EXPECT_EQ(d.FDM_Master1.value(0, d.FDM_Master1.fieldIndex(u"m_colwidth"_qs)).toInt(), 150);
+    EXPECT_EQ(grid->currentIndex().column(), 3) << "the edit ended by Enter moves on";
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().column(), 4);
+    const int show = d.FDM_Master1.fieldIndex(u"m_showflag"_qs);
+    const bool shown = d.FDM_Master1.value(0, show).toBool();
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_NE(d.FDM_Master1.value(0, show).toBool(), shown);
+    // From the last cell of a row to the first editable cell of the next: the caption.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+
+    // The system caption is read-only; a width that is no number is refused.
+    QAbstractItemModel *model = grid->model();
+    EXPECT_FALSE(model->setData(model->index(1, 0), u"别的"_qs));
+    EXPECT_FALSE(model->setData(model->index(1, 2), u"宽"_qs));
+    EXPECT_EQ(d.FDM_Master1.value(1, d.FDM_Master1.fieldIndex(u"m_colwidth"_qs)).toInt(), 80);
 }
 
 TEST_F(GridCfgDialog, AFailedSaveShowsTheServersTextAndChangesNothing)

@@ -26,7 +26,7 @@ QList<Expected> numberTexts()
 {
     return {
         {NumberText::general(1234.5), "1234.5"},
-        {NumberText::general(1e-5), "1E-5"},
+        {NumberText::general(1e-6), "1E-6"},
         {NumberText::general(1234567890123456.0), "1.23456789012346E15"},
         {NumberText::plain(0.5), "0.5"},
         {NumberText::format(1234567.891, QStringLiteral("#,##0.00")), "1,234,567.89"},

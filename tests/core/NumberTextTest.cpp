@@ -31,14 +31,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{-1.5, "-1.5"}, TextCase{2.675, "2.675"}, TextCase{0.1 + 0.2, "0.3"},
                       TextCase{1.0 / 3, "0.333333333333333"}, TextCase{2.0 / 3, "0.666666666666667"},
                       TextCase{-123.456, "-123.456"}, TextCase{100, "100"},
-                      // Fixed down to 0.0001, exponent form below.
-                      TextCase{0.0001, "0.0001"}, TextCase{0.00012345, "0.00012345"}, TextCase{1e-5, "1E-5"},
-                      TextCase{-0.000012345, "-1.2345E-5"}, TextCase{5e-324, "5E-324"},
+                      // Fixed down to 0.00001, exponent form below.
+                      TextCase{0.0001, "0.0001"}, TextCase{0.00012345, "0.00012345"},
+                      TextCase{1e-5, "0.00001"}, TextCase{0.00005, "0.00005"},
+                      TextCase{-0.000012345, "-0.000012345"}, TextCase{0.0000099999, "9.9999E-6"},
+                      TextCase{1e-6, "1E-6"}, TextCase{-1.2345e-6, "-1.2345E-6"}, TextCase{5e-324, "5E-324"},
                       // Fixed up to 15 integer digits, exponent form above.
                       TextCase{123456789012345.0, "123456789012345"},
                       TextCase{1234567890123456.0, "1.23456789012346E15"}, TextCase{1e15, "1E15"},
                       TextCase{-1e21, "-1E21"}, TextCase{1e300, "1E300"},
-                      TextCase{std::numeric_limits<double>::max(), "1.79769313486232E308"},
+                      // At the top of the range the 15th digit is cut so that the text reads back.
+                      TextCase{std::numeric_limits<double>::max(), "1.79769313486231E308"},
+                      TextCase{-std::numeric_limits<double>::max(), "-1.79769313486231E308"},
+                      TextCase{1.7976931348623e308, "1.7976931348623E308"},
                       // Rounding to 15 digits carries into a new digit.
                       TextCase{999999999999999.9, "1E15"}, TextCase{0.9999999999999999, "1"},
                       TextCase{kNaN, "NAN"}, TextCase{kInf, "INF"}, TextCase{-kInf, "-INF"}));
@@ -89,9 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{1234567, "0,0", "1,234,567"},
         // Half away from zero on the decimal digits; what rounds to zero has no sign.
         FormatCase{0.005, "0.00", "0.01"}, FormatCase{2.675, "0.00", "2.68"},
-        FormatCase{-2.675, "0.00", "-2.68"}, FormatCase{-0.004, "#,##0.00", "0.00"},
-        FormatCase{-0.0, "0.00", "0.00"}, FormatCase{2.5, "0", "3"}, FormatCase{-2.5, "0", "-3"},
-        FormatCase{-0.4, "0", "0"}, FormatCase{12.3456789, "0.0000", "12.3457"},
+        // One rounding, at the pattern's last digit, from every digit of the value.
+        FormatCase{1.4999999999999998, "0", "1"}, FormatCase{27238.714999999997, "0.00", "27238.71"},
+        FormatCase{-27238.714999999997, "0.00", "-27238.71"}, FormatCase{0.49999999999999994, "0", "0"},
+        FormatCase{12345678901234.56, "0.00", "12345678901234.56"},
+        FormatCase{39379657046476.82, "#,##0.00", "39,379,657,046,476.82"},
+        FormatCase{0.1 + 0.2, "0.00", "0.30"},
+        FormatCase{1.0 / 3, "0.0000000000000000", "0.3333333333333333"}, FormatCase{-2.675, "0.00", "-2.68"},
+        FormatCase{-0.004, "#,##0.00", "0.00"}, FormatCase{-0.0, "0.00", "0.00"}, FormatCase{2.5, "0", "3"},
+        FormatCase{-2.5, "0", "-3"}, FormatCase{-0.4, "0", "0"}, FormatCase{12.3456789, "0.0000", "12.3457"},
         FormatCase{100, "0.0000", "100.0000"}, FormatCase{5, "00000", "00005"},
         // "#" writes only significant digits.
         FormatCase{1234.56789, "#,##.####", "1,234.5679"}, FormatCase{1000, "#,##.####", "1,000"},
@@ -156,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseText, GeneralTextReadsBackToItsFifteenDigits)
 {
-    for (double v : {1.0 / 3, 2.675, 1e-5, 1234567890123456.0, -4.2e-200, 6.02214076e23}) {
+    using limits = std::numeric_limits<double>;
+    for (double v : {1.0 / 3, 2.675, 1e-5, 1e-6, 1234567890123456.0, -4.2e-200, 6.02214076e23, limits::max(),
+                     -limits::max(), std::nextafter(limits::max(), 0.0), 1.79769313486231e308, limits::min(),
+                     limits::denorm_min(), -limits::denorm_min()}) {
         double back = 0;
         ASSERT_TRUE(NumberText::parse(NumberText::general(v), back)) << v;
         EXPECT_EQ(NumberText::general(back), NumberText::general(v));

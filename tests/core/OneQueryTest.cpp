@@ -180,6 +180,30 @@ TEST_F(OneQuery, GridModeAppendsToAnEmptyTableOrChangesTheCurrentRowAndMovesTheE
     EXPECT_EQ(host->lines.fieldValue(u"careaid"_qs).toInt(), 0);
 }
 
+// Clear on a host table without rows: as a pick, it puts the table into edit mode with a
+// row of its own, whose field and key stand cleared, and leaves the posting to the host.
+TEST_F(OneQuery, ClearOnAnEmptyHostTableEditsANewRowWithTheFieldCleared)
+{
+    host = std::make_unique<LookupHost<TFrm_AA_OneQuery>>();
+    host->makeLines(
+        {col("careaid", FieldDataType::Int32), col("carea_name", FieldDataType::WideString),
+         col("remark", FieldDataType::WideString)},
+        {GridColumn::make(u"carea_name"_qs, u"区域"_qs), GridColumn::make(u"remark"_qs, u"备注"_qs)});
+    ASSERT_TRUE(host->lines.isEmpty());
+    int posted = 0;
+    QObject::connect(host->frame, &LookupPanelBase::hostRowPosted, [&] { ++posted; });
+    SetupOneQuery(host->frame, 1, &host->lines, host->grid, host->grid, u"carea_name"_qs, host->panel,
+                  nullptr, u"aa_carea"_qs, u"careaid"_qs, u"*"_qs, u"careaid"_qs, QString());
+    settle();
+    host->frame->SpBtClear->click();
+    EXPECT_EQ(host->lines.state(), MemTable::EditState::Insert);
+    EXPECT_EQ(host->lines.fieldValue(u"carea_name"_qs).toString(), QString());
+    EXPECT_EQ(host->lines.fieldValue(u"careaid"_qs).toInt(), 0);
+    EXPECT_EQ(posted, 0);
+    host->lines.post();
+    EXPECT_EQ(host->lines.rowCount(), 1);
+}
+
 TEST_F(OneQuery, TheDepartmentListKeepsAnOperatorToHisDepartment)
 {
     struct Case

@@ -4,11 +4,13 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowFactoryRegistry.h"
+#include "platform/widgets/WindowPlacement.h"
 #include "tests/support/MessageRecorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -116,6 +118,64 @@ TEST(WindowUtils, SyncMainTabGoesToTheMainWindowWhenThereIsOne)
                                                            {false, QString::fromUtf16(u"员工目录")}}));
     }
     EXPECT_EQ(MainTabHost::current(), nullptr);
+}
+
+// The rule every window opens by: its size where the screen has room, centred on the main
+// window, inside the screen.
+TEST(WindowPlacementRule, SizeCentreAndScreen)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const struct
+    {
+        QSize size;
+        QRect anchor;
+        QRect expected;
+    } cases[] = {
+        {{800, 600}, {0, 0, 1024, 768}, {112, 84, 800, 600}},     // centred on the main window
+        {{1280, 820}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},      // larger than the screen: shrunk
+        {{400, 300}, {600, 400, 400, 300}, {600, 400, 400, 300}}, // centred on a small anchor
+        {{400, 300}, {800, 600, 400, 300}, {624, 468, 400, 300}}, // moved in from the corner
+        {{400, 300}, {-300, -200, 200, 100}, {0, 0, 400, 300}},   // and from the other one
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowPlacement::placed(c.size, c.anchor, screen), c.expected)
+            << c.size.width() << "x" << c.size.height();
+}
+
+class WindowUtilsTestMainWindow : public MainTabHost
+{
+public:
+    void syncMainTab(bool, const QString &) override {}
+    QWidget *mainWindowWidget() override { return &window; }
+    QWidget window;
+};
+
+TEST(WindowPlacementRule, FitToMainWindowCentresOnIt)
+{
+    Session &s = session();
+    const int w = s.MainClientWidth, h = s.MainClientHeight;
+    WindowUtilsTestMainWindow main;
+    const QRect available = main.window.screen()->availableGeometry();
+    main.window.setGeometry(QRect(available.topLeft(), available.size() * 0.9));
+    main.window.show();
+    MainTabHost::setCurrent(&main);
+    s.MainClientWidth = main.window.width();
+    s.MainClientHeight = main.window.height();
+    QDialog dialog;
+    FitToMainWindow(&dialog);
+    EXPECT_EQ(dialog.size(), QSize((s.MainClientWidth / 4) * 3, (s.MainClientHeight / 4) * 3));
+    EXPECT_LE(std::abs(dialog.geometry().center().x() - main.window.frameGeometry().center().x()), 1);
+    EXPECT_LE(std::abs(dialog.geometry().center().y() - main.window.frameGeometry().center().y()), 1);
+    // A window's least size wins over three quarters; the screen wins over both.
+    QDialog wide;
+    wide.setMinimumSize(available.width() / 2 + 100, 100);
+    s.MainClientWidth = 400;
+    FitToMainWindow(&wide);
+    EXPECT_EQ(wide.width(), available.width() / 2 + 100);
+    EXPECT_TRUE(available.contains(wide.geometry()));
+    MainTabHost::setCurrent(nullptr);
+    s.MainClientWidth = w;
+    s.MainClientHeight = h;
 }
 
 // Registers a window that records what it was given and closes as soon as it is shown.

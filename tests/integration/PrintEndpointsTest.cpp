@@ -148,6 +148,40 @@ TEST_F(PrintEndpoints, StatementByTheReportCondition)
                              "b.billdate between '2023-08-01' and '2023-08-12'")));
 }
 
+TEST_F(PrintEndpoints, EveryKindAnswersAllFiveDatasets)
+{
+    const qint64 note = 2;
+    const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
+    const QString condition = QStringLiteral(" b.billstate=1 and b.companyid=2");
+    const struct
+    {
+        int kind;
+        qint64 tbid;
+        QString condition;
+    } bills[] = {{Sale, note, {}}, {Label, note, {}}, {Charge, charge, {}}, {Statement, 0, condition}};
+    for (const auto &bill : bills) {
+        for (int index = 0; index < 5; ++index) {
+            ServerReply r = print(bill.kind, index, bill.tbid, bill.condition);
+            ASSERT_TRUE(r.ok()) << bill.kind << " " << index;
+            EXPECT_EQ(key(r, "msg"), QString()) << bill.kind << " " << index;
+            EXPECT_TRUE(table(r).isActive()) << bill.kind << " " << index;
+        }
+    }
+    // A receipt's fifth dataset is the notes it collects for; a statement's the receipt lines
+    // of its notes.
+    EXPECT_EQ(
+        dataset(Charge, 4, charge).rowCount(),
+        count(QStringLiteral("select count(distinct referbillid) from ss_chargedetail where chargeid = ? "
+                             "and referbilltype = 0"),
+              {charge}));
+    EXPECT_TRUE(columnNames(dataset(Charge, 4, charge)).contains(QStringLiteral("billcode")));
+    const qint64 receiptLines = count(
+        QStringLiteral("select count(*) from ss_chargedetail d join ss_sale b on b.saleid = d.referbillid "
+                       "where d.referbilltype = 0 and b.billstate = 1 and b.companyid = 2"));
+    ASSERT_GT(receiptLines, 0);
+    EXPECT_EQ(dataset(Statement, 4, 0, condition).rowCount(), receiptLines);
+}
+
 TEST_F(PrintEndpoints, Refusals)
 {
     const qint64 notes = count(QStringLiteral("select count(*) from ss_sale"));
@@ -161,7 +195,8 @@ TEST_F(PrintEndpoints, Refusals)
         {Statement, 1, "b.nosuchcolumn=1"},
         {Statement, 1, "1=1 union select * from aa_staff"},
         {Sale, 5, ""},
-        {Charge, 4, ""},
+        {Charge, 5, ""},
+        {Statement, 5, ""},
         {9, 0, ""},
     };
     for (const Case &c : cases) {

@@ -1,4 +1,5 @@
 #include "core/BillRequests.h"
+#include "core/Clock.h"
 #include "core/RecordRequests.h"
 #include "core/Session.h"
 #include "platform/data/MemTable.h"
@@ -6,6 +7,7 @@
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
 #include "server/PayloadWriter.h"
+#include "tests/support/ErrorLogLines.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -311,8 +313,21 @@ TEST_F(RequestHelpers, LogoutSendsItsKeysAndEndsSilentlyWithoutAServer)
     EXPECT_EQ(body.find(QStringLiteral("loginstatus"))->text(), QStringLiteral("-1"));
     EXPECT_EQ(body.find(QStringLiteral("newopid"))->text(), QStringLiteral("2"));
 
+    // A server that does not answer in time: one request, no retry, nothing logged, the
+    // session as it was.
+    client.setTimeouts(5000, 300);
+    server.journal().clear();
+    server.setStall(1, -1);
+    SrvLoginUser(client);
+    EXPECT_EQ(requests(QStringLiteral("XT_LoginUser")), 1);
+    EXPECT_TRUE(ErrorLogLines(Clock::today()).isEmpty());
+    EXPECT_EQ(s.LoginGuid, QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+
+    // No server at all: it returns all the same, and logs nothing either.
     s.SrvBaseUrl = QStringLiteral("http://127.0.0.1:1/ZQVSrv/9.2/TServerMethods1/");
-    SrvLoginUser(client); // nothing to see: it just returns
+    SrvLoginUser(client);
+    EXPECT_EQ(requests(QStringLiteral("XT_LoginUser")), 1);
+    EXPECT_TRUE(ErrorLogLines(Clock::today()).isEmpty());
 }
 
 TEST_F(RequestHelpers, PasswordFailureTextsByEditFlag)

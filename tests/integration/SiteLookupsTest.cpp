@@ -81,8 +81,14 @@ TEST(SiteLookupsOverHttp, AddressesFromTheSite)
     const RequestJournal::Entry get = server.journal().last();
     EXPECT_EQ(get.method, QByteArray("GET"));
     EXPECT_EQ(get.path, QStringLiteral("/api/getmywanip.php"));
-    EXPECT_EQ(get.header("Accept"), QByteArray("application/json;"));
-    EXPECT_EQ(get.header("Accept-Language"), QByteArray("zh-CN"));
+    // Every fixed header of the client, the body's type included, though a GET has none.
+    const std::pair<const char *, const char *> headers[] = {{"Accept", "application/json;"},
+                                                             {"Accept-Charset", "UTF-8"},
+                                                             {"Accept-Encoding", "UTF-8"},
+                                                             {"Accept-Language", "zh-CN"},
+                                                             {"Content-Type", "application/json;UTF-8;"}};
+    for (const auto &[name, value] : headers)
+        EXPECT_EQ(get.header(name), QByteArray(value)) << name;
     EXPECT_TRUE(GetClientAddressText().endsWith(QStringLiteral("[127.0.0.1]")));
 
     // The account name travels encoded, so its "&type=1" stays part of the name.

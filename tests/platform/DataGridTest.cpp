@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,67 @@ TEST_F(DataGridTest, CurrentRowAndTableCursorFollowEachOther)
     grid.syncToTableCursor();
     EXPECT_EQ(grid.currentIndex().row(), 3);
     EXPECT_EQ(grid.currentTableRow(), 1);
+}
+
+// Columns fitted to the width share it by their design widths: none lies beyond the edge,
+// also once a vertical scroll bar takes its strip.
+TEST_F(DataGridTest, FittedColumnsShareTheWidthByTheirDesign)
+{
+    grid.setColumnsFitWidth(true);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (const QSize size : {QSize(1200, 300), QSize(400, 300), QSize(700, 60)}) {
+        grid.resize(size);
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (int c : grid.visibleColumnsInOrder())
+            total += grid.columnWidth(c);
+        EXPECT_EQ(total, grid.viewport()->width()) << size.width() << "x" << size.height();
+        EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << size.width() << "x" << size.height();
+        // 单号 80 against 客户名称 120.
+        EXPECT_NEAR(double(grid.columnWidth(1)) / grid.columnWidth(0), 120.0 / 80.0, 0.1);
+    }
+}
+
+// Enter walks the editable cells, also when it ends an edit; a number field refuses text
+// that is no number instead of storing 0.
+TEST_F(DataGridTest, EnterWalksTheCellsAndNumbersStayNumbers)
+{
+    QVector<GridColumn> columns = GridTestColumns();
+    columns[0].readOnly = true;
+    columns[2].editorKind = GridEditorKind::Text; // qty typed as text
+    grid.setColumns(columns);
+    grid.setEnterMovesToNextCell(true);
+    grid.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, 2));
+    QTest::keyClick(&grid, Qt::Key_7);
+    QWidget *editor = grid.indexWidget(grid.currentIndex());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(table.value(0, 2).toDouble(), 7);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, 3));
+    // From the last column to the next row's first editable cell (the first is read-only).
+    grid.setCurrentIndex(grid.model()->index(0, 5));
+    QTest::keyClick(&grid, Qt::Key_Enter);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, 1));
+    // The last cell of all keeps the focus where it is.
+    grid.setCurrentIndex(grid.model()->index(4, 5));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(4, 5));
+
+    QAbstractItemModel *model = grid.model();
+    EXPECT_FALSE(model->setData(model->index(1, 2), QStringLiteral("abc")));
+    EXPECT_DOUBLE_EQ(table.value(1, 2).toDouble(), 0);
+    EXPECT_TRUE(model->setData(model->index(1, 2), QStringLiteral(" 2.5 ")));
+    EXPECT_DOUBLE_EQ(table.value(1, 2).toDouble(), 2.5);
+    EXPECT_TRUE(model->setData(model->index(1, 2), QString()));
+    EXPECT_TRUE(table.isNull(1, 2));
 }
 
 TEST_F(DataGridTest, MovingOffAnEditedRowPostsItFirst)

@@ -203,26 +203,99 @@ TEST(PayloadReader, MissingAndNullMembersAreNull)
     }
 }
 
-TEST(PayloadReader, RowsLoadInOrderWithCurrentValuesAndNoPendingChanges)
+TEST(PayloadReader, RowsLoadInOrderEachInTheStateGiven)
 {
+    using S = MemTable::RowState;
     const QByteArray columns = column("a", "Int32") + ',' + column("b", "WideString");
     const QByteArray rows = row(R"("a":1,"b":"one")") + ',' +
                             R"({"RowState":"Modified","Original":{"a":2,"b":"old"},"Current":{"a":20}},)" +
-                            R"({"RowState":"Inserted","Current":{"a":3,"b":"three"}},)" +
-                            R"({"Original":{"a":4},"Proposed":{"a":40,"b":"p"}})";
+                            R"({"RowState":"inserted","Current":{"a":3,"b":"three"}},)" +
+                            R"({"Original":{"a":4},"Proposed":{"a":40,"b":"p"}},)" +
+                            R"({"RowState":"Deleted","Original":{"a":5,"b":"gone"}},)" +
+                            R"({"RowState":"Detached","RowPriorState":"Inserted","Original":{"a":6}},)" +
+                            R"({"RowID":7,"RowState":null,"Original":{"a":7}})";
     MemTable t;
     ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows)));
     EXPECT_TRUE(t.isActive());
-    ASSERT_EQ(t.rowCount(), 4);
-    EXPECT_EQ(t.value(0, 0), QVariant(1));
-    EXPECT_EQ(t.value(1, 0), QVariant(20));
-    EXPECT_TRUE(t.isNull(1, 1)); // "Current" replaces the original values whole
-    EXPECT_EQ(t.value(2, 1), QVariant(QStringLiteral("three")));
-    EXPECT_EQ(t.value(3, 0), QVariant(4));
-    EXPECT_TRUE(t.isNull(3, 1));
-    EXPECT_EQ(t.changeCount(), 0);
+    // The deleted row is pending, not shown.
+    ASSERT_EQ(t.rowCount(), 6);
+    struct Expected
+    {
+        QVariant a;
+        QVariant b;
+        S state;
+    };
+    const Expected expected[] = {{1, QStringLiteral("one"), S::Unchanged},
+                                 {20, QVariant(), S::Modified}, // "Current" replaces "Original" whole
+                                 {3, QStringLiteral("three"), S::Inserted},
+                                 {4, QVariant(), S::Unchanged}, // "Proposed" is not read
+                                 {6, QVariant(), S::Unchanged}, // any other state name: unchanged
+                                 {7, QVariant(), S::Unchanged}};
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(t.value(r, 0), expected[r].a);
+        EXPECT_EQ(t.isNull(r, 1), !expected[r].b.isValid());
+        if (expected[r].b.isValid()) {
+            EXPECT_EQ(t.value(r, 1), expected[r].b);
+        }
+        EXPECT_EQ(t.rowState(r), expected[r].state);
+    }
+    // The modified row keeps its values before the edit; the deleted row its own.
+    EXPECT_EQ(t.originalValue(t.storageRow(1), 0), QVariant(2));
+    EXPECT_EQ(t.originalValue(t.storageRow(1), 1), QVariant(QStringLiteral("old")));
+    EXPECT_EQ(t.changeCount(), 3);
+    const std::vector<MemTable::Change> changes = t.pendingChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].state, S::Modified);
+    EXPECT_EQ(changes[1].state, S::Inserted);
+    EXPECT_EQ(changes[2].state, S::Deleted);
+    EXPECT_EQ(t.storedValue(changes[2].storageRow, 1), QVariant(QStringLiteral("gone")));
     EXPECT_EQ(t.recNo(), 1);
     EXPECT_EQ(t.fieldValue(QStringLiteral("B")), QVariant(QStringLiteral("one")));
+
+    // Once committed, the table holds the shown rows as loaded.
+    t.commitChanges();
+    EXPECT_EQ(t.changeCount(), 0);
+    EXPECT_EQ(t.rowCount(), 6);
+}
+
+TEST(PayloadReader, ServerRowsWithoutStateHaveNoPendingChanges)
+{
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(
+        t, stream(column("a", "Int32"), row(R"("a":1)") + ',' + row(R"("a":2)") + ',' + row(R"("a":3)"))));
+    EXPECT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.changeCount(), 0);
+}
+
+// Member names that must be decoded (an escape, bytes from 0x80 up) of growing length, so
+// that decoding each grows the reader's scratch buffer; run under AddressSanitizer too.
+TEST(PayloadReader, DecodedMemberNamesOfGrowingLength)
+{
+    QByteArray columns;
+    QByteArray values;
+    QStringList names;
+    QByteArray wire; // the row member's name: "é" as an escape, "名称" as UTF-8 bytes
+    for (int i = 0; i < 12; ++i) {
+        const QString part = i % 2 ? QStringLiteral("名称") : QStringLiteral("n\u00e9");
+        names.append((names.isEmpty() ? QString() : names.last()) + part);
+        wire += i % 2 ? part.toUtf8() : QByteArray("n\\u00e9");
+        if (!columns.isEmpty()) {
+            columns += ',';
+            values += ',';
+        }
+        columns += column(names.last().toUtf8(), "Int32");
+        values += '"' + wire + "\":" + QByteArray::number(i);
+    }
+    MemTable t;
+    QString error;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, row(values)), &error)) << error.toStdString();
+    ASSERT_EQ(t.rowCount(), 1);
+    ASSERT_EQ(t.columnCount(), 12);
+    for (int c = 0; c < 12; ++c) {
+        EXPECT_EQ(t.column(c).name, names[c]);
+        EXPECT_EQ(t.value(0, c), QVariant(c)) << c;
+    }
 }
 
 TEST(PayloadReader, ColumnMembersInTheirOrder)

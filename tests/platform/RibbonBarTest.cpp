@@ -3,8 +3,10 @@
 #include "platform/ribbon/RibbonPage.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -69,8 +71,44 @@ TEST(RibbonBar, MenuButtonCarriesItsItemsAndApplicationMenuItsText)
     menu->addAction(namedAction(menu, "B_B_Input_GoodsInfo", QStringLiteral("产品资料")));
     QToolButton *button = bar.addPage(QStringLiteral("基础数据"))->addGroup()->addMenuButton(drop, menu);
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
-    EXPECT_EQ(button->defaultAction()->menu(), menu);
+    EXPECT_EQ(button->menu(), menu);
     EXPECT_EQ(button->objectName(), QStringLiteral("B_B_Input_Goods"));
+
+    // Its action alone says whether it can be used: the window around it being disabled
+    // and enabled again (as a worker's busy step does) leaves a disabled action disabled.
+    drop->setEnabled(false);
+    bar.setEnabled(false);
+    bar.setEnabled(true);
+    EXPECT_FALSE(drop->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    drop->setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+// Every group shows its caption in full below its buttons, and the application button
+// stands left of the first tab, not over it.
+TEST(RibbonBar, CaptionsAndTabsAreNotCovered)
+{
+    RibbonBar bar;
+    bar.setApplicationButtonText(QStringLiteral("系统"));
+    RibbonPage *page = bar.addPage(QStringLiteral("基础数据"));
+    bar.addPage(QStringLiteral("业务"));
+    RibbonGroup *group = page->addGroup(QStringLiteral("送货业务"));
+    group->addButton(namedAction(&bar, "B_S_NewShd", QStringLiteral("送货开单")));
+    bar.resize(1024, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto *caption = group->findChild<QLabel *>(QStringLiteral("groupCaption"));
+    ASSERT_NE(caption, nullptr);
+    const QRect captionInBar(caption->mapTo(&bar, QPoint(0, 0)), caption->size());
+    EXPECT_LE(captionInBar.bottom(), bar.rect().bottom());
+    EXPECT_GE(caption->height(), caption->fontMetrics().height());
+    QTabBar *tabs = bar.tabs()->tabBar();
+    const QRect firstTab(tabs->mapTo(&bar, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
+    const QRect appButton(bar.applicationButton()->mapTo(&bar, QPoint(0, 0)),
+                          bar.applicationButton()->size());
+    EXPECT_FALSE(appButton.intersects(firstTab))
+        << "button right " << appButton.right() << ", tab left " << firstTab.left();
 }
 
 TEST(RibbonBar, CurrentPageFollowsTheTabs)

@@ -130,18 +130,6 @@ TEST_F(PrintCfg, RowsRoundTripWithTheYesNoDefaultAndTheUploadTime)
     EXPECT_TRUE(table.lastError().isEmpty()) << "a missing row is no error";
 }
 
-TEST_F(PrintCfg, SetDefaultLeavesOneDefaultPerKind)
-{
-    const int a = add("a", 0, 1, true);
-    const int b = add("b", 0, 2, false);
-    const int label = add("label", 2, 1, true);
-    PrintCfgTable table;
-    ASSERT_TRUE(table.setDefault(b));
-    EXPECT_FALSE(table.style(a)->defaultstyle);
-    EXPECT_TRUE(table.style(b)->defaultstyle);
-    EXPECT_TRUE(table.style(label)->defaultstyle) << "another kind";
-}
-
 TEST_F(PrintCfg, FreshFolderGetsOneDefaultStylePerKindOnce)
 {
     QDir().mkpath(dir.path() + QStringLiteral("/Print_bak"));

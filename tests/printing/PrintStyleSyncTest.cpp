@@ -1,6 +1,9 @@
 #include "printing/PrintStyleSync.h"
+#include "core/OutdatedPrintStyles.h"
 #include "platform/net/Base64.h"
 #include "tests/printing/PrintingFixture.h"
+
+#include <QDir>
 
 // The local style table brought in line with the server's list.
 namespace {
@@ -74,6 +77,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     MemTable serverList() { return table(post(ServerRequest(Endpoint::PR_Warn))); }
+    // The count of the navigation page, by the rule the sync follows.
+    int outdated() { return CountOutdatedPrintStyles(serverList(), PrintCfgTable().database()); }
     QString sync()
     {
         const MemTable list = serverList();
@@ -93,7 +98,7 @@ TEST_F(StyleSync, UnknownServerStyleIsDownloadedAndAppendedThenUpToDate)
 {
     serverStyle(QStringLiteral("Sale_9.fr3"), "<Report name=\"nine\"/>",
                 QStringLiteral("2023-08-01 10:00:00"));
-    EXPECT_EQ(PrintCfgTable().countOutdated(serverList()), 1);
+    EXPECT_EQ(outdated(), 1);
     EXPECT_EQ(sync(), QString());
     EXPECT_EQ(readFile(PrintCfgTable::templatePath(QStringLiteral("Sale_9.fr3"))), "<Report name=\"nine\"/>");
     const std::optional<PrintStyle> row = PrintCfgTable().styleByFile(QStringLiteral("Sale_9.fr3"));
@@ -108,7 +113,7 @@ TEST_F(StyleSync, UnknownServerStyleIsDownloadedAndAppendedThenUpToDate)
     EXPECT_EQ(row->postdatetime, QDateTime(QDate(2023, 8, 1), QTime(10, 0)));
 
     server.journal().clear();
-    EXPECT_EQ(PrintCfgTable().countOutdated(serverList()), 0);
+    EXPECT_EQ(outdated(), 0);
     EXPECT_EQ(sync(), QString());
     EXPECT_TRUE(downloads().isEmpty());
     EXPECT_EQ(PrintCfgTable().styles(0, 0).size(), 1);
@@ -122,7 +127,7 @@ TEST_F(StyleSync, StaleLocalCopyIsUpdatedAndNewerOneKept)
     serverStyle(QStringLiteral("a.fr3"), "server a", QStringLiteral("2023-08-02 09:00:00"));
     serverStyle(QStringLiteral("b.fr3"), "server b", QStringLiteral("2023-08-02 09:00:00"));
     serverStyle(QStringLiteral("c.fr3"), "server c", QStringLiteral("2023-08-02 09:00:00"));
-    EXPECT_EQ(PrintCfgTable().countOutdated(serverList()), 1);
+    EXPECT_EQ(outdated(), 1);
 
     EXPECT_EQ(sync(), QString());
     EXPECT_EQ(downloads(), QStringList{QStringLiteral("a.fr3")});
@@ -145,17 +150,37 @@ TEST_F(StyleSync, StaleLocalCopyIsUpdatedAndNewerOneKept)
     }
 }
 
-TEST_F(StyleSync, TemplateNeverUploadedSurvivesAsItsBackup)
+TEST_F(StyleSync, TemplateNeverUploadedSurvivesAsItsOneBackup)
 {
-    const int id = localStyle(QStringLiteral("ss_sale1.fr3"), "my own work", QString());
-    writeFile(PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3.bak")), "an older backup");
-    serverStyle(QStringLiteral("ss_sale1.fr3"), "from another client", QStringLiteral("2023-08-02 09:00:00"));
-    EXPECT_EQ(PrintCfgTable().countOutdated(serverList()), 1);
+    const QString file = QStringLiteral("ss_sale1.fr3");
+    const int id = localStyle(file, "my own work", QString());
+    // Backups an earlier sync left behind, one of them of the old numbered kind.
+    writeFile(PrintCfgTable::templatePath(file + QStringLiteral(".bak")), "an older backup");
+    writeFile(PrintCfgTable::templatePath(file + QStringLiteral(".bak2")), "an even older backup");
+    serverStyle(file, "from another client", QStringLiteral("2023-08-02 09:00:00"));
+    EXPECT_EQ(outdated(), 1);
     EXPECT_EQ(sync(), QString());
-    EXPECT_EQ(readFile(PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3"))), "from another client");
-    EXPECT_EQ(readFile(PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3.bak"))), "an older backup");
-    EXPECT_EQ(readFile(PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3.bak2"))), "my own work");
+    EXPECT_EQ(readFile(PrintCfgTable::templatePath(file)), "from another client");
+    EXPECT_EQ(readFile(PrintCfgTable::templatePath(file + QStringLiteral(".bak"))), "my own work");
     EXPECT_EQ(PrintCfgTable().style(id)->postdatetime, QDateTime(QDate(2023, 8, 2), QTime(9, 0)));
+    auto backups = [&] {
+        return QDir(PrintCfgTable::templateFolder())
+            .entryList({file + QStringLiteral(".bak*")}, QDir::Files, QDir::Name);
+    };
+    EXPECT_EQ(backups(), QStringList{file + QStringLiteral(".bak")});
+
+    // The style made anew here, then replaced again: still one backup, the newest work.
+    ASSERT_TRUE(PrintCfgTable().markUploaded(id, QString(), QDateTime()));
+    writeFile(PrintCfgTable::templatePath(file), "my second work");
+    EXPECT_EQ(sync(), QString());
+    EXPECT_EQ(readFile(PrintCfgTable::templatePath(file + QStringLiteral(".bak"))), "my second work");
+    EXPECT_EQ(backups(), QStringList{file + QStringLiteral(".bak")});
+
+    // A template that was uploaded once is replaced without a backup; the one there stays.
+    serverStyle(file, "newer on the server", QStringLiteral("2023-08-03 09:00:00"));
+    EXPECT_EQ(sync(), QString());
+    EXPECT_EQ(readFile(PrintCfgTable::templatePath(file)), "newer on the server");
+    EXPECT_EQ(readFile(PrintCfgTable::templatePath(file + QStringLiteral(".bak"))), "my second work");
 }
 
 TEST_F(StyleSync, FailedDownloadIsReportedAndChangesNothingOfItsRow)

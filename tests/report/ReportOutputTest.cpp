@@ -1,6 +1,8 @@
 #include "ReportTestData.h"
 
+#include "platform/report/PrinterSink.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportMemo.h"
 #include "platform/report/ReportPreview.h"
 
 #include <QAction>
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -154,6 +158,49 @@ TEST_F(ReportOutput, PreviewExportsThroughTheSameFilters)
     preview.setFileNameProvider([](const ReportExportFilter &) { return QString(); }); // cancelled
     EXPECT_FALSE(preview.exportWith(ReportExportFilter::Format::Png).ok());
     EXPECT_EQ(engine.preparationCount(), 3);
+}
+
+// Every export's save dialog proposes a name: the title line, else the template's name.
+TEST_F(ReportOutput, PreviewProposesAFileNameForEachExport)
+{
+    ReportPreview preview(engine);
+    ReportExportFilter *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    ReportExportFilter *xlsx = engine.exportFilter(ReportExportFilter::Format::Xlsx);
+    ASSERT_TRUE(pdf && xlsx);
+    auto *title = dynamic_cast<ReportMemo *>(engine.findObject(QStringLiteral("Title")));
+    ASSERT_NE(title, nullptr);
+    const struct
+    {
+        QString title;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("演示公司送货单"), QStringLiteral("演示公司送货单")},
+        {QStringLiteral("A/B:C*送货单"), QStringLiteral("A_B_C_送货单")},
+        {QString(), QStringLiteral("Sample_Sale")},
+        {QStringLiteral("[frxDBDataset1.\"单据编号\"]"), QStringLiteral("Sample_Sale")},
+    };
+    for (const auto &c : cases) {
+        title->text = c.title;
+        EXPECT_EQ(preview.proposedExportName(*pdf), c.name + QStringLiteral(".pdf"));
+        EXPECT_EQ(preview.proposedExportName(*xlsx), c.name + QStringLiteral(".xlsx"));
+    }
+}
+
+// The page setup starts from the report's own paper, not the printer's default.
+TEST(PrinterSinkPaper, TheReportsPageSetsThePaperUntilOneIsChosen)
+{
+    PrinterSink sink;
+    PreparedPage a5;
+    a5.size = QSizeF(210, 148) * (96.0 / 25.4); // A5 across
+    sink.usePaperOf(a5);
+    const QPageLayout layout = sink.printer().pageLayout();
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(layout.pageSize().id(), QPageSize::A5);
+    PreparedPage a4;
+    a4.size = QSizeF(210, 297) * (96.0 / 25.4);
+    sink.usePaperOf(a4);
+    EXPECT_EQ(sink.printer().pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(sink.printer().pageLayout().pageSize().id(), QPageSize::A4);
 }
 
 } // namespace

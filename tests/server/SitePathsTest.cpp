@@ -111,6 +111,16 @@ TEST_F(SitePathsTest, UpdateDescriptorProgramAndItsSignature)
     QByteArray tampered = exe.body;
     tampered[5] = 'X';
     EXPECT_FALSE(verifies(sig.body, tampered));
+
+    // A sample of the update notes, as the client reads them: UTF-8 with its mark, headings
+    // the notes window colours.
+    const HttpClient::Result notes = get(QStringLiteral("/down/upload/soft/x86/9.2/c/TP_updatelog9.2.txt"));
+    ASSERT_TRUE(notes.ok);
+    EXPECT_EQ(notes.status, 200);
+    EXPECT_TRUE(notes.body.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(notes.body);
+    EXPECT_TRUE(text.contains(QStringLiteral("升级内容：")));
+    EXPECT_TRUE(text.contains(QStringLiteral("正式版发布！")));
 }
 
 TEST_F(SitePathsTest, WithoutProgramOrKeyNothingIsOffered)

@@ -222,6 +222,40 @@ TEST_F(ConCfgDialog, FieldsAreCheckedBeforeAnyRequest)
     EXPECT_TRUE(linkRequests().isEmpty());
 }
 
+// By keyboard alone: Enter walks the fields to "连接服务器(&O)" and presses it; Enter on a
+// focused button presses that one; Enter anywhere else presses the main button.
+TEST_F(ConCfgDialog, EnterWalksTheFieldsAndPressesTheFocusedOrMainButton)
+{
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 1);
+    dialog.Edit1()->setText(QStringLiteral("127.0.0.1"));
+    dialog.Edit2()->setText(QString::number(server.port()));
+    dialog.Edit3()->setText(QStringLiteral("test-code"));
+    const char *const walk[] = {"ComboBox1", "Edit1", "Edit2", "Edit3", "BtnConnect"};
+    dialog.ComboBox1()->setFocus();
+    for (int i = 0; i + 1 < int(std::size(walk)); ++i) {
+        ASSERT_EQ(dialog.focusWidget()->objectName(), QLatin1String(walk[i]));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(linkRequests().isEmpty()) << walk[i];
+    }
+    ASSERT_EQ(dialog.focusWidget()->objectName(), QStringLiteral("BtnConnect"));
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Enter);
+    ASSERT_TRUE(waitFor([&] { return !dialog.testing() && !dialog.isVisible(); }));
+    EXPECT_EQ(linkRequests().size(), 1);
+    EXPECT_TRUE(session().Connected);
+
+    // Enter on the focused cancel button cancels; nothing is sent.
+    TFrm_Clt_ConCfg second;
+    open(second, 1);
+    EXPECT_TRUE(second.findChild<QPushButton *>(QStringLiteral("BtnConnect"))->isDefault());
+    auto *cancel = second.findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(second.result(), int(QDialog::Rejected));
+    EXPECT_EQ(linkRequests().size(), 1);
+}
+
 TEST_F(ConCfgDialog, FromTheMainWindowItShowsTheSessionWithoutATest)
 {
     Session &s = session();

@@ -2,17 +2,23 @@
 #include "core/GridCfgSeed.h"
 #include "core/Session.h"
 #include "platform/data/LocalDatabase.h"
+#include "platform/widgets/IniTranslator.h"
 #include "shell/DataModuleAccess.h"
 #include "shell/TClt_DM1.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 // The data module in a fresh program folder holding the three local databases.
@@ -183,6 +189,35 @@ TEST_F(DataModule, UsesTheLocalizerFileOnlyWhenItExists)
     EXPECT_TRUE(dm.cxLocalizer1.Active);
     EXPECT_EQ(dm.cxLocalizer1.Locale, 2052);
     EXPECT_EQ(dm.cxLocalizer1.FileName, path("Res_DevChs.ini"));
+}
+
+// A small file: its texts for 2052 reach the controls it names, another locale's and
+// another class's do not; without the module they are gone again.
+TEST_F(DataModule, TheLocalizerFilesTextsReachTheControlsItNames)
+{
+    QLineEdit edit;
+    auto firstActionText = [&edit] {
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                return a->text().section(QLatin1Char('\t'), 0, 0); // without the short-cut
+        return QString();
+    };
+    const QString builtIn = firstActionText();
+    touch("Res_DevChs.ini", "\xEF\xBB\xBF; the controls' own texts\n"
+                            "[1033]\nQLineEdit|&Undo=wrong locale\n"
+                            "[2052]\nQLineEdit|&Undo=撤消输入(&U)\nQLineEdit|Select All=全部选中\n"
+                            "QTextEdit|&Undo=not this class\nQDialogButtonBox|Apply=应用=立即\n");
+    {
+        TClt_DM1 dm;
+        ASSERT_NE(dm.localizerTexts(), nullptr);
+        EXPECT_EQ(dm.localizerTexts()->count(), 4);
+        EXPECT_EQ(firstActionText(), QStringLiteral("撤消输入(&U)"));
+        EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("全部选中"));
+        EXPECT_EQ(QCoreApplication::translate("QDialogButtonBox", "Apply"), QStringLiteral("应用=立即"));
+        EXPECT_EQ(QCoreApplication::translate("QTextEdit", "Select All"), QStringLiteral("Select All"));
+    }
+    EXPECT_EQ(firstActionText(), builtIn);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/shell/MainWindowFixture.h"
 
 #include "platform/sys/IdleInputFilter.h"
+#include "platform/sys/X11SessionIdle.h"
 #include "shell/IdleLock.h"
 
 #include <QLabel>
@@ -56,9 +57,45 @@ TEST_F(IdleLock, KeyboardAndMouseInputAnywhereCountsAsActivity)
     EXPECT_EQ(filter->idleSeconds(), 0);
     advance(7);
     EXPECT_EQ(filter->idleSeconds(), 7);
-    // A clock set back is no idle time.
-    advance(-3600);
-    EXPECT_EQ(filter->idleSeconds(), 0);
+    // Setting the date and time back or forth changes nothing: the tick clock measures.
+    Clock::setFixed(now.addSecs(-3600));
+    EXPECT_EQ(filter->idleSeconds(), 7);
+    Clock::setFixed(now.addDays(2));
+    EXPECT_EQ(filter->idleSeconds(), 7);
+}
+
+TEST_F(IdleLock, TheSessionsIdleTimeCountsWhenTheWindowSystemKnowsIt)
+{
+    openMain();
+    IdleInputFilter *filter = IdleInputFilter::instance();
+    ASSERT_NE(filter, nullptr);
+    std::optional<qint64> sessionIdle;
+    filter->setSessionIdleSource([&sessionIdle] { return sessionIdle; });
+    advance(100);
+    struct Case
+    {
+        std::optional<qint64> session;
+        qint64 idle;
+    } cases[] = {
+        {std::nullopt, 100}, // not known (Wayland, offscreen): this program's input
+        {5000, 5},           // input in another program of the session
+        {99999, 99},
+        {250000, 100}, // the program's own mark is later
+        {-5, 0},
+    };
+    for (const Case &c : cases) {
+        sessionIdle = c.session;
+        EXPECT_EQ(filter->idleSeconds(), c.idle) << c.session.value_or(-1);
+    }
+    // The lock follows the session: typing elsewhere keeps it away.
+    session().IdleLockMin = 1;
+    sessionIdle = 3000;
+    tick();
+    EXPECT_EQ(lockDialogs(), 0);
+    sessionIdle = 61000;
+    tick();
+    EXPECT_EQ(lockDialogs(), 1);
+    filter->setSessionIdleSource(&X11SessionIdle::idleMs);
 }
 
 // Input at these seconds after the last timer tick; the lock comes at the first tick at

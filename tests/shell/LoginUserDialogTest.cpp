@@ -1,5 +1,7 @@
+#include "core/MessageSink.h"
 #include "core/Session.h"
 #include "core/WorkerRegistry.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/json/JsonReader.h"
 #include "platform/sys/SecretStore.h"
 #include "server/DemoData.h"
@@ -9,6 +11,7 @@
 #include "tests/shell/ClientDialogFixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -225,10 +228,21 @@ TEST_F(LoginUserDialog, PickListsComeFromTheServerAndAQuoteIsDoubled)
     EXPECT_GT(dialog.Box_LoginAct()->tag(), 0);
     EXPECT_FALSE(dialog.Box_LoginAct()->text().isEmpty());
     EXPECT_EQ(dialog.Box_LoginUser()->tag(), 0) << "another account set empties the operator";
+    // One column of account sets in the designed 300 pixels, no header.
+    EXPECT_EQ(dialog.PopupPanel()->width(), 300);
+    EXPECT_FALSE(dialog.PopupPanel()->findChild<DataGrid *>()->horizontalHeader()->isVisible());
 
     loaded.clear();
     dialog.OpenPicker(1);
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    // The operators' five columns get their width and their captions, fully readable.
+    auto *grid = dialog.PopupPanel()->findChild<DataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+    EXPECT_GE(grid->viewport()->width(), 5 * 100);
+    for (int c = 0; c < grid->gridColumnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->gridColumn(c).caption))
+            << c;
     WorkerRegistry::instance().waitForAll(20000);
     loaded.clear();
     dialog.SearchEdit()->setText(QStringLiteral("O'Brien"));
@@ -281,6 +295,55 @@ TEST_F(LoginUserDialog, RememberPasswordRoundTripsThroughConfigIni)
     EXPECT_EQ(cleared.myid, 0);
     EXPECT_TRUE(cleared.myname.isEmpty());
     EXPECT_TRUE(cleared.mypwd.isEmpty());
+}
+
+// A remembered login: the focus is on "登陆(&O)" and Enter logs in at once. Enter in the
+// password field logs in once; Enter on the focused cancel button asks to quit.
+TEST_F(LoginUserDialog, EnterLogsInFromTheButtonOrThePasswordOnce)
+{
+    ClientConfigIni::writeText(QStringLiteral("dbid"), QString::number(DemoData::kAccountSetId));
+    ClientConfigIni::writeText(QStringLiteral("dbname"), QStringLiteral("演示账套"));
+    ClientConfigIni::writeText(QStringLiteral("myid"), QString::number(DemoData::kOperatorId));
+    ClientConfigIni::writeText(QStringLiteral("myname"), QStringLiteral("张晓明"));
+    ClientConfigIni::writeText(QStringLiteral("mypwd"), QStringLiteral("zxm123"));
+    const struct
+    {
+        const char *focus;
+        Qt::Key key;
+        qsizetype logins;
+    } cases[] = {
+        {"BtnLogin", Qt::Key_Return, 1}, // as the dialog opens
+        {"MaskEdit1", Qt::Key_Return, 1},
+        {"MaskEdit1", Qt::Key_Enter, 1},
+        {"BtnCancel", Qt::Key_Return, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.focus);
+        server.journal().clear();
+        boxes.clear();
+        session().LoggedIn = false;
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, 1);
+        if (QLatin1String(c.focus) == QLatin1String("BtnLogin"))
+            EXPECT_EQ(dialog.focusWidget()->objectName(), QStringLiteral("BtnLogin"));
+        else
+            dialog.findChild<QWidget *>(QLatin1String(c.focus))->setFocus();
+        bool finished = false;
+        QObject::connect(&dialog, &TFrm_Clt_LoginUser::loginFinished, [&] { finished = true; });
+        boxes.answerNext(MessageSink::Answer::No);
+        QTest::keyClick(dialog.focusWidget(), c.key);
+        if (c.logins > 0) {
+            ASSERT_TRUE(waitFor([&] { return finished; }));
+        }
+        WorkerRegistry::instance().waitForAll(20000);
+        QTest::qWait(50);
+        EXPECT_EQ(server.journal().forEndpoint(QStringLiteral("XT_LoginUser")).size(), c.logins);
+        EXPECT_EQ(session().LoggedIn, c.logins > 0);
+        if (c.logins == 0) {
+            EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("是否确定退出系统？")});
+            EXPECT_TRUE(dialog.isVisible()) << "answered No";
+        }
+    }
 }
 
 TEST_F(LoginUserDialog, APlainPasswordOfAnEarlierVersionIsStillOffered)

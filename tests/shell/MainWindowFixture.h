@@ -93,6 +93,8 @@ protected:
     };
 
     static QDateTime startTime() { return QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)); }
+    static constexpr qint64 tick0 = 1000000;
+    qint64 tickMs = tick0;
 
     void SetUp() override
     {
@@ -106,6 +108,7 @@ protected:
 
         now = startTime();
         Clock::setFixed(now);
+        Clock::setFixedTick(tick0);
         resetSession();
         db = std::make_unique<ServerDatabase>(server.databaseFile());
         QString error;
@@ -142,6 +145,7 @@ protected:
         TFrm_Main::SetTerminator({});
         db.reset();
         Clock::clearFixed();
+        Clock::clearFixedTick();
     }
 
     void resetSession()
@@ -224,10 +228,13 @@ protected:
         ASSERT_TRUE(waitIdle());
     }
 
+    // Time passes: the date and time and the tick clock move on together.
     void advance(int seconds)
     {
         now = now.addSecs(seconds);
         Clock::setFixed(now);
+        tickMs += qint64(seconds) * 1000;
+        Clock::setFixedTick(tickMs);
     }
 
     // One tick of the idle timer, when it runs (as the timer would fire).

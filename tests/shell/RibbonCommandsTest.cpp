@@ -48,7 +48,8 @@ TEST_F(RibbonCommands, SevenTabsAndTheSystemMenuHoldEveryCommandOnce)
                                  QStringLiteral("B_S_Lock"), QStringLiteral("B_S_ChangeAct"),
                                  QStringLiteral("-"), QStringLiteral("B_S_Close2")}));
     // The import drop-down holds its two items.
-    QAction *dropDown = main->commandAction(QStringLiteral("B_B_Input_Goods"));
+    auto *dropDown = ribbon->findChild<QToolButton *>(QStringLiteral("B_B_Input_Goods"));
+    ASSERT_NE(dropDown, nullptr);
     ASSERT_NE(dropDown->menu(), nullptr);
     QStringList items;
     for (QAction *a : dropDown->menu()->actions())
@@ -110,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"B_A_Dypz", u"请联系管理员在员工目录->员工资料->打印配置中添加【浏览】权限！"},
         RefusalCase{"B_T_Bfsj", u"请联系管理员在员工目录->员工资料->备份数据中添加【新增】权限！"},
         RefusalCase{"B_S_SysSet", u"增加管理员权限！"}, RefusalCase{"B_S_SysLog", u"增加管理员权限！"}));
+
+// The import drop-down stands exactly while one of its items can run, also after the
+// session load has disabled and enabled the window.
+TEST_F(RibbonCommands, TheImportDropDownFollowsItsItems)
+{
+    WindowFactoryRegistry::instance().remove(QStringLiteral("TFrm_Clt_InputData1"));
+    WindowFactoryRegistry::instance().remove(QStringLiteral("TFrm_Clt_InputFile1"));
+    openMain();
+    auto *dropDown = main->findChild<QToolButton *>(QStringLiteral("B_B_Input_Goods"));
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_FALSE(dropDown->isEnabled());
+    EXPECT_FALSE(main->commandAction(QStringLiteral("B_B_Input_Goods"))->isEnabled());
+    main->setEnabled(false); // as a worker's busy step does
+    main->setEnabled(true);
+    EXPECT_FALSE(dropDown->isEnabled());
+
+    registerModal(QStringLiteral("TFrm_Clt_InputFile1"));
+    main->RefreshCommandStates();
+    EXPECT_TRUE(dropDown->isEnabled());
+    EXPECT_FALSE(main->commandAction(QStringLiteral("B_B_Input_GoodsInfo"))->isEnabled());
+    EXPECT_TRUE(main->commandAction(QStringLiteral("B_B_Input_GoodsPic1"))->isEnabled());
+    // The client area's size is known once the window is shown, for the other windows.
+    EXPECT_EQ(session().MainClientWidth, main->mdiArea()->width());
+    EXPECT_GT(session().MainClientWidth, 0);
+}
 
 TEST_F(RibbonCommands, GoodsListRefusalIsExactlyTheSystemText)
 {

@@ -1,9 +1,11 @@
 #include "core/Session.h"
+#include "core/UpdateCheck.h"
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/ClientMain.h"
 #include "tests/support/MessageRecorder.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,66 @@ TEST_F(Startup, DatesAndTimesHaveFixedFormats)
     EXPECT_EQ(s.ConDefGridCfg.left(38), s.ConDefConCfg.left(38));
     EXPECT_TRUE(s.ConDefPrintCfg.endsWith(QStringLiteral("_Pool_Clt_PrintCfg_9.2")));
     EXPECT_EQ(ApplicationTitle(), s.ProductTitle + QStringLiteral("9.2"));
+}
+
+// The installation's own settings in config.ini over the built-in defaults.
+TEST_F(Startup, TheUpdateKeyAndTheTimeServerComeFromConfigIniOverTheDefaults)
+{
+    const Session &s = session();
+    EXPECT_EQ(s.UpdatePublicKey, BuiltInUpdatePublicKey());
+    EXPECT_FALSE(s.UpdatePublicKey.isEmpty()) << "every build has a key";
+    EXPECT_EQ(s.TimeServerHost, QStringLiteral("ntp.aliyun.com"));
+    EXPECT_EQ(s.TimeServerPort, 123);
+    ReadInstallationSettings(); // no config.ini: the defaults stay
+    EXPECT_EQ(s.UpdatePublicKey, BuiltInUpdatePublicKey());
+    EXPECT_EQ(s.TimeServerHost, QStringLiteral("ntp.aliyun.com"));
+
+    touch("config.ini",
+          "[Other]\nMoreSoft=0\n[Update]\nPublicKey=  c29tZSBrZXk=  \n[Time]\nServer=127.0.0.1:6092\n");
+    ReadInstallationSettings();
+    EXPECT_EQ(s.UpdatePublicKey, QStringLiteral("c29tZSBrZXk="));
+    EXPECT_EQ(s.TimeServerHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.TimeServerPort, 6092);
+}
+
+TEST_F(Startup, ATimeServerIsAHostWithAnOptionalPort)
+{
+    const struct
+    {
+        const char *text;
+        bool ok;
+        const char *host;
+        int port;
+    } cases[] = {
+        {"time.example.com", true, "time.example.com", 123},
+        {" 10.0.0.5:1234 ", true, "10.0.0.5", 1234},
+        {"host:0", false, "", 0},
+        {"host:70000", false, "", 0},
+        {"host:x", false, "", 0},
+        {"", false, "", 0},
+        {":123", false, "", 0},
+        {"two words", false, "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        session().TimeServerHost = QStringLiteral("before");
+        session().TimeServerPort = 9;
+        EXPECT_EQ(SetTimeServer(QLatin1String(c.text)), c.ok);
+        EXPECT_EQ(session().TimeServerHost, c.ok ? QLatin1String(c.host) : QLatin1String("before"));
+        EXPECT_EQ(session().TimeServerPort, c.ok ? c.port : 9);
+    }
+}
+
+// Qt's own Chinese texts for the standard dialogs, from the Qt installation.
+TEST_F(Startup, QtsOwnChineseTextsAreLoaded)
+{
+    QTranslator *qt = InstallQtTranslations(nullptr);
+    ASSERT_NE(qt, nullptr) << "qt6-translations-l10n is not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
+    QCoreApplication::removeTranslator(qt);
+    delete qt;
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 TEST_F(Startup, TheBuildComparisonHasThreeOutcomes)

@@ -3,6 +3,7 @@
 #include "core/UpdateCheck.h"
 #include "core/WorkerRegistry.h"
 #include "platform/net/Base64.h"
+#include "shell/ClientMain.h"
 #include "shell/PendingUpdate.h"
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "tests/support/MessageRecorder.h"
@@ -14,8 +15,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -307,6 +310,58 @@ TEST_F(UpdateDialog, AtStartUpTheNewerProgramIsFetchedAndStartedAtOnce)
     ASSERT_TRUE(downloaded.wait(30000));
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker()); }));
+}
+
+// The whole road with the key where an installation has it: built into the program, the
+// update site signing with the build's secret key; config.ini may name another key.
+TEST_F(UpdateDialog, TheBuiltInKeyTakesTheBuildsSignedProgramAndConfigIniCanReplaceIt)
+{
+    const QString secretFile = QStringLiteral(DELIVERY_UPDATE_SECRET_KEY_FILE);
+    if (secretFile.isEmpty())
+        GTEST_SKIP() << "built with a publisher's key: its secret half is not here";
+    InitSessionDefaults();
+    Session &s = session();
+    s.AppDir = dir.path();
+    ReadInstallationSettings();
+    ASSERT_EQ(s.UpdatePublicKey, BuiltInUpdatePublicKey());
+    ASSERT_FALSE(s.UpdatePublicKey.isEmpty());
+
+    ServerSettings settings = TestServer::defaultSettings();
+    settings.updateVersion = 19;
+    settings.updateProgramFile = dir.filePath(QStringLiteral("site-program.sh"));
+    settings.updateKeyFile = secretFile;
+    writeFile(settings.updateProgramFile, testProgram());
+    TestServer site(settings);
+    ASSERT_TRUE(site.isRunning());
+    usePort(QStringLiteral("http://127.0.0.1:%1").arg(site.port()));
+
+    auto runAtStart = [&] {
+        session().UpdateDlgMode = 2;
+        TFrm_PC_UpdateVer d;
+        QSignalSpy downloaded(&d, &TFrm_PC_UpdateVer::downloadFinished);
+        d.show();
+        EXPECT_TRUE(downloaded.wait(30000));
+    };
+    runAtStart();
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(marker()); }));
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+
+    // Another publisher's key in config.ini: the same program no longer passes.
+    QFile::remove(marker());
+    KeyPair other;
+    {
+        QSettings ini(dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Update/PublicKey"),
+                     QString::fromLatin1(Base64::encode(other.publicKey)));
+    }
+    ReadInstallationSettings();
+    EXPECT_EQ(s.UpdatePublicKey, QString::fromLatin1(Base64::encode(other.publicKey)));
+    runAtStart();
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(marker()));
+    EXPECT_FALSE(QFile::exists(s.UpgraderPath));
+    EXPECT_TRUE(messages.texts().join(u'|').contains(QStringLiteral("数字签名校验失败")))
+        << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(UpdateDialog, ATamperedProgramIsDeletedAndNeverRuns)

@@ -16,10 +16,14 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineView>
@@ -38,9 +42,10 @@ public:
     bool runMainCommand(const QString &command) override
     {
         commands.append(command);
-        return true;
+        return !missing.contains(command);
     }
     QStringList commands;
+    QStringList missing; // commands whose windows are not installed: disabled
 };
 
 QByteArray reply(const QByteArray &stream, const QString &msg = QString())
@@ -346,6 +351,14 @@ TEST_F(WelcomePage, DispatchesLinkCodesToTheMainWindowsCommands)
         w.RunLinkCode(QLatin1String(name));
     EXPECT_TRUE(host.commands.isEmpty());
     EXPECT_EQ(messages.count(), 0);
+    // A link whose command stands disabled (its window is not installed) says so.
+    host.missing = {u"B_S_NewShd"_qs, u"B_J_Shmxtj"_qs};
+    w.RunLinkCode(QStringLiteral("ShowForm_SHKD"));
+    w.RunLinkCode(QStringLiteral("ShowForm_SHMXTJ"));
+    w.RunLinkCode(QStringLiteral("ShowForm_SKCX"));
+    EXPECT_EQ(messages.texts(), (QStringList{u"【送货开单】功能尚未安装，暂不能使用！"_qs,
+                                             u"【送货明细统计】功能尚未安装，暂不能使用！"_qs}));
+    host.missing.clear();
     // The page and other local pages load; nothing from outside the folder does.
     EXPECT_TRUE(w.CppWebBrowser1BeforeNavigate2(QUrl::fromLocalFile(folder + QStringLiteral("/index.html"))));
     EXPECT_TRUE(w.CppWebBrowser1BeforeNavigate2(QUrl::fromLocalFile(folder + QStringLiteral("/help.html"))));
@@ -428,6 +441,35 @@ TEST_F(WelcomePage, AClickInTheViewRunsItsCommand)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(host.commands, QStringList{QStringLiteral("B_S_Skcx")});
     EXPECT_TRUE(w.CppWebBrowser1()->url().fileName() == QStringLiteral("index.html"));
+}
+
+// Inside the MDI area: the title bar's close, Ctrl+F4 and closing all child windows are
+// refused; once the stop allows it, the page closes.
+TEST_F(WelcomePage, RefusesEveryCloseUntilTheStopAllowsIt)
+{
+    canned(notices({}), styles({}), figures(0, 0, 0, 0, 0));
+    QMdiArea area;
+    auto *page = new TFrm_XT_Welcome;
+    QMdiSubWindow *sub = area.addSubWindow(page);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.resize(1024, 768);
+    area.show();
+    sub->showMaximized();
+    ASSERT_TRUE(waitIdle(page));
+    QPointer<QMdiSubWindow> alive(sub);
+
+    EXPECT_FALSE(sub->close());
+    QTest::keyClick(sub, Qt::Key_F4, Qt::ControlModifier);
+    area.closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+
+    page->setCloseAllowed(true);
+    EXPECT_TRUE(sub->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
 }
 
 } // namespace
