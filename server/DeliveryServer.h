@@ -48,8 +48,10 @@ public:
     void setStall(int count, int ms);
 
     // The next request to the endpoint ("AA_Insert1") is not carried out but answered with
-    // this body and status, so tests can see how a client takes replies of any shape.
-    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
+    // this body and status, so tests can see how a client takes replies of any shape. With
+    // `match`, only the next request whose body contains it.
+    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200,
+                        const QByteArray &match = {});
 
     static QString endpointPrefix(); // "/ZQVSrv/9.2/TServerMethods1/"
 
@@ -64,7 +66,8 @@ private:
     {
         QByteArray body;
         Status status = Status::Ok;
-        QByteArray type; // content type; empty: JSON
+        QByteArray type;  // content type; empty: JSON
+        QByteArray match; // canned replies: a text the request body must contain
     };
     struct HeldReply
     {
@@ -80,7 +83,7 @@ private:
     static Reply message(const QString &msg, Status status);
     static Reply reply(const JsonValue &result, Status status = Status::Ok);
     bool takeStall(int *ms);
-    bool takeCanned(const QString &endpoint, Reply *reply);
+    bool takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply);
     void hold(QHttpServerResponder &&responder, QTcpSocket *socket, Reply reply, int ms);
 
     Outcome linkServer(const JsonValue &request);

@@ -7,6 +7,7 @@
 
 class BillEndpoints;
 class FileEndpoints;
+class FileThreadEndpoints;
 class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<TreeEndpoints> m_trees;
     std::unique_ptr<BillEndpoints> m_bills;
     std::unique_ptr<FileEndpoints> m_files;
+    std::unique_ptr<FileThreadEndpoints> m_fileThreads;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
     EndpointHandlers m_handlers;

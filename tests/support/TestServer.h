@@ -34,7 +34,8 @@ public:
 
     RequestJournal &journal();
     void setStall(int count, int ms);
-    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
+    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200,
+                        const QByteArray &match = {});
 
     // Posts a body to baseUrl() + endpoint ("AA_LinkSrv/") on a fresh protocol client.
     HttpClient::Result post(const QString &endpoint, const QByteArray &body) const;

@@ -1,0 +1,270 @@
+#include "attachments/AttachmentFileViewer.h"
+
+#include "attachments/AttachmentInfoPanel.h"
+#include "attachments/TransferSpeed.h"
+#include "core/BusyWorker.h"
+#include "core/Clock.h"
+#include "core/Endpoints.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "core/SyncProcedure.h"
+#include "core/WindowUtils.h"
+#include "platform/data/MemTable.h"
+#include "shell/TFrm_WaitLoading1.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+qint64 fileViewerTick()
+{
+    return Clock::now().toMSecsSinceEpoch();
+}
+
+QToolButton *fileViewerButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumHeight(30);
+    return b;
+}
+} // namespace
+
+AttachmentFileViewer::AttachmentFileViewer(QWidget *owner) : WorkerDialog(owner)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    m_client.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 3, 6, 3);
+    m_refresh = fileViewerButton(bar, "ToolButton5", QStringLiteral("刷新"));
+    m_exit = fileViewerButton(bar, "ToolButton4", QStringLiteral("    退出    "));
+    barLayout->addWidget(m_refresh);
+    barLayout->addStretch(1);
+    barLayout->addWidget(m_exit);
+    root->addWidget(bar);
+
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(2);
+    m_info = new AttachmentInfoPanel(this);
+    m_info->setFixedWidth(220);
+    middle->addWidget(m_info);
+    auto *stackHost = new QWidget(this);
+    m_stack = new QStackedLayout(stackHost);
+    m_notice = new QLabel(stackHost);
+    m_notice->setObjectName(QStringLiteral("LB_Notice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("font-size: 11pt; color: #505050; background: white;"));
+    m_stack->addWidget(m_notice);
+    middle->addWidget(stackHost, 1);
+    root->addLayout(middle, 1);
+
+    m_progressPanel = new QWidget(this);
+    m_progressPanel->setObjectName(QStringLiteral("PL_Progress"));
+    auto *progressLayout = new QHBoxLayout(m_progressPanel);
+    progressLayout->setContentsMargins(6, 2, 6, 2);
+    m_progress = new QProgressBar(m_progressPanel);
+    m_progress->setObjectName(QStringLiteral("PB_Progress"));
+    m_progress->setTextVisible(false);
+    m_speed = new QLabel(m_progressPanel);
+    m_speed->setObjectName(QStringLiteral("LB_Progress"));
+    m_speed->setStyleSheet(QStringLiteral("color: green;"));
+    m_speed->setMinimumWidth(90);
+    progressLayout->addWidget(m_progress, 1);
+    progressLayout->addWidget(m_speed);
+    m_progressPanel->hide();
+    root->addWidget(m_progressPanel);
+
+    connect(m_refresh, &QToolButton::clicked, this, &AttachmentFileViewer::ToolButton5Click);
+    connect(m_exit, &QToolButton::clicked, this, &AttachmentFileViewer::reject);
+    resize(900, 600);
+}
+
+AttachmentFileViewer::~AttachmentFileViewer() = default;
+
+void AttachmentFileViewer::setControl(QWidget *control)
+{
+    m_stack->insertWidget(0, control);
+    m_stack->setCurrentIndex(0);
+}
+
+void AttachmentFileViewer::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_stack->setCurrentWidget(m_notice);
+}
+
+void AttachmentFileViewer::hideNotice()
+{
+    m_notice->clear();
+    m_stack->setCurrentIndex(0);
+}
+
+QString AttachmentFileViewer::notice() const
+{
+    return m_stack->currentWidget() == m_notice ? m_notice->text() : QString();
+}
+
+void AttachmentFileViewer::showEvent(QShowEvent *event)
+{
+    WorkerDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void AttachmentFileViewer::resizeEvent(QResizeEvent *event)
+{
+    WorkerDialog::resizeEvent(event);
+    EnsureMinSize(this);
+}
+
+void AttachmentFileViewer::done(int result)
+{
+    // FormClose: the control is emptied; the shared table keeps its position.
+    emptyControl();
+    WorkerDialog::done(result);
+}
+
+void AttachmentFileViewer::FormShow()
+{
+    FitToMainWindow(this);
+    EnsureMinSize(this);
+    if (FDM_Master1 && FDM_Master1->isActive()) {
+        const int id = FDM_Master1->fieldIndex(QStringLiteral("picfileid"));
+        const int keep = FDM_Master1->recNo();
+        bool found = false;
+        for (FDM_Master1->first(); !FDM_Master1->eof(); FDM_Master1->next())
+            if (FDM_Master1->fieldValue(id).toInt() == PicFileID) {
+                found = true;
+                break;
+            }
+        if (!found && keep > 0)
+            FDM_Master1->setRecNo(keep);
+    }
+    StartFileLoad();
+}
+
+void AttachmentFileViewer::StartFileLoad()
+{
+    if (m_loading)
+        return;
+    StartTick = fileViewerTick();
+    m_fileType = FDM_Master1 && FDM_Master1->isActive() && !FDM_Master1->isEmpty()
+                     ? FDM_Master1->fieldValue(QStringLiteral("filetype")).toString().trimmed().toUpper()
+                     : QString();
+    hideNotice();
+    emptyControl();
+    m_loading = true;
+    WorkerPlan plan;
+    plan.busyOn = [this] {
+        ShowFileBusy(true);
+        ShowFileProgress(true);
+    };
+    plan.work = [this] { FetchFile(); };
+    plan.busyOff = [this] {
+        ShowFileProgress(false);
+        ShowFileBusy(false);
+        FillInfoPanel();
+        m_loading = false;
+        emit loadFinished();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void AttachmentFileViewer::FetchFile()
+{
+    m_client.setProgress([this](qint64 received, qint64 total) {
+        SyncStep(this, &AttachmentFileViewer::NHP_File1ReceiveData, total, received);
+        return true;
+    });
+    ServerReply reply = ServerRequest(Endpoint::AA_GetFile)
+                            .text(QStringLiteral("fileflag"), QStringLiteral("1"))
+                            .text(QStringLiteral("fileuid"), FileUid)
+                            .post(m_client);
+    m_client.setProgress({});
+    QByteArray bytes;
+    if (!reply.ok() || !reply.readBase64(QStringLiteral("filecontent"), bytes) || bytes.isEmpty())
+        return;
+    QString notice;
+    const QByteArray prepared = prepareBytes(bytes, &notice);
+    if (!notice.isEmpty()) {
+        Synchronize([this, notice] { showNotice(notice); });
+        return;
+    }
+    if (!prepared.isEmpty())
+        SyncStep(this, &AttachmentFileViewer::LoadFileIntoControl, prepared);
+}
+
+void AttachmentFileViewer::ShowFileBusy(bool on)
+{
+    if (on) {
+        beginControlUpdate();
+        TFrm_WaitLoading1::showShared(session().WaitTextLoad, this);
+        return;
+    }
+    endControlUpdate();
+    TFrm_WaitLoading1::hideShared(this);
+    setEnabled(true);
+    activateWindow();
+    setFocus();
+}
+
+void AttachmentFileViewer::ShowFileProgress(bool start)
+{
+    m_speed->clear();
+    if (start) {
+        m_speed->show();
+        m_progress->setRange(0, 100);
+        m_progress->setValue(0);
+        m_progress->show();
+        m_progressPanel->show();
+        return;
+    }
+    m_speed->hide();
+    m_progress->hide();
+    m_progressPanel->hide();
+}
+
+void AttachmentFileViewer::NHP_File1ReceiveData(qint64 contentLength, qint64 bytesRead)
+{
+    ElapsedMs = fileViewerTick() - StartTick;
+    if (contentLength > 0) {
+        // A bar counts in int: past its range both sides go in kilobytes.
+        const bool large = contentLength > std::numeric_limits<int>::max();
+        m_progress->setMaximum(int(large ? contentLength / 1024 : contentLength));
+        m_progress->setValue(int(large ? bytesRead / 1024 : bytesRead));
+    }
+    if (const std::optional<qint64> speed = TransferSpeed::kbPerSecond(bytesRead, ElapsedMs)) {
+        SpeedKBs = *speed;
+        m_speed->setText(TransferSpeed::text(SpeedKBs));
+    }
+}
+
+void AttachmentFileViewer::LoadFileIntoControl(const QByteArray &bytes)
+{
+    const QString notice = loadBytes(bytes);
+    if (!notice.isEmpty())
+        showNotice(notice);
+}
+
+void AttachmentFileViewer::FillInfoPanel()
+{
+    m_info->fill(FDM_Master1, QStringLiteral("文件名称："));
+}
