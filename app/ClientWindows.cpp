@@ -1,5 +1,6 @@
 #include "app/ClientWindows.h"
 
+#include "attachments/AttachmentsWindowFactories.h"
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
 #include "printing/PrintStyleSync.h"
@@ -19,6 +20,7 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterAttachmentsWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "core/SyncProcedure.h"
 #include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
 #include "platform/data/MemTable.h"
 #include "shell/TFrm_WaitLoading1.h"
 
@@ -90,6 +91,13 @@ AttachmentFileViewer::AttachmentFileViewer(QWidget *owner) : WorkerDialog(owner)
     m_progressPanel->hide();
     root->addWidget(m_progressPanel);
 
+    // A load counts as running until its worker has ended, so that the window may close.
+    connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this](QObject *owner) {
+        if (owner != this || !m_loading)
+            return;
+        m_loading = false;
+        emit loadFinished();
+    });
     connect(m_refresh, &QToolButton::clicked, this, &AttachmentFileViewer::ToolButton5Click);
     connect(m_exit, &QToolButton::clicked, this, &AttachmentFileViewer::reject);
     resize(900, 600);
@@ -182,8 +190,6 @@ void AttachmentFileViewer::StartFileLoad()
         ShowFileProgress(false);
         ShowFileBusy(false);
         FillInfoPanel();
-        m_loading = false;
-        emit loadFinished();
     };
     RunWorker(this, std::move(plan));
 }

@@ -37,11 +37,12 @@ QVector<SegmentedDownload::Slice> SegmentedDownload::slices(qint64 fileSize, int
     return out;
 }
 
-qint64 SegmentedDownload::requestSize(const QString &fileUid)
+qint64 SegmentedDownload::requestSize(const QString &fileUid) const
 {
     try {
         HttpClient client;
         client.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+        client.setCancel([this] { return m_closing.load(); });
         ServerReply reply = ServerRequest(Endpoint::AA_GetFile_Thread)
                                 .text(QStringLiteral("fileflag"), QStringLiteral("1"))
                                 .text(QStringLiteral("fileuid"), fileUid)

@@ -54,7 +54,7 @@ public:
     Result run(const QString &fileUid, const Hooks &hooks = {}, const QString &saveFolder = QString());
 
     // The size request alone: the length of the file's Base64 text, 0 on any failure.
-    static qint64 requestSize(const QString &fileUid);
+    qint64 requestSize(const QString &fileUid) const;
 
 private:
     const std::atomic<bool> &m_closing;

@@ -123,8 +123,13 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : WorkerDialog(owner)
     connect(m_export, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::ToolButton5Click);
     connect(m_exit, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::reject);
 
+    // A download counts as running until its worker has ended, so that the window may close.
     connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this](QObject *owner) {
-        if (owner == this && m_closeWanted)
+        if (owner != this || !m_downloading)
+            return;
+        m_downloading = false;
+        emit downloadFinished();
+        if (m_closeWanted)
             reject();
     });
 
@@ -274,8 +279,6 @@ void TFrm_Clt_PicFile2::StartDownload()
     plan.busyOff = [this] {
         ShowViewerBusy(false);
         FillInfoPanel();
-        m_downloading = false;
-        emit downloadFinished();
     };
     RunWorker(this, std::move(plan));
 }
@@ -436,6 +439,14 @@ bool TFrm_Clt_PicFile2::eventFilter(QObject *watched, QEvent *event)
                 return true;
     }
     return WorkerDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_PicFile2::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnabled() && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
+        FormKeyDown(event->key()))
+        return;
+    WorkerDialog::keyPressEvent(event);
 }
 
 void TFrm_Clt_PicFile2::reject()
