@@ -25,9 +25,10 @@ void AttachmentInfoPanel::fill(const MemTable *table, const QString &nameLabel)
     };
     const QStringList labels = {QStringLiteral("编号："), QStringLiteral("名称："), nameLabel,
                                 QStringLiteral("备注："), QStringLiteral("文件大小：")};
-    const QStringList lines = {labels[0], field("by_refercode"), QString(), labels[1], field("by_refername"),
-                               QString(), labels[2], field("username"), QString(), labels[3],
-                               field("remark"), QString(), labels[4], field("filesize")};
+    const QStringList lines = {
+        labels[0], field("by_refercode"), QString(), labels[1], field("by_refername"), QString(),
+        labels[2], field("username"),     QString(), labels[3], field("remark"),       QString(),
+        labels[4], field("filesize")};
 
     setUpdatesEnabled(false);
     clear();

@@ -15,8 +15,7 @@ MemTable *attachmentsTable(const QVariantMap &members)
     return static_cast<MemTable *>(members.value(QStringLiteral("FDM_Master1")).value<void *>());
 }
 
-template <typename Viewer>
-QDialog *makeFileViewer(QWidget *owner, const QVariantMap &members)
+template <typename Viewer> QDialog *makeFileViewer(QWidget *owner, const QVariantMap &members)
 {
     auto *w = new Viewer(owner);
     w->FileUid = members.value(QStringLiteral("FileUid")).toString();
@@ -28,14 +27,15 @@ QDialog *makeFileViewer(QWidget *owner, const QVariantMap &members)
 
 void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
 {
-    registry.add(AttachmentsWindowNames::PicFile2, [](QWidget *owner, const QVariantMap &members) -> QDialog * {
-        auto *w = new TFrm_Clt_PicFile2(owner);
-        w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
-        w->FileUid = members.value(QStringLiteral("FileUid")).toString();
-        w->FDM_Master1 = attachmentsTable(members);
-        w->PicFileID = members.value(QStringLiteral("PicFileID")).toInt();
-        return w;
-    });
+    registry.add(AttachmentsWindowNames::PicFile2,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_PicFile2(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     w->FileUid = members.value(QStringLiteral("FileUid")).toString();
+                     w->FDM_Master1 = attachmentsTable(members);
+                     w->PicFileID = members.value(QStringLiteral("PicFileID")).toInt();
+                     return w;
+                 });
     registry.add(AttachmentsWindowNames::PicFilePDF, &makeFileViewer<TFrm_Clt_PicFilePDF>);
     registry.add(AttachmentsWindowNames::PicFileDoc, &makeFileViewer<TFrm_Clt_PicFileDoc>);
 }

@@ -31,7 +31,8 @@ OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, cons
     for (QChar c : extension)
         if (c.isLetterOrNumber() && c.unicode() < 0x80)
             suffix.append(c.toLower());
-    const QString input = dir.filePath(QStringLiteral("document.") + (suffix.isEmpty() ? QStringLiteral("doc") : suffix));
+    const QString input =
+        dir.filePath(QStringLiteral("document.") + (suffix.isEmpty() ? QStringLiteral("doc") : suffix));
     {
         QFile f(input);
         if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size())
@@ -42,8 +43,8 @@ OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, cons
     process.setArguments({QStringLiteral("-env:UserInstallation=") +
                               QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                           QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                          QStringLiteral("--outdir"), dir.path(), input});
+                          QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                          QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), input});
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start();
     if (!process.waitForStarted(10000))

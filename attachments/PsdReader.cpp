@@ -106,10 +106,17 @@ QImage PsdReader::read(const QByteArray &bytes, QString *error)
     switch (mode) {
     case PsdBitmap:
     case PsdGrey:
-    case PsdIndexed: colourChannels = 1; break;
-    case PsdRgb: colourChannels = 3; break;
-    case PsdCmyk: colourChannels = 4; break;
-    default: return psdFail(error, QStringLiteral("unsupported colour mode %1").arg(mode));
+    case PsdIndexed:
+        colourChannels = 1;
+        break;
+    case PsdRgb:
+        colourChannels = 3;
+        break;
+    case PsdCmyk:
+        colourChannels = 4;
+        break;
+    default:
+        return psdFail(error, QStringLiteral("unsupported colour mode %1").arg(mode));
     }
     if (channels < colourChannels)
         return psdFail(error, QStringLiteral("too few channels"));
@@ -176,9 +183,15 @@ QImage PsdReader::read(const QByteArray &bytes, QString *error)
                 rgb = (byte & (0x80 >> (x % 8))) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
                 break;
             }
-            case PsdGrey: rgb = qRgb(sample(0), sample(0), sample(0)); break;
-            case PsdIndexed: rgb = palette.value(sample(0)); break;
-            case PsdRgb: rgb = qRgb(sample(0), sample(1), sample(2)); break;
+            case PsdGrey:
+                rgb = qRgb(sample(0), sample(0), sample(0));
+                break;
+            case PsdIndexed:
+                rgb = palette.value(sample(0));
+                break;
+            case PsdRgb:
+                rgb = qRgb(sample(0), sample(1), sample(2));
+                break;
             case PsdCmyk: {
                 // Stored inverted: 255 is no ink.
                 const int k = sample(3);

@@ -70,7 +70,8 @@ SegmentedDownload::Result SegmentedDownload::run(const QString &fileUid, const H
     const QVector<Slice> parts = slices(result.fileSize);
     std::vector<std::unique_ptr<TDownloadThread>> threads;
     for (int i = 0; i < PartCount && !m_closing.load(); ++i) {
-        auto thread = std::make_unique<TDownloadThread>(i, parts[i].start, parts[i].end, fileUid, &partTexts[i]);
+        auto thread =
+            std::make_unique<TDownloadThread>(i, parts[i].start, parts[i].end, fileUid, &partTexts[i]);
         thread->OnProgress = [this, &hooks](int part, qint64 length, qint64 read, bool *abort) {
             if (m_closing.load()) {
                 *abort = true;

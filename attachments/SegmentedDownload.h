@@ -39,10 +39,10 @@ public:
 
     struct Result
     {
-        qint64 fileSize = 0;      // length of the Base64 text, as the server gave it
-        bool complete = false;    // every slice arrived and nothing was cancelled
-        QByteArray bytes;         // the decoded file when complete
-        QString savedFile;        // where the file was written, when it was
+        qint64 fileSize = 0;   // length of the Base64 text, as the server gave it
+        bool complete = false; // every slice arrived and nothing was cancelled
+        QByteArray bytes;      // the decoded file when complete
+        QString savedFile;     // where the file was written, when it was
     };
 
     // `closing` aborts the transfers and the wait when set, from any thread.

@@ -20,7 +20,8 @@ public:
     // Asked while bytes are awaited too; true aborts the transfer.
     using AbortCheck = std::function<bool()>;
 
-    TDownloadThread(int partIndex, qint64 startPos, qint64 endPos, const QString &fileUid, QByteArray *partText);
+    TDownloadThread(int partIndex, qint64 startPos, qint64 endPos, const QString &fileUid,
+                    QByteArray *partText);
 
     const int PartIndex;
     const qint64 StartPos;

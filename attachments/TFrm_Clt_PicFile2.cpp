@@ -10,6 +10,7 @@
 #include "core/MessageSink.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/SyncProcedure.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
 #include "platform/data/MemTable.h"
@@ -297,8 +298,8 @@ void TFrm_Clt_PicFile2::DownloadFullPicture()
         OnPartProgress(part, length, read, abort);
     };
     hooks.finished = [this] { SyncStep(this, &TFrm_Clt_PicFile2::ShowDownloadProgress, false, qint64(0)); };
-    SegmentedDownload::Result result =
-        download.run(FileUid, hooks, session().AppDir.isEmpty() ? QString() : session().AppDir + QStringLiteral("/Tmp"));
+    SegmentedDownload::Result result = download.run(
+        FileUid, hooks, session().AppDir.isEmpty() ? QString() : session().AppDir + QStringLiteral("/Tmp"));
     if (Closing.load())
         return;
     Synchronize([this, &result] {
@@ -401,8 +402,9 @@ void TFrm_Clt_PicFile2::ToolButton5Click()
     for (const QByteArray &format : QImageWriter::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format).toLower());
     const QString filter = QStringLiteral("图片文件 (%1)").arg(patterns.join(u' '));
-    const QString path = picFile2SaveAsker() ? picFile2SaveAsker()(this, filter)
-                                             : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    const QString path = picFile2SaveAsker()
+                             ? picFile2SaveAsker()(this, filter)
+                             : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
     if (path.isEmpty())
         return;
     if (!m_view->image().save(path))
@@ -426,7 +428,8 @@ bool TFrm_Clt_PicFile2::FormKeyDown(int key)
     case Qt::Key_Down:
         m_view->rotate(90);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/SyncProcedure.h"
 #include "core/WorkerDialog.h"
 
 #include <QString>
@@ -122,8 +121,6 @@ private:
     QToolButton *m_last;
     QToolButton *m_export;
     QToolButton *m_exit;
-    TThreadProcedureRef m_progressStep;
-    QByteArray m_downloaded; // handed from the worker to the picture step
     QString m_savedFile;
     bool m_shown = false;
     bool m_downloading = false;

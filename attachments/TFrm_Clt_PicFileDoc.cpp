@@ -45,7 +45,8 @@ QString TFrm_Clt_PicFileDoc::decodeText(const QByteArray &bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
         return utf16(bytes.mid(2));
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -84,9 +85,14 @@ QByteArray TFrm_Clt_PicFileDoc::prepareBytes(const QByteArray &bytes, QString *n
         return bytes;
     QByteArray pdf;
     switch (OfficeConverter::toPdf(bytes, fileType(), &pdf)) {
-    case OfficeConverter::Outcome::Converted: return pdf;
-    case OfficeConverter::Outcome::NotInstalled: *notice = kDocNoOffice; break;
-    case OfficeConverter::Outcome::Failed: *notice = kDocDamaged; break;
+    case OfficeConverter::Outcome::Converted:
+        return pdf;
+    case OfficeConverter::Outcome::NotInstalled:
+        *notice = kDocNoOffice;
+        break;
+    case OfficeConverter::Outcome::Failed:
+        *notice = kDocDamaged;
+        break;
     }
     return {};
 }

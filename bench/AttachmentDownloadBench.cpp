@@ -52,20 +52,23 @@ public:
         QString error;
         if (db.open(&error)) {
             QSqlQuery q(db.database());
-            q.prepare(QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) values "
-                                     "(1, ?, ?, '2023-08-20 10:00:00')"));
+            q.prepare(
+                QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) values "
+                               "(1, ?, ?, '2023-08-20 10:00:00')"));
             q.addBindValue(kBenchFile);
             q.addBindValue(bytes);
             q.exec();
         }
         Session &s = session();
-        s.SrvBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()) + DeliveryServer::endpointPrefix();
+        s.SrvBaseUrl =
+            QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()) + DeliveryServer::endpointPrefix();
         s.AccountID = DemoData::kAccountSetId;
         s.OpID = DemoData::kAdminId;
     }
     ~BenchServer()
     {
-        QMetaObject::invokeMethod(m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         delete m_context;

@@ -26,7 +26,8 @@ JsonValue fileThreadPart(const QString &content, const QString &msg)
 
 void FileThreadEndpoints::addTo(EndpointHandlers &handlers)
 {
-    handlers.insert(QStringLiteral("AA_GetFile_Thread"), [this](const JsonValue &r) { return getFileThread(r); });
+    handlers.insert(QStringLiteral("AA_GetFile_Thread"),
+                    [this](const JsonValue &r) { return getFileThread(r); });
 }
 
 std::optional<FileThreadEndpoints::Stamp> FileThreadEndpoints::stampOf(const QString &name) const

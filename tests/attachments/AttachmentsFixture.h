@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 // The reference server with its demo attachments (all on goods 1), a fresh program folder,
@@ -56,7 +57,8 @@ protected:
     }
 
     // A stored file and its attachment row on goods 1; returns the row's picfileid.
-    int addAttachment(const QString &storedName, const QByteArray &bytes, const QString &userName, int showflag)
+    int addAttachment(const QString &storedName, const QByteArray &bytes, const QString &userName,
+                      int showflag)
     {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) "
@@ -125,7 +127,7 @@ protected:
         const QString folder = qEnvironmentVariable("ATTACHMENTS_SCREENSHOT_DIR");
         if (folder.isEmpty() || !window)
             return;
-        QCoreApplication::processEvents();
+        QTest::qWait(1500); // the PDF view draws its pages on threads of its own
         window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
     }
 

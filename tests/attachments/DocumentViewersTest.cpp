@@ -28,8 +28,7 @@ protected:
         ASSERT_EQ(list.rowCount(), 12);
     }
 
-    template <typename Viewer>
-    std::unique_ptr<Viewer> open(const QString &userName)
+    template <typename Viewer> std::unique_ptr<Viewer> open(const QString &userName)
     {
         auto w = std::make_unique<Viewer>();
         w->PicFileID = idOf(list, userName);
@@ -69,7 +68,8 @@ TEST_F(DocumentViewersTest, TextIniAndXmlOpenAsPlainTextAndHtmlAsRichText)
         EXPECT_TRUE(w->dxRichEditControl1()->toPlainText().contains(QString::fromUtf8(c.contains))) << c.name;
         EXPECT_TRUE(w->dxRichEditControl1()->isReadOnly());
         EXPECT_TRUE(w->notice().isEmpty());
-        EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QStringLiteral("文件名称：\n") + QString::fromUtf8(c.name)));
+        EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QStringLiteral("文件名称：\n") +
+                                                           QString::fromUtf8(c.name)));
         screenshot(w.get(), QStringLiteral("doc-viewer-") + QString::fromUtf8(c.name).section(u'.', -1));
     }
     // The page's markup is not shown as text.
@@ -81,13 +81,15 @@ TEST_F(DocumentViewersTest, TextIniAndXmlOpenAsPlainTextAndHtmlAsRichText)
 TEST_F(DocumentViewersTest, APageNamingRemoteResourcesMakesNoRequest)
 {
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-    const QByteArray page = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1/remote.css\"></head>"
-                                           "<body><p>远程图片：</p><img src=\"%1/remote.png\" width=\"20\">"
-                                           "<img src=\"file:///etc/hostname\"><a href=\"%1/link\">链接</a>"
-                                           "</body></html>")
-                                .arg(base)
-                                .toUtf8();
-    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000001}.html"), page, QStringLiteral("远程.html"), 0);
+    const QByteArray page =
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1/remote.css\"></head>"
+                       "<body><p>远程图片：</p><img src=\"%1/remote.png\" width=\"20\">"
+                       "<img src=\"file:///etc/hostname\"><a href=\"%1/link\">链接</a>"
+                       "</body></html>")
+            .arg(base)
+            .toUtf8();
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000001}.html"), page,
+                  QStringLiteral("远程.html"), 0);
     loadList(list);
     server.journal().clear();
     auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("远程.html"));
@@ -96,7 +98,7 @@ TEST_F(DocumentViewersTest, APageNamingRemoteResourcesMakesNoRequest)
     QTest::qWait(200);
     for (const RequestJournal::Entry &e : server.journal().entries())
         EXPECT_TRUE(e.path.startsWith(QStringLiteral("/ZQVSrv/"))) << e.path.toStdString();
-    EXPECT_EQ(server.journal().size(), 1); // the AA_GetFile/ of the page itself
+    EXPECT_EQ(server.journal().size(), 1);                     // the AA_GetFile/ of the page itself
     EXPECT_GT(w->dxRichEditControl1()->resourceRequests(), 0); // asked, and refused
 }
 
@@ -108,7 +110,8 @@ TEST_F(DocumentViewersTest, WordAndRtfGoThroughLibreOfficeOrSayItIsMissing)
             EXPECT_EQ(w->loadedFormat(), QStringLiteral("Converted")) << name;
             EXPECT_GE(w->convertedDocument()->pageCount(), 1);
             EXPECT_TRUE(w->notice().isEmpty());
-            screenshot(w.get(), QStringLiteral("doc-viewer-converted-") + QString::fromUtf8(name).section(u'.', -1));
+            screenshot(w.get(),
+                       QStringLiteral("doc-viewer-converted-") + QString::fromUtf8(name).section(u'.', -1));
         } else {
             EXPECT_EQ(w->loadedFormat(), QString());
             EXPECT_TRUE(w->notice().contains(QStringLiteral("需要 LibreOffice，本机未安装"))) << name;
@@ -124,8 +127,8 @@ TEST_F(DocumentViewersTest, ADamagedWordDocumentSaysSo)
 {
     if (!OfficeConverter::available())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000002}.docx"), demoFile("contract.docx").left(300),
-                  QStringLiteral("坏合同.docx"), 0);
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000002}.docx"),
+                  demoFile("contract.docx").left(300), QStringLiteral("坏合同.docx"), 0);
     loadList(list);
     auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("坏合同.docx"));
     EXPECT_EQ(w->notice(), kDamagedNotice);
@@ -134,7 +137,10 @@ TEST_F(DocumentViewersTest, ADamagedWordDocumentSaysSo)
 
 TEST_F(DocumentViewersTest, ABinaryTextFileSaysItIsDamaged)
 {
-    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000003}.txt"), QByteArray("ab\0\0\x01\x02" "cd", 8),
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000003}.txt"),
+                  QByteArray("ab\0\0\x01\x02"
+                             "cd",
+                             8),
                   QStringLiteral("坏文本.txt"), 0);
     loadList(list);
     auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("坏文本.txt"));
@@ -184,8 +190,8 @@ TEST_F(DocumentViewersTest, APdfOpensAtOneHundredPercent)
 
 TEST_F(DocumentViewersTest, ADamagedPdfSaysSoAndAFailedFetchStaysEmpty)
 {
-    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000004}.pdf"), demoFile("report.pdf").left(700),
-                  QStringLiteral("坏报告.pdf"), 0);
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000004}.pdf"),
+                  demoFile("report.pdf").left(700), QStringLiteral("坏报告.pdf"), 0);
     loadList(list);
     auto w = open<TFrm_Clt_PicFilePDF>(QStringLiteral("坏报告.pdf"));
     EXPECT_EQ(w->notice(), QStringLiteral("PDF 文件已损坏或格式无法识别，无法显示！"));

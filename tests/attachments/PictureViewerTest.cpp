@@ -196,8 +196,9 @@ TEST_F(PictureViewerTest, TheInformationPanelListsTheRowWithItsLabelsInTheWindow
 {
     auto w = open(QStringLiteral("可乐产品图.png"));
     AttachmentInfoPanel *p = w->RichEdit1();
-    EXPECT_EQ(p->toPlainText(), QStringLiteral("编号：\nSP0001\n\n名称：\n可乐\n\n图片名称：\n可乐产品图.png\n\n"
-                                               "备注：\n正面\n\n文件大小：\n30K"));
+    EXPECT_EQ(p->toPlainText(),
+              QStringLiteral("编号：\nSP0001\n\n名称：\n可乐\n\n图片名称：\n可乐产品图.png\n\n"
+                             "备注：\n正面\n\n文件大小：\n30K"));
     QTextCursor c(p->document());
     const QColor label = p->palette().color(QPalette::WindowText);
     for (QTextBlock b = p->document()->begin(); b.isValid(); b = b.next()) {
@@ -249,7 +250,8 @@ TEST_F(PictureViewerTest, ADamagedPictureOfEachKindShowsANoticeAndNoBox)
     for (const auto &d : damaged) {
         auto w = open(QLatin1String(d.name).mid(39));
         EXPECT_FALSE(w->ImageEnView1()->hasImage()) << d.name;
-        EXPECT_EQ(w->ImageEnView1()->notice(), QStringLiteral("图片文件已损坏或格式无法识别，无法显示！")) << d.name;
+        EXPECT_EQ(w->ImageEnView1()->notice(), QStringLiteral("图片文件已损坏或格式无法识别，无法显示！"))
+            << d.name;
         screenshot(w.get(), QStringLiteral("picture-viewer-damaged"));
         w->reject();
     }
@@ -292,7 +294,8 @@ TEST_F(PictureViewerTest, ClosingDuringADownloadCancelsItAndLeavesNoFile)
     // Every reply is held back for a while: the close comes while the four parts are awaited.
     server.setStall(5, 4000);
     w->show();
-    QTRY_VERIFY_WITH_TIMEOUT(server.journal().forEndpoint(QStringLiteral("AA_GetFile_Thread")).size() == 5, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.journal().forEndpoint(QStringLiteral("AA_GetFile_Thread")).size() == 5,
+                             15000);
     EXPECT_FALSE(w->isEnabled());
     QElapsedTimer closing;
     closing.start();

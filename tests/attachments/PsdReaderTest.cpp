@@ -1,5 +1,5 @@
-#include "attachments/PictureDecoder.h"
 #include "attachments/PsdReader.h"
+#include "attachments/PictureDecoder.h"
 
 #include <QFile>
 
@@ -71,17 +71,19 @@ TEST(PsdReader, RawAndPackedSamplesOfEachColourMode)
         {"grey 16", psd(1, 2, 1, 16, 1, 0, QByteArray("\x7f\xff\x01\x00", 4)), qRgb(0x7f, 0x7f, 0x7f),
          qRgb(1, 1, 1)},
         // CMYK stored inverted: no ink is white, full black ink is black
-        {"cmyk", psd(4, 2, 1, 8, 4, 0, QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)), qRgb(255, 255, 255),
-         qRgb(0, 0, 0)},
+        {"cmyk", psd(4, 2, 1, 8, 4, 0, QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)),
+         qRgb(255, 255, 255), qRgb(0, 0, 0)},
         // Bitmap: a set bit is black
         {"bitmap", psd(1, 2, 1, 1, 0, 0, QByteArray("\x80", 1)), qRgb(0, 0, 0), qRgb(255, 255, 255)},
         // Indexed through the palette's planes
-        {"indexed", psd(1, 2, 1, 8, 2, 0, QByteArray("\x00\x01", 2), [] {
-             QByteArray p(768, 0);
-             p[0] = char(10); // red of colour 0
-             p[257] = char(20); // green of colour 1
-             return p;
-         }()),
+        {"indexed",
+         psd(1, 2, 1, 8, 2, 0, QByteArray("\x00\x01", 2),
+             [] {
+                 QByteArray p(768, 0);
+                 p[0] = char(10);   // red of colour 0
+                 p[257] = char(20); // green of colour 1
+                 return p;
+             }()),
          qRgb(10, 0, 0), qRgb(0, 20, 0)},
         // Greyscale 4x1 packed: row table (one row, 3 bytes), then a run of four 0x33
         {"grey packbits", psd(1, 4, 1, 8, 1, 1, QByteArray("\x00\x02\xfd\x33", 4)), qRgb(0x33, 0x33, 0x33),
@@ -106,11 +108,11 @@ TEST(PsdReader, DamagedDocumentsGiveNoPictureAndNoCrash)
         EXPECT_FALSE(error.isEmpty()) << n;
     }
     const QByteArray bad[] = {
-        psd(3, 100000, 100000, 8, 3, 0, {}),                // far too large
-        psd(3, 2, 1, 8, 3, 7, QByteArray(6, 0)),            // unknown compression
-        psd(3, 2, 1, 32, 3, 0, QByteArray(24, 0)),          // 32-bit samples
-        psd(2, 2, 1, 8, 3, 0, QByteArray(4, 0)),            // RGB with two channels
-        psd(1, 4, 1, 8, 1, 1, QByteArray("\x00\x02\xfc\x33", 4)), // a run past the row's end
+        psd(3, 100000, 100000, 8, 3, 0, {}),                        // far too large
+        psd(3, 2, 1, 8, 3, 7, QByteArray(6, 0)),                    // unknown compression
+        psd(3, 2, 1, 32, 3, 0, QByteArray(24, 0)),                  // 32-bit samples
+        psd(2, 2, 1, 8, 3, 0, QByteArray(4, 0)),                    // RGB with two channels
+        psd(1, 4, 1, 8, 1, 1, QByteArray("\x00\x02\xfc\x33", 4)),   // a run past the row's end
         psd(1, 2, 1, 8, 2, 0, QByteArray(2, 0), QByteArray(10, 0)), // palette too short
     };
     for (const QByteArray &b : bad)

@@ -20,8 +20,11 @@ TEST(SegmentedDownloadSlices, FourConsecutiveSlicesWithTheRestInTheLast)
         {3, {{0, 0}, {0, 0}, {0, 0}, {0, 3}}},
         {0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
         {8, {{0, 2}, {2, 4}, {4, 6}, {6, 8}}},
-        {6000000001LL, {{0, 1500000000}, {1500000000, 3000000000LL}, {3000000000LL, 4500000000LL},
-                        {4500000000LL, 6000000001LL}}},
+        {6000000001LL,
+         {{0, 1500000000},
+          {1500000000, 3000000000LL},
+          {3000000000LL, 4500000000LL},
+          {4500000000LL, 6000000001LL}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SegmentedDownload::slices(c.size), c.slices) << c.size;
@@ -148,7 +151,8 @@ TEST_F(SegmentedDownloadTest, AFailedPartGivesNoBytesAndNoFile)
 TEST_F(SegmentedDownloadTest, AFailedSizeRequestAsksForEmptySlices)
 {
     SegmentedDownload download(closing);
-    const SegmentedDownload::Result r = download.run(QStringLiteral("{00000000-0000-0000-0000-000000000000}.png"));
+    const SegmentedDownload::Result r =
+        download.run(QStringLiteral("{00000000-0000-0000-0000-000000000000}.png"));
     EXPECT_EQ(r.fileSize, 0);
     EXPECT_EQ(partRanges(), (QList<std::pair<qint64, qint64>>{{0, 0}, {0, 0}, {0, 0}, {0, 0}}));
     EXPECT_FALSE(r.complete);

@@ -115,17 +115,18 @@ TEST_F(FileThreadEndpoints, AFileStoredAgainIsSlicedFromItsNewBytes)
     const QString fields =
         QStringLiteral("opid,opdate,referbilltype,refermasterid,referdetailid,defaultflag,bm,"
                        "username,filename,remark,filetype,filesize,filepath,upstatus,showflag");
-    const QString values = QStringLiteral("1,'2023-08-14 10:00:00',0,2,2,0,0,'p.png','%1','','.png','1K','',0,1")
-                               .arg(name);
+    const QString values =
+        QStringLiteral("1,'2023-08-14 10:00:00',0,2,2,0,0,'p.png','%1','','.png','1K','',0,1").arg(name);
     const auto upload = [&](const QByteArray &data) {
-        ServerReply r = post(ServerRequest(Endpoint::AA_PostFile)
-                                 .number(QStringLiteral("editflag"), 0)
-                                 .number(QStringLiteral("fileflag"), 1)
-                                 .text(QStringLiteral("filedata"), QString::fromLatin1(Base64::encodeLines(data)))
-                                 .text(QStringLiteral("filename"), name)
-                                 .text(QStringLiteral("fldname"), fields)
-                                 .text(QStringLiteral("fldcontent"), values)
-                                 .number(QStringLiteral("tbid"), 0));
+        ServerReply r =
+            post(ServerRequest(Endpoint::AA_PostFile)
+                     .number(QStringLiteral("editflag"), 0)
+                     .number(QStringLiteral("fileflag"), 1)
+                     .text(QStringLiteral("filedata"), QString::fromLatin1(Base64::encodeLines(data)))
+                     .text(QStringLiteral("filename"), name)
+                     .text(QStringLiteral("fldname"), fields)
+                     .text(QStringLiteral("fldcontent"), values)
+                     .number(QStringLiteral("tbid"), 0));
         ASSERT_EQ(key(r, "msg"), QString());
     };
     upload(QByteArray(300, 'a'));

@@ -705,12 +705,13 @@ TEST_F(SchemaTest, OfficeRowsAndAttachmentsReadThroughTheirViews)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_oa_note where flag = 0")).toInt(), 1);
     // The attachments' flags, written -1 as the client writes them, list as 1; every file is
     // stored, and the pictures have their small copies.
-    const QList<QVariantList> files =
-        rows(*db, QStringLiteral(
-                      "select p.defaultflag, p.bm, p.by_refercode, p.by_refername, length(f.filedata), "
-                      "p.filetype, p.showflag, (select count(*) from xt_filestore s where s.filename in "
-                      "('l_' || p.filename, 's_' || p.filename)) from v_aa_picfilelist p join xt_filestore f "
-                      "on f.filename = p.filename and f.fileflag = 1 order by p.defaultflag desc, p.picfileid asc"));
+    const QList<QVariantList> files = rows(
+        *db,
+        QStringLiteral(
+            "select p.defaultflag, p.bm, p.by_refercode, p.by_refername, length(f.filedata), "
+            "p.filetype, p.showflag, (select count(*) from xt_filestore s where s.filename in "
+            "('l_' || p.filename, 's_' || p.filename)) from v_aa_picfilelist p join xt_filestore f "
+            "on f.filename = p.filename and f.fileflag = 1 order by p.defaultflag desc, p.picfileid asc"));
     ASSERT_EQ(files.size(), 12);
     QStringList types;
     for (const QVariantList &f : files) {
