@@ -1,6 +1,8 @@
 #include "attachments/AttachmentFileViewer.h"
 
 #include "attachments/AttachmentInfoPanel.h"
+#include "attachments/AttachmentProgressPanel.h"
+#include "attachments/AttachmentToolBar.h"
 #include "attachments/TransferSpeed.h"
 #include "core/BusyWorker.h"
 #include "core/Clock.h"
@@ -20,24 +22,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace {
 qint64 fileViewerTick()
 {
     return Clock::now().toMSecsSinceEpoch();
 }
 
-QToolButton *fileViewerButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumHeight(30);
-    return b;
-}
 } // namespace
 
 AttachmentFileViewer::AttachmentFileViewer(QWidget *owner) : WorkerDialog(owner)
@@ -48,15 +38,10 @@ AttachmentFileViewer::AttachmentFileViewer(QWidget *owner) : WorkerDialog(owner)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(6, 3, 6, 3);
-    m_refresh = fileViewerButton(bar, "ToolButton5", QStringLiteral("刷新"));
-    m_exit = fileViewerButton(bar, "ToolButton4", QStringLiteral("    退出    "));
-    barLayout->addWidget(m_refresh);
-    barLayout->addStretch(1);
-    barLayout->addWidget(m_exit);
+    auto *bar = new AttachmentToolBar(this);
+    m_refresh = bar->addButton("ToolButton5", QStringLiteral("刷新"));
+    bar->addStretch();
+    m_exit = bar->addButton("ToolButton4", QStringLiteral("    退出    "));
     root->addWidget(bar);
 
     auto *middle = new QHBoxLayout;
@@ -75,20 +60,7 @@ AttachmentFileViewer::AttachmentFileViewer(QWidget *owner) : WorkerDialog(owner)
     middle->addWidget(stackHost, 1);
     root->addLayout(middle, 1);
 
-    m_progressPanel = new QWidget(this);
-    m_progressPanel->setObjectName(QStringLiteral("PL_Progress"));
-    auto *progressLayout = new QHBoxLayout(m_progressPanel);
-    progressLayout->setContentsMargins(6, 2, 6, 2);
-    m_progress = new QProgressBar(m_progressPanel);
-    m_progress->setObjectName(QStringLiteral("PB_Progress"));
-    m_progress->setTextVisible(false);
-    m_speed = new QLabel(m_progressPanel);
-    m_speed->setObjectName(QStringLiteral("LB_Progress"));
-    m_speed->setStyleSheet(QStringLiteral("color: green;"));
-    m_speed->setMinimumWidth(90);
-    progressLayout->addWidget(m_progress, 1);
-    progressLayout->addWidget(m_speed);
-    m_progressPanel->hide();
+    m_progressPanel = new AttachmentProgressPanel(this);
     root->addWidget(m_progressPanel);
 
     // A load counts as running until its worker has ended, so that the window may close.
@@ -121,6 +93,21 @@ void AttachmentFileViewer::hideNotice()
 {
     m_notice->clear();
     m_stack->setCurrentIndex(0);
+}
+
+QWidget *AttachmentFileViewer::PL_Progress() const
+{
+    return m_progressPanel;
+}
+
+QProgressBar *AttachmentFileViewer::PB_Progress() const
+{
+    return m_progressPanel->bar();
+}
+
+QLabel *AttachmentFileViewer::LB_Progress() const
+{
+    return m_progressPanel->speed();
 }
 
 QString AttachmentFileViewer::notice() const
@@ -234,32 +221,20 @@ void AttachmentFileViewer::ShowFileBusy(bool on)
 
 void AttachmentFileViewer::ShowFileProgress(bool start)
 {
-    m_speed->clear();
-    if (start) {
-        m_speed->show();
-        m_progress->setRange(0, 100);
-        m_progress->setValue(0);
-        m_progress->show();
-        m_progressPanel->show();
-        return;
-    }
-    m_speed->hide();
-    m_progress->hide();
-    m_progressPanel->hide();
+    if (start)
+        m_progressPanel->start(100);
+    else
+        m_progressPanel->end();
 }
 
 void AttachmentFileViewer::NHP_File1ReceiveData(qint64 contentLength, qint64 bytesRead)
 {
     ElapsedMs = fileViewerTick() - StartTick;
-    if (contentLength > 0) {
-        // A bar counts in int: past its range both sides go in kilobytes.
-        const bool large = contentLength > std::numeric_limits<int>::max();
-        m_progress->setMaximum(int(large ? contentLength / 1024 : contentLength));
-        m_progress->setValue(int(large ? bytesRead / 1024 : bytesRead));
-    }
+    if (contentLength > 0)
+        m_progressPanel->setProgress(bytesRead, contentLength);
     if (const std::optional<qint64> speed = TransferSpeed::kbPerSecond(bytesRead, ElapsedMs)) {
         SpeedKBs = *speed;
-        m_speed->setText(TransferSpeed::text(SpeedKBs));
+        m_progressPanel->speed()->setText(TransferSpeed::text(SpeedKBs));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class AttachmentInfoPanel;
+class AttachmentProgressPanel;
 class MemTable;
 class QLabel;
 class QProgressBar;
@@ -35,9 +36,9 @@ public:
     qint64 SpeedKBs = 0;
 
     AttachmentInfoPanel *RichEdit1() const { return m_info; }
-    QWidget *PL_Progress() const { return m_progressPanel; }
-    QProgressBar *PB_Progress() const { return m_progress; }
-    QLabel *LB_Progress() const { return m_speed; }
+    QWidget *PL_Progress() const;
+    QProgressBar *PB_Progress() const;
+    QLabel *LB_Progress() const;
     QToolButton *ToolButton5() const { return m_refresh; }
     QToolButton *ToolButton4() const { return m_exit; }
     HttpClient &NHP_File1() { return m_client; }
@@ -94,9 +95,7 @@ private:
     AttachmentInfoPanel *m_info;
     QStackedLayout *m_stack;
     QLabel *m_notice;
-    QWidget *m_progressPanel;
-    QProgressBar *m_progress;
-    QLabel *m_speed;
+    AttachmentProgressPanel *m_progressPanel;
     QToolButton *m_refresh;
     QToolButton *m_exit;
     HttpClient m_client;

@@ -1,6 +1,8 @@
 #include "attachments/TFrm_Clt_PicFile2.h"
 
 #include "attachments/AttachmentInfoPanel.h"
+#include "attachments/AttachmentProgressPanel.h"
+#include "attachments/AttachmentToolBar.h"
 #include "attachments/PictureDecoder.h"
 #include "attachments/PictureView.h"
 #include "attachments/SegmentedDownload.h"
@@ -19,32 +21,19 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace {
 TFrm_Clt_PicFile2::SavePathAsker &picFile2SaveAsker()
 {
     static TFrm_Clt_PicFile2::SavePathAsker asker;
     return asker;
-}
-
-QToolButton *picFile2Button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumHeight(30);
-    return b;
 }
 
 qint64 picFile2Tick()
@@ -63,22 +52,15 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : WorkerDialog(owner)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(6, 3, 6, 3);
-    m_first = picFile2Button(bar, "SpBtFirst", QStringLiteral("首张(&F)"));
-    m_prior = picFile2Button(bar, "SpBtPrior", QStringLiteral("上一张(&P)"));
-    m_next = picFile2Button(bar, "SpBtNext", QStringLiteral("下一张(&N)"));
-    m_last = picFile2Button(bar, "SpBtLast", QStringLiteral("尾张(&E)"));
-    m_export = picFile2Button(bar, "ToolButton5", QStringLiteral("导出"));
-    m_exit = picFile2Button(bar, "ToolButton4", QStringLiteral("    退出    "));
-    for (QToolButton *b : {m_first, m_prior, m_next, m_last})
-        barLayout->addWidget(b);
-    barLayout->addSpacing(16);
-    barLayout->addWidget(m_export);
-    barLayout->addStretch(1);
-    barLayout->addWidget(m_exit);
+    auto *bar = new AttachmentToolBar(this);
+    m_first = bar->addButton("SpBtFirst", QStringLiteral("首张(&F)"));
+    m_prior = bar->addButton("SpBtPrior", QStringLiteral("上一张(&P)"));
+    m_next = bar->addButton("SpBtNext", QStringLiteral("下一张(&N)"));
+    m_last = bar->addButton("SpBtLast", QStringLiteral("尾张(&E)"));
+    bar->addSpacing(16);
+    m_export = bar->addButton("ToolButton5", QStringLiteral("导出"));
+    bar->addStretch();
+    m_exit = bar->addButton("ToolButton4", QStringLiteral("    退出    "));
     root->addWidget(bar);
 
     auto *middle = new QHBoxLayout;
@@ -91,20 +73,7 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : WorkerDialog(owner)
     middle->addWidget(m_view, 1);
     root->addLayout(middle, 1);
 
-    m_progressPanel = new QWidget(this);
-    m_progressPanel->setObjectName(QStringLiteral("PL_Progress"));
-    auto *progressLayout = new QHBoxLayout(m_progressPanel);
-    progressLayout->setContentsMargins(6, 2, 6, 2);
-    m_progress = new QProgressBar(m_progressPanel);
-    m_progress->setObjectName(QStringLiteral("PB_Progress"));
-    m_progress->setTextVisible(false);
-    m_speed = new QLabel(m_progressPanel);
-    m_speed->setObjectName(QStringLiteral("LB_Progress"));
-    m_speed->setStyleSheet(QStringLiteral("color: green;"));
-    m_speed->setMinimumWidth(90);
-    progressLayout->addWidget(m_progress, 1);
-    progressLayout->addWidget(m_speed);
-    m_progressPanel->hide();
+    m_progressPanel = new AttachmentProgressPanel(this);
     root->addWidget(m_progressPanel);
 
     m_status = new QStatusBar(this);
@@ -143,6 +112,21 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : WorkerDialog(owner)
 TFrm_Clt_PicFile2::~TFrm_Clt_PicFile2()
 {
     FormClose();
+}
+
+QWidget *TFrm_Clt_PicFile2::PL_Progress() const
+{
+    return m_progressPanel;
+}
+
+QProgressBar *TFrm_Clt_PicFile2::PB_Progress() const
+{
+    return m_progressPanel->bar();
+}
+
+QLabel *TFrm_Clt_PicFile2::LB_Progress() const
+{
+    return m_progressPanel->speed();
 }
 
 QString TFrm_Clt_PicFile2::pictureFilterText()
@@ -327,9 +311,7 @@ void TFrm_Clt_PicFile2::ShowViewerBusy(bool on)
         TFrm_WaitLoading1::showShared(session().WaitTextLoad, this);
         return;
     }
-    m_speed->hide();
-    m_progress->hide();
-    m_progressPanel->hide();
+    m_progressPanel->end();
     TFrm_WaitLoading1::hideShared(this);
     setEnabled(true);
     activateWindow();
@@ -338,19 +320,10 @@ void TFrm_Clt_PicFile2::ShowViewerBusy(bool on)
 
 void TFrm_Clt_PicFile2::ShowDownloadProgress(bool start, qint64 fileSize)
 {
-    if (start) {
-        m_speed->clear();
-        m_speed->show();
-        m_progress->setRange(0, int(std::min<qint64>(fileSize, std::numeric_limits<int>::max())));
-        m_progress->setValue(0);
-        m_progress->show();
-        m_progressPanel->show();
-        return;
-    }
-    m_speed->clear();
-    m_speed->hide();
-    m_progress->hide();
-    m_progressPanel->hide();
+    if (start)
+        m_progressPanel->start(fileSize);
+    else
+        m_progressPanel->end();
 }
 
 void TFrm_Clt_PicFile2::PartProgress(int part, qint64, qint64 bytesRead, bool *abort)
@@ -361,10 +334,10 @@ void TFrm_Clt_PicFile2::PartProgress(int part, qint64, qint64 bytesRead, bool *a
     TotalReceived = 0;
     for (qint64 n : PartReceived)
         TotalReceived += n;
-    m_progress->setValue(int(std::min<qint64>(TotalReceived, m_progress->maximum())));
+    m_progressPanel->setProgress(TotalReceived, FileSize);
     if (const std::optional<qint64> speed = TransferSpeed::kbPerSecond(TotalReceived, ElapsedMs)) {
         SpeedKBs = *speed;
-        m_speed->setText(TransferSpeed::text(SpeedKBs));
+        m_progressPanel->speed()->setText(TransferSpeed::text(SpeedKBs));
     }
     if (abort)
         *abort = Closing.load();

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AttachmentInfoPanel;
+class AttachmentProgressPanel;
 class MemTable;
 class PictureView;
 class QLabel;
@@ -53,9 +54,9 @@ public:
     PictureView *ImageEnView1() const { return m_view; }
     AttachmentInfoPanel *RichEdit1() const { return m_info; }
     QStatusBar *StatusBar1() const { return m_status; }
-    QWidget *PL_Progress() const { return m_progressPanel; }
-    QProgressBar *PB_Progress() const { return m_progress; }
-    QLabel *LB_Progress() const { return m_speed; }
+    QWidget *PL_Progress() const;
+    QProgressBar *PB_Progress() const;
+    QLabel *LB_Progress() const;
     QToolButton *SpBtFirst() const { return m_first; }
     QToolButton *SpBtPrior() const { return m_prior; }
     QToolButton *SpBtNext() const { return m_next; }
@@ -112,9 +113,7 @@ private:
     QStatusBar *m_status;
     QLabel *m_countPanel;
     QLabel *m_positionPanel;
-    QWidget *m_progressPanel;
-    QProgressBar *m_progress;
-    QLabel *m_speed;
+    AttachmentProgressPanel *m_progressPanel;
     QToolButton *m_first;
     QToolButton *m_prior;
     QToolButton *m_next;
