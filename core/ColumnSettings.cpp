@@ -7,6 +7,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlResultCopy.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSqlQuery>
 
@@ -200,6 +201,20 @@ void ApplyLabelCaptions(QWidget *container)
 {
     if (const MemTable *t = tables().labelCfg)
         ApplyLabelCaptions(*t, container);
+}
+
+void CheckAllBoxes(QWidget *panel, bool state)
+{
+    if (!panel)
+        return;
+    const QObjectList children = panel->children();
+    for (QObject *child : children) {
+        if (child->metaObject() != &QCheckBox::staticMetaObject)
+            continue;
+        auto *box = static_cast<QCheckBox *>(child);
+        if (box->isEnabled())
+            box->setChecked(state);
+    }
 }
 
 QString GridFieldList(const MemTable &settings, const QString &keyFields)

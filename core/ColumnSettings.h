@@ -57,6 +57,11 @@ QString CustomLabelCaption(const QString &caption);
 void ApplyLabelCaptions(const MemTable &labels, QWidget *container);
 void ApplyLabelCaptions(QWidget *container);
 
+// Ticks (true) or clears (false) every enabled plain QCheckBox that is a direct child of the
+// panel; boxes further down, disabled boxes and kinds built on QCheckBox are left alone.
+// UI thread.
+void CheckAllBoxes(QWidget *panel, bool state);
+
 // The field list a grid builder requests: the key fields, then for each settings row from
 // the first "," + s_truecolname and, when s_bycolname is not empty, "," + s_bycolname.
 QString GridFieldList(const MemTable &settings, const QString &keyFields);

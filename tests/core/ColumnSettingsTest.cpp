@@ -251,6 +251,53 @@ TEST(LabelCaptions, NoRowsAtAllEmptyEveryLabel)
     EXPECT_EQ(form.title->text(), QStringLiteral("客户名称："));
 }
 
+// --- Tick all, clear all ------------------------------------------------------------------
+
+// A kind built on QCheckBox is not a plain box and keeps its state.
+class ColumnSettingsTestTriBox : public QCheckBox
+{
+    Q_OBJECT
+};
+
+TEST(CheckAllBoxes, TicksAndClearsTheEnabledDirectBoxesOnly)
+{
+    QWidget panel;
+    auto *layout = new QVBoxLayout(&panel);
+    auto *first = new QCheckBox(QStringLiteral("客户"), &panel);
+    auto *second = new QCheckBox(QStringLiteral("产品"), &panel);
+    auto *disabled = new QCheckBox(QStringLiteral("业务员"), &panel);
+    disabled->setEnabled(false);
+    auto *derived = new ColumnSettingsTestTriBox;
+    derived->setParent(&panel);
+    auto *inner = new QWidget(&panel);
+    auto *nested = new QCheckBox(QStringLiteral("部门"), inner);
+    auto *hidden = new QCheckBox(QStringLiteral("备注"), &panel);
+    hidden->hide();
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
+                       static_cast<QWidget *>(disabled), static_cast<QWidget *>(inner)})
+        layout->addWidget(w);
+    second->setChecked(true);
+
+    CheckAllBoxes(&panel, true);
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(hidden->isChecked()); // enabled though not shown
+    EXPECT_FALSE(disabled->isChecked());
+    EXPECT_FALSE(derived->isChecked());
+    EXPECT_FALSE(nested->isChecked());
+
+    disabled->setChecked(true);
+    nested->setChecked(true);
+    CheckAllBoxes(&panel, false);
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_FALSE(hidden->isChecked());
+    EXPECT_TRUE(disabled->isChecked());
+    EXPECT_TRUE(nested->isChecked());
+
+    CheckAllBoxes(nullptr, true); // no panel: nothing happens
+}
+
 // --- The seed the client ships ------------------------------------------------------------
 
 std::optional<QList<GridCfgRow>> builtInRows()
@@ -454,3 +501,5 @@ TEST(GridCfgSeedParse, AppliesDefaultsThenPresetsThenTheRow)
 }
 
 } // namespace
+
+#include "ColumnSettingsTest.moc"
