@@ -28,6 +28,13 @@ protected:
                         .number(QStringLiteral("startpos"), start)
                         .number(QStringLiteral("endpos"), end));
     }
+    // The slice a reply carries (long texts stay raw in the parsed reply: read, not looked up).
+    static QByteArray slice(ServerReply reply)
+    {
+        QString text;
+        reply.readText(QStringLiteral("filecontent"), text);
+        return text.toLatin1();
+    }
     QByteArray storedBytes(const QString &name)
     {
         return scalar(QStringLiteral("select filedata from xt_filestore where fileflag = 1 and filename = ?"),
@@ -57,7 +64,7 @@ TEST_F(FileThreadEndpoints, ConsecutiveSlicesJoinToTheWholeText)
         ServerReply r = part(kDemoPicture, i * l, i == 3 ? n : (i + 1) * l);
         EXPECT_EQ(keys(r), (QStringList{"filecontent", "msg"}));
         EXPECT_EQ(key(r, "msg"), QString());
-        joined += key(r, "filecontent").toLatin1();
+        joined += slice(r);
     }
     EXPECT_EQ(joined, text);
     EXPECT_EQ(Base64::decode(QByteArrayView(joined)), storedBytes(kDemoPicture));
@@ -82,7 +89,7 @@ TEST_F(FileThreadEndpoints, RangesAreClampedAndAnEmptyRangeGivesTheEmptyText)
     for (const auto &c : cases) {
         ServerReply r = part(kDemoPicture, c.start, c.end);
         EXPECT_EQ(key(r, "msg"), QString()) << c.start << "-" << c.end;
-        EXPECT_EQ(key(r, "filecontent").toLatin1(), c.expected) << c.start << "-" << c.end;
+        EXPECT_EQ(slice(r), c.expected) << c.start << "-" << c.end;
     }
 }
 
@@ -130,10 +137,10 @@ TEST_F(FileThreadEndpoints, AFileStoredAgainIsSlicedFromItsNewBytes)
         ASSERT_EQ(key(r, "msg"), QString());
     };
     upload(QByteArray(300, 'a'));
-    EXPECT_EQ(key(part(name, 0, 400), "filecontent").toLatin1(), Base64::encode(QByteArray(300, 'a')));
+    EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(300, 'a')));
     upload(QByteArray(240, 'b'));
     EXPECT_EQ(key(size(name), "filesize"), QStringLiteral("320"));
-    EXPECT_EQ(key(part(name, 0, 400), "filecontent").toLatin1(), Base64::encode(QByteArray(240, 'b')));
+    EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(240, 'b')));
 }
 
 } // namespace
