@@ -663,8 +663,10 @@ void insertStaff(QSqlDatabase &db, const ServerSettings &settings)
                    {QStringLiteral("namecode"), QLatin1String(d.namecode)},
                    {QStringLiteral("controller"), utf8(d.controller)},
                    {QStringLiteral("billmark"), QLatin1String(d.billmark)}});
-    const QString adminHash = PasswordHash::make(settings.adminPassword);
-    const QString operatorHash = PasswordHash::make(settings.operatorPassword);
+    const PasswordHash::Cost cost =
+        settings.cheapDemoHashes ? PasswordHash::Cost::Minimal : PasswordHash::Cost::Interactive;
+    const QString adminHash = PasswordHash::make(settings.adminPassword, cost);
+    const QString operatorHash = PasswordHash::make(settings.operatorPassword, cost);
     if (adminHash.isEmpty() || operatorHash.isEmpty())
         throw Failure{QStringLiteral("Cannot hash the demo passwords")};
     const QString created = QStringLiteral("2023-06-01");

@@ -10,14 +10,17 @@ bool sodiumReady()
 }
 } // namespace
 
-QString PasswordHash::make(const QString &password)
+QString PasswordHash::make(const QString &password, Cost cost)
 {
     if (!sodiumReady())
         return {};
     const QByteArray bytes = password.toUtf8();
+    const bool interactive = cost == Cost::Interactive;
+    const unsigned long long ops =
+        interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
+    const size_t memory = interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), ops, memory) != 0)
         return {};
     return QString::fromLatin1(out);
 }

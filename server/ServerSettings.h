@@ -30,6 +30,8 @@ struct ServerSettings
     QString adminPassword = QStringLiteral("admin123");
     QString operatorName = QStringLiteral("张晓明");
     QString operatorPassword = QStringLiteral("zxm123");
+    // Test servers only (no option sets it): the demo operators' hashes at the lowest cost.
+    bool cheapDemoHashes = false;
 
     // The address-lookup and update site served beside the protocol: the address
     // /testip.html gives, the one /api/getmywanip.php gives (empty: the caller's own), the

@@ -6,6 +6,7 @@
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
 #include "server/SqlPayload.h"
+#include "tests/support/DemoDatabaseFile.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cmath>
 #include <memory>
@@ -80,10 +82,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        db = std::make_unique<ServerDatabase>(dir.filePath(QStringLiteral("schema.sqlite")));
+        const QString file = dir.filePath(QStringLiteral("schema.sqlite"));
         QString error;
+        ASSERT_TRUE(DemoDatabaseFile::copyTo(file, settings, &error)) << str(error);
+        db = std::make_unique<ServerDatabase>(file);
         ASSERT_TRUE(db->open(&error)) << str(error);
-        ASSERT_TRUE(db->fillDemoData(settings, &error)) << str(error);
     }
 
     QVariant scalar(const QString &sql) const
@@ -498,6 +501,12 @@ TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)
         EXPECT_EQ(operators[i][0].toInt(), expected[i].id);
         EXPECT_EQ(operators[i][1].toString(), expected[i].name);
         EXPECT_TRUE(hash.startsWith(QLatin1String("$argon2id$"))) << str(hash);
+        // The shipped server's demo keeps the interactive cost.
+        EXPECT_EQ(crypto_pwhash_str_needs_rehash(hash.toLatin1().constData(),
+                                                 crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                 crypto_pwhash_MEMLIMIT_INTERACTIVE),
+                  0)
+            << str(hash);
         EXPECT_TRUE(PasswordHash::verify(hash, expected[i].password));
         EXPECT_FALSE(PasswordHash::verify(hash, expected[i].other));
         EXPECT_FALSE(PasswordHash::verify(hash, QString()));
@@ -522,6 +531,31 @@ TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)
             }
         }
     }
+}
+
+TEST(SchemaCheapHashes, TestServersDemoHashesAreCheapAndStillVerify)
+{
+    QTemporaryDir dir;
+    ServerSettings settings = demoSettings();
+    settings.cheapDemoHashes = true;
+    const QString file = dir.filePath(QStringLiteral("cheap.sqlite"));
+    QString error;
+    ASSERT_TRUE(DemoDatabaseFile::copyTo(file, settings, &error)) << str(error);
+    ServerDatabase db(file);
+    ASSERT_TRUE(db.open(&error)) << str(error);
+    const QList<QVariantList> hashes =
+        rows(db, QStringLiteral("select pwdhash from aa_staff where pwdhash is not null order by staffid"));
+    ASSERT_EQ(hashes.size(), 2);
+    const QString admin = hashes[0][0].toString();
+    const QString op = hashes[1][0].toString();
+    EXPECT_NE(crypto_pwhash_str_needs_rehash(admin.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0)
+        << str(admin);
+    EXPECT_TRUE(PasswordHash::verify(admin, settings.adminPassword));
+    EXPECT_FALSE(PasswordHash::verify(admin, settings.operatorPassword));
+    EXPECT_TRUE(PasswordHash::verify(op, settings.operatorPassword));
+    EXPECT_FALSE(PasswordHash::verify(op, settings.adminPassword));
 }
 
 TEST_F(SchemaTest, TheLoginViewGivesTheRoleRightsAndSettingsOfEachOperator)

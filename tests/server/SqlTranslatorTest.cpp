@@ -4,8 +4,10 @@
 #include "platform/net/Base64.h"
 #include "server/ServerClock.h"
 #include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
+#include "tests/support/DemoDatabaseFile.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -64,9 +66,16 @@ public:
     DemoDatabase()
     {
         ServerClock::setFixed(kNow);
-        db = std::make_unique<ServerDatabase>(dir.filePath(QStringLiteral("server.sqlite")));
+        const QString file = dir.filePath(QStringLiteral("server.sqlite"));
+        ServerSettings demo;
+        demo.cheapDemoHashes = true;
         QString error;
-        if (!db->open(&error) || !db->fillDemoData(&error)) {
+        if (!DemoDatabaseFile::copyTo(file, demo, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return;
+        }
+        db = std::make_unique<ServerDatabase>(file);
+        if (!db->open(&error)) {
             ADD_FAILURE() << error.toStdString();
             return;
         }

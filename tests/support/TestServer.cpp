@@ -1,6 +1,7 @@
 #include "tests/support/TestServer.h"
 
 #include "server/DeliveryServer.h"
+#include "tests/support/DemoDatabaseFile.h"
 
 ServerSettings TestServer::defaultSettings()
 {
@@ -16,10 +17,16 @@ TestServer::TestServer(ServerSettings settings) : m_settings(std::move(settings)
     m_settings.port = 0;
     m_settings.databaseFile = m_dir.filePath(QStringLiteral("server.sqlite"));
     m_settings.initDemo = true;
+    m_settings.cheapDemoHashes = true;
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("No temporary folder: ") + m_dir.errorString();
         return;
     }
+    if (!DemoDatabaseFile::copyTo(m_settings.databaseFile, m_settings, &m_error))
+        return;
+    // The copy holds the demo data already.
+    ServerSettings started = m_settings;
+    started.initDemo = false;
 
     m_thread.setObjectName(QStringLiteral("TestServer"));
     m_context = new QObject;
@@ -29,8 +36,8 @@ TestServer::TestServer(ServerSettings settings) : m_settings(std::move(settings)
     // that thread's.
     QMetaObject::invokeMethod(
         m_context,
-        [this] {
-            auto *server = new DeliveryServer(m_settings);
+        [this, &started] {
+            auto *server = new DeliveryServer(started);
             if (server->start(&m_error)) {
                 m_server = server;
                 m_port = server->port();

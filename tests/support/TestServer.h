@@ -10,7 +10,8 @@
 class DeliveryServer;
 
 // A reference server for one test: its own thread with an event loop, an ephemeral
-// loopback port and a fresh SQLite database with the demo data in a temporary folder.
+// loopback port and a fresh SQLite database with the demo data in a temporary folder (a
+// copy of one the program built once, its operators' hashes at the lowest cost).
 // Tests talk to it over HTTP from their own thread, with the blocking client, and read
 // what it received from its journal. Stops and removes everything when destroyed.
 class TestServer
