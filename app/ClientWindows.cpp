@@ -3,6 +3,7 @@
 #include "attachments/AttachmentsWindowFactories.h"
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
+#include "import/ImportWindowFactories.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
@@ -21,6 +22,7 @@ void RegisterClientWindows()
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
     RegisterAttachmentsWindows(windows);
+    RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),

@@ -3,6 +3,7 @@
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
 #include "server/FileThreadEndpoints.h"
+#include "server/InputDataEndpoints.h"
 #include "server/LoginEndpoints.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
@@ -18,7 +19,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_files(std::make_unique<FileEndpoints>(m_context)),
       m_fileThreads(std::make_unique<FileThreadEndpoints>(m_context)),
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
-      m_print(std::make_unique<PrintEndpoints>(m_context))
+      m_print(std::make_unique<PrintEndpoints>(m_context)),
+      m_inputData(std::make_unique<InputDataEndpoints>(m_context))
 {
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
@@ -28,6 +30,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_fileThreads->addTo(m_handlers);
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
+    m_inputData->addTo(m_handlers);
 }
 
 ServerEndpoints::~ServerEndpoints() = default;

@@ -8,13 +8,14 @@
 class BillEndpoints;
 class FileEndpoints;
 class FileThreadEndpoints;
+class InputDataEndpoints;
 class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class SettingsEndpoints;
 class TreeEndpoints;
 
-// The endpoints of the login, record, bill, file, settings and print groups, by name,
+// The endpoints of the login, record, bill, file, settings, print and import groups, by name,
 // on one database connection. The server runs each handler inside the request's
 // transaction.
 class ServerEndpoints
@@ -40,5 +41,6 @@ private:
     std::unique_ptr<FileThreadEndpoints> m_fileThreads;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
+    std::unique_ptr<InputDataEndpoints> m_inputData;
     EndpointHandlers m_handlers;
 };
