@@ -2,6 +2,7 @@
 
 #include "attachments/TFrm_Clt_PicFile2.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
+#include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "attachments/TFrm_Clt_PicFilePDF.h"
 #include "core/WindowFactoryRegistry.h"
 #include "platform/data/MemTable.h"
@@ -38,4 +39,5 @@ void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
                  });
     registry.add(AttachmentsWindowNames::PicFilePDF, &makeFileViewer<TFrm_Clt_PicFilePDF>);
     registry.add(AttachmentsWindowNames::PicFileDoc, &makeFileViewer<TFrm_Clt_PicFileDoc>);
+    registry.add(AttachmentsWindowNames::PicFileExcel, &makeFileViewer<TFrm_Clt_PicFileExcel>);
 }

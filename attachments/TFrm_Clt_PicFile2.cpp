@@ -21,10 +21,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,8 +1,9 @@
 #include "server/FileThreadEndpoints.h"
 
-#include "platform/net/Base64.h"
+#include "server/Base64TextCache.h"
 #include "server/EndpointContext.h"
 #include "server/FileEndpoints.h"
+#include "server/ServerDatabase.h"
 
 #include <QSqlQuery>
 
@@ -42,34 +43,6 @@ std::optional<FileThreadEndpoints::Stamp> FileThreadEndpoints::stampOf(const QSt
     return Stamp{q.value(0).toString(), q.value(1).toLongLong()};
 }
 
-const QByteArray *FileThreadEndpoints::base64Of(const QString &name, const Stamp &stamp)
-{
-    for (int i = 0; i < m_cache.size(); ++i) {
-        if (m_cache[i].name != name)
-            continue;
-        if (m_cache[i].stamp == stamp) {
-            m_cache.move(i, 0);
-            return &m_cache.first().text;
-        }
-        m_cache.removeAt(i);
-        break;
-    }
-    const std::optional<QByteArray> data = FileEndpoints::stored(m_context, kFileThreadAttachment, name);
-    if (!data)
-        return nullptr;
-    m_cache.prepend(Cached{name, stamp, Base64::encode(*data)});
-    qint64 total = 0;
-    for (int i = 0; i < m_cache.size(); ++i) {
-        total += m_cache[i].text.size();
-        // The newest entry always stays, however large.
-        if (i > 0 && (i >= kCachedFiles || total > kCachedBytes)) {
-            m_cache.erase(m_cache.begin() + i, m_cache.end());
-            break;
-        }
-    }
-    return &m_cache.first().text;
-}
-
 EndpointOutcome FileThreadEndpoints::getFileThread(const JsonValue &request)
 {
     const QString getflag = EndpointContext::text(request, "getflag").trimmed();
@@ -100,7 +73,9 @@ EndpointOutcome FileThreadEndpoints::getFileThread(const JsonValue &request)
     const qint64 to = std::min(*end, length);
     if (to <= from)
         return EndpointContext::done(fileThreadPart(QString(), QString()));
-    const QByteArray *text = base64Of(name, *stamp);
+    const Base64TextCache::Key key{m_context.db().file(), name, stamp->updatetime, stamp->bytes};
+    const std::optional<QByteArray> text = Base64TextCache::instance().text(
+        key, [&] { return FileEndpoints::stored(m_context, kFileThreadAttachment, name); });
     if (!text)
         return refuse(QStringLiteral("文件不存在：%1！").arg(name));
     return EndpointContext::done(
