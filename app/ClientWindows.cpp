@@ -14,6 +14,7 @@
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_Welcome.h"
+#include "staff/StaffWindowFactories.h"
 
 #include <QVariantMap>
 
@@ -22,6 +23,7 @@ void RegisterClientWindows()
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
     RegisterAttachmentsWindows(windows);
+    RegisterStaffWindows(windows);
     RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });

@@ -5,9 +5,12 @@
 #include "server/FileThreadEndpoints.h"
 #include "server/InputDataEndpoints.h"
 #include "server/LoginEndpoints.h"
+#include "server/OfficeGuard.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
 #include "server/SettingsEndpoints.h"
+#include "server/StaffEndpoints.h"
+#include "server/StaffGuard.h"
 #include "server/TreeEndpoints.h"
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
@@ -20,7 +23,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_fileThreads(std::make_unique<FileThreadEndpoints>(m_context)),
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
-      m_inputData(std::make_unique<InputDataEndpoints>(m_context))
+      m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
+      m_staff(std::make_unique<StaffEndpoints>(m_context))
 {
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
@@ -31,6 +35,11 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
     m_inputData->addTo(m_handlers);
+    m_staff->addTo(m_handlers);
+    // Last: the rules on staff, rights, departments, notices and notes hold whichever
+    // endpoint writes.
+    StaffGuard::guard(m_context, m_handlers);
+    OfficeGuard::guard(m_context, m_handlers);
 }
 
 ServerEndpoints::~ServerEndpoints() = default;

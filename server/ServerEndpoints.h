@@ -13,6 +13,7 @@ class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class SettingsEndpoints;
+class StaffEndpoints;
 class TreeEndpoints;
 
 // The endpoints of the login, record, bill, file, settings, print and import groups, by name,
@@ -42,5 +43,6 @@ private:
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;
+    std::unique_ptr<StaffEndpoints> m_staff;
     EndpointHandlers m_handlers;
 };
