@@ -1,6 +1,7 @@
 #include "staff/FixedRecordEditor.h"
 
 #include "core/BusyWorker.h"
+#include "core/Clock.h"
 #include "core/HostViewCopy.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
@@ -11,6 +12,7 @@
 #include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/DateBox.h"
+#include "staff/RecordFieldText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -71,20 +73,17 @@ QString FixedRecordEditor::quoted(const QString &text)
 
 QString FixedRecordEditor::recordText(const char *column) const
 {
-    const QVariant v = FDM_Edit1.fieldValue(QLatin1String(column));
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
+    return RecordFieldText(FDM_Edit1, QLatin1String(column));
 }
 
 bool FixedRecordEditor::recordFlag(const char *column) const
 {
-    const QVariant v = FDM_Edit1.fieldValue(QLatin1String(column));
-    return v.toLongLong() != 0 || v.toBool();
+    return RecordFieldFlag(FDM_Edit1, QLatin1String(column));
+}
+
+QString FixedRecordEditor::nowText()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 void FixedRecordEditor::showEvent(QShowEvent *event)

@@ -4,6 +4,7 @@
 #include "core/Endpoints.h"
 #include "core/SharedUtils.h"
 #include "platform/data/MemTable.h"
+#include "staff/RecordFieldText.h"
 
 #include <QStringList>
 
@@ -16,130 +17,99 @@ QString staffQuoted(const QString &text)
     return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
 }
 
-QString staffColumnText(const MemTable &record, const char *column)
+QString staffDate(const QDate &date)
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(kDateFormat);
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(kTimeFormat);
-    return v.toString();
+    return QLatin1Char('\'') + date.toString(kDateFormat) + QLatin1Char('\'');
 }
 
-bool staffColumnFlag(const MemTable &record, const char *column)
+// The record's fields in the order both lists write them; the code comes apart (first among
+// the texts of a change, last of a new record).
+struct StaffField
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().trimmed() == u"1" || v.toString().compare(u"true", Qt::CaseInsensitive) == 0;
-    return v.toLongLong() != 0 || v.toBool();
+    enum class Kind
+    {
+        Text,
+        Date,
+        Department,
+        Flag
+    };
+    const char *column;
+    Kind kind;
+    QString StaffRecordValues::*text = nullptr;
+    QDate StaffRecordValues::*date = nullptr;
+    bool StaffRecordValues::*flag = nullptr;
+};
+
+using V = StaffRecordValues;
+using K = StaffField::Kind;
+const StaffField kStaffFields[] = {
+    {"name", K::Text, &V::name},
+    {"namecode", K::Text, &V::namecode},
+    {"tablecode", K::Text, &V::tablecode},
+    {"phone", K::Text, &V::phone},
+    {"birthday", K::Date, nullptr, &V::birthday},
+    {"sex", K::Text, &V::sex},
+    {"place", K::Text, &V::place},
+    {"education", K::Text, &V::education},
+    {"professional", K::Text, &V::professional},
+    {"school", K::Text, &V::school},
+    {"job", K::Text, &V::job},
+    {"departmentid", K::Department},
+    {"entrydate", K::Date, nullptr, &V::entrydate},
+    {"leavedate", K::Date, nullptr, &V::leavedate},
+    {"idcard", K::Text, &V::idcard},
+    {"zip", K::Text, &V::zip},
+    {"adr", K::Text, &V::adr},
+    {"wxcode", K::Text, &V::wxcode},
+    {"e_mail", K::Text, &V::e_mail},
+    {"qq", K::Text, &V::qq},
+    {"remark", K::Text, &V::remark},
+    {"useflag", K::Flag, nullptr, nullptr, &V::useflag},
+    {"loginflag_p", K::Flag, nullptr, nullptr, &V::loginflag_p},
+    {"loginflag_m", K::Flag, nullptr, nullptr, &V::loginflag_m},
+    {"gly_flag", K::Flag, nullptr, nullptr, &V::gly_flag},
+    {"zg_flag", K::Flag, nullptr, nullptr, &V::zg_flag},
+    {"kj_flag", K::Flag, nullptr, nullptr, &V::kj_flag},
+    {"sk_flag", K::Flag, nullptr, nullptr, &V::sk_flag},
+    {"ywy_flag", K::Flag, nullptr, nullptr, &V::ywy_flag},
+};
+
+bool isStaffCode(const StaffField &f)
+{
+    return qstrcmp(f.column, "tablecode") == 0;
 }
-
-// The SET items of one save, in the order they are compared.
-class StaffSetBuilder
-{
-public:
-    StaffSetBuilder(const MemTable &record) : m_record(record) {}
-
-    void text(const char *column, const QString &box)
-    {
-        if (box != staffColumnText(m_record, column))
-            m_set += QLatin1String(column) + QStringLiteral("=") + staffQuoted(box) + u',';
-    }
-    void date(const char *column, const QDate &box)
-    {
-        // An empty box never equals the column: it always writes null.
-        if (!box.isValid()) {
-            m_set += QLatin1String(column) + QStringLiteral("=null,");
-            return;
-        }
-        const QString text = box.toString(kDateFormat);
-        if (text != staffColumnText(m_record, column))
-            m_set += QLatin1String(column) + QStringLiteral("='") + text + QStringLiteral("',");
-    }
-    void department(qint64 tag)
-    {
-        if (m_record.fieldValue(QStringLiteral("departmentid")).toLongLong() == tag)
-            return;
-        m_set += tag == 0 ? QStringLiteral("departmentid=NULL,")
-                          : QStringLiteral("departmentid=") + QString::number(tag) + u',';
-    }
-    void flag(const char *column, bool box)
-    {
-        if (box != staffColumnFlag(m_record, column))
-            m_set += QLatin1String(column) + (box ? QStringLiteral("=1,") : QStringLiteral("=0,"));
-    }
-    QString &set() { return m_set; }
-
-private:
-    const MemTable &m_record;
-    QString m_set;
-};
-
-// The column and value lists of a new record, side by side.
-class StaffInsertBuilder
-{
-public:
-    void text(const char *column, const QString &box)
-    {
-        if (!box.isEmpty())
-            add(column, staffQuoted(box));
-    }
-    void date(const char *column, const QDate &box)
-    {
-        if (box.isValid())
-            add(column, QLatin1Char('\'') + box.toString(kDateFormat) + QLatin1Char('\''));
-    }
-    void flag(const char *column, bool box) { add(column, box ? QStringLiteral("1") : QStringLiteral("0")); }
-    void add(const char *column, const QString &value)
-    {
-        m_fields.append(QLatin1String(column));
-        m_values.append(value);
-    }
-    void fieldOnly(const char *column) { m_fields.append(QLatin1String(column)); }
-    StaffSaveRequest::InsertLists lists() const { return {m_fields.join(u','), m_values.join(u',')}; }
-
-private:
-    QStringList m_fields;
-    QStringList m_values;
-};
 } // namespace
 
 QString StaffSaveRequest::SetList(const StaffRecordValues &v, const MemTable &record, const QDateTime &now,
                                   int opId)
 {
-    StaffSetBuilder b(record);
-    b.text("name", v.name);
-    b.text("namecode", v.namecode);
-    b.text("tablecode", v.tablecode);
-    b.text("phone", v.phone);
-    b.date("birthday", v.birthday);
-    b.text("sex", v.sex);
-    b.text("place", v.place);
-    b.text("education", v.education);
-    b.text("professional", v.professional);
-    b.text("school", v.school);
-    b.text("job", v.job);
-    b.department(v.departmentid);
-    b.date("entrydate", v.entrydate);
-    b.date("leavedate", v.leavedate);
-    b.text("idcard", v.idcard);
-    b.text("zip", v.zip);
-    b.text("adr", v.adr);
-    b.text("wxcode", v.wxcode);
-    b.text("e_mail", v.e_mail);
-    b.text("qq", v.qq);
-    b.text("remark", v.remark);
-    b.flag("useflag", v.useflag);
-    b.flag("loginflag_p", v.loginflag_p);
-    b.flag("loginflag_m", v.loginflag_m);
-    b.flag("gly_flag", v.gly_flag);
-    b.flag("zg_flag", v.zg_flag);
-    b.flag("kj_flag", v.kj_flag);
-    b.flag("sk_flag", v.sk_flag);
-    b.flag("ywy_flag", v.ywy_flag);
-    QString &set = b.set();
+    QString set;
+    for (const StaffField &f : kStaffFields) {
+        const QString column = QLatin1String(f.column);
+        switch (f.kind) {
+        case K::Text:
+            if (v.*f.text != RecordFieldText(record, column))
+                set += column + u'=' + staffQuoted(v.*f.text) + u',';
+            break;
+        case K::Date:
+            // An empty box never equals the column: it always writes null.
+            if (!(v.*f.date).isValid())
+                set += column + QStringLiteral("=null,");
+            else if ((v.*f.date).toString(kDateFormat) != RecordFieldText(record, column))
+                set += column + u'=' + staffDate(v.*f.date) + u',';
+            break;
+        case K::Department:
+            if (record.fieldValue(column).toLongLong() != v.departmentid)
+                set += v.departmentid == 0
+                           ? QStringLiteral("departmentid=NULL,")
+                           : QStringLiteral("departmentid=") + QString::number(v.departmentid) + u',';
+            break;
+        case K::Flag:
+            if (v.*f.flag != RecordFieldFlag(record, column))
+                set += column + (v.*f.flag ? QStringLiteral("=1,") : QStringLiteral("=0,"));
+            break;
+        }
+    }
     set += QStringLiteral("updatetime='") + now.toString(kTimeFormat) + QStringLiteral("',");
     set += QStringLiteral("updateopid=") + QString::number(opId);
     return set;
@@ -147,50 +117,49 @@ QString StaffSaveRequest::SetList(const StaffRecordValues &v, const MemTable &re
 
 bool StaffSaveRequest::CodeChanged(const StaffRecordValues &values, const MemTable &record)
 {
-    return values.tablecode != staffColumnText(record, "tablecode");
+    return values.tablecode != RecordFieldText(record, QStringLiteral("tablecode"));
 }
 
 StaffSaveRequest::InsertLists StaffSaveRequest::Insert(const StaffRecordValues &v, const QDateTime &now,
                                                        int opId)
 {
-    StaffInsertBuilder b;
-    b.text("name", v.name);
-    b.text("namecode", v.namecode);
-    b.text("phone", v.phone);
-    b.date("birthday", v.birthday);
-    b.text("sex", v.sex);
-    b.text("place", v.place);
-    b.text("education", v.education);
-    b.text("professional", v.professional);
-    b.text("school", v.school);
-    b.text("job", v.job);
-    if (v.departmentid != 0)
-        b.add("departmentid", QString::number(v.departmentid));
-    b.date("entrydate", v.entrydate);
-    b.date("leavedate", v.leavedate);
-    b.text("idcard", v.idcard);
-    b.text("zip", v.zip);
-    b.text("adr", v.adr);
-    b.text("wxcode", v.wxcode);
-    b.text("e_mail", v.e_mail);
-    b.text("qq", v.qq);
-    b.text("remark", v.remark);
-    b.flag("useflag", v.useflag);
-    b.flag("loginflag_p", v.loginflag_p);
-    b.flag("loginflag_m", v.loginflag_m);
-    b.flag("gly_flag", v.gly_flag);
-    b.flag("zg_flag", v.zg_flag);
-    b.flag("kj_flag", v.kj_flag);
-    b.flag("sk_flag", v.sk_flag);
-    b.flag("ywy_flag", v.ywy_flag);
-    b.add("startdate", QLatin1Char('\'') + now.date().toString(kDateFormat) + QLatin1Char('\''));
-    b.add("updatetime", QLatin1Char('\'') + now.toString(kTimeFormat) + QLatin1Char('\''));
-    b.add("updateopid", QString::number(opId));
+    QStringList fields;
+    QStringList values;
+    const auto add = [&](const QString &column, const QString &value) {
+        fields.append(column);
+        values.append(value);
+    };
+    for (const StaffField &f : kStaffFields) {
+        const QString column = QLatin1String(f.column);
+        if (isStaffCode(f))
+            continue;
+        switch (f.kind) {
+        case K::Text:
+            if (!(v.*f.text).isEmpty())
+                add(column, staffQuoted(v.*f.text));
+            break;
+        case K::Date:
+            if ((v.*f.date).isValid())
+                add(column, staffDate(v.*f.date));
+            break;
+        case K::Department:
+            if (v.departmentid != 0)
+                add(column, QString::number(v.departmentid));
+            break;
+        case K::Flag:
+            add(column, v.*f.flag ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        }
+    }
+    add(QStringLiteral("startdate"), staffDate(now.date()));
+    add(QStringLiteral("updatetime"), QLatin1Char('\'') + now.toString(kTimeFormat) + QLatin1Char('\''));
+    add(QStringLiteral("updateopid"), QString::number(opId));
+    // Without a code the server numbers the record: the column closes the list, valueless.
     if (v.tablecode.isEmpty())
-        b.fieldOnly("tablecode");
+        fields.append(QStringLiteral("tablecode"));
     else
-        b.add("tablecode", staffQuoted(v.tablecode));
-    return b.lists();
+        add(QStringLiteral("tablecode"), staffQuoted(v.tablecode));
+    return {fields.join(u','), values.join(u',')};
 }
 
 ServerRequest StaffSaveRequest::Build(int saveMode, qint64 recordId, const StaffRecordValues &values,

@@ -20,6 +20,7 @@
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/PopupEdit.h"
+#include "staff/RecordFieldText.h"
 #include "staff/RightsGridView.h"
 #include "staff/RightsMatrix.h"
 #include "staff/StaffSaveRequest.h"
@@ -85,20 +86,12 @@ QPushButton *staffEditButton(QWidget *parent, const char *name, const QString &c
 
 QString staffEditText(const MemTable &record, const char *column)
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
+    return RecordFieldText(record, QLatin1String(column));
 }
 
 bool staffEditFlag(const MemTable &record, const char *column)
 {
-    const QVariant v = record.fieldValue(QLatin1String(column));
-    return v.toLongLong() != 0 || v.toBool();
+    return RecordFieldFlag(record, QLatin1String(column));
 }
 
 QDate staffEditDate(const MemTable &record, const char *column)
@@ -309,15 +302,17 @@ void TFrm_AA_StaffEdit1::buildUi()
                Box_EDU, Edit6,  Edit7,  Edit8,  Box_Department, Edit_D2, Edit_D3,
                Edit9,   Edit10, Edit11, Edit12, Edit13,         Edit14,  Memo1};
     for (QWidget *w : std::as_const(m_order)) {
-        QWidget *keys = w;
+        QList<QWidget *> keys{w};
         if (auto *d = qobject_cast<DateBox *>(w))
-            keys = d->lineEdit();
+            keys = {d->lineEdit()};
         else if (auto *p = qobject_cast<PopupEdit *>(w))
-            keys = p->lineEdit();
+            keys = {p->lineEdit()};
         else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
-            keys = c->lineEdit();
-        keys->installEventFilter(this);
-        keys->setProperty("staffEditField", QVariant::fromValue(static_cast<QObject *>(w)));
+            keys.append(c->lineEdit()); // the box hands its keys to its text
+        for (QWidget *k : keys) {
+            k->installEventFilter(this);
+            k->setProperty("staffEditField", QVariant::fromValue(static_cast<QObject *>(w)));
+        }
     }
     for (QLineEdit *e : {Edit1, Edit2, Edit9})
         e->installEventFilter(this);

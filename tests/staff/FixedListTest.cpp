@@ -374,6 +374,21 @@ TEST_F(OfficeWindows, TheLookupPanelsNameStandsOnceInANewDepartment)
     grid.setTable(nullptr);
 }
 
+TEST_F(OfficeWindows, EnterInTheLastDepartmentBoxGoesToTheFirstButtonItMayPress)
+{
+    actWithRights(QStringLiteral("0100204"));
+    TFrm_Clt_DepartmentEdit1 e;
+    e.show();
+    settle();
+    EXPECT_FALSE(e.BitBtn1->isEnabled());
+    e.Edit1->setFocus();
+    for (QWidget *next : QList<QWidget *>{e.Edit5, e.Edit2, e.Edit4, e.Edit3, e.BitBtn2}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    e.reject();
+}
+
 TEST_F(OfficeWindows, ANoticeNeedsItsPeriodAndContentAndKeepsThePeriodForTheNext)
 {
     MemTable host;

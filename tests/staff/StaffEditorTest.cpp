@@ -292,6 +292,41 @@ TEST_F(StaffEditor, TheDepartmentIsPickedFromItsDropDown)
         scalar(QStringLiteral("select name from aa_department where departmentid=?"), {first}).toString());
 }
 
+TEST_F(StaffEditor, EnterWalksTheFieldsInTheirOrder)
+{
+    TFrm_AA_StaffEdit1 &f = open(0);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet2);
+    f.Edit1->setFocus();
+    const QList<QWidget *> order = {f.Edit2,          f.Edit3,   f.Edit4,   f.Edit_D1, f.Box_Sex,
+                                    f.Edit5,          f.Box_EDU, f.Edit6,   f.Edit7,   f.Edit8,
+                                    f.Box_Department, f.Edit_D2, f.Edit_D3, f.Edit9,   f.Edit10,
+                                    f.Edit11,         f.Edit12,  f.Edit13,  f.Edit14,  f.Memo1};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(next->isAncestorOf(QApplication::focusWidget()) || next == QApplication::focusWidget())
+            << next->objectName().toStdString() << " got "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+        if (next == f.Edit_D1) { // Enter in 联系电话 brought 基本信息 forward
+            EXPECT_EQ(f.cxPageControl1->currentWidget(), f.cxTabSheet1);
+        }
+    }
+    // In 备注 Enter starts a new line.
+    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    EXPECT_TRUE(f.Memo1->hasFocus());
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("\n"));
+}
+
+TEST_F(StaffEditor, EscClosesWithoutSaving)
+{
+    TFrm_AA_StaffEdit1 &f = open(0);
+    type(f.Edit1, QStringLiteral("不存"));
+    QTest::keyClick(&f, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(sent(QStringLiteral("AA_EditMulit")).isEmpty());
+}
+
 TEST_F(StaffEditor, TheAnswerNoCountsAsSaved)
 {
     const qint64 id = addStaff(QStringLiteral("孟夏"), QStringLiteral("YG0101"));
