@@ -4,6 +4,7 @@
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
 #include "import/ImportWindowFactories.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
@@ -23,6 +24,7 @@ void RegisterClientWindows()
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
     RegisterAttachmentsWindows(windows);
+    RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);
     RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),

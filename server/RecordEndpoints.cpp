@@ -4,6 +4,7 @@
 #include "server/ChangeSet.h"
 #include "server/EndpointContext.h"
 #include "server/LogEndpoints.h"
+#include "server/MasterDataRules.h"
 #include "server/OfficeGuard.h"
 #include "server/SqlTokenizer.h"
 #include "server/SqlTranslator.h"
@@ -234,9 +235,13 @@ EndpointOutcome RecordEndpoints::delete1(const JsonValue &request)
     if (LogEndpoints::isLogTable(EndpointContext::text(request, "tbname")))
         return LogEndpoints::deleteRows(m_context, request);
     QString why;
-    const std::optional<QString> sql = m_context.sql().deleteStatement(
-        EndpointContext::text(request, "tbname"), EndpointContext::text(request, "condition"), &why);
-    if (!sql || !m_context.execFragment(*sql, {}, &why))
+    const QString table = EndpointContext::text(request, "tbname");
+    const std::optional<QString> sql =
+        m_context.sql().deleteStatement(table, EndpointContext::text(request, "condition"), &why);
+    if (!sql)
+        return EndpointContext::message(why, false);
+    const MasterDataRules rules = MasterDataRules::beforeDelete(m_context, table);
+    if (!m_context.execFragment(*sql, {}, &why) || rules.afterDelete(&why))
         return EndpointContext::message(why, false);
     return EndpointContext::message(QString(), true);
 }
@@ -307,5 +312,7 @@ EndpointOutcome RecordEndpoints::editMulit(const JsonValue &request)
     for (const ChangeSet::Table &t : *details)
         if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{QLatin1String(kind->owner), id}, &why))
             return EndpointContext::refused(mulitResult(why, 0));
+    if (table == u"aa_goods" && MasterDataRules::goodsPriceRefusal(m_context, id, &why))
+        return EndpointContext::refused(mulitResult(why, 0));
     return EndpointContext::done(mulitResult(QString(), id));
 }

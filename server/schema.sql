@@ -412,7 +412,7 @@ create table aa_house (
 ---------------------------------------------------------------------------------------------
 
 -- Goods categories: a tree through parentid (-1 at the top); levelcode is the parent's
--- level code followed by two digits of the category's own, so a subtree is a prefix.
+-- level code followed by three digits of the category's own, so a subtree is a prefix.
 create table aa_goodstype (
     goodstypeid integer primary key,
     parentid integer not null default -1,
