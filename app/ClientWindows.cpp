@@ -3,6 +3,7 @@
 #include "attachments/AttachmentsWindowFactories.h"
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
+#include "documents/DocumentsWindowFactories.h"
 #include "import/ImportWindowFactories.h"
 #include "masterdata/MasterDataWindowFactories.h"
 #include "printing/PrintStyleSync.h"
@@ -24,6 +25,7 @@ void RegisterClientWindows()
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
     RegisterAttachmentsWindows(windows);
+    RegisterDocumentsWindows(windows);
     RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);
     RegisterImportWindows(windows);

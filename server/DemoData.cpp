@@ -1,5 +1,9 @@
 #include "server/DemoData.h"
 
+#include "core/CalcSaleLine.h"
+#include "core/SaleLine.h"
+#include "core/SaleLineSettings.h"
+
 #include "server/PasswordHash.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
@@ -381,10 +385,13 @@ constexpr int kSalesmen[] = {6, 7};
 // ---------------------------------------------------------------------------------------
 // Bills
 
-struct SaleLine
+struct DemoSaleLine
 {
     int goodsid;
     double qty;
+    double d_weight = 0;         // unit weight, for notes priced by weight
+    const char *goodsmodal = ""; // the size written on the line, for notes priced by area
+    double fuserdef1 = 0;        // the pieces per pack of notes priced by formula
 };
 
 struct Sale
@@ -394,8 +401,15 @@ struct Sale
     int state;
     bool roundOff; // the odd fraction taken off as discount
     double taxrate;
-    std::initializer_list<SaleLine> lines;
+    std::initializer_list<DemoSaleLine> lines;
+    // The amount basis the lines were computed with (the account set's calcflag then):
+    // 0 quantity, 1 total weight, 2 area from the size, 3 the formula of kDemoAmountFormula.
+    int calcflag = 0;
+    const char *remark = nullptr;
 };
+
+const char kDemoAreaFormula[] = "规格尺寸/1000000";
+const char kDemoAmountFormula[] = "数量*参数1*单价";
 
 const Sale kSales[] = {
     {1, 1, 1, false, 0, {{1, 24}, {6, 12}, {16, 10}}},
@@ -410,6 +424,10 @@ const Sale kSales[] = {
     {11, 1, 1, false, 0, {{13, 48}, {18, 24}}},
     {12, 0, 0, false, 0, {{112, 3}}},
     {12, 5, 2, false, 0, {{125, 6}, {126, 6}}},
+    // Lines priced by weight, by area and by formula, so each amount basis has lines to show.
+    {20, 2, 0, false, 0, {{61, 30, 0.55}, {65, 20, 1.25}}, 1, "按重量计价"},
+    {21, 8, 0, false, 0.13, {{70, 10, 0, "1200*600"}, {72, 25, 0, "600*600"}, {74, 4}}, 2, "按面积计价"},
+    {22, 7, 0, false, 0, {{88, 5, 0, "", 12}, {91, 3, 0, "", 24}}, 3, "按箱计价"},
 };
 static_assert(std::size(kSales) == DemoData::kSaleCount);
 const char kTypedCustomer[] = "散客（王先生）";
@@ -846,14 +864,39 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
 
         QList<Row> lines;
         double totalqty = 0, totaltax = 0, totalamt = 0, totalcost = 0, totalprofit = 0;
-        for (const SaleLine &l : sale.lines) {
+        double totalweight = 0, totalmarea = 0;
+        for (const DemoSaleLine &l : sale.lines) {
             const GoodsRow &g = goods[l.goodsid - 1];
             const double price = g.prices[level];
-            const double newprice = cents(price * disc);
-            const double net = cents(l.qty * newprice);
-            const double tax = net * sale.taxrate;
-            const double amt = net + tax;
-            const double cost = cents(l.qty * g.costprice);
+            double newprice = cents(price * disc);
+            double net = cents(l.qty * newprice);
+            double tax = net * sale.taxrate;
+            double amt = net + tax;
+            double cost = cents(l.qty * g.costprice);
+            SaleLine calc;
+            if (sale.calcflag != 0) {
+                // The other bases through the client's own line calculation.
+                SaleLineSettings settings;
+                settings.calcflag = sale.calcflag;
+                settings.modalcalc = utf8(kDemoAreaFormula);
+                settings.definecalc0 = utf8(kDemoAmountFormula);
+                settings.amtunit = amtunit;
+                calc.qty = l.qty;
+                calc.price = price;
+                calc.disc = disc;
+                calc.taxrate = sale.taxrate;
+                calc.d_weight = l.d_weight;
+                calc.costprice = g.costprice;
+                calc.goodsmodal = *l.goodsmodal ? utf8(l.goodsmodal) : g.goodsmodal;
+                calc.fuserdef[0] = l.fuserdef1;
+                CalcSaleLine(calc, settings);
+                newprice = calc.newprice;
+                tax = calc.taxamt;
+                amt = calc.amt;
+                cost = calc.costamt;
+                totalweight += calc.t_weight;
+                totalmarea += calc.t_marea;
+            }
             Row line = {{QStringLiteral("goodsid"), l.goodsid},
                         {QStringLiteral("tablecode"), g.tablecode},
                         {QStringLiteral("name"), g.name},
@@ -874,6 +917,16 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
                         {QStringLiteral("amt"), amt},
                         {QStringLiteral("costamt"), cost},
                         {QStringLiteral("profit"), amt - cost}};
+            if (sale.calcflag != 0) {
+                line.append({QStringLiteral("d_weight"), calc.d_weight});
+                line.append({QStringLiteral("t_weight"), calc.t_weight});
+                line.append({QStringLiteral("d_marea"), calc.d_marea});
+                line.append({QStringLiteral("t_marea"), calc.t_marea});
+                line.append({QStringLiteral("fuserdef1"), calc.fuserdef[0]});
+                for (auto &cell : line)
+                    if (cell.first == QLatin1String("goodsmodal"))
+                        cell.second = calc.goodsmodal;
+            }
             addDigits(line, amtunit, amt);
             lines.append(line);
             totalqty += l.qty;
@@ -901,8 +954,12 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
                     {QStringLiteral("zg_name"), supervisorName()},
                     {QStringLiteral("ywy_name"), salesman},
                     {QStringLiteral("department_name"), salesDepartment()},
-                    {QStringLiteral("m_remark"), sale.state == 2 ? utf8("客户取消订单") : utf8("货到付款")},
+                    {QStringLiteral("m_remark"), sale.remark       ? utf8(sale.remark)
+                                                 : sale.state == 2 ? utf8("客户取消订单")
+                                                                   : utf8("货到付款")},
                     {QStringLiteral("totalqty"), totalqty},
+                    {QStringLiteral("totalweight"), totalweight},
+                    {QStringLiteral("totalmarea"), totalmarea},
                     {QStringLiteral("totaltaxamt"), totaltax},
                     {QStringLiteral("totalamt"), totalamt},
                     {QStringLiteral("totalcostamt"), totalcost},
