@@ -82,6 +82,15 @@ double saleInfoNumber(const MemTable &t, const char *field)
     return c < 0 ? 0.0 : t.fieldValue(c).toDouble();
 }
 
+// The header row (v_ss_sale) or the lines (ss_saledetail) of one note, all rows at once.
+void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
+{
+    SrvGetPackData(rows, client, 0, lines ? QStringLiteral("ss_saledetail a") : QStringLiteral("v_ss_sale a"),
+                   QStringLiteral("*"),
+                   lines ? QStringLiteral("saledetailid asc") : QStringLiteral("saleid asc"), 1,
+                   QStringLiteral("saleid=") + QString::number(saleId));
+}
+
 // What the lines worker reads before it hands everything to the grid in one step.
 struct SaleInfoLinesLoad
 {
@@ -637,8 +646,7 @@ void TFrm_SS_SaleInfo1::SaleMasterWorker()
             ShowActivity(self->AID_Cmmon, true);
     };
     plan.work = [this, self, row, saleId] {
-        SrvGetPackData(*row, NHP_Master1, 0, QStringLiteral("v_ss_sale a"), QStringLiteral("*"),
-                       QStringLiteral("saleid asc"), 1, QStringLiteral("saleid=") + QString::number(saleId));
+        saleInfoRead(*row, NHP_Master1, false, saleId);
         Synchronize([self, row] {
             if (!self)
                 return;
@@ -667,25 +675,7 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
         DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
         Edit1->setText(saleInfoText(m, "billcode"));
         EditOP->setText(saleInfoText(m, "op_name"));
-        Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-        Box_Company->setText(saleInfoText(m, "by_companyname"));
-        Edit5->setText(saleInfoText(m, "linkman"));
-        Edit3->setText(saleInfoText(m, "phone"));
-        Edit4->setText(saleInfoText(m, "adr"));
-        Edit8->setText(saleInfoText(m, "pactno"));
-        Edit9->setText(saleInfoText(m, "m_orderno"));
-        Box_Batchno->setText(saleInfoText(m, "shph_name"));
-        Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
-        Box_Carno->setText(saleInfoText(m, "shch_name"));
-        Box_ZG->setText(saleInfoText(m, "zg_name"));
-        Box_YWY->setText(saleInfoText(m, "ywy_name"));
-        Box_Department->setText(saleInfoText(m, "department_name"));
-        Edit12->setValue(saleInfoNumber(m, "totalamt"));
-        Edit7->setValue(saleInfoNumber(m, "discamt"));
-        Edit11->setValue(saleInfoNumber(m, "factamt"));
-        Edit2->setEditText(saleInfoText(m, "m_remark"));
-        m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
-        m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
+        showHeaderRow(m);
     }
     // A note that could not be read cannot be saved: the save would compare against nothing.
     const bool saveable = found && ReadOnlyFlag != 1 && saleInfoNumber(m, "billstate") == 0;
@@ -700,6 +690,31 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
         LockSaleBill();
     if (!found)
         ShowInfo(QStringLiteral("读取单据失败，当前单据不能保存！"));
+}
+
+void TFrm_SS_SaleInfo1::showHeaderRow(const MemTable &m)
+{
+    // The customer, delivery data, amounts and the customer's pricing: what a loaded and a
+    // copied note both show.
+    Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
+    Box_Company->setText(saleInfoText(m, "by_companyname"));
+    Edit5->setText(saleInfoText(m, "linkman"));
+    Edit3->setText(saleInfoText(m, "phone"));
+    Edit4->setText(saleInfoText(m, "adr"));
+    Edit8->setText(saleInfoText(m, "pactno"));
+    Edit9->setText(saleInfoText(m, "m_orderno"));
+    Box_Batchno->setText(saleInfoText(m, "shph_name"));
+    Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
+    Box_Carno->setText(saleInfoText(m, "shch_name"));
+    Box_ZG->setText(saleInfoText(m, "zg_name"));
+    Box_YWY->setText(saleInfoText(m, "ywy_name"));
+    Box_Department->setText(saleInfoText(m, "department_name"));
+    Edit12->setValue(saleInfoNumber(m, "totalamt"));
+    Edit7->setValue(saleInfoNumber(m, "discamt"));
+    Edit11->setValue(saleInfoNumber(m, "factamt"));
+    Edit2->setEditText(saleInfoText(m, "m_remark"));
+    m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
+    m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
 }
 
 void TFrm_SS_SaleInfo1::LockSaleBill()
@@ -738,8 +753,7 @@ void TFrm_SS_SaleInfo1::StartNewSaleBill()
     plan.work = [this, self, row, copyId] {
         if (copyId <= 0)
             return;
-        SrvGetPackData(*row, NHP_CopyData_M, 0, QStringLiteral("v_ss_sale a"), QStringLiteral("*"),
-                       QStringLiteral("saleid asc"), 1, QStringLiteral("saleid=") + QString::number(copyId));
+        saleInfoRead(*row, NHP_CopyData_M, false, copyId);
         Synchronize([self, row] {
             if (!self)
                 return;
@@ -790,25 +804,7 @@ void TFrm_SS_SaleInfo1::CopySaleHeader()
 {
     const MemTable &m = FDM_CopyData_M;
     if (m.isActive() && !m.isEmpty()) {
-        Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-        Box_Company->setText(saleInfoText(m, "by_companyname"));
-        Edit5->setText(saleInfoText(m, "linkman"));
-        Edit3->setText(saleInfoText(m, "phone"));
-        Edit4->setText(saleInfoText(m, "adr"));
-        Edit8->setText(saleInfoText(m, "pactno"));
-        Edit9->setText(saleInfoText(m, "m_orderno"));
-        Box_Batchno->setText(saleInfoText(m, "shph_name"));
-        Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
-        Box_Carno->setText(saleInfoText(m, "shch_name"));
-        Box_ZG->setText(saleInfoText(m, "zg_name"));
-        Box_YWY->setText(saleInfoText(m, "ywy_name"));
-        Box_Department->setText(saleInfoText(m, "department_name"));
-        Edit12->setValue(saleInfoNumber(m, "totalamt"));
-        Edit7->setValue(saleInfoNumber(m, "discamt"));
-        Edit11->setValue(saleInfoNumber(m, "factamt"));
-        Edit2->setEditText(saleInfoText(m, "m_remark"));
-        m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
-        m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
+        showHeaderRow(m);
     }
     FDM_CopyData_M.close();
 }
@@ -848,9 +844,7 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
         load->headerRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 0);
         load->lineRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 1);
         load->remarks.close();
-        SrvGetPackData(load->lines, NHP_Detail1, 0, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-                       QStringLiteral("saledetailid asc"), 1,
-                       QStringLiteral("saleid=") + QString::number(saleId));
+        saleInfoRead(load->lines, NHP_Detail1, true, saleId);
         // One step: the grid from the settings, the remark lists and the note's lines.
         Synchronize([self, load] {
             if (!self)
@@ -873,9 +867,7 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
         });
         if (copyId <= 0)
             return;
-        SrvGetPackData(load->copy, NHP_CopyData_D, 0, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-                       QStringLiteral("saledetailid asc"), 1,
-                       QStringLiteral("saleid=") + QString::number(copyId));
+        saleInfoRead(load->copy, NHP_CopyData_D, true, copyId);
         Synchronize([self, load] {
             if (!self)
                 return;

@@ -185,6 +185,7 @@ private:
     bool gridKey(QKeyEvent *event);
     void applyLineLock();
     void clearHeader();
+    void showHeaderRow(const MemTable &row);
     void noteWorkerEnded();
 
     BillPricing *m_pricing = nullptr;
