@@ -8,6 +8,7 @@
 #include "server/OfficeGuard.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
+#include "server/ReportEndpoints.h"
 #include "server/SettingsEndpoints.h"
 #include "server/StaffEndpoints.h"
 #include "server/StaffGuard.h"
@@ -24,7 +25,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
       m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
-      m_staff(std::make_unique<StaffEndpoints>(m_context))
+      m_staff(std::make_unique<StaffEndpoints>(m_context)),
+      m_reports(std::make_unique<ReportEndpoints>(m_context))
 {
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
@@ -36,6 +38,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_print->addTo(m_handlers);
     m_inputData->addTo(m_handlers);
     m_staff->addTo(m_handlers);
+    m_reports->addTo(m_handlers);
     // Last: the rules on staff, rights, departments, notices and notes hold whichever
     // endpoint writes.
     StaffGuard::guard(m_context, m_handlers);

@@ -12,6 +12,7 @@ class InputDataEndpoints;
 class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
+class ReportEndpoints;
 class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
@@ -44,5 +45,6 @@ private:
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;
     std::unique_ptr<StaffEndpoints> m_staff;
+    std::unique_ptr<ReportEndpoints> m_reports;
     EndpointHandlers m_handlers;
 };
