@@ -4,6 +4,7 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 #include "masterdata/TFrm_AA_BaseList.h"
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
+#include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
@@ -70,4 +71,6 @@ void RegisterMasterDataWindows(WindowFactoryRegistry &registry)
             w->PreparePickMode();
         return w;
     });
+    registry.addChild(MasterDataWindowNames::CompanyList,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_CompanyList(owner); });
 }

@@ -13,6 +13,7 @@ inline const QString BaseEdit = QStringLiteral("TFrm_AA_BaseEdit1");
 inline const QString BaseList = QStringLiteral("TFrm_AA_BaseList");
 inline const QString PatchEdit = QStringLiteral("TFrm_AA_PatchEdit1");
 inline const QString TreeList = QStringLiteral("TFrm_Clt_TreeList");
+inline const QString CompanyList = QStringLiteral("TFrm_AA_CompanyList");
 } // namespace MasterDataWindowNames
 
 void RegisterMasterDataWindows(WindowFactoryRegistry &registry);
