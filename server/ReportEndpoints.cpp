@@ -57,7 +57,8 @@ QHash<QString, QString> reportTypes(const EndpointContext &context, const QStrin
 
 void ReportEndpoints::addTo(EndpointHandlers &handlers)
 {
-    handlers.insert(QStringLiteral("RE_Report"), [this](const JsonValue &r) { return report(r); });
+    handlers.insert(QStringLiteral("RE_Report"),
+                    EndpointHandler([this](const JsonValue &r) { return report(r); }).readOnly());
 }
 
 EndpointOutcome ReportEndpoints::report(const JsonValue &request)

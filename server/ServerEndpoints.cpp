@@ -4,8 +4,10 @@
 #include "server/FileEndpoints.h"
 #include "server/FileThreadEndpoints.h"
 #include "server/InputDataEndpoints.h"
+#include "server/LinkEndpoints.h"
 #include "server/LoginEndpoints.h"
 #include "server/OfficeGuard.h"
+#include "server/PackDataEndpoints.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
 #include "server/ReportEndpoints.h"
@@ -16,7 +18,8 @@
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                                  const ServerSettings &settings)
-    : m_context(db, sql, authorizer, settings), m_login(std::make_unique<LoginEndpoints>(m_context)),
+    : m_context(db, sql, authorizer, settings), m_link(std::make_unique<LinkEndpoints>(m_context)),
+      m_packData(std::make_unique<PackDataEndpoints>(m_context)), m_login(std::make_unique<LoginEndpoints>(m_context)),
       m_records(std::make_unique<RecordEndpoints>(m_context)),
       m_trees(std::make_unique<TreeEndpoints>(m_context)),
       m_bills(std::make_unique<BillEndpoints>(m_context)),
@@ -28,6 +31,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_staff(std::make_unique<StaffEndpoints>(m_context)),
       m_reports(std::make_unique<ReportEndpoints>(m_context))
 {
+    m_link->addTo(m_handlers);
+    m_packData->addTo(m_handlers);
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
     m_trees->addTo(m_handlers);

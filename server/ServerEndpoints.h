@@ -9,7 +9,9 @@ class BillEndpoints;
 class FileEndpoints;
 class FileThreadEndpoints;
 class InputDataEndpoints;
+class LinkEndpoints;
 class LoginEndpoints;
+class PackDataEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class ReportEndpoints;
@@ -17,9 +19,9 @@ class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
 
-// The endpoints of the login, record, bill, file, settings, print and import groups, by name,
-// on one database connection. The server runs each handler inside the request's
-// transaction.
+// Every endpoint of the server, by name, on one database connection: one set per
+// worker thread. The dispatcher runs each handler inside the request's transaction,
+// after the checks the handler's declaration asks for (EndpointHandler).
 class ServerEndpoints
 {
 public:
@@ -32,9 +34,12 @@ public:
     // The handler of an endpoint ("XT_LoginUser"); null when there is none.
     const EndpointHandler *find(const QString &endpoint) const;
     QStringList names() const { return m_handlers.keys(); }
+    EndpointContext &context() { return m_context; }
 
 private:
     EndpointContext m_context;
+    std::unique_ptr<LinkEndpoints> m_link;
+    std::unique_ptr<PackDataEndpoints> m_packData;
     std::unique_ptr<LoginEndpoints> m_login;
     std::unique_ptr<RecordEndpoints> m_records;
     std::unique_ptr<TreeEndpoints> m_trees;
