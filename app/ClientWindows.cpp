@@ -1,5 +1,6 @@
 #include "app/ClientWindows.h"
 
+#include "attachments/AttachmentsWindowFactories.h"
 #include "core/PrintBillRoute.h"
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
@@ -26,6 +27,7 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterAttachmentsWindows(windows);
     RegisterDocumentsWindows(windows);
     RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);

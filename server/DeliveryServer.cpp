@@ -118,21 +118,24 @@ bool DeliveryServer::takeStall(int *ms)
     return true;
 }
 
-void DeliveryServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status)
+void DeliveryServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status,
+                                    const QByteArray &match)
 {
     QMutexLocker lock(&m_stallMutex);
-    m_canned.insert(endpoint, Reply{body, status, {}, {}});
+    m_canned.insert(endpoint, Reply{body, status, {}, {}, match});
 }
 
-bool DeliveryServer::takeCanned(const QString &endpoint, Reply *reply)
+bool DeliveryServer::takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply)
 {
     QMutexLocker lock(&m_stallMutex);
-    auto it = m_canned.find(endpoint);
-    if (it == m_canned.end())
-        return false;
-    *reply = it.value();
-    m_canned.erase(it);
-    return true;
+    for (auto it = m_canned.find(endpoint); it != m_canned.end() && it.key() == endpoint; ++it) {
+        if (!body.contains(it.value().match))
+            continue;
+        *reply = it.value();
+        m_canned.erase(it);
+        return true;
+    }
+    return false;
 }
 
 bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -146,6 +149,7 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     entry.headers = request.headers();
     entry.body = request.body();
     const QString endpoint = entry.endpoint();
+    const QByteArray body = entry.body;
     m_journal.record(std::move(entry));
 
     const quint64 id = ++m_lastId;
@@ -175,7 +179,7 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     if (SitePaths::handles(request)) {
         const SitePaths::Reply site = SitePaths(m_settings).answer(request);
         finish(id, Reply{site.body, site.status, site.contentType, {}});
-    } else if (takeCanned(endpoint, &canned)) {
+    } else if (takeCanned(endpoint, body, &canned)) {
         finish(id, canned);
     } else {
         const QString path = request.url().path();

@@ -55,8 +55,10 @@ public:
     void setStall(int count, int ms);
 
     // The next request to the endpoint ("AA_Insert1") is not carried out but answered with
-    // this body and status, so tests can see how a client takes replies of any shape.
-    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
+    // this body and status, so tests can see how a client takes replies of any shape. With
+    // `match`, only the next request whose body contains it.
+    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200,
+                        const QByteArray &match = {});
 
     static QString endpointPrefix(); // "/ZQVSrv/9.2/TServerMethods1/"
 
@@ -71,6 +73,7 @@ private:
         int status = 200;
         QByteArray type;      // content type; empty: JSON
         QByteArray setCookie; // empty: none
+        QByteArray match;     // canned replies: a text the request body must contain
     };
     // A reply on its way: it is written once it is ready and every earlier reply of its
     // connection has been written.
@@ -88,7 +91,7 @@ private:
     };
 
     bool takeStall(int *ms);
-    bool takeCanned(const QString &endpoint, Reply *reply);
+    bool takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply);
     void finish(quint64 id, Reply reply);
     void flush(QTcpSocket *socket);
     static void write(QHttpServerResponder &responder, const Reply &reply);

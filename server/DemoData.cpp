@@ -10,6 +10,7 @@
 #include "server/SqlTokenizer.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -1109,30 +1110,81 @@ void insertOfficeRows(QSqlDatabase &db)
                {QStringLiteral("updateopid"), kAdminId}});
 }
 
-// A document attached to the first goods, with its stored bytes.
+// Stored bytes of an attachment, and of a picture's small copies, which the server keeps
+// as the picture itself.
+void storeAttachment(QSqlDatabase &db, const QString &storedName, const QByteArray &data, bool picture,
+                     const QString &time)
+{
+    const QStringList names = picture ? QStringList{storedName, QStringLiteral("l_") + storedName,
+                                                    QStringLiteral("s_") + storedName}
+                                      : QStringList{storedName};
+    for (const QString &name : names)
+        insertRow(db, QStringLiteral("xt_filestore"),
+                  {{QStringLiteral("fileflag"), 1},
+                   {QStringLiteral("filename"), name},
+                   {QStringLiteral("filedata"), data},
+                   {QStringLiteral("updatetime"), time}});
+}
+
+// Attachments of the first goods, one of every kind the viewers show: a document, two
+// pictures (the first the default), a layered picture, a PDF, two workbooks, an XML, an
+// INI, an HTML page naming remote resources, an RTF and a Word document.
 void insertAttachment(QSqlDatabase &db)
 {
-    const QString storedName = QStringLiteral("{6F1C2A8E-3B4D-4E5F-9A1B-2C3D4E5F6A7B}.txt");
-    const QByteArray document = utf8("可乐 330ml罐装\r\n每箱24罐，常温保存，保质期12个月。\r\n").toUtf8();
-    insertRow(db, QStringLiteral("xt_filestore"),
-              {{QStringLiteral("fileflag"), 1},
-               {QStringLiteral("filename"), storedName},
-               {QStringLiteral("filedata"), document},
-               {QStringLiteral("updatetime"), QStringLiteral("2023-07-02 10:00:00")}});
-    insertRow(db, QStringLiteral("aa_picfile"),
-              {{QStringLiteral("opid"), kAdminId},
-               {QStringLiteral("opdate"), QStringLiteral("2023-07-02 10:00:00")},
-               {QStringLiteral("referbilltype"), 0},
-               {QStringLiteral("refermasterid"), 1},
-               {QStringLiteral("referdetailid"), 1},
-               {QStringLiteral("defaultflag"), -1},
-               {QStringLiteral("bm"), 0},
-               {QStringLiteral("username"), utf8("可乐产品说明.txt")},
-               {QStringLiteral("filename"), storedName},
-               {QStringLiteral("filetype"), QStringLiteral(".txt")},
-               {QStringLiteral("filesize"), QStringLiteral("%1K").arg((document.size() + 1023) / 1024)},
-               {QStringLiteral("filepath"), utf8("D:/资料/可乐产品说明.txt")},
-               {QStringLiteral("showflag"), 0}});
+    struct DemoFile
+    {
+        const char *storedName;
+        const char *resource; // under :/server/demo/; none: the text below
+        const char *userName;
+        const char *remark;
+        bool isDefault;
+        bool picture;
+    };
+    static const DemoFile files[] = {
+        {"{6F1C2A8E-3B4D-4E5F-9A1B-2C3D4E5F6A7B}.txt", nullptr, "可乐产品说明.txt", "", true, false},
+        {"{1A2B3C4D-0001-4E5F-8A9B-0C1D2E3F4A01}.png", "cola.png", "可乐产品图.png", "正面", true, true},
+        {"{1A2B3C4D-0002-4E5F-8A9B-0C1D2E3F4A02}.jpg", "box.jpg", "可乐整箱.jpg", "外箱", false, true},
+        {"{1A2B3C4D-0003-4E5F-8A9B-0C1D2E3F4A03}.psd", "poster.psd", "夏日促销海报.psd", "设计稿", false,
+         false},
+        {"{1A2B3C4D-0004-4E5F-8A9B-0C1D2E3F4A04}.pdf", "report.pdf", "可乐质检报告.pdf", "", false, false},
+        {"{1A2B3C4D-0005-4E5F-8A9B-0C1D2E3F4A05}.xlsx", "price.xlsx", "饮料价格表.xlsx", "", false, false},
+        {"{1A2B3C4D-0006-4E5F-8A9B-0C1D2E3F4A06}.xls", "stock.xls", "可乐进货记录.xls", "", false, false},
+        {"{1A2B3C4D-0007-4E5F-8A9B-0C1D2E3F4A07}.xml", "spec.xml", "可乐规格.xml", "", false, false},
+        {"{1A2B3C4D-0008-4E5F-8A9B-0C1D2E3F4A08}.ini", "param.ini", "可乐参数.ini", "", false, false},
+        {"{1A2B3C4D-0009-4E5F-8A9B-0C1D2E3F4A09}.htm", "promo.htm", "夏日推广页.htm", "", false, false},
+        {"{1A2B3C4D-000A-4E5F-8A9B-0C1D2E3F4A0A}.rtf", "notes.rtf", "可乐储存说明.rtf", "", false, false},
+        {"{1A2B3C4D-000B-4E5F-8A9B-0C1D2E3F4A0B}.docx", "contract.docx", "供货合同.docx", "", false, false},
+    };
+    const QString time = QStringLiteral("2023-07-02 10:00:00");
+    for (const DemoFile &f : files) {
+        QByteArray data;
+        if (f.resource) {
+            QFile file(QStringLiteral(":/server/demo/") + QLatin1String(f.resource));
+            if (!file.open(QIODevice::ReadOnly))
+                throw Failure{QStringLiteral("Demo attachment missing: ") + QLatin1String(f.resource)};
+            data = file.readAll();
+        } else {
+            data = utf8("可乐 330ml罐装\r\n每箱24罐，常温保存，保质期12个月。\r\n").toUtf8();
+        }
+        const QString storedName = QLatin1String(f.storedName);
+        const QString type = storedName.mid(storedName.lastIndexOf(u'.'));
+        storeAttachment(db, storedName, data, f.picture, time);
+        insertRow(db, QStringLiteral("aa_picfile"),
+                  {{QStringLiteral("opid"), kAdminId},
+                   {QStringLiteral("opdate"), time},
+                   {QStringLiteral("referbilltype"), 0},
+                   {QStringLiteral("refermasterid"), 1},
+                   {QStringLiteral("referdetailid"), 1},
+                   {QStringLiteral("defaultflag"), f.isDefault ? -1 : 0},
+                   {QStringLiteral("bm"), 0},
+                   {QStringLiteral("username"), utf8(f.userName)},
+                   {QStringLiteral("filename"), storedName},
+                   {QStringLiteral("remark"), utf8(f.remark)},
+                   {QStringLiteral("filetype"), type},
+                   {QStringLiteral("filesize"), QStringLiteral("%1K").arg(data.size() / 1024)},
+                   {QStringLiteral("filepath"), utf8("D:/资料/") + utf8(f.userName)},
+                   {QStringLiteral("showflag"), f.picture ? 1 : 0}});
+    }
 }
 } // namespace
 

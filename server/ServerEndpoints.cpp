@@ -2,6 +2,7 @@
 
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
+#include "server/FileThreadEndpoints.h"
 #include "server/InputDataEndpoints.h"
 #include "server/LinkEndpoints.h"
 #include "server/LoginEndpoints.h"
@@ -23,6 +24,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_trees(std::make_unique<TreeEndpoints>(m_context)),
       m_bills(std::make_unique<BillEndpoints>(m_context)),
       m_files(std::make_unique<FileEndpoints>(m_context)),
+      m_fileThreads(std::make_unique<FileThreadEndpoints>(m_context)),
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
       m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
@@ -36,6 +38,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_trees->addTo(m_handlers);
     m_bills->addTo(m_handlers);
     m_files->addTo(m_handlers);
+    m_fileThreads->addTo(m_handlers);
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
     m_inputData->addTo(m_handlers);

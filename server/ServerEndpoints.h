@@ -7,6 +7,7 @@
 
 class BillEndpoints;
 class FileEndpoints;
+class FileThreadEndpoints;
 class InputDataEndpoints;
 class LinkEndpoints;
 class LoginEndpoints;
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<TreeEndpoints> m_trees;
     std::unique_ptr<BillEndpoints> m_bills;
     std::unique_ptr<FileEndpoints> m_files;
+    std::unique_ptr<FileThreadEndpoints> m_fileThreads;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;

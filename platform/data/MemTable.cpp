@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -157,6 +158,44 @@ void MemTable::setLoadedRowState(RowState state)
         m_view.pop_back();
         resetCursor();
     }
+}
+
+// --- Filter ------------------------------------------------------------------------------
+
+void MemTable::setFilter(const QString &text, RowFilter accepts)
+{
+    m_filterText = text;
+    m_filter = std::move(accepts);
+    if (m_filtered)
+        rebuildView();
+}
+
+void MemTable::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    rebuildView();
+}
+
+void MemTable::rebuildView()
+{
+    if (m_state == EditState::Edit || m_state == EditState::Insert)
+        post();
+    const int current = m_view.empty() ? -1 : m_view[size_t(m_cur)];
+    m_view.clear();
+    for (int r = 0; r < m_rows; ++r) {
+        const RowState s = m_rowState[size_t(r)];
+        if (s == RowState::Deleted || s == RowState::Discarded)
+            continue;
+        if (m_filtered && m_filter && !m_filter(*this, r))
+            continue;
+        m_view.push_back(r);
+    }
+    resetCursor();
+    const auto it = std::find(m_view.begin(), m_view.end(), current);
+    if (it != m_view.end())
+        setRecNo(int(it - m_view.begin()) + 1);
 }
 
 // --- Cursor ------------------------------------------------------------------------------
@@ -527,11 +566,14 @@ void MemTable::commitChanges()
 {
     if (m_state == EditState::Edit || m_state == EditState::Insert)
         post();
-    // Keep the visible rows only, in their order, all unchanged.
+    // Keep the rows not deleted (a filter's hidden ones too), in their order, all unchanged.
     MemTable kept;
     kept.setColumns(m_columns);
     kept.reserveRows(int(m_view.size()));
-    for (int r : m_view) {
+    for (int r = 0; r < m_rows; ++r) {
+        const RowState s = m_rowState[size_t(r)];
+        if (s == RowState::Deleted || s == RowState::Discarded)
+            continue;
         const int k = kept.addLoadedRow();
         for (int c = 0; c < m_columns.size(); ++c)
             kept.putCell(k, c, cell(r, c));
@@ -539,12 +581,21 @@ void MemTable::commitChanges()
     const int cur = m_cur;
     const bool active = m_active;
     const quint64 generation = m_generation;
+    QString filterText = std::move(m_filterText);
+    RowFilter filter = std::move(m_filter);
+    const bool filtered = m_filtered;
     Hooks hooks = std::move(m_hooks);
     *this = std::move(kept);
     m_hooks = std::move(hooks);
     m_generation = generation + 1;
     m_active = active;
     m_state = active ? EditState::Browse : EditState::Inactive;
+    m_filterText = std::move(filterText);
+    m_filter = std::move(filter);
+    if (filtered) {
+        m_filtered = true;
+        rebuildView();
+    }
     resetCursor();
     if (!m_view.empty())
         setRecNo(std::min(cur, int(m_view.size()) - 1) + 1);

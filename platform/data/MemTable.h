@@ -38,6 +38,17 @@ public:
     bool isEmpty() const { return m_view.empty(); }
     int rowCount() const { return int(m_view.size()); } // rows not deleted
 
+    // Filter: while it is on, only the rows the predicate accepts are visible (and counted,
+    // and reached by the cursor). The text names the filter for its reader; it stays when
+    // the filter is switched off. Rows added or edited later are not tested again until the
+    // filter is switched on anew. Switching keeps the cursor on its row where that row stays
+    // visible, else on the first row.
+    using RowFilter = std::function<bool(const MemTable &table, int storageRow)>;
+    void setFilter(const QString &text, RowFilter accepts);
+    const QString &filterText() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
     // Cursor (rows not deleted, in table order)
     void first();
     void next();
@@ -160,6 +171,11 @@ private:
     quint64 m_generation = 0;
     EditState m_state = EditState::Inactive;
     QVector<QVariant> m_buffer; // edit or insert buffer
+    QString m_filterText;
+    RowFilter m_filter;
+    bool m_filtered = false;
+
+    void rebuildView();
     struct Hooks
     {
         RowHandler beforePost;

@@ -220,3 +220,48 @@ TEST(MemTableModel, FrozenModelReadsNothingUntilThawed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MemTable, AFilterHidesRowsUntilSwitchedOffAndKeepsTheCursorsRow)
+{
+    MemTable t = makeTable(6);
+    const int id = t.fieldIndex(QStringLiteral("goodsid"));
+    t.setFilter(QStringLiteral("goodsid even"),
+                [id](const MemTable &table, int row) { return table.storedValue(row, id).toInt() % 2 == 0; });
+    EXPECT_FALSE(t.filtered());
+    EXPECT_EQ(t.rowCount(), 6);
+    t.setRecNo(4); // goodsid 4
+    t.setFiltered(true);
+    EXPECT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.fieldValue(id).toInt(), 4);
+    EXPECT_EQ(t.recNo(), 2);
+    QList<int> ids;
+    for (t.first(); !t.eof(); t.next())
+        ids << t.fieldValue(id).toInt();
+    EXPECT_EQ(ids, (QList<int>{2, 4, 6}));
+    t.last(); // goodsid 6
+    t.setFiltered(false);
+    EXPECT_EQ(t.rowCount(), 6);
+    EXPECT_EQ(t.fieldValue(id).toInt(), 6);
+    EXPECT_EQ(t.recNo(), 6);
+    EXPECT_EQ(t.filterText(), QStringLiteral("goodsid even"));
+
+    // A hidden row is kept by a commit, and deleted rows stay out when switched on again.
+    t.setRecNo(1);
+    t.deleteRow(); // goodsid 1
+    t.setFiltered(true);
+    t.commitChanges();
+    t.setFiltered(false);
+    EXPECT_EQ(t.rowCount(), 5);
+    t.setFiltered(true);
+    t.setRecNo(1);
+    t.deleteRow(); // goodsid 2
+    t.setFiltered(false);
+    ids.clear();
+    for (t.first(); !t.eof(); t.next())
+        ids << t.fieldValue(id).toInt();
+    EXPECT_EQ(ids, (QList<int>{3, 4, 5, 6}));
+}
+
+} // namespace

@@ -737,21 +737,33 @@ TEST_F(SchemaTest, OfficeRowsAndAttachmentsReadThroughTheirViews)
             .toInt(),
         1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_oa_note where flag = 0")).toInt(), 1);
-    // The attachment's flag, written -1 as the client writes it, lists as 1; its file is stored.
-    const QList<QVariantList> files =
-        rows(*db, QStringLiteral(
-                      "select p.defaultflag, p.bm, p.by_refercode, p.by_refername, length(f.filedata) from "
-                      "v_aa_picfilelist p join xt_filestore f on f.filename = p.filename and f.fileflag = 1 "
-                      "order by p.defaultflag desc, p.picfileid asc"));
-    ASSERT_EQ(files.size(), 1);
+    // The attachments' flags, written -1 as the client writes them, list as 1; every file is
+    // stored, and the pictures have their small copies.
+    const QList<QVariantList> files = rows(
+        *db,
+        QStringLiteral(
+            "select p.defaultflag, p.bm, p.by_refercode, p.by_refername, length(f.filedata), "
+            "p.filetype, p.showflag, (select count(*) from xt_filestore s where s.filename in "
+            "('l_' || p.filename, 's_' || p.filename)) from v_aa_picfilelist p join xt_filestore f "
+            "on f.filename = p.filename and f.fileflag = 1 order by p.defaultflag desc, p.picfileid asc"));
+    ASSERT_EQ(files.size(), 12);
+    QStringList types;
+    for (const QVariantList &f : files) {
+        EXPECT_EQ(f[1].toInt(), 0);
+        EXPECT_EQ(f[2].toString(), QStringLiteral("SP0001"));
+        EXPECT_EQ(f[3].toString(), QStringLiteral("可乐"));
+        EXPECT_GT(f[4].toInt(), 0);
+        EXPECT_EQ(f[7].toInt(), f[6].toInt() == 1 ? 2 : 0) << f[5].toString().toStdString();
+        types.append(f[5].toString());
+    }
     EXPECT_EQ(files[0][0].toInt(), 1);
-    EXPECT_EQ(files[0][1].toInt(), 0);
-    EXPECT_EQ(files[0][2].toString(), QStringLiteral("SP0001"));
-    EXPECT_EQ(files[0][3].toString(), QStringLiteral("可乐"));
-    EXPECT_GT(files[0][4].toInt(), 0);
-    // A document is not a picture: the goods list names no picture for it.
+    EXPECT_EQ(files[1][0].toInt(), 1);
+    EXPECT_EQ(files[2][0].toInt(), 0);
+    EXPECT_EQ(types, (QStringList{".txt", ".png", ".jpg", ".psd", ".pdf", ".xlsx", ".xls", ".xml", ".ini",
+                                  ".htm", ".rtf", ".docx"}));
+    // The goods list names the default picture, not the document listed before it.
     EXPECT_EQ(scalar(QStringLiteral("select by_filename from v_aa_goodslist where goodsid = 1")).toString(),
-              QString());
+              QStringLiteral("{1A2B3C4D-0001-4E5F-8A9B-0C1D2E3F4A01}.png"));
 }
 
 TEST_F(SchemaTest, FillingAgainGivesTheSameRowsAndIds)

@@ -103,10 +103,11 @@ void TestServer::setStall(int count, int ms)
     m_server->setStall(count, ms);
 }
 
-void TestServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status)
+void TestServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status,
+                                const QByteArray &match)
 {
     Q_ASSERT(m_server);
-    m_server->setCannedReply(endpoint, body, status);
+    m_server->setCannedReply(endpoint, body, status, match);
 }
 
 std::shared_ptr<HttpCookieStore> TestServer::sessionFor(qint64 accountId, qint64 opId) const

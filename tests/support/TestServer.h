@@ -49,7 +49,8 @@ public:
 
     RequestJournal &journal();
     void setStall(int count, int ms);
-    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
+    void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200,
+                        const QByteArray &match = {});
 
     // Posts a body to baseUrl() + endpoint ("AA_LinkSrv/") on a fresh protocol client, on
     // a session of the account set and operator the body names (accountid; opid, else

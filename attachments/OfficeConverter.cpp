@@ -1,0 +1,62 @@
+#include "attachments/OfficeConverter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+QString OfficeConverter::program()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, const QString &extension,
+                                                QByteArray *pdf, int timeoutMs)
+{
+    const QString soffice = program();
+    if (soffice.isEmpty())
+        return Outcome::NotInstalled;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Outcome::Failed;
+    // The extension tells the converter the format; only letters and digits are kept.
+    QString suffix;
+    for (QChar c : extension)
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            suffix.append(c.toLower());
+    const QString input =
+        dir.filePath(QStringLiteral("document.") + (suffix.isEmpty() ? QStringLiteral("doc") : suffix));
+    {
+        QFile f(input);
+        if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size())
+            return Outcome::Failed;
+    }
+    QProcess process;
+    process.setProgram(soffice);
+    process.setArguments({QStringLiteral("-env:UserInstallation=") +
+                              QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                          QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), input});
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return Outcome::Failed;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return Outcome::Failed;
+    }
+    QFile out(dir.filePath(QStringLiteral("document.pdf")));
+    if (!out.open(QIODevice::ReadOnly))
+        return Outcome::Failed;
+    *pdf = out.readAll();
+    return pdf->startsWith("%PDF") ? Outcome::Converted : Outcome::Failed;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// A picture from a file's bytes, whatever its format: what Qt's image readers recognise,
+// and Photoshop documents through their composite image. A null image when the bytes
+// hold no readable picture.
+class PictureDecoder
+{
+public:
+    static QImage decode(const QByteArray &bytes);
+};

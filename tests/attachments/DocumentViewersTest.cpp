@@ -1,0 +1,227 @@
+#include "attachments/AttachmentInfoPanel.h"
+#include "attachments/OfficeConverter.h"
+#include "attachments/OfflineTextBrowser.h"
+#include "attachments/TFrm_Clt_PicFileDoc.h"
+#include "attachments/TFrm_Clt_PicFilePDF.h"
+#include "core/Clock.h"
+#include "tests/attachments/AttachmentsFixture.h"
+
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QProgressBar>
+#include <QStringEncoder>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kDamagedNotice = QStringLiteral("文档已损坏或格式无法识别，无法显示！");
+
+class DocumentViewersTest : public AttachmentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        AttachmentsFixture::SetUp();
+        loadList(list);
+        ASSERT_EQ(list.rowCount(), 12);
+    }
+
+    template <typename Viewer> std::unique_ptr<Viewer> open(const QString &userName)
+    {
+        auto w = std::make_unique<Viewer>();
+        w->PicFileID = idOf(list, userName);
+        w->FileUid = storedNameOf(list, w->PicFileID);
+        w->FDM_Master1 = &list;
+        QSignalSpy done(w.get(), &AttachmentFileViewer::loadFinished);
+        w->show();
+        EXPECT_TRUE(done.wait(180000)) << userName.toStdString();
+        return w;
+    }
+    static void refresh(AttachmentFileViewer &w)
+    {
+        QSignalSpy done(&w, &AttachmentFileViewer::loadFinished);
+        QTest::mouseClick(w.ToolButton5(), Qt::LeftButton);
+        EXPECT_TRUE(done.wait(180000));
+    }
+    MemTable list;
+};
+
+TEST_F(DocumentViewersTest, TextIniAndXmlOpenAsPlainTextAndHtmlAsRichText)
+{
+    const struct
+    {
+        const char *name;
+        const char *format;
+        const char *contains;
+    } cases[] = {
+        {"可乐产品说明.txt", "PlainText", "每箱24罐，常温保存"},
+        {"可乐参数.ini", "PlainText", "[包装]"},
+        {"可乐规格.xml", "PlainText", "<pack qty=\"24\">箱</pack>"},
+        {"夏日推广页.htm", "Html", "买二送一"},
+    };
+    for (const auto &c : cases) {
+        auto w = open<TFrm_Clt_PicFileDoc>(QString::fromUtf8(c.name));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("浏览word、rtf、txt、htm、html文件"));
+        EXPECT_EQ(w->loadedFormat(), QLatin1String(c.format)) << c.name;
+        EXPECT_TRUE(w->dxRichEditControl1()->toPlainText().contains(QString::fromUtf8(c.contains))) << c.name;
+        EXPECT_TRUE(w->dxRichEditControl1()->isReadOnly());
+        EXPECT_TRUE(w->notice().isEmpty());
+        EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QStringLiteral("文件名称：\n") +
+                                                           QString::fromUtf8(c.name)));
+        screenshot(w.get(), QStringLiteral("doc-viewer-") + QString::fromUtf8(c.name).section(u'.', -1));
+    }
+    // The page's markup is not shown as text.
+    auto html = open<TFrm_Clt_PicFileDoc>(QStringLiteral("夏日推广页.htm"));
+    EXPECT_FALSE(html->dxRichEditControl1()->toPlainText().contains(QStringLiteral("<li>")));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DocumentViewersTest, APageNamingRemoteResourcesMakesNoRequest)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const QByteArray page =
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1/remote.css\"></head>"
+                       "<body><p>远程图片：</p><img src=\"%1/remote.png\" width=\"20\">"
+                       "<img src=\"file:///etc/hostname\"><a href=\"%1/link\">链接</a>"
+                       "</body></html>")
+            .arg(base)
+            .toUtf8();
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000001}.html"), page,
+                  QStringLiteral("远程.html"), 0);
+    loadList(list);
+    server.journal().clear();
+    auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("远程.html"));
+    EXPECT_EQ(w->loadedFormat(), QStringLiteral("Html"));
+    w->dxRichEditControl1()->grab(); // painted, as the operator sees it
+    QTest::qWait(200);
+    for (const RequestJournal::Entry &e : server.journal().entries())
+        EXPECT_TRUE(e.path.startsWith(QStringLiteral("/ZQVSrv/"))) << e.path.toStdString();
+    EXPECT_EQ(server.journal().size(), 1);                     // the AA_GetFile/ of the page itself
+    EXPECT_GT(w->dxRichEditControl1()->resourceRequests(), 0); // asked, and refused
+}
+
+TEST_F(DocumentViewersTest, WordAndRtfGoThroughLibreOfficeOrSayItIsMissing)
+{
+    for (const char *name : {"供货合同.docx", "可乐储存说明.rtf"}) {
+        auto w = open<TFrm_Clt_PicFileDoc>(QString::fromUtf8(name));
+        if (OfficeConverter::available()) {
+            EXPECT_EQ(w->loadedFormat(), QStringLiteral("Converted")) << name;
+            EXPECT_GE(w->convertedDocument()->pageCount(), 1);
+            EXPECT_TRUE(w->notice().isEmpty());
+            screenshot(w.get(),
+                       QStringLiteral("doc-viewer-converted-") + QString::fromUtf8(name).section(u'.', -1));
+        } else {
+            EXPECT_EQ(w->loadedFormat(), QString());
+            EXPECT_TRUE(w->notice().contains(QStringLiteral("需要 LibreOffice，本机未安装"))) << name;
+        }
+        EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QString::fromUtf8(name)));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (!OfficeConverter::available())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the conversion itself was not run";
+}
+
+TEST_F(DocumentViewersTest, ADamagedWordDocumentSaysSo)
+{
+    if (!OfficeConverter::available())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000002}.docx"),
+                  demoFile("contract.docx").left(300), QStringLiteral("坏合同.docx"), 0);
+    loadList(list);
+    auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("坏合同.docx"));
+    EXPECT_EQ(w->notice(), kDamagedNotice);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DocumentViewersTest, ABinaryTextFileSaysItIsDamaged)
+{
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000003}.txt"),
+                  QByteArray("ab\0\0\x01\x02"
+                             "cd",
+                             8),
+                  QStringLiteral("坏文本.txt"), 0);
+    loadList(list);
+    auto w = open<TFrm_Clt_PicFileDoc>(QStringLiteral("坏文本.txt"));
+    EXPECT_EQ(w->notice(), kDamagedNotice);
+    EXPECT_TRUE(w->dxRichEditControl1()->toPlainText().isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DocumentViewersTest, TextInTheWindowsChineseCodePageIsRead)
+{
+    QStringEncoder gb("GB18030");
+    ASSERT_TRUE(gb.isValid());
+    const QByteArray bytes = gb(QStringLiteral("旧系统导出的说明：每箱24罐"));
+    EXPECT_EQ(TFrm_Clt_PicFileDoc::decodeText(bytes), QStringLiteral("旧系统导出的说明：每箱24罐"));
+    EXPECT_EQ(TFrm_Clt_PicFileDoc::decodeText(QByteArray("\xEF\xBB\xBF") + QStringLiteral("可乐").toUtf8()),
+              QStringLiteral("可乐"));
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : QStringLiteral("雪碧"))
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    EXPECT_EQ(TFrm_Clt_PicFileDoc::decodeText(utf16), QStringLiteral("雪碧"));
+}
+
+TEST_F(DocumentViewersTest, APdfOpensAtOneHundredPercent)
+{
+    auto w = open<TFrm_Clt_PicFilePDF>(QStringLiteral("可乐质检报告.pdf"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("浏览PDF文件"));
+    EXPECT_EQ(w->document()->status(), QPdfDocument::Status::Ready);
+    EXPECT_EQ(w->document()->pageCount(), 2);
+    EXPECT_EQ(w->dxPDFViewer1()->zoomMode(), QPdfView::ZoomMode::Custom);
+    EXPECT_DOUBLE_EQ(w->dxPDFViewer1()->zoomFactor(), 1.0);
+    EXPECT_TRUE(w->notice().isEmpty());
+    EXPECT_FALSE(w->PL_Progress()->isVisible());
+    screenshot(w.get(), QStringLiteral("pdf-viewer"));
+    // "刷新" empties the view and loads the file again, with its progress from 0.
+    std::vector<int> positions;
+    QObject::connect(w->PB_Progress(), &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+    refresh(*w);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(w->document()->pageCount(), 2);
+    EXPECT_DOUBLE_EQ(w->dxPDFViewer1()->zoomFactor(), 1.0);
+    EXPECT_EQ(requests(QStringLiteral("AA_GetFile")).size(), 2);
+    // Closed, the document is emptied.
+    w->reject();
+    EXPECT_EQ(w->document()->pageCount(), 0);
+}
+
+TEST_F(DocumentViewersTest, ADamagedPdfSaysSoAndAFailedFetchStaysEmpty)
+{
+    addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000004}.pdf"),
+                  demoFile("report.pdf").left(700), QStringLiteral("坏报告.pdf"), 0);
+    loadList(list);
+    auto w = open<TFrm_Clt_PicFilePDF>(QStringLiteral("坏报告.pdf"));
+    EXPECT_EQ(w->notice(), QStringLiteral("PDF 文件已损坏或格式无法识别，无法显示！"));
+    screenshot(w.get(), QStringLiteral("pdf-viewer-damaged"));
+    EXPECT_EQ(w->document()->pageCount(), 0);
+
+    server.setCannedReply(QStringLiteral("AA_GetFile"), "not json");
+    auto failed = open<TFrm_Clt_PicFilePDF>(QStringLiteral("可乐质检报告.pdf"));
+    EXPECT_EQ(failed->document()->pageCount(), 0);
+    EXPECT_TRUE(failed->notice().isEmpty());
+    EXPECT_TRUE(failed->RichEdit1()->toPlainText().contains(QStringLiteral("可乐质检报告.pdf")));
+    EXPECT_TRUE(failed->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DocumentViewersTest, TheReceiveSpeedIsSafeAtZeroMilliseconds)
+{
+    auto w = open<TFrm_Clt_PicFilePDF>(QStringLiteral("可乐质检报告.pdf"));
+    const QDateTime now = QDateTime::currentDateTime();
+    Clock::setFixed(now);
+    w->StartTick = now.toMSecsSinceEpoch();
+    w->LB_Progress()->clear();
+    w->NHP_File1ReceiveData(10000, 4096);
+    EXPECT_EQ(w->LB_Progress()->text(), QString());
+    EXPECT_EQ(w->PB_Progress()->maximum(), 10000);
+    EXPECT_EQ(w->PB_Progress()->value(), 4096);
+    Clock::setFixed(now.addMSecs(1000));
+    w->NHP_File1ReceiveData(10000, 3 * 1024);
+    EXPECT_EQ(w->LB_Progress()->text(), QStringLiteral("3K/s"));
+    Clock::clearFixed();
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "attachments/SheetRowsModel.h"
+#include "attachments/TFrm_Clt_PicFileExcel.h"
+#include "tests/attachments/AttachmentsFixture.h"
+
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+const QString kSheetDamaged = QStringLiteral("表格文件已损坏或格式无法识别，无法显示！");
+
+class SpreadsheetViewerTest : public AttachmentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        AttachmentsFixture::SetUp();
+        loadList(list);
+        ASSERT_EQ(list.rowCount(), 12);
+    }
+    std::unique_ptr<TFrm_Clt_PicFileExcel> open(const QString &userName)
+    {
+        auto w = std::make_unique<TFrm_Clt_PicFileExcel>();
+        w->PicFileID = idOf(list, userName);
+        w->FileUid = storedNameOf(list, w->PicFileID);
+        w->FDM_Master1 = &list;
+        QSignalSpy done(w.get(), &AttachmentFileViewer::loadFinished);
+        w->show();
+        EXPECT_TRUE(done.wait(30000));
+        return w;
+    }
+    static QString cell(TFrm_Clt_PicFileExcel &w, int sheet, int row, int column)
+    {
+        auto *view = qobject_cast<QTableView *>(w.dxSpreadSheet1()->widget(sheet));
+        return view ? view->model()->index(row, column).data().toString() : QStringLiteral("<no sheet>");
+    }
+    static QStringList tabs(TFrm_Clt_PicFileExcel &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.dxSpreadSheet1()->count(); ++i)
+            out.append(w.dxSpreadSheet1()->tabText(i));
+        return out;
+    }
+    MemTable list;
+};
+
+TEST(SheetRowsModel, ColumnsAreNamedAsASpreadsheetNamesThem)
+{
+    const struct
+    {
+        int column;
+        const char *name;
+    } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SheetRowsModel::columnName(c.column), QLatin1String(c.name)) << c.column;
+}
+
+TEST_F(SpreadsheetViewerTest, BothWorkbookKindsOpenWithTheirSheetTabs)
+{
+    auto xlsx = open(QStringLiteral("饮料价格表.xlsx"));
+    EXPECT_EQ(xlsx->windowTitle(), QStringLiteral("浏览Excel文件"));
+    EXPECT_EQ(tabs(*xlsx), (QStringList{QStringLiteral("价格表"), QStringLiteral("客户价")}));
+    EXPECT_EQ(cell(*xlsx, 0, 0, 1), QStringLiteral("名称"));
+    EXPECT_EQ(cell(*xlsx, 0, 3, 1), QStringLiteral("橙汁"));
+    EXPECT_EQ(cell(*xlsx, 0, 1, 4), QStringLiteral("2.5"));
+    EXPECT_EQ(cell(*xlsx, 1, 2, 0), QStringLiteral("便民店"));
+    EXPECT_TRUE(xlsx->notice().isEmpty());
+    screenshot(xlsx.get(), QStringLiteral("spreadsheet-viewer-xlsx"));
+
+    auto xls = open(QStringLiteral("可乐进货记录.xls"));
+    EXPECT_EQ(tabs(*xls), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("汇总")}));
+    EXPECT_EQ(cell(*xls, 0, 1, 0), QStringLiteral("2023-08-01"));
+    EXPECT_EQ(cell(*xls, 0, 3, 2), QStringLiteral("120"));
+    EXPECT_EQ(cell(*xls, 1, 0, 1), QStringLiteral("300"));
+    screenshot(xls.get(), QStringLiteral("spreadsheet-viewer-xls"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(SpreadsheetViewerTest, TheSheetButtonsStepThroughTheTabs)
+{
+    auto w = open(QStringLiteral("饮料价格表.xlsx"));
+    QToolButton *first = w->sheetButton(0);
+    QToolButton *prior = w->sheetButton(1);
+    QToolButton *next = w->sheetButton(2);
+    QToolButton *last = w->sheetButton(3);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(prior->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 1);
+    EXPECT_FALSE(last->isEnabled());
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 0);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 1);
+    QTest::mouseClick(prior, Qt::LeftButton);
+    EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 0);
+}
+
+TEST_F(SpreadsheetViewerTest, RefreshEmptiesTheSheetsAndLoadsThemAgainFromZero)
+{
+    auto w = open(QStringLiteral("可乐进货记录.xls"));
+    std::vector<int> counts;
+    std::vector<int> positions;
+    QObject::connect(w->PB_Progress(), &QProgressBar::valueChanged, [&](int v) {
+        positions.push_back(v);
+        counts.push_back(w->dxSpreadSheet1()->count());
+    });
+    QSignalSpy done(w.get(), &AttachmentFileViewer::loadFinished);
+    QTest::mouseClick(w->ToolButton5(), Qt::LeftButton);
+    ASSERT_TRUE(done.wait(30000));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(counts.front(), 0); // emptied before the load
+    EXPECT_EQ(tabs(*w).size(), 2);
+}
+
+TEST_F(SpreadsheetViewerTest, DamagedWorkbooksSaySo)
+{
+    const struct
+    {
+        const char *stored;
+        QByteArray bytes;
+    } damaged[] = {
+        {"{5E6F7081-0000-4000-8000-000000000001}.xls", demoFile("stock.xls").left(1500)},
+        {"{5E6F7081-0000-4000-8000-000000000002}.xlsx", demoFile("price.xlsx").left(900)},
+        {"{5E6F7081-0000-4000-8000-000000000003}.xlsx", QByteArray("PK\x03\x04 not a workbook", 22)},
+    };
+    int n = 0;
+    for (const auto &d : damaged)
+        addAttachment(QLatin1String(d.stored), d.bytes, QStringLiteral("坏表格%1").arg(++n), 0);
+    loadList(list);
+    for (int i = 1; i <= n; ++i) {
+        auto w = open(QStringLiteral("坏表格%1").arg(i));
+        EXPECT_EQ(w->notice(), kSheetDamaged) << i;
+        EXPECT_EQ(w->dxSpreadSheet1()->count(), 0) << i;
+        if (i == 1)
+            screenshot(w.get(), QStringLiteral("spreadsheet-viewer-damaged"));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+} // namespace
