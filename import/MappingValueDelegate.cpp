@@ -1,6 +1,7 @@
 #include "import/MappingValueDelegate.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 QWidget *MappingValueDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                             const QModelIndex &) const
@@ -11,9 +12,14 @@ QWidget *MappingValueDelegate::createEditor(QWidget *parent, const QStyleOptionV
     box->addItem(QString(), -1);
     for (int i = 0; i < m_columns.size(); ++i)
         box->addItem(m_columns.at(i), i);
-    // A pick is taken at once, as a click on a list entry is.
-    connect(box, &QComboBox::activated, this,
-            [this, box] { Q_EMIT const_cast<MappingValueDelegate *>(this)->commitData(box); });
+    // A pick is taken at once and ends the editing, as a click on a list entry does.
+    connect(box, &QComboBox::activated, this, [this, box] {
+        auto *self = const_cast<MappingValueDelegate *>(this);
+        Q_EMIT self->commitData(box);
+        Q_EMIT self->closeEditor(box);
+    });
+    // The list drops down at once: arrows move in it, Enter or a click picks, Esc leaves.
+    QTimer::singleShot(0, box, &QComboBox::showPopup);
     return box;
 }
 

@@ -1,11 +1,13 @@
 #include "import/TFrm_Clt_InputData1.h"
 
 #include "core/BusyWorker.h"
+#include "core/CalcSaleLine.h"
 #include "core/ErrorLog.h"
 #include "core/Session.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/WindowUtils.h"
+#include "import/BillImport.h"
 #include "import/ImportResultFile.h"
 #include "import/InputDataRow.h"
 #include "import/InputFields.h"
@@ -113,6 +115,8 @@ TFrm_Clt_InputData1::TFrm_Clt_InputData1(QWidget *parent) : WorkerDialog(parent)
     NHP_Edit1.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     NHP_Query.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
+    // Every line the delivery-note import posts is computed as the delivery-note editor's.
+    BindSaleLineCalc(FDM_Detail1);
 
     auto *header = new QLabel(QStringLiteral("    说明：通过Excel文件数据快速导入到系统中！"), this);
     header->setObjectName(QStringLiteral("LB_Header"));
@@ -516,9 +520,17 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
     };
     SyncStep(this, &TFrm_Clt_InputData1::StepImportProgress, 0);
     try {
+        std::unique_ptr<BillImport> bills;
+        if (InputFields::isBillType(run.inputFlag))
+            bills = std::make_unique<BillImport>(
+                run.inputFlag, run.mapping,
+                BillImport::Clients{NHP_Edit1, NHP_Query, NHP_Detail1, FDM_Query, FDM_Edit1, FDM_Detail1},
+                report);
         int rowindex = 2;
         for (int row = 1; row < run.sheet.rowCount(); ++row) {
-            if (!InputFields::isBillType(run.inputFlag)) {
+            if (bills) {
+                bills->step(run.sheet, row);
+            } else {
                 const InputDataRow::Outcome out =
                     InputDataRow::send(NHP_Edit1, run.inputFlag, rowindex, run.mapping, run.sheet, row);
                 report(out.failed, rowindex, out.message);
@@ -526,6 +538,8 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
             ++rowindex;
             SyncStep(this, &TFrm_Clt_InputData1::StepImportProgress, 1);
         }
+        if (bills)
+            bills->finish();
     } catch (...) {
         // An error that escapes a row ends the run there; what was reported stays.
     }

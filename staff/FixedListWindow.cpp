@@ -1,7 +1,6 @@
 #include "staff/FixedListWindow.h"
 
 #include "core/BusyWorker.h"
-#include "core/FailedRecords.h"
 #include "core/GridExport.h"
 #include "core/GridStyles.h"
 #include "core/MessageSink.h"
@@ -14,6 +13,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "shell/TFrm_Clt_UpdateLog.h"
+#include "staff/DeleteWalk.h"
 #include "staff/FixedRecordEditor.h"
 
 #include <QEvent>
@@ -26,7 +26,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <memory>
 
 namespace {
@@ -39,12 +38,6 @@ QPushButton *fixedListButton(QWidget *parent, const char *name, const QString &c
     return b;
 }
 
-// One row the delete walks: its number in the grid, its key and its writer.
-struct FixedListTarget
-{
-    int number = 0;
-    qint64 id = 0;
-};
 } // namespace
 
 FixedListWindow::FixedListWindow(const Setup &setup, QWidget *owner) : WorkerDialog(owner), m_setup(setup)
@@ -218,16 +211,6 @@ void FixedListWindow::ShowContent()
     TFrm_Clt_UpdateLog::MarkLinks(cxRichEdit1->document());
 }
 
-std::vector<int> FixedListWindow::SelectedRows(const DataGrid *grid)
-{
-    if (grid->rowCheckBoxesVisible()) {
-        const std::vector<int> ticked = grid->checkedTableRows();
-        if (!ticked.empty())
-            return ticked;
-    }
-    return grid->selectedTableRows();
-}
-
 bool FixedListWindow::ownsCurrent() const
 {
     const int row = cxGDBTV_M->currentTableRow();
@@ -272,80 +255,29 @@ void FixedListWindow::SpBtDeleteClick()
 
 void FixedListWindow::startDelete()
 {
-    auto targets = std::make_shared<std::vector<FixedListTarget>>();
-    auto failed = std::make_shared<FailedRecords>();
-    auto kept = std::make_shared<std::vector<qint64>>();
-    const int keyColumn = FDM_Master1.fieldIndex(m_setup.keyField);
-    if (keyColumn < 0)
-        return;
-    // The rows as the grid shows them, taken before the grid stops following the table.
-    const std::vector<int> order = cxGDBTV_M->tableRowsInOrder();
-    for (const int row : SelectedRows(cxGDBTV_M)) {
-        const auto at = std::find(order.begin(), order.end(), row);
-        targets->push_back({int(at - order.begin()) + 1, FDM_Master1.value(row, keyColumn).toLongLong()});
-    }
-    std::sort(targets->begin(), targets->end(),
-              [](const FixedListTarget &a, const FixedListTarget &b) { return a.number > b.number; });
-
+    auto walk = std::make_shared<DeleteWalk>();
+    const std::vector<DeleteWalk::Target> targets =
+        DeleteWalk::Targets(cxGDBTV_M, FDM_Master1, m_setup.keyField);
     const qint64 opId = session().OpID;
     WorkerPlan plan;
     plan.busyOn = [this] {
         cxGDBTV_M->beginUpdate();
         ShowSharedWait(session().WaitTextDelete, this);
     };
-    plan.work = [this, targets, failed, kept, keyColumn, opId] {
-        const int ownerColumn = FDM_Master1.fieldIndex(QStringLiteral("opid"));
-        const auto rowOf = [this, keyColumn](qint64 id) {
-            for (int r = 0; r < FDM_Master1.rowCount(); ++r)
-                if (FDM_Master1.value(r, keyColumn).toLongLong() == id)
-                    return r;
-            return -1;
-        };
-        try {
-            for (const FixedListTarget &t : *targets) {
-                const int row = rowOf(t.id);
-                if (row < 0)
-                    continue;
-                if (m_setup.ownerOnly &&
-                    (ownerColumn < 0 || FDM_Master1.value(row, ownerColumn).toLongLong() != opId)) {
-                    failed->addRow(t.number, m_setup.notOwnDelete);
-                    kept->push_back(t.id);
-                    continue;
-                }
-                QString message;
-                SrvDelete1(message, NHP_Edit1, m_setup.writeTable,
-                           m_setup.keyField + QLatin1Char('=') + QString::number(t.id));
-                if (message.isEmpty()) {
-                    const int now = rowOf(t.id);
-                    if (now >= 0) {
-                        FDM_Master1.setRecNo(now + 1);
-                        FDM_Master1.deleteRow();
-                    }
-                } else {
-                    failed->addRow(t.number, message);
-                    kept->push_back(t.id);
-                }
-            }
-        } catch (const std::exception &e) {
-            failed->addLine(QStringLiteral("操作失败：") + QString::fromLocal8Bit(e.what()) +
-                            QStringLiteral("！"));
-        }
+    plan.work = [this, walk, targets, opId] {
+        walk->Run(FDM_Master1, NHP_Edit1, m_setup.writeTable, m_setup.keyField, targets, opId,
+                  m_setup.ownerOnly ? m_setup.notOwnDelete : QString());
     };
-    plan.busyOff = [this, kept, keyColumn] {
+    plan.busyOff = [this, walk] {
         cxGDBTV_M->endUpdate();
         HideSharedWait(this);
         setEnabled(true);
-        // The rows that stay keep their selection.
-        for (int r = 0; r < FDM_Master1.rowCount(); ++r) {
-            const qint64 id = FDM_Master1.value(r, keyColumn).toLongLong();
-            if (std::find(kept->begin(), kept->end(), id) != kept->end())
-                cxGDBTV_M->setRowChecked(r, true);
-        }
+        walk->ReselectKept(cxGDBTV_M, FDM_Master1, m_setup.keyField);
         ShowContent();
     };
-    plan.after = [this, failed] {
-        if (!failed->isEmpty())
-            Synchronize([this, failed] { failed->show(this); });
+    plan.after = [this, walk] {
+        if (!walk->failures().isEmpty())
+            Synchronize([this, walk] { walk->failures().show(this); });
     };
     RunWorker(this, std::move(plan));
 }

@@ -65,10 +65,6 @@ public:
     void N8Click();
     void ShowContent();
 
-    // The rows a batch command works on, in the grid's order: the ticked ones, or the
-    // highlighted ones when none is ticked.
-    static std::vector<int> SelectedRows(const DataGrid *grid);
-
     const Setup &setup() const { return m_setup; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "staff/TFrm_Clt_NoteList.h"
 #include "staff/TFrm_Clt_OpLog.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
+#include "staff/TFrm_Clt_SysLog.h"
 
 #include <QVariantMap>
 
@@ -64,4 +65,6 @@ void RegisterStaffWindows(WindowFactoryRegistry &registry)
         w->LogFlag = members.value(QStringLiteral("LogFlag")).toInt();
         return w;
     });
+    registry.addChild(StaffWindowNames::SysLog,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_Clt_SysLog(owner); });
 }

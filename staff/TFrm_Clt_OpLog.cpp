@@ -1,5 +1,6 @@
 #include "staff/TFrm_Clt_OpLog.h"
 
+#include "core/BuildGridColumns.h"
 #include "core/BusyWorker.h"
 #include "core/GridExport.h"
 #include "core/GridStyles.h"
@@ -10,28 +11,17 @@
 #include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
-#include "shell/TClt_DM1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QIcon opLogSourceIcon(int index)
-{
-    if (!Clt_DM1 || index >= Clt_DM1->cxImgs_BillSource.size())
-        return {};
-    return QIcon(Clt_DM1->cxImgs_BillSource.at(index));
-}
-} // namespace
-
 QVector<GridColumn> TFrm_Clt_OpLog::LogColumns()
 {
     GridColumn source =
         GridColumn::make(QStringLiteral("loginflag"), QStringLiteral("类型"), 90, GridEditorKind::ImageCombo);
-    source.imageItems = {{0, QStringLiteral("电脑端"), opLogSourceIcon(0)},
-                         {1, QStringLiteral("手机端"), opLogSourceIcon(1)}};
+    source.imageItems = BillSourceItems();
     QVector<GridColumn> columns = {
         source, GridColumn::make(QStringLiteral("by_op"), QStringLiteral("操作员"), 90),
         GridColumn::make(QStringLiteral("opdate"), QStringLiteral("操作时间"), 150),

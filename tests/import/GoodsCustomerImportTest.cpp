@@ -112,12 +112,15 @@ TEST_F(GoodsCustomerImportTest, FiveHundredGoodsInOneRunWithEveryColumn)
     EXPECT_EQ(fileBytes(TFrm_Clt_InputData1::errorFile()),
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("导入失败！行(8)产品编号已存在！").toUtf8() +
                   "\r\n");
+    window->N_ExportError->trigger(); // a second export replaces the file
+    EXPECT_EQ(fileBytes(TFrm_Clt_InputData1::errorFile()).count("\r\n"), 1);
     window->N_ExportSuccess->trigger();
     const QByteArray success = fileBytes(TFrm_Clt_InputData1::successFile());
     EXPECT_TRUE(success.startsWith(QByteArray("\xEF\xBB\xBF") +
                                    QStringLiteral("导入成功！行(2)\r\n导入成功！行(3)\r\n").toUtf8()));
     EXPECT_EQ(success.count("\r\n"), 499);
-    EXPECT_EQ(opened, (QStringList{TFrm_Clt_InputData1::errorFile(), TFrm_Clt_InputData1::successFile()}));
+    EXPECT_EQ(opened, (QStringList{TFrm_Clt_InputData1::errorFile(), TFrm_Clt_InputData1::errorFile(),
+                                   TFrm_Clt_InputData1::successFile()}));
 
     // Back to the mapping and forward again runs the import again from the first row.
     prior();

@@ -103,6 +103,29 @@ protected:
         return QStringLiteral("<no key>");
     }
 
+    // Picks a sheet column for a key in the mapping editor, as the drop-down does.
+    void pick(const QString &key, const QString &column)
+    {
+        for (int r = 0; r < window->ValueListEditor1->rowCount(); ++r) {
+            if (window->ValueListEditor1->item(r, 0)->text() != key)
+                continue;
+            window->ValueListEditor1->setCurrentCell(r, 1);
+            window->ValueListEditor1->setFocus();
+            QTest::keyClick(window->ValueListEditor1, Qt::Key_F2);
+            auto *box = window->ValueListEditor1->findChild<QComboBox *>(QStringLiteral("MappingValueBox"));
+            ASSERT_NE(box, nullptr);
+            ASSERT_EQ(window->ValueListEditor1->findChildren<QComboBox *>().size(),
+                      1); // the last pick's is gone
+            const int i = box->findText(column);
+            ASSERT_GE(i, 0) << column.toStdString();
+            box->setCurrentIndex(i);
+            Q_EMIT box->activated(i);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+        FAIL() << "no key " << key.toStdString();
+    }
+
     // Runs the import from page 2 and waits for its worker.
     void runImport()
     {

@@ -8,6 +8,7 @@
 #include "tests/import/ImportFixture.h"
 
 #include <QFile>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -180,10 +181,14 @@ TEST_F(InputWizardTest, MappingMatchesPicksAndChecksTheRequiredKeys)
     for (int i = 0; i < box->count(); ++i)
         choices << box->itemText(i);
     EXPECT_EQ(choices, (QStringList{"", "编码", "产品名称", "*产品名称", "单位", "F5", "规格型号"}));
-    box->setCurrentIndex(1);
-    Q_EMIT box->activated(1);
+    // By keyboard: the list is down; Down to "编码", Enter takes it and ends the editing.
     QCoreApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(mapped(QStringLiteral("*产品编号")), QStringLiteral("编码"));
+    EXPECT_TRUE(window->ValueListEditor1->findChildren<QComboBox *>().isEmpty());
 
     // Delete empties the current row's value.
     window->ValueListEditor1->setCurrentCell(7, 1); // 单位

@@ -5,6 +5,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/DateBox.h"
 #include "server/DemoData.h"
+#include "staff/DeleteWalk.h"
 #include "staff/TFrm_Clt_CallboardEdit1.h"
 #include "staff/TFrm_Clt_CallboardList.h"
 #include "staff/TFrm_Clt_CallboardQuery1.h"
@@ -286,7 +287,7 @@ TEST_P(FixedLists, DeletingThreeRowsListsTheOneThatFailed)
     EXPECT_EQ(countOf(QStringLiteral("A2")), 1);
     EXPECT_EQ(position(a2) > 0, true);
     EXPECT_EQ(position(a1) + position(a3), 0);
-    EXPECT_EQ(FixedListWindow::SelectedRows(l.cxGDBTV_M).size(), 1u); // the one left stays selected
+    EXPECT_EQ(DeleteWalk::SelectedRows(l.cxGDBTV_M).size(), 1u); // the one left stays selected
 }
 
 TEST_P(FixedLists, EditAndDeleteOnAnEmptyListDoNothing)

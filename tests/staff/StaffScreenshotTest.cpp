@@ -6,6 +6,7 @@
 #include "staff/TFrm_Clt_CallboardQuery1.h"
 #include "staff/TFrm_Clt_DepartmentList.h"
 #include "staff/TFrm_Clt_NoteList.h"
+#include "staff/TFrm_Clt_SysLog.h"
 #include "tests/staff/StaffFixture.h"
 
 #include <QDir>
@@ -81,6 +82,17 @@ TEST_F(StaffScreenshot, OfficeLists)
     settle();
     shoot(&viewer, QStringLiteral("notice-viewer"));
     viewer.reject();
+}
+
+TEST_F(StaffScreenshot, SystemLog)
+{
+    execSql(QStringLiteral("update xt_log set opdate=datetime('now', 'localtime')"));
+    TFrm_Clt_SysLog log;
+    log.resize(1100, 650);
+    log.show();
+    settle();
+    shoot(&log, QStringLiteral("system-log"));
+    log.close();
 }
 
 } // namespace
