@@ -7,7 +7,8 @@
 namespace {
 
 // Copies the goods field of the same name, when the goods rows carry it.
-void fillGoodsLineCopy(MemTable &lines, const MemTable &goods, int row, std::initializer_list<const char *> fields)
+void fillGoodsLineCopy(MemTable &lines, const MemTable &goods, int row,
+                       std::initializer_list<const char *> fields)
 {
     for (const char *name : fields) {
         const QString field = QLatin1String(name);
@@ -28,8 +29,8 @@ bool FillGoodsLine(MemTable &lines, const MemTable &goods, int goodsRow, int lev
                    qint64 customerId, GoodsPriceReader &reader, NoRowPrice noRow)
 {
     fillGoodsLineCopy(lines, goods, goodsRow,
-                      {"goodsid", "tablecode", "name", "goodsmodal", "texture_name", "parea_name", "unit_name",
-                       "brand_name", "color_name"});
+                      {"goodsid", "tablecode", "name", "goodsmodal", "texture_name", "parea_name",
+                       "unit_name", "brand_name", "color_name"});
     const LevelPrice price = PriceForLevel(level, goods, goodsRow, customerId, reader);
     switch (price.outcome) {
     case LevelPrice::Outcome::Failed:
@@ -50,7 +51,7 @@ bool FillGoodsLine(MemTable &lines, const MemTable &goods, int goodsRow, int lev
     lines.setFieldValue(QStringLiteral("disc"), disc);
     lines.setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
     fillGoodsLineCopy(lines, goods, goodsRow,
-                      {"suserdef1", "suserdef2", "suserdef3", "suserdef4", "suserdef5", "suserdef6", "fuserdef1",
-                       "fuserdef2", "fuserdef3", "fuserdef4", "fuserdef5", "fuserdef6"});
+                      {"suserdef1", "suserdef2", "suserdef3", "suserdef4", "suserdef5", "suserdef6",
+                       "fuserdef1", "fuserdef2", "fuserdef3", "fuserdef4", "fuserdef5", "fuserdef6"});
     return true;
 }

@@ -36,7 +36,8 @@ LevelPrice PriceForLevel(int level, const MemTable &goods, int goodsRow, qint64 
     };
     switch (level) {
     case 0:
-        return {LevelPrice::Outcome::Price, priceForLevelGoods(goods, goodsRow, QStringLiteral("price")).toDouble()};
+        return {LevelPrice::Outcome::Price,
+                priceForLevelGoods(goods, goodsRow, QStringLiteral("price")).toDouble()};
     case 1:
     case 2:
     case 3:
@@ -55,8 +56,8 @@ LevelPrice PriceForLevel(int level, const MemTable &goods, int goodsRow, qint64 
                 QStringLiteral(" and companyid=") + QString::number(customerId));
     case 8:
         return priceForLevelRead(reader, saleLines, QStringLiteral("saledetailid desc"),
-                                 QStringLiteral(" a.tablecode='") + code() + QStringLiteral("' and b.companyid=") +
-                                     QString::number(customerId));
+                                 QStringLiteral(" a.tablecode='") + code() +
+                                     QStringLiteral("' and b.companyid=") + QString::number(customerId));
     default:
         return {LevelPrice::Outcome::Price, 0.0};
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const kSaleBillHeaderDigits[] = {"f1", "j1", "y1", "s1",  "b1",  "q1",  "w1",
+const char *const kSaleBillHeaderDigits[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
                                              "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
 
 QString saleBillQuoted(const QString &text)
@@ -56,10 +56,10 @@ struct SaleBillSumColumn
 
 // The ten sums in the order of a new note's lists.
 const SaleBillSumColumn kSaleBillSums[] = {
-    {"totalqty", SaleBillHeader::TotalQty},         {"totalmarea", SaleBillHeader::TotalMarea},
-    {"totalweight", SaleBillHeader::TotalWeight},   {"totaltaxamt", SaleBillHeader::TotalTaxAmt},
-    {"totalamt", SaleBillHeader::TotalAmt},         {"totalcostamt", SaleBillHeader::TotalCostAmt},
-    {"totalprofit", SaleBillHeader::TotalProfit},   {"m_t_fuserdef1", SaleBillHeader::TotalUser1},
+    {"totalqty", SaleBillHeader::TotalQty},        {"totalmarea", SaleBillHeader::TotalMarea},
+    {"totalweight", SaleBillHeader::TotalWeight},  {"totaltaxamt", SaleBillHeader::TotalTaxAmt},
+    {"totalamt", SaleBillHeader::TotalAmt},        {"totalcostamt", SaleBillHeader::TotalCostAmt},
+    {"totalprofit", SaleBillHeader::TotalProfit},  {"m_t_fuserdef1", SaleBillHeader::TotalUser1},
     {"m_t_fuserdef2", SaleBillHeader::TotalUser2}, {"m_t_fuserdef3", SaleBillHeader::TotalUser3},
 };
 

@@ -110,8 +110,8 @@ void TFrm_Clt_ScanBarcode1::Scan()
 {
     if (WorkerRegistry::instance().isBusy(this))
         return;
-    if (LineTable &&
-        (LineTable->state() == MemTable::EditState::Edit || LineTable->state() == MemTable::EditState::Insert))
+    if (LineTable && (LineTable->state() == MemTable::EditState::Edit ||
+                      LineTable->state() == MemTable::EditState::Insert))
         LineTable->post();
     if (Edit1->text().isEmpty()) {
         ShowInfo(QStringLiteral("请扫描或输入编号/条码！"));
@@ -190,8 +190,7 @@ void TFrm_Clt_ScanBarcode1::AddScannedGoods()
     MemTable &lines = *LineTable;
     if (LineGrid)
         LineGrid->beginUpdate();
-    const QString code =
-        FDM_Barcode.value(0, FDM_Barcode.fieldIndex(QStringLiteral("tablecode"))).toString();
+    const QString code = FDM_Barcode.value(0, FDM_Barcode.fieldIndex(QStringLiteral("tablecode"))).toString();
     const double qty = Edit2->value();
     const int codeCol = lines.fieldIndex(QStringLiteral("tablecode"));
     const int qtyCol = lines.fieldIndex(QStringLiteral("qty"));
@@ -206,7 +205,8 @@ void TFrm_Clt_ScanBarcode1::AddScannedGoods()
             lines.setFieldValue(qtyCol, lines.value(found, qtyCol).toDouble() + qty);
             lines.post();
         } else {
-            const BillPricing *pricing = BillPricing::of(LineGrid ? static_cast<QWidget *>(LineGrid.data()) : this);
+            const BillPricing *pricing =
+                BillPricing::of(LineGrid ? static_cast<QWidget *>(LineGrid.data()) : this);
             lines.append();
             // A price that cannot be read ends the add: nothing is stored.
             if (!FillGoodsLine(lines, FDM_Barcode, 0, pricing ? pricing->CurUsePrice : 0,
