@@ -195,6 +195,8 @@ TEST_F(TwoQuery, PriceLevelsSixToEightAskTheServerAndFindNothingWithoutARow)
          u" a.tablecode='"_qs + last[1] + u"' and b.companyid="_qs + QString::number(buyer)},
         {"8 never sold", unsold, 8, buyer, 0.0, joined, u"saledetailid desc"_qs,
          u" a.tablecode='Q''1' and b.companyid="_qs + QString::number(buyer)},
+        {"8 without a customer", sold, 8, 0, 0.0, joined, u"saledetailid desc"_qs,
+         u" a.tablecode='"_qs + last[1] + u"' and b.companyid=0"_qs},
         {"3", 1, 3, 0, goodsPrice(1, "price4"), {}, {}, {}},
         {"0", 1, 0, 0, goodsPrice(1, "price"), {}, {}, {}},
         {"9", 1, 9, 0, 0.0, {}, {}, {}},
