@@ -2,6 +2,7 @@
 #include "core/Rights.h"
 #include "platform/grid/DataGrid.h"
 #include "server/DemoData.h"
+#include "shell/MainCommand.h"
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
@@ -382,6 +383,17 @@ TEST_F(StaffList, EscClosesTheListAndItsRowsGoWithIt)
     QTest::keyClick(w.Edit1, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.FDM_Master1.isActive());
+}
+
+TEST_F(StaffList, TheMainWindowsCommandOpensTheListAsATab)
+{
+    const MainCommand *command = MainCommand::find(QStringLiteral("B_B_StaffList"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->right, QStringLiteral("0100302"));
+    ASSERT_TRUE(WindowFactoryRegistry::instance().containsChild(command->window));
+    std::unique_ptr<QWidget> w(WindowFactoryRegistry::instance().createChild(command->window, nullptr));
+    ASSERT_NE(qobject_cast<TFrm_Clt_StaffList *>(w.get()), nullptr);
+    EXPECT_EQ(w->windowTitle(), command->caption);
 }
 
 } // namespace
