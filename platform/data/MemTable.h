@@ -74,6 +74,9 @@ public:
     // Editing at the cursor
     EditState state() const { return m_state; }
     void append();
+    // As append, but the row, once stored, stands before the current row (first in an
+    // empty table).
+    void insert();
     bool edit();
     void post();
     void cancel();
@@ -176,6 +179,7 @@ private:
     bool m_filtered = false;
 
     void rebuildView();
+    int m_insertAt = -1;        // visible position of the row being inserted; -1 at the end
     struct Hooks
     {
         RowHandler beforePost;
