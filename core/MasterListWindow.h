@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NODEDATA.h"
+#include "core/SelectedRowsWalk.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -160,9 +161,9 @@ protected:
     // The record buttons and the double click.
     virtual void SpBtAddClick() {}
     virtual void SpBtEditClick() {}
-    // Further grids of the column-settings worker: load on the worker, build on the UI thread.
+    // Further grids of the column-settings worker when GridCfgScope is 0: runs on the worker
+    // after the list grid is built, and builds them in its own synchronous step.
     virtual void loadMoreGridSettings() {}
-    virtual void buildMoreGrids() {}
     // After a delete or batch update changed rows locally (UI thread).
     virtual void afterRowsWalked() {}
 
@@ -174,6 +175,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void closeWindow();
+
+    // The walk of delete and batch update: one request per selected row on a worker, the
+    // rows done changed locally, the failures shown together.
+    void walkSelectedRows(
+        const QString &busyText,
+        const std::function<QString(HttpClient &, MemTable &, const SelectedRowsWalk::Row &)> &request,
+        const QString &linePrefix, const QString &exceptionPrefix,
+        const std::function<void(const QList<qint64> &)> &applyDone);
 
 private:
     void startQueryAtFirstPage();

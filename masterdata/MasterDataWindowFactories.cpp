@@ -6,6 +6,7 @@
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
+#include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "platform/grid/DataGrid.h"
@@ -73,4 +74,6 @@ void RegisterMasterDataWindows(WindowFactoryRegistry &registry)
     });
     registry.addChild(MasterDataWindowNames::CompanyList,
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_CompanyList(owner); });
+    registry.addChild(MasterDataWindowNames::GoodsList,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_GoodsList(owner); });
 }

@@ -14,6 +14,7 @@ inline const QString BaseList = QStringLiteral("TFrm_AA_BaseList");
 inline const QString PatchEdit = QStringLiteral("TFrm_AA_PatchEdit1");
 inline const QString TreeList = QStringLiteral("TFrm_Clt_TreeList");
 inline const QString CompanyList = QStringLiteral("TFrm_AA_CompanyList");
+inline const QString GoodsList = QStringLiteral("TFrm_AA_GoodsList");
 } // namespace MasterDataWindowNames
 
 void RegisterMasterDataWindows(WindowFactoryRegistry &registry);

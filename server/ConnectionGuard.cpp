@@ -124,8 +124,8 @@ bool ConnectionGuard::headersEnded()
         }
         if (name != "content-length")
             continue;
-        // "12, 12" is one length written twice; "12, 13" or a second header with
-        // another value leaves the body's end in doubt.
+        // A second length, even an equal one ("12, 12"), is refused: the HTTP parser
+        // behind this guard would not read such a body as the guard counts it.
         for (const QByteArray &part : value.split(',')) {
             bool ok = false;
             const QByteArray digits = part.trimmed();
@@ -134,8 +134,8 @@ bool ConnectionGuard::headersEnded()
                 refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度无效！"));
                 return false;
             }
-            if (length >= 0 && n != length) {
-                refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度互相矛盾！"));
+            if (length >= 0) {
+                refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度重复或互相矛盾！"));
                 return false;
             }
             length = n;

@@ -10,9 +10,9 @@ class QTcpSocket;
 
 // Watches the bytes of one connection as they arrive, ahead of the HTTP parser, and
 // ends the connection with an error reply when a request breaks the server's rules:
-// headers longer than 64 KB, a body above the size limit, two Content-Length headers
-// that disagree, a body in chunks (the client never sends one), or a request that has
-// not fully arrived within the time-out. An idle connection is closed after the same
+// headers longer than 64 KB, a body above the size limit, more than one Content-Length,
+// a body in chunks (the client never sends one), or a request that has not fully
+// arrived within the time-out. An idle connection is closed after the same
 // time, but never while one of its replies is still to come. Only looks at the bytes;
 // the parser reads them as before. A child of its socket.
 class ConnectionGuard : public QObject
