@@ -255,6 +255,18 @@ bool PrintCfgTable::markUploaded(int recId, const QString &postop, const QDateTi
                  recId});
 }
 
+bool PrintCfgTable::setDefault(int recId)
+{
+    const std::optional<PrintStyle> s = style(recId);
+    if (!s)
+        return false;
+    QSqlQuery q(m_db);
+    return exec(q,
+                QStringLiteral("update printcfg set defaultstyle=case when RecID=? then -1 else 0 end where "
+                               "flag1=? and flag2=?"),
+                {recId, s->flag1, s->flag2});
+}
+
 int PrintCfgTable::seedDefaultStyles()
 {
     QSqlQuery q(m_db);

@@ -88,6 +88,8 @@ public:
     bool clearAll(); // "delete from printcfg"
     // After an upload: the operator and the server's time, so the style counts as current.
     bool markUploaded(int recId, const QString &postop, const QDateTime &postdatetime);
+    // Makes the style the only default of its family and kind.
+    bool setDefault(int recId);
 
     // A fresh program folder's styles: when the table is empty, one default style per bill
     // kind (curno 1, its template copied from the kind's sample unless one is there).
