@@ -19,8 +19,21 @@
 class MemTable
 {
 public:
-    enum class RowState : quint8 { Unchanged, Inserted, Modified, Deleted, Discarded };
-    enum class EditState : quint8 { Inactive, Browse, Edit, Insert };
+    enum class RowState : quint8
+    {
+        Unchanged,
+        Inserted,
+        Modified,
+        Deleted,
+        Discarded
+    };
+    enum class EditState : quint8
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     MemTable() = default;
 
@@ -74,6 +87,9 @@ public:
     // Editing at the cursor
     EditState state() const { return m_state; }
     void append();
+    // As append, but the row, once stored, stands before the current row (first in an
+    // empty table).
+    void insert();
     bool edit();
     void post();
     void cancel();
@@ -166,6 +182,7 @@ private:
     quint64 m_generation = 0;
     EditState m_state = EditState::Inactive;
     QVector<QVariant> m_buffer; // edit or insert buffer
+    int m_insertAt = -1;        // visible position of the row being inserted; -1 at the end
     QString m_filterText;
     RowFilter m_filter;
     bool m_filtered = false;
