@@ -170,8 +170,9 @@ TEST_F(GoodsList, EverySearchModeSendsItsFragmentWithTheQuoteDoubled)
     settle();
     EXPECT_EQ(lastCondition(), u"1=1 and a.levelcode like '001001%'"_qs);
     EXPECT_EQ(l.Edit1->text(), u"ab'c"_qs);
-    EXPECT_EQ(l.FDM_Master1.rowCount(),
-              count(u"select count(*) from v_aa_goodslist where levelcode like '001001%' and useflag = 0"_qs));
+    EXPECT_EQ(
+        l.FDM_Master1.rowCount(),
+        count(u"select count(*) from v_aa_goodslist where levelcode like '001001%' and useflag = 0"_qs));
     EXPECT_GT(l.FDM_Master1.rowCount(), 0);
     l.RadioButton3->click();
     settle();
@@ -183,7 +184,13 @@ TEST_F(GoodsList, RowsWithAPictureGetItsSmallCopyAndOthersCostNoRequest)
     attachPicture(2, u"{pic-2}.png"_qs);
     attachPicture(4, u"{pic-4}.png"_qs);
     open();
-    const QList<RequestJournal::Entry> files = sent(u"AA_GetFile"_qs);
+    // Goods 1 carries the demo attachments, its default picture among them.
+    QList<RequestJournal::Entry> files = sent(u"AA_GetFile"_qs);
+    const qsizetype all = files.size();
+    files.removeIf([this](const RequestJournal::Entry &e) {
+        return !member(e.body, u"fileuid"_qs).startsWith(u"s_{pic-"_qs);
+    });
+    EXPECT_EQ(all, 3);
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(lookuptest::members(files[0].body),
               (QStringList{u"loginflag=0"_qs, u"accountid="_qs + QString::number(session().AccountID),
@@ -194,7 +201,7 @@ TEST_F(GoodsList, RowsWithAPictureGetItsSmallCopyAndOthersCostNoRequest)
     ASSERT_TRUE(shown.loadFromData(cell(rowOf(2), "picfile").toByteArray()));
     EXPECT_EQ(shown.size(), QSize(40, 30));
     EXPECT_TRUE(cell(rowOf(4), "picfile").toByteArray().size() > 0);
-    EXPECT_TRUE(cell(rowOf(1), "picfile").isNull() || cell(rowOf(1), "picfile").toByteArray().isEmpty());
+    EXPECT_TRUE(cell(rowOf(3), "picfile").isNull() || cell(rowOf(3), "picfile").toByteArray().isEmpty());
 }
 
 TEST_F(GoodsList, WithoutAPictureColumnNoPictureIsAskedFor)
