@@ -5,6 +5,7 @@
 #include "core/WindowFactoryRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "tests/core/LookupTestSupport.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -306,15 +307,13 @@ TEST_F(GridCfgDialog, OpenGridCfgRefusesWithoutTheRightAndReportsARestore)
 
     session().RightDetail = u"0102603"_qs;
     messages.clear();
-    QTimer::singleShot(0, [this] {
-        auto *d = qobject_cast<TFrm_Clt_GridCfg *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        settle();
+    ModalDriver<TFrm_Clt_GridCfg> driver([](TFrm_Clt_GridCfg *d) {
         d->SpeedButton7->click();
         settle();
         d->BitBtn3->click();
     });
     EXPECT_TRUE(OpenGridCfg(kGrid));
+    EXPECT_EQ(driver.runs(), 1);
 }
 
 } // namespace
