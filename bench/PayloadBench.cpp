@@ -247,5 +247,3 @@ void BM_ReplyToTable(benchmark::State &state)
 }
 BENCHMARK(BM_ReplyToTable)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();
