@@ -83,34 +83,85 @@ FilterRow stateRow()
     return r;
 }
 
+// The rows both kinds of window have.
+FilterRow auditRow()
+{
+    return dateRow(0, u"审核时间：", "CheckBox2", "DateTimePicker3", "DateTimePicker4", "b.emp_date", true);
+}
+
+FilterRow writerRow()
+{
+    return staffRow(0, u"开单人：", "CheckBox5", "Box_KDR", "b.op_name",
+                    QStringLiteral("(loginflag_p=1 or loginflag_m=1) "));
+}
+
+FilterRow companyRow()
+{
+    return lookupRow(0, u"客户名称：", "CheckBox6", "Box_Company", "b.by_companyname", RowLookup::Two,
+                     "aa_company", "companyid");
+}
+
+FilterRow linkmanRow()
+{
+    return textRow(1, u"联系人：", "CheckBox8", "Edit5", "b.linkman");
+}
+
+FilterRow phoneRow()
+{
+    return textRow(1, u"联系电话：", "CheckBox15", "Edit3", "b.phone");
+}
+
+FilterRow addressRow()
+{
+    return textRow(1, u"地址：", "CheckBox9", "Edit4", "b.adr");
+}
+
+FilterRow salesmanRow()
+{
+    return staffRow(1, u"业务员：", "CheckBox11", "Box_YWY", "b.ywy_name", QStringLiteral("ywy_flag=1"));
+}
+
+FilterRow departmentRow()
+{
+    return lookupRow(1, u"业务部门：", "CheckBox12", "Box_Department", "b.department_name", RowLookup::One,
+                     "aa_department", "departmentid");
+}
+
+FilterRow chargeTypeRow()
+{
+    return lookupRow(1, u"收款方式：", "CheckBox13", "Box_SKFS", "b.skfs_name", RowLookup::One,
+                     "aa_chargetype", "chargetypeid");
+}
+
+FilterRow remarkRow()
+{
+    return textRow(1, u"备注：", "CheckBox14", "Edit1", "b.m_remark", 100);
+}
+
 QVector<FilterRow> salesRows()
 {
     return {
         dateRow(0, u"送货日期：", "CheckBox1", "DateTimePicker1", "DateTimePicker2", "b.billdate", false),
-        dateRow(0, u"审核时间：", "CheckBox2", "DateTimePicker3", "DateTimePicker4", "b.emp_date", true),
+        auditRow(),
         dateRow(0, u"作废时间：", "CheckBox3", "DateTimePicker5", "DateTimePicker6", "b.zf_date", true),
         textRow(0, u"送货单号：", "CheckBox4", "Edit2", "b.billcode"),
-        staffRow(0, u"开单人：", "CheckBox5", "Box_KDR", "b.op_name",
-                 QStringLiteral("(loginflag_p=1 or loginflag_m=1) ")),
-        lookupRow(0, u"客户名称：", "CheckBox6", "Box_Company", "b.by_companyname", RowLookup::Two,
-                  "aa_company", "companyid"),
+        writerRow(),
+        companyRow(),
         stateRow(),
-        textRow(1, u"联系人：", "CheckBox8", "Edit5", "b.linkman"),
-        textRow(1, u"联系电话：", "CheckBox15", "Edit3", "b.phone"),
-        textRow(1, u"地址：", "CheckBox9", "Edit4", "b.adr"),
+        linkmanRow(),
+        phoneRow(),
+        addressRow(),
         lookupRow(1, u"送货批号：", "CheckBox16", "Box_Batchno", "b.shph_name", RowLookup::One, "aa_batchno",
                   "batchnoid"),
         lookupRow(1, u"交货方式：", "CheckBox10", "Box_Deliverytype", "b.jhfs_name", RowLookup::One,
                   "aa_deliverytype", "deliverytypeid"),
         lookupRow(1, u"送货车号：", "CheckBox17", "Box_Carno", "b.shch_name", RowLookup::One, "aa_carno",
                   "carnoid"),
-        staffRow(1, u"业务员：", "CheckBox11", "Box_YWY", "b.ywy_name", QStringLiteral("ywy_flag=1")),
-        lookupRow(1, u"业务部门：", "CheckBox12", "Box_Department", "b.department_name", RowLookup::One,
-                  "aa_department", "departmentid"),
+        salesmanRow(),
+        departmentRow(),
         // The note's header carries its receipt type too: a ticked row filters on it.
-        lookupRow(1, u"收款方式：", "CheckBox13", "Box_SKFS", "b.skfs_name", RowLookup::One, "aa_chargetype",
-                  "chargetypeid"),
-        textRow(1, u"备注：", "CheckBox14", "Edit1", "b.m_remark", 100),
+        chargeTypeRow(),
+        remarkRow(),
         textRow(2, u"产品编号：", "CheckBox18", "Edit7", "a.tablecode", 100),
         textRow(2, u"产品名称：", "CheckBox25", "Edit8", "a.name", 100),
         textRow(2, u"规格型号：", "CheckBox19", "Edit6", "a.goodsmodal", 100),
@@ -121,27 +172,23 @@ QVector<FilterRow> chargeRows()
 {
     return {
         dateRow(0, u"收款日期：", "CheckBox1", "DateTimePicker1", "DateTimePicker2", "b.billdate", false),
-        dateRow(0, u"审核时间：", "CheckBox2", "DateTimePicker3", "DateTimePicker4", "b.emp_date", true),
+        auditRow(),
         textRow(0, u"收款单号：", "CheckBox4", "Edit2", "b.billcode"),
-        staffRow(0, u"开单人：", "CheckBox5", "Box_KDR", "b.op_name",
-                 QStringLiteral("(loginflag_p=1 or loginflag_m=1) ")),
-        lookupRow(0, u"客户名称：", "CheckBox6", "Box_Company", "b.by_companyname", RowLookup::Two,
-                  "aa_company", "companyid"),
+        writerRow(),
+        companyRow(),
         stateRow(),
-        textRow(1, u"联系人：", "CheckBox8", "Edit5", "b.linkman"),
-        textRow(1, u"联系电话：", "CheckBox15", "Edit3", "b.phone"),
-        textRow(1, u"地址：", "CheckBox9", "Edit4", "b.adr"),
+        linkmanRow(),
+        phoneRow(),
+        addressRow(),
         staffRow(1, u"主管：", "CheckBox16", "Box_ZG", "b.zg_name", QStringLiteral("zg_flag=1")),
         staffRow(1, u"会计：", "CheckBox10", "Box_KJ", "b.kj_name", QStringLiteral("kj_flag=1")),
         staffRow(1, u"收款人：", "CheckBox17", "Box_SKR", "b.skr_name", QStringLiteral("sk_flag=1")),
-        staffRow(1, u"业务员：", "CheckBox11", "Box_YWY", "b.ywy_name", QStringLiteral("ywy_flag=1")),
-        lookupRow(1, u"业务部门：", "CheckBox12", "Box_Department", "b.department_name", RowLookup::One,
-                  "aa_department", "departmentid"),
-        lookupRow(1, u"收款方式：", "CheckBox13", "Box_SKFS", "b.skfs_name", RowLookup::One, "aa_chargetype",
-                  "chargetypeid"),
+        salesmanRow(),
+        departmentRow(),
+        chargeTypeRow(),
         lookupRow(1, u"发票类别：", "CheckBox3", "Box_Invoice", "b.fplb_name", RowLookup::One, "aa_invoice",
                   "invoiceid"),
-        textRow(1, u"备注：", "CheckBox14", "Edit1", "b.m_remark", 100),
+        remarkRow(),
     };
 }
 } // namespace

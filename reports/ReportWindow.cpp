@@ -889,15 +889,7 @@ void ReportWindow::StartStatementExport(const QString &fileName)
         data->texts = readStatementTexts();
         data->kind = StatementKind;
     };
-    plan.work = [this, data, fileName] {
-        QString error;
-        const bool ok = StatementWorkbook::Write(*data, fileName, &error, [this](const QString &text) {
-            Synchronize([this, text] { ShowSharedWait(text, this); });
-        });
-        Synchronize([this, ok, error] {
-            StatementMessage = ok ? QStringLiteral("导出完成！") : QStringLiteral("导出失败！") + error;
-        });
-    };
+    plan.work = [this, data, fileName] { StatementExportWorker(*data, fileName); };
     plan.busyOff = [this] { ShowReportBusy(false, QString(), 0); };
     plan.after = [this] {
         Synchronize([this] {
@@ -906,6 +898,17 @@ void ReportWindow::StartStatementExport(const QString &fileName)
         });
     };
     RunWorker(this, std::move(plan));
+}
+
+void ReportWindow::StatementExportWorker(const StatementWorkbook::Data &data, const QString &fileName)
+{
+    QString error;
+    const bool ok = StatementWorkbook::Write(data, fileName, &error, [this](const QString &text) {
+        Synchronize([this, text] { ShowSharedWait(text, this); });
+    });
+    Synchronize([this, ok, error] {
+        StatementMessage = ok ? QStringLiteral("导出完成！") : QStringLiteral("导出失败！") + error;
+    });
 }
 
 void ReportWindow::ShowReportMessage(const QString &text)

@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "reports/ReportConditions.h"
 #include "reports/ReportWindowSpec.h"
+#include "reports/StatementWorkbook.h"
 
 #include <QHash>
 #include <QWidget>
@@ -123,6 +124,9 @@ public:
     void N11Click();
     void N21Click();
     void StartStatementExport(const QString &fileName);
+    // Worker thread: writes the workbook of the rows read at busy-on, with the progress texts
+    // in the wait window, and sets StatementMessage.
+    void StatementExportWorker(const StatementWorkbook::Data &data, const QString &fileName);
     void ShowReportMessage(const QString &text);
     // The save dialog of the workbook; tests put in their own (empty: the dialog).
     using StatementFileChooser = std::function<QString(QWidget *parent, const QString &proposedName)>;
