@@ -2,6 +2,9 @@
 
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
+#include "documents/DocumentsWindowFactories.h"
+#include "import/ImportWindowFactories.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
@@ -12,6 +15,7 @@
 #include "shell/TFrm_PC_UpdateVer.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_Welcome.h"
+#include "staff/StaffWindowFactories.h"
 
 #include <QVariantMap>
 
@@ -19,6 +23,10 @@ void RegisterClientWindows()
 {
     WindowFactoryRegistry &windows = WindowFactoryRegistry::instance();
     RegisterSettingsWindows(windows);
+    RegisterDocumentsWindows(windows);
+    RegisterMasterDataWindows(windows);
+    RegisterStaffWindows(windows);
+    RegisterImportWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),

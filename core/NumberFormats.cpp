@@ -143,10 +143,15 @@ QString AmountDigitBox(const QString &text, int position, int highest)
 
 QString AmtDigitAt(int position, double amount)
 {
+    return AmtDigitAt(position, amount, accountSettings().amtunit);
+}
+
+QString AmtDigitAt(int position, double amount, const QString &amtunit)
+{
     const QString t = AmountBoxText(amount);
     if (t.isEmpty())
         return QString();
-    return AmountDigitBox(accountSettings().amtunit + t, position, 13);
+    return AmountDigitBox(amtunit + t, position, 13);
 }
 
 void SetupNumberEdit(int kind, CurrencyEdit *edit)

@@ -49,6 +49,8 @@ QString FormatNumberPart(NumberPart part, int kind, double value);
 // positions, and amounts that do not write as plain digits (not finite, or too large)
 // give the empty text.
 QString AmtDigitAt(int position, double amount);
+// The same with the currency sign given (a settings snapshot taken elsewhere).
+QString AmtDigitAt(int position, double amount, const QString &amtunit);
 
 // The digit-box rule on an amount text t already written ("[sign]digits.dd", possibly
 // after a prefix): positions 0, 1 and 2 are the last, last-but-one and fourth-last

@@ -22,10 +22,19 @@ bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error)
 void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
                     const QString &fldname, const QString &sort, int curpage, const QString &condition)
 {
+    PackDataCounts counts;
+    SrvGetPackData(table, client, flag, tablename, fldname, sort, curpage, condition, counts);
+}
+
+void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
+                    const QString &fldname, const QString &sort, int curpage, const QString &condition,
+                    PackDataCounts &counts)
+{
     Session &s = session();
     table.close();
     s.DataPage = 0;
     s.DataCount = 0;
+    counts = {};
     try {
         ServerRequest request(Endpoint::AA_GetPackData);
         request.number(QStringLiteral("flag"), flag)
@@ -43,9 +52,9 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
         int page = 0;
         int count = 0;
         if (reply.readInt(QStringLiteral("datapage"), page))
-            s.DataPage = page;
+            s.DataPage = counts.pages = page;
         if (reply.readInt(QStringLiteral("datacount"), count))
-            s.DataCount = count;
+            s.DataCount = counts.rows = count;
     } catch (...) {
         table.close();
     }

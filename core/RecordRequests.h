@@ -11,6 +11,17 @@ class MemTable;
 void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
                     const QString &fldname, const QString &sort, int curpage, const QString &condition);
 
+// The page and row counts of one read, for a caller whose reads may overlap another
+// window's (the session's DataPage and DataCount belong to whichever read ended last).
+struct PackDataCounts
+{
+    int pages = 0;
+    int rows = 0;
+};
+void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
+                    const QString &fldname, const QString &sort, int curpage, const QString &condition,
+                    PackDataCounts &counts);
+
 // Loads a decoded datacontent stream into the table, on its first row; false (table
 // closed) when the stream is empty or bad.
 bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error = nullptr);

@@ -17,3 +17,19 @@ void WorkerDialog::closeEvent(QCloseEvent *event)
         return;
     QDialog::closeEvent(event);
 }
+
+void WorkerDialog::doneWhenIdle(int result)
+{
+    WorkerRegistry &registry = WorkerRegistry::instance();
+    if (!registry.isBusy(this)) {
+        QDialog::done(result);
+        return;
+    }
+    disconnect(m_idleClose);
+    m_idleClose = connect(&registry, &WorkerRegistry::workerFinished, this, [this, result] {
+        if (WorkerRegistry::instance().isBusy(this))
+            return;
+        disconnect(m_idleClose);
+        QDialog::done(result);
+    });
+}

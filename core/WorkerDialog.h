@@ -10,9 +10,16 @@ class WorkerDialog : public QDialog
 public:
     using QDialog::QDialog;
 
+    // Ends the dialog with the result as soon as none of its workers runs any more (at once
+    // when none does). For a worker's last step: its own thread still counts as running.
+    void doneWhenIdle(int result);
+
 public Q_SLOTS:
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QMetaObject::Connection m_idleClose;
 };

@@ -3,6 +3,7 @@
 #include "platform/json/JsonReader.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
+#include "server/OfficeGuard.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerEndpoints.h"
 #include "server/SitePaths.h"
@@ -318,11 +319,13 @@ DeliveryServer::Outcome DeliveryServer::getPackData(const JsonValue &request)
         return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
 
     QString why;
-    const std::optional<SqlTranslator::Read> read =
-        m_sql.translateRead({textKey(request, "tablename"), textKey(request, "fldname"),
-                             textKey(request, "condition"), textKey(request, "sort")},
-                            &why);
+    const SqlTranslator::ReadFragments fragments{textKey(request, "tablename"), textKey(request, "fldname"),
+                                                 textKey(request, "condition"), textKey(request, "sort")};
+    std::optional<SqlTranslator::Read> read = m_sql.translateRead(fragments, &why);
     if (!read)
+        return refuse(why);
+    // Another operator's private notes never leave the server.
+    if (!OfficeGuard::filterRead(fragments, *read, intKey(request, "opid", 0).value_or(0), &why))
         return refuse(why);
     const qint64 top = read->top;
     const QString rows = read->rows();

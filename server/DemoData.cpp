@@ -1,5 +1,9 @@
 #include "server/DemoData.h"
 
+#include "core/CalcSaleLine.h"
+#include "core/SaleLine.h"
+#include "core/SaleLineSettings.h"
+
 #include "server/PasswordHash.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
@@ -185,12 +189,12 @@ struct Category
 
 // Level codes: two digits per level, so a parent's code is a prefix of its children's.
 const Category kGoodsTypes[] = {
-    {"01", "饮料", "YL"},         {"0101", "碳酸饮料", "TSYL"}, {"0102", "茶饮料", "CYL"},
-    {"0103", "饮用水", "YYS"},    {"02", "食品", "SP"},         {"0201", "饼干糕点", "BGGD"},
-    {"0202", "方便食品", "FBSP"}, {"0203", "糖果", "TG"},       {"03", "粮油调味", "LYDW"},
-    {"0301", "食用油", "SYY"},    {"0302", "调味品", "DWP"},    {"04", "日用百货", "RYBH"},
-    {"0401", "纸品", "ZP"},       {"0402", "洗护用品", "XHYP"}, {"05", "办公文具", "BGWJ"},
-    {"0501", "书写工具", "SXGJ"}, {"0502", "纸本", "ZB"},
+    {"001", "饮料", "YL"},          {"001001", "碳酸饮料", "TSYL"}, {"001002", "茶饮料", "CYL"},
+    {"001003", "饮用水", "YYS"},    {"002", "食品", "SP"},          {"002001", "饼干糕点", "BGGD"},
+    {"002002", "方便食品", "FBSP"}, {"002003", "糖果", "TG"},       {"003", "粮油调味", "LYDW"},
+    {"003001", "食用油", "SYY"},    {"003002", "调味品", "DWP"},    {"004", "日用百货", "RYBH"},
+    {"004001", "纸品", "ZP"},       {"004002", "洗护用品", "XHYP"}, {"005", "办公文具", "BGWJ"},
+    {"005001", "书写工具", "SXGJ"}, {"005002", "纸本", "ZB"},
 };
 
 struct GoodsLine
@@ -204,23 +208,24 @@ struct GoodsLine
 };
 
 const GoodsLine kGoods[] = {
-    {"0101", "瓶", "330ml罐装|500ml瓶装|2L瓶装", 2.5, "可乐|柠檬汽水|橙味汽水|苏打水|姜汁汽水",
+    {"001001", "瓶", "330ml罐装|500ml瓶装|2L瓶装", 2.5, "可乐|柠檬汽水|橙味汽水|苏打水|姜汁汽水",
      "KL|NMQS|CWQS|SDS|JZQS"},
-    {"0102", "瓶", "250ml利乐包|500ml瓶装|1L瓶装", 3, "冰红茶|绿茶|乌龙茶|茉莉花茶|柠檬茶",
+    {"001002", "瓶", "250ml利乐包|500ml瓶装|1L瓶装", 3, "冰红茶|绿茶|乌龙茶|茉莉花茶|柠檬茶",
      "BHC|LC|WLC|MLHC|NMC"},
-    {"0103", "瓶", "350ml|550ml|1.5L|5L桶装", 1.5, "纯净水|矿泉水|天然山泉水|弱碱性水", "CJS|KQS|TRSQS|RJXS"},
-    {"0201", "袋", "100g|200g|400g礼盒", 4.5, "苏打饼干|夹心饼干|蛋黄派|威化饼干|曲奇饼干",
+    {"001003", "瓶", "350ml|550ml|1.5L|5L桶装", 1.5, "纯净水|矿泉水|天然山泉水|弱碱性水",
+     "CJS|KQS|TRSQS|RJXS"},
+    {"002001", "袋", "100g|200g|400g礼盒", 4.5, "苏打饼干|夹心饼干|蛋黄派|威化饼干|曲奇饼干",
      "SDBG|JXBG|DHP|WHBG|QQBG"},
-    {"0202", "包", "单包|五连包|桶装", 3.5, "红烧牛肉面|酸菜牛肉面|鲜虾鱼板面|自热米饭",
+    {"002002", "包", "单包|五连包|桶装", 3.5, "红烧牛肉面|酸菜牛肉面|鲜虾鱼板面|自热米饭",
      "HSNRM|SCNRM|XXYBM|ZRMF"},
-    {"0203", "袋", "50g|150g|500g", 5, "奶糖|水果硬糖|薄荷糖|巧克力", "NT|SGYT|BHT|QKL"},
-    {"0301", "桶", "900ml|1.8L|5L", 18, "花生油|大豆油|菜籽油|玉米油", "HSY|DDY|CZY|YMY"},
-    {"0302", "瓶", "500ml|800ml|1.9L", 6.8, "生抽酱油|老抽酱油|香醋|蚝油|料酒|芝麻油",
+    {"002003", "袋", "50g|150g|500g", 5, "奶糖|水果硬糖|薄荷糖|巧克力", "NT|SGYT|BHT|QKL"},
+    {"003001", "桶", "900ml|1.8L|5L", 18, "花生油|大豆油|菜籽油|玉米油", "HSY|DDY|CZY|YMY"},
+    {"003002", "瓶", "500ml|800ml|1.9L", 6.8, "生抽酱油|老抽酱油|香醋|蚝油|料酒|芝麻油",
      "SCJY|LCJY|XC|HY|LJ|ZMY"},
-    {"0401", "包", "单包|10包装|整箱", 3, "抽纸|卷纸|手帕纸|湿巾", "CZ|JZ|SPZ|SJ"},
-    {"0402", "瓶", "200ml|500ml|1L", 12.5, "洗发水|沐浴露|洗衣液|洗洁精|护手霜", "XFS|MYL|XYY|XJJ|HSS"},
-    {"0501", "支", "黑色|蓝色|红色", 1.5, "中性笔|圆珠笔|铅笔|记号笔|荧光笔", "ZXB|YZB|QB|JHB|YGB"},
-    {"0502", "本", "A5|B5|A4", 4, "笔记本|作业本|便利贴|复印纸", "BJB|ZYB|BLT|FYZ"},
+    {"004001", "包", "单包|10包装|整箱", 3, "抽纸|卷纸|手帕纸|湿巾", "CZ|JZ|SPZ|SJ"},
+    {"004002", "瓶", "200ml|500ml|1L", 12.5, "洗发水|沐浴露|洗衣液|洗洁精|护手霜", "XFS|MYL|XYY|XJJ|HSS"},
+    {"005001", "支", "黑色|蓝色|红色", 1.5, "中性笔|圆珠笔|铅笔|记号笔|荧光笔", "ZXB|YZB|QB|JHB|YGB"},
+    {"005002", "本", "A5|B5|A4", 4, "笔记本|作业本|便利贴|复印纸", "BJB|ZYB|BLT|FYZ"},
 };
 
 struct GoodsRow
@@ -237,9 +242,9 @@ struct GoodsRow
 };
 
 const Category kCompanyTypes[] = {
-    {"01", "超市", "CS"},
-    {"02", "餐饮", "CY"},
-    {"03", "单位客户", "DWKH"},
+    {"001", "超市", "CS"},
+    {"002", "餐饮", "CY"},
+    {"003", "单位客户", "DWKH"},
 };
 
 struct Customer
@@ -257,17 +262,17 @@ struct Customer
 
 // One name holds a single quote on purpose: conditions must double it.
 const Customer kCustomers[] = {
-    {"01", "华联超市（朝阳店）", "HLCS（CYD）", "张伟", "010-65001234", "北京市朝阳区建国路88号", "朝阳区",
+    {"001", "华联超市（朝阳店）", "HLCS（CYD）", "张伟", "010-65001234", "北京市朝阳区建国路88号", "朝阳区",
      1.0, 0},
-    {"01", "好邻居便利店", "HLJBLD", "李娜", "010-62223344", "北京市海淀区中关村大街27号", "海淀区", 1.0, 0},
-    {"01", "家家福超市", "JJFCS", "孙丽", "010-84567788", "北京市东城区和平里北街6号", "东城区", 0.98, 1},
-    {"02", "老王川菜馆", "LWCCG", "王强", "010-67891122", "北京市丰台区南三环西路16号", "丰台区", 0.95, 1},
-    {"02", "金鼎酒楼", "JDJL", "赵敏", "010-88776655", "北京市西城区西单北大街120号", "西城区", 0.95, 2},
-    {"02", "O'Brien西餐厅", "O'BrienXCT", "Tom O'Brien", "010-64321098", "北京市朝阳区三里屯路19号", "朝阳区",
-     1.0, 0},
-    {"03", "城南第一中学食堂", "CNDYZXST", "刘洋", "010-83335566", "北京市大兴区兴华大街二段3号", "大兴区",
+    {"001", "好邻居便利店", "HLJBLD", "李娜", "010-62223344", "北京市海淀区中关村大街27号", "海淀区", 1.0, 0},
+    {"001", "家家福超市", "JJFCS", "孙丽", "010-84567788", "北京市东城区和平里北街6号", "东城区", 0.98, 1},
+    {"002", "老王川菜馆", "LWCCG", "王强", "010-67891122", "北京市丰台区南三环西路16号", "丰台区", 0.95, 1},
+    {"002", "金鼎酒楼", "JDJL", "赵敏", "010-88776655", "北京市西城区西单北大街120号", "西城区", 0.95, 2},
+    {"002", "O'Brien西餐厅", "O'BrienXCT", "Tom O'Brien", "010-64321098", "北京市朝阳区三里屯路19号",
+     "朝阳区", 1.0, 0},
+    {"003", "城南第一中学食堂", "CNDYZXST", "刘洋", "010-83335566", "北京市大兴区兴华大街二段3号", "大兴区",
      0.9, 2},
-    {"03", "星光科技有限公司", "XGKJYXGS", "陈静", "010-58889900", "北京市昌平区回龙观东大街338号", "昌平区",
+    {"003", "星光科技有限公司", "XGKJYXGS", "陈静", "010-58889900", "北京市昌平区回龙观东大街338号", "昌平区",
      0.92, 3},
 };
 
@@ -379,10 +384,13 @@ constexpr int kSalesmen[] = {6, 7};
 // ---------------------------------------------------------------------------------------
 // Bills
 
-struct SaleLine
+struct DemoSaleLine
 {
     int goodsid;
     double qty;
+    double d_weight = 0;         // unit weight, for notes priced by weight
+    const char *goodsmodal = ""; // the size written on the line, for notes priced by area
+    double fuserdef1 = 0;        // the pieces per pack of notes priced by formula
 };
 
 struct Sale
@@ -392,8 +400,15 @@ struct Sale
     int state;
     bool roundOff; // the odd fraction taken off as discount
     double taxrate;
-    std::initializer_list<SaleLine> lines;
+    std::initializer_list<DemoSaleLine> lines;
+    // The amount basis the lines were computed with (the account set's calcflag then):
+    // 0 quantity, 1 total weight, 2 area from the size, 3 the formula of kDemoAmountFormula.
+    int calcflag = 0;
+    const char *remark = nullptr;
 };
+
+const char kDemoAreaFormula[] = "规格尺寸/1000000";
+const char kDemoAmountFormula[] = "数量*参数1*单价";
 
 const Sale kSales[] = {
     {1, 1, 1, false, 0, {{1, 24}, {6, 12}, {16, 10}}},
@@ -408,6 +423,10 @@ const Sale kSales[] = {
     {11, 1, 1, false, 0, {{13, 48}, {18, 24}}},
     {12, 0, 0, false, 0, {{112, 3}}},
     {12, 5, 2, false, 0, {{125, 6}, {126, 6}}},
+    // Lines priced by weight, by area and by formula, so each amount basis has lines to show.
+    {20, 2, 0, false, 0, {{61, 30, 0.55}, {65, 20, 1.25}}, 1, "按重量计价"},
+    {21, 8, 0, false, 0.13, {{70, 10, 0, "1200*600"}, {72, 25, 0, "600*600"}, {74, 4}}, 2, "按面积计价"},
+    {22, 7, 0, false, 0, {{88, 5, 0, "", 12}, {91, 3, 0, "", 24}}, 3, "按箱计价"},
 };
 static_assert(std::size(kSales) == DemoData::kSaleCount);
 const char kTypedCustomer[] = "散客（王先生）";
@@ -464,7 +483,7 @@ QHash<QString, qint64> insertCategories(QSqlDatabase &db, const QString &table, 
     QHash<QString, qint64> ids;
     for (const Category *c = first; c != last; ++c) {
         const QString code = QString::fromLatin1(c->levelcode);
-        const qint64 parent = code.size() > 2 ? ids.value(code.left(code.size() - 2)) : -1;
+        const qint64 parent = code.size() > 3 ? ids.value(code.left(code.size() - 3)) : -1;
         ids.insert(code, insertRow(db, table,
                                    {{QStringLiteral("parentid"), parent},
                                     {QStringLiteral("name"), utf8(c->name)},
@@ -739,7 +758,7 @@ std::vector<GoodsRow> insertGoods(QSqlDatabase &db, const ServerSettings &settin
                 g.goodsmodal = specs[s];
                 g.unit = utf8(line.unit);
                 g.barcode = ean13(QStringLiteral("690%1").arg(100000 + n * 37, 9, 10, QChar(u'0')));
-                g.store = levelcode < QLatin1String("04") ? utf8("一号仓库") : utf8("二号仓库");
+                g.store = levelcode < QLatin1String("004") ? utf8("一号仓库") : utf8("二号仓库");
                 g.prices[0] = cents(line.price * (1 + 0.9 * s) + (n % 7) * 0.1);
                 const double factors[] = {0.98, 0.95, 0.92, 0.9, 0.85};
                 for (int p = 0; p < 5; ++p)
@@ -844,14 +863,39 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
 
         QList<Row> lines;
         double totalqty = 0, totaltax = 0, totalamt = 0, totalcost = 0, totalprofit = 0;
-        for (const SaleLine &l : sale.lines) {
+        double totalweight = 0, totalmarea = 0;
+        for (const DemoSaleLine &l : sale.lines) {
             const GoodsRow &g = goods[l.goodsid - 1];
             const double price = g.prices[level];
-            const double newprice = cents(price * disc);
-            const double net = cents(l.qty * newprice);
-            const double tax = net * sale.taxrate;
-            const double amt = net + tax;
-            const double cost = cents(l.qty * g.costprice);
+            double newprice = cents(price * disc);
+            double net = cents(l.qty * newprice);
+            double tax = net * sale.taxrate;
+            double amt = net + tax;
+            double cost = cents(l.qty * g.costprice);
+            SaleLine calc;
+            if (sale.calcflag != 0) {
+                // The other bases through the client's own line calculation.
+                SaleLineSettings settings;
+                settings.calcflag = sale.calcflag;
+                settings.modalcalc = utf8(kDemoAreaFormula);
+                settings.definecalc0 = utf8(kDemoAmountFormula);
+                settings.amtunit = amtunit;
+                calc.qty = l.qty;
+                calc.price = price;
+                calc.disc = disc;
+                calc.taxrate = sale.taxrate;
+                calc.d_weight = l.d_weight;
+                calc.costprice = g.costprice;
+                calc.goodsmodal = *l.goodsmodal ? utf8(l.goodsmodal) : g.goodsmodal;
+                calc.fuserdef[0] = l.fuserdef1;
+                CalcSaleLine(calc, settings);
+                newprice = calc.newprice;
+                tax = calc.taxamt;
+                amt = calc.amt;
+                cost = calc.costamt;
+                totalweight += calc.t_weight;
+                totalmarea += calc.t_marea;
+            }
             Row line = {{QStringLiteral("goodsid"), l.goodsid},
                         {QStringLiteral("tablecode"), g.tablecode},
                         {QStringLiteral("name"), g.name},
@@ -872,6 +916,16 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
                         {QStringLiteral("amt"), amt},
                         {QStringLiteral("costamt"), cost},
                         {QStringLiteral("profit"), amt - cost}};
+            if (sale.calcflag != 0) {
+                line.append({QStringLiteral("d_weight"), calc.d_weight});
+                line.append({QStringLiteral("t_weight"), calc.t_weight});
+                line.append({QStringLiteral("d_marea"), calc.d_marea});
+                line.append({QStringLiteral("t_marea"), calc.t_marea});
+                line.append({QStringLiteral("fuserdef1"), calc.fuserdef[0]});
+                for (auto &cell : line)
+                    if (cell.first == QLatin1String("goodsmodal"))
+                        cell.second = calc.goodsmodal;
+            }
             addDigits(line, amtunit, amt);
             lines.append(line);
             totalqty += l.qty;
@@ -899,8 +953,12 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
                     {QStringLiteral("zg_name"), supervisorName()},
                     {QStringLiteral("ywy_name"), salesman},
                     {QStringLiteral("department_name"), salesDepartment()},
-                    {QStringLiteral("m_remark"), sale.state == 2 ? utf8("客户取消订单") : utf8("货到付款")},
+                    {QStringLiteral("m_remark"), sale.remark       ? utf8(sale.remark)
+                                                 : sale.state == 2 ? utf8("客户取消订单")
+                                                                   : utf8("货到付款")},
                     {QStringLiteral("totalqty"), totalqty},
+                    {QStringLiteral("totalweight"), totalweight},
+                    {QStringLiteral("totalmarea"), totalmarea},
                     {QStringLiteral("totaltaxamt"), totaltax},
                     {QStringLiteral("totalamt"), totalamt},
                     {QStringLiteral("totalcostamt"), totalcost},

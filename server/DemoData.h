@@ -23,7 +23,7 @@ public:
 
     static constexpr int kGoodsCount = 169;
     static constexpr int kCustomerCount = 8;
-    static constexpr int kSaleCount = 12;
+    static constexpr int kSaleCount = 15;
     static constexpr int kChargeCount = 3;
     static constexpr int kAdminId = 1;    // staffid of the administrator
     static constexpr int kOperatorId = 2; // staffid of the ordinary operator

@@ -3,6 +3,9 @@
 #include "server/BillNumbers.h"
 #include "server/ChangeSet.h"
 #include "server/EndpointContext.h"
+#include "server/LogEndpoints.h"
+#include "server/MasterDataRules.h"
+#include "server/OfficeGuard.h"
 #include "server/SqlTokenizer.h"
 #include "server/SqlTranslator.h"
 
@@ -201,7 +204,8 @@ EndpointOutcome RecordEndpoints::insert1(const JsonValue &request)
     in.table = EndpointContext::text(request, "tbname");
     in.columns = EndpointContext::text(request, "fldname");
     in.values = EndpointContext::text(request, "fldcontent");
-    in.condition = EndpointContext::text(request, "condition");
+    in.condition =
+        OfficeGuard::scopeDuplicateTest(in.table, EndpointContext::text(request, "condition"), *opId);
     in.repeat = EndpointContext::text(request, "repeat");
     in.numbered = *billflag == 1 && codeKind(in.table, *billid);
     in.kind = *billid;
@@ -215,19 +219,29 @@ EndpointOutcome RecordEndpoints::insert1(const JsonValue &request)
 EndpointOutcome RecordEndpoints::update1(const JsonValue &request)
 {
     QString why;
-    if (!updateRecord(EndpointContext::text(request, "tbname"), EndpointContext::text(request, "fldcontent"),
-                      EndpointContext::text(request, "checkid"), EndpointContext::text(request, "checkfld"),
-                      EndpointContext::text(request, "condition"), QString(), &why))
+    const QString table = EndpointContext::text(request, "tbname");
+    const qint64 opId = EndpointContext::whole(request, "opid", 0).value_or(0);
+    if (!updateRecord(
+            table, EndpointContext::text(request, "fldcontent"), EndpointContext::text(request, "checkid"),
+            OfficeGuard::scopeDuplicateTest(table, EndpointContext::text(request, "checkfld"), opId),
+            EndpointContext::text(request, "condition"), QString(), &why))
         return EndpointContext::message(why, false);
     return EndpointContext::message(QString(), true);
 }
 
 EndpointOutcome RecordEndpoints::delete1(const JsonValue &request)
 {
+    // The log is the server's own: its rows go only through the log's own delete.
+    if (LogEndpoints::isLogTable(EndpointContext::text(request, "tbname")))
+        return LogEndpoints::deleteRows(m_context, request);
     QString why;
-    const std::optional<QString> sql = m_context.sql().deleteStatement(
-        EndpointContext::text(request, "tbname"), EndpointContext::text(request, "condition"), &why);
-    if (!sql || !m_context.execFragment(*sql, {}, &why))
+    const QString table = EndpointContext::text(request, "tbname");
+    const std::optional<QString> sql =
+        m_context.sql().deleteStatement(table, EndpointContext::text(request, "condition"), &why);
+    if (!sql)
+        return EndpointContext::message(why, false);
+    const MasterDataRules rules = MasterDataRules::beforeDelete(m_context, table);
+    if (!m_context.execFragment(*sql, {}, &why) || rules.afterDelete(&why))
         return EndpointContext::message(why, false);
     return EndpointContext::message(QString(), true);
 }
@@ -298,5 +312,7 @@ EndpointOutcome RecordEndpoints::editMulit(const JsonValue &request)
     for (const ChangeSet::Table &t : *details)
         if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{QLatin1String(kind->owner), id}, &why))
             return EndpointContext::refused(mulitResult(why, 0));
+    if (table == u"aa_goods" && MasterDataRules::goodsPriceRefusal(m_context, id, &why))
+        return EndpointContext::refused(mulitResult(why, 0));
     return EndpointContext::done(mulitResult(QString(), id));
 }

@@ -2,10 +2,14 @@
 
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
+#include "server/InputDataEndpoints.h"
 #include "server/LoginEndpoints.h"
+#include "server/OfficeGuard.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
 #include "server/SettingsEndpoints.h"
+#include "server/StaffEndpoints.h"
+#include "server/StaffGuard.h"
 #include "server/TreeEndpoints.h"
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
@@ -16,7 +20,9 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_bills(std::make_unique<BillEndpoints>(m_context)),
       m_files(std::make_unique<FileEndpoints>(m_context)),
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
-      m_print(std::make_unique<PrintEndpoints>(m_context))
+      m_print(std::make_unique<PrintEndpoints>(m_context)),
+      m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
+      m_staff(std::make_unique<StaffEndpoints>(m_context))
 {
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
@@ -25,6 +31,12 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_files->addTo(m_handlers);
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
+    m_inputData->addTo(m_handlers);
+    m_staff->addTo(m_handlers);
+    // Last: the rules on staff, rights, departments, notices and notes hold whichever
+    // endpoint writes.
+    StaffGuard::guard(m_context, m_handlers);
+    OfficeGuard::guard(m_context, m_handlers);
 }
 
 ServerEndpoints::~ServerEndpoints() = default;

@@ -7,13 +7,15 @@
 
 class BillEndpoints;
 class FileEndpoints;
+class InputDataEndpoints;
 class LoginEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class SettingsEndpoints;
+class StaffEndpoints;
 class TreeEndpoints;
 
-// The endpoints of the login, record, bill, file, settings and print groups, by name,
+// The endpoints of the login, record, bill, file, settings, print and import groups, by name,
 // on one database connection. The server runs each handler inside the request's
 // transaction.
 class ServerEndpoints
@@ -38,5 +40,7 @@ private:
     std::unique_ptr<FileEndpoints> m_files;
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
+    std::unique_ptr<InputDataEndpoints> m_inputData;
+    std::unique_ptr<StaffEndpoints> m_staff;
     EndpointHandlers m_handlers;
 };

@@ -11,8 +11,8 @@ namespace {
 const QString kBadRequest = QStringLiteral("请求格式错误！");
 // The code the client's duplicate test names when it wants none.
 const QString kNoCode = QStringLiteral("zqv2020");
-constexpr int kLevelDigits = 2;
-constexpr int kMaxChildren = 99;
+constexpr int kLevelDigits = 3;
+constexpr int kMaxChildren = 999;
 
 QString keyOf(const QString &table)
 {

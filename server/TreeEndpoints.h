@@ -8,7 +8,7 @@ class EndpointContext;
 
 // The category trees' writes (AA_Tree1/) on aa_goodstype and aa_companytype: insert a
 // category (treeflag "0"), change one (treeflag "1"), delete them all (treeflag "2").
-// The server keeps levelcode: the parent's level code followed by two digits of the
+// The server keeps levelcode: the parent's level code followed by three digits of the
 // category's own place among its siblings, so that a subtree's codes share its prefix.
 // A category saved without a code gets its level code as its code.
 class TreeEndpoints

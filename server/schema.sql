@@ -412,7 +412,7 @@ create table aa_house (
 ---------------------------------------------------------------------------------------------
 
 -- Goods categories: a tree through parentid (-1 at the top); levelcode is the parent's
--- level code followed by two digits of the category's own, so a subtree is a prefix.
+-- level code followed by three digits of the category's own, so a subtree is a prefix.
 create table aa_goodstype (
     goodstypeid integer primary key,
     parentid integer not null default -1,
@@ -849,13 +849,15 @@ left join aa_staff u on u.staffid = s.updateopid;
 
 -- An operator as the login sees him: the columns of the login dialog's operator list and
 -- the values the login reply sends. rightname is the role text, rightdetail the granted
--- codes joined with ","; the department and print way are 0 and '' when there is none.
+-- codes joined with "," (only whole seven-character codes, so that no code can be read out
+-- of two neighbours); the department and print way are 0 and '' when there is none.
 create view v_aa_stafflogin as
 select s.staffid, s.tablecode, s.name, s.namecode, d.name as by_department, s.gly_flag,
     s.useflag, s.loginflag_p, s.loginflag_m,
     case when s.gly_flag = 1 then '管理员权限' else '操作员权限' end as rightname,
     coalesce((select group_concat(a.tablecode, ',') from xt_authoritydetail a
-              where a.staffid = s.staffid), '') as rightdetail,
+              where a.staffid = s.staffid and length(a.tablecode) = 7
+                and a.tablecode not glob '*[^0-9A-Za-z]*'), '') as rightdetail,
     s.idlemin as leavemin,
     coalesce(d.departmentid, 0) as departmentid,
     coalesce(d.name, '') as departmentname,

@@ -3,6 +3,7 @@
 #include "core/ChineseAmount.h"
 #include "core/Clock.h"
 #include "core/ColumnSettings.h"
+#include "core/GridStateImages.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
 #include "platform/data/LocalDatabase.h"
@@ -181,6 +182,7 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
     if (!Clt_DM1) {
         Clt_DM1 = this;
         SetColumnSettingsTables(&FDM_GridCfg, &NHP_GridCfg, &FDM_LabelCfg, &NHP_LabelCfg);
+        SetGridStateImages(cxImgs_BillStatus, cxImgs_PrintStatus, cxImgs_BillSource);
     }
 
     ExportKeyField.clear();

@@ -360,6 +360,35 @@ bool MemTable::edit()
 
 void MemTable::post()
 {
+    if (m_state != EditState::Insert && m_state != EditState::Edit)
+        return;
+    if (m_posting) {
+        // A handler stores the row itself; the handlers around it still run once.
+        storeBuffer();
+        m_storedByHandler = true;
+        return;
+    }
+    if (m_hooks.beforePost) {
+        m_posting = true;
+        m_storedByHandler = false;
+        m_hooks.beforePost(*this);
+        m_posting = false;
+        if (m_state == EditState::Insert || m_state == EditState::Edit)
+            storeBuffer();
+        else if (!m_storedByHandler)
+            return; // the handler cancelled the row
+    } else {
+        storeBuffer();
+    }
+    if (m_hooks.afterPost) {
+        m_posting = true;
+        m_hooks.afterPost(*this);
+        m_posting = false;
+    }
+}
+
+void MemTable::storeBuffer()
+{
     if (m_state == EditState::Insert) {
         const int r = addLoadedRow();
         m_rowState[size_t(r)] = RowState::Inserted;
@@ -409,6 +438,11 @@ bool MemTable::deleteRow()
         m_cur = std::max(0, int(m_view.size()) - 1);
     m_eof = m_view.empty();
     m_bof = m_view.empty();
+    if (m_hooks.afterDelete && !m_posting) {
+        m_posting = true;
+        m_hooks.afterDelete(*this);
+        m_posting = false;
+    }
     return true;
 }
 
@@ -454,6 +488,20 @@ MemTable::RowState MemTable::rowState(int visibleRow) const
     return m_rowState[size_t(m_view[size_t(visibleRow)])];
 }
 
+void MemTable::takeRows(MemTable &&other)
+{
+    if (&other == this)
+        return;
+    const quint64 generation = std::max(m_generation, other.m_generation);
+    Hooks hooks = std::move(m_hooks);
+    *this = std::move(other);
+    m_hooks = std::move(hooks);
+    m_posting = false;
+    m_generation = generation + 1;
+    other = MemTable();
+    other.m_generation = generation + 1;
+}
+
 void MemTable::commitChanges()
 {
     if (m_state == EditState::Edit || m_state == EditState::Insert)
@@ -470,7 +518,9 @@ void MemTable::commitChanges()
     const int cur = m_cur;
     const bool active = m_active;
     const quint64 generation = m_generation;
+    Hooks hooks = std::move(m_hooks);
     *this = std::move(kept);
+    m_hooks = std::move(hooks);
     m_generation = generation + 1;
     m_active = active;
     m_state = active ? EditState::Browse : EditState::Inactive;

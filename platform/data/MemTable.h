@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,19 @@ public:
     void cancel();
     bool deleteRow();
 
+    // Handlers of the table's owner, kept across loads, commits and takeRows. The
+    // before-post handler runs when an edited or inserted row is about to be stored, with
+    // the row still in its edit state, so it can set fields; the after-post handler runs once
+    // the row is stored, the after-delete handler once a row is deleted.
+    using RowHandler = std::function<void(MemTable &table)>;
+    void setBeforePost(RowHandler handler) { m_hooks.beforePost = std::move(handler); }
+    void setAfterPost(RowHandler handler) { m_hooks.afterPost = std::move(handler); }
+    void setAfterDelete(RowHandler handler) { m_hooks.afterDelete = std::move(handler); }
+
+    // Takes over structure, rows, changes and cursor of a table filled elsewhere (a
+    // worker's detached read), leaving that one closed. Readers see fresh storage rows.
+    void takeRows(MemTable &&other);
+
     // Change log
     int changeCount() const;
     struct Change
@@ -125,6 +139,7 @@ private:
     QVector<QVariant> rowValues(int storageRow) const;
     void resetCursor();
     void rebuildNameIndex();
+    void storeBuffer();
 
     QVector<MemColumn> m_columns;
     QHash<QString, int> m_nameIndex; // lower-case name -> column
@@ -140,4 +155,13 @@ private:
     quint64 m_generation = 0;
     EditState m_state = EditState::Inactive;
     QVector<QVariant> m_buffer; // edit or insert buffer
+    struct Hooks
+    {
+        RowHandler beforePost;
+        RowHandler afterPost;
+        RowHandler afterDelete;
+    };
+    Hooks m_hooks;
+    bool m_posting = false;         // a handler's own post does not run the handlers again
+    bool m_storedByHandler = false; // the before-post handler stored the row itself
 };

@@ -278,6 +278,16 @@ void DataGrid::focusFirstRow()
     scrollToTop();
 }
 
+void DataGrid::postEditor()
+{
+    if (state() != QAbstractItemView::EditingState || !currentIndex().isValid())
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);

@@ -60,6 +60,10 @@ public:
     // The table's rows changed (rows added, removed or rewritten): show them again.
     void refresh();
 
+    // Writes an open cell editor's value into the table and closes the editor.
+    void postEditor();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
     // Rows
     int recordCount() const;     // data rows shown, group rows not counted
     int currentTableRow() const; // -1 when none

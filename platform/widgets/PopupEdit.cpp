@@ -60,13 +60,25 @@ void PopupEdit::setText(const QString &text)
 
 void PopupEdit::setReadOnly(bool readOnly)
 {
-    m_edit->setReadOnly(readOnly);
+    m_readOnly = readOnly;
+    m_edit->setReadOnly(readOnly || m_textReadOnly);
     m_button->setEnabled(!readOnly);
 }
 
 bool PopupEdit::isReadOnly() const
 {
-    return m_edit->isReadOnly();
+    return m_readOnly;
+}
+
+void PopupEdit::setTextReadOnly(bool readOnly)
+{
+    m_textReadOnly = readOnly;
+    m_edit->setReadOnly(readOnly || m_readOnly);
+}
+
+bool PopupEdit::isTextReadOnly() const
+{
+    return m_textReadOnly;
 }
 
 void PopupEdit::setPlaceholderText(const QString &text)

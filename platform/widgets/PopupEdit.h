@@ -22,8 +22,12 @@ public:
     void setText(const QString &text);
     qint64 tag() const { return m_tag; }
     void setTag(qint64 tag) { m_tag = tag; }
+    // Read-only: neither typing nor the drop-down.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // Text read-only: nothing can be typed, but the drop-down opens (a pick-only box).
+    void setTextReadOnly(bool readOnly);
+    bool isTextReadOnly() const;
     void setPlaceholderText(const QString &text);
     // The caret after the last character.
     void moveCaretToEnd();
@@ -58,4 +62,6 @@ private:
     QToolButton *m_button;
     QPointer<QWidget> m_panel;
     qint64 m_tag = 0;
+    bool m_readOnly = false;
+    bool m_textReadOnly = false;
 };

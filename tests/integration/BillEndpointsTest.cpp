@@ -118,11 +118,14 @@ TEST_F(BillEndpoints, NewNoteIsNumberedAndGetsItsLines)
     EXPECT_EQ(key(r, "msg"), QString());
     const qint64 id = key(r, "tbid").toLongLong();
     ASSERT_GT(id, 0);
-    // The serial runs on across dates by the demo rule (SH, 年月日, "-").
+    // The serial runs on across dates by the demo rule (SH, 年月日, "-"), after the demo notes.
+    const auto code = [](int serial) {
+        return QStringLiteral("SH-20230814-%1").arg(serial, 4, 10, QChar(u'0'));
+    };
     EXPECT_EQ(
         rows(QStringLiteral("select billcode, billstate, printqty, factamt from ss_sale where saleid = ?"),
              {id}),
-        QStringList{QStringLiteral("SH-20230814-0013|0|0|12.5")});
+        QStringList{code(DemoData::kSaleCount + 1) + QStringLiteral("|0|0|12.5")});
     EXPECT_EQ(lineRows(id), (QStringList{QString::fromUtf16(u"1|可乐|1|2"), QStringLiteral("2|It's|2|3"),
                                          QString::fromUtf16(u"3|雪碧|3|1.5")}));
     EXPECT_EQ(logRows(id, 2), QStringList{QString::fromUtf16(u"新增送货单")});
@@ -132,7 +135,7 @@ TEST_F(BillEndpoints, NewNoteIsNumberedAndGetsItsLines)
 
     // The next one, and one with the number the operator typed.
     EXPECT_EQ(scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {newNote()}).toString(),
-              QStringLiteral("SH-20230814-0014"));
+              code(DemoData::kSaleCount + 2));
     EXPECT_EQ(scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"),
                      {newNote(QStringLiteral("M-1"))})
                   .toString(),
@@ -331,7 +334,8 @@ TEST_F(BillEndpoints, APureAuditSendsNothingButThePassFlag)
     ServerReply r = post(noteSave(0, id, QString(), QString(), 1, QString(), unchanged, pack));
     EXPECT_EQ(key(r, "msg"), QString());
     EXPECT_EQ(state(id), 1);
-    EXPECT_EQ(logRows(id, 2), (QStringList{QString::fromUtf16(u"新增送货单"), QString::fromUtf16(u"审核送货单")}));
+    EXPECT_EQ(logRows(id, 2),
+              (QStringList{QString::fromUtf16(u"新增送货单"), QString::fromUtf16(u"审核送货单")}));
     // Audited, it takes no more saves.
     DeltaPack again;
     EXPECT_EQ(key(post(noteSave(0, id, QString(), QString(), 1, QString(), unchanged, again)), "msg"),

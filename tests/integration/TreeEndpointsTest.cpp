@@ -49,16 +49,16 @@ protected:
 
 TEST_F(TreeEndpoints, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
 {
-    // Demo: 01 饮料 with 0101..0103 under it, 02 食品, ...
+    // Demo: 001 饮料 with 001001..001003 under it, 002 食品, ...
     const qint64 drinks =
-        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '01'")).toLongLong();
+        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '001'")).toLongLong();
     const QString children =
         scalar(QStringLiteral("select count(*) from aa_goodstype where parentid = ?"), {drinks}).toString();
     EXPECT_EQ(key(insert(QStringLiteral("aa_goodstype"), QStringLiteral("'果汁','GZ',%1").arg(drinks),
                          QString(), drinks),
                   "msg"),
               QString());
-    const QString level = QStringLiteral("01%1").arg(children.toInt() + 1, 2, 10, QChar(u'0'));
+    const QString level = QStringLiteral("001%1").arg(children.toInt() + 1, 3, 10, QChar(u'0'));
     EXPECT_EQ(node(QString::fromUtf16(u"果汁")), QStringLiteral("%1|%2|%2").arg(drinks).arg(level));
 
     // Under the new one, with a code of its own typed in, quote and all.
@@ -67,7 +67,7 @@ TEST_F(TreeEndpoints, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
                          QStringLiteral("J'1"), juice),
                   "msg"),
               QString());
-    EXPECT_EQ(node(QString::fromUtf16(u"橙汁")), QStringLiteral("%1|%2|J'1").arg(juice).arg(level + "01"));
+    EXPECT_EQ(node(QString::fromUtf16(u"橙汁")), QStringLiteral("%1|%2|J'1").arg(juice).arg(level + "001"));
 
     // At the top.
     const qint64 tops = count(QStringLiteral("select count(*) from aa_goodstype where parentid = -1"));
@@ -75,7 +75,7 @@ TEST_F(TreeEndpoints, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
         key(insert(QStringLiteral("aa_goodstype"), QStringLiteral("'顶层','DC',-1"), QString(), -1), "msg"),
         QString());
     EXPECT_EQ(node(QString::fromUtf16(u"顶层")),
-              QStringLiteral("-1|%1|%1").arg(tops + 1, 2, 10, QChar(u'0')));
+              QStringLiteral("-1|%1|%1").arg(tops + 1, 3, 10, QChar(u'0')));
 }
 
 TEST_F(TreeEndpoints, InsertRefusals)
@@ -99,17 +99,18 @@ TEST_F(TreeEndpoints, InsertRefusals)
 TEST_F(TreeEndpoints, UpdateChecksTheQuotedCodeAndMovesSubtrees)
 {
     const qint64 drinks =
-        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '01'")).toLongLong();
+        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '001'")).toLongLong();
     const qint64 tea =
-        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '0102'")).toLongLong();
+        scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '001002'"))
+            .toLongLong();
     const QString other =
-        scalar(QStringLiteral("select tablecode from aa_goodstype where levelcode = '0101'")).toString();
+        scalar(QStringLiteral("select tablecode from aa_goodstype where levelcode = '001001'")).toString();
     // Only the name: the unchanged code goes along with the sentinel.
-    EXPECT_EQ(key(update(tea, QString::fromUtf16(u"name='茗茶',namecode='MC',tablecode='0102'"),
+    EXPECT_EQ(key(update(tea, QString::fromUtf16(u"name='茗茶',namecode='MC',tablecode='001002'"),
                          QStringLiteral("'zqv2020'"), drinks),
                   "msg"),
               QString());
-    EXPECT_EQ(node(QString::fromUtf16(u"茗茶")), QStringLiteral("%1|0102|0102").arg(drinks));
+    EXPECT_EQ(node(QString::fromUtf16(u"茗茶")), QStringLiteral("%1|001002|001002").arg(drinks));
     // A code another category has.
     EXPECT_EQ(key(update(tea, QStringLiteral("tablecode='%1'").arg(other), QStringLiteral("'%1'").arg(other),
                          drinks),
@@ -120,7 +121,7 @@ TEST_F(TreeEndpoints, UpdateChecksTheQuotedCodeAndMovesSubtrees)
               QString());
     EXPECT_EQ(
         scalar(QStringLiteral("select levelcode from aa_goodstype where goodstypeid = ?"), {tea}).toString(),
-        QStringLiteral("0102"));
+        QStringLiteral("001002"));
 
     // A move to the top takes the subtree along.
     ASSERT_EQ(key(insert(QStringLiteral("aa_goodstype"), QStringLiteral("'绿茶','LC',%1").arg(tea),
@@ -132,14 +133,14 @@ TEST_F(TreeEndpoints, UpdateChecksTheQuotedCodeAndMovesSubtrees)
     const qint64 tops = count(QStringLiteral("select count(*) from aa_goodstype where parentid = -1"));
     EXPECT_EQ(key(update(tea, QString::fromUtf16(u"name='茗茶'"), QStringLiteral("'zqv2020'"), -1), "msg"),
               QString());
-    const QString level = QStringLiteral("%1").arg(tops + 1, 2, 10, QChar(u'0'));
+    const QString level = QStringLiteral("%1").arg(tops + 1, 3, 10, QChar(u'0'));
     EXPECT_EQ(
         scalar(QStringLiteral("select levelcode from aa_goodstype where goodstypeid = ?"), {tea}).toString(),
         level);
     EXPECT_EQ(scalar(QStringLiteral("select levelcode from aa_goodstype where name = ?"),
                      {QString::fromUtf16(u"绿茶")})
                   .toString(),
-              level + "01");
+              level + "001");
 }
 
 TEST_F(TreeEndpoints, DeleteAllEmptiesOneTree)

@@ -153,6 +153,57 @@ TEST(MemTable, AppendRowFromMatchesColumnsByName)
     EXPECT_EQ(t.changeCount(), 0);
 }
 
+TEST(MemTable, RowHandlersSeeTheRowBeforeAndAfterItIsStored)
+{
+    MemTable t = makeTable(2);
+    QStringList calls;
+    t.setBeforePost([&calls](MemTable &table) {
+        // The row is still being edited: the handler writes a derived value into it.
+        calls << QStringLiteral("before");
+        table.setFieldValue(QStringLiteral("price"),
+                            table.fieldValue(QStringLiteral("goodsid")).toInt() * 10.0);
+        table.post(); // a post of its own stores nothing twice and runs no handler again
+    });
+    t.setAfterPost([&calls](MemTable &table) {
+        calls << QStringLiteral("after:%1").arg(table.fieldValue(QStringLiteral("price")).toDouble());
+    });
+    t.setAfterDelete(
+        [&calls](MemTable &table) { calls << QStringLiteral("deleted:%1").arg(table.rowCount()); });
+    EXPECT_TRUE(t.setValue(1, 0, 7));
+    EXPECT_DOUBLE_EQ(t.value(1, 2).toDouble(), 70.0);
+    t.append();
+    t.setFieldValue(QStringLiteral("goodsid"), 3);
+    t.post();
+    EXPECT_DOUBLE_EQ(t.value(2, 2).toDouble(), 30.0);
+    t.first();
+    t.deleteRow();
+    EXPECT_EQ(calls, (QStringList{"before", "after:70", "before", "after:30", "deleted:2"}));
+
+    // Handlers stay with the table across commits and takeovers.
+    t.commitChanges();
+    MemTable loaded = makeTable(1);
+    t.takeRows(std::move(loaded));
+    EXPECT_FALSE(loaded.isActive());
+    calls.clear();
+    t.setValue(0, 0, 4);
+    EXPECT_DOUBLE_EQ(t.value(0, 2).toDouble(), 40.0);
+    EXPECT_EQ(calls, (QStringList{"before", "after:40"}));
+}
+
+TEST(MemTable, TakingRowsOverMovesTheStorageGenerationOn)
+{
+    MemTable shown = makeTable(3);
+    const quint64 before = shown.storageGeneration();
+    MemTable fresh = makeTable(2);
+    fresh.setRecNo(2);
+    shown.takeRows(std::move(fresh));
+    EXPECT_GT(shown.storageGeneration(), before);
+    EXPECT_EQ(shown.rowCount(), 2);
+    EXPECT_EQ(shown.recNo(), 2);
+    EXPECT_TRUE(shown.isActive());
+    EXPECT_EQ(shown.changeCount(), 0);
+}
+
 TEST(MemTableModel, FrozenModelReadsNothingUntilThawed)
 {
     MemTable t = makeTable(2);

@@ -86,6 +86,29 @@ TEST(PopupEdit, ReadOnlyBoxOrNoPanelDoesNotOpen)
     EXPECT_FALSE(bare.isPopupOpen());
 }
 
+TEST(PopupEdit, APickOnlyBoxTakesNoTypingButDropsDown)
+{
+    Host host;
+    host.edit->setText(QStringLiteral("甲"));
+    host.edit->setTextReadOnly(true);
+    host.edit->setFocus();
+    QTest::keyClicks(host.edit->lineEdit(), "xyz");
+    EXPECT_EQ(host.edit->text(), QStringLiteral("甲"));
+    EXPECT_FALSE(host.edit->isReadOnly());
+    QTest::keyClick(host.edit->lineEdit(), Qt::Key_Down);
+    EXPECT_TRUE(host.edit->isPopupOpen());
+    host.edit->closePopup();
+    // Read-only on top of it closes the drop-down too; lifting it keeps the text locked.
+    host.edit->setReadOnly(true);
+    host.edit->showPopup();
+    EXPECT_FALSE(host.edit->isPopupOpen());
+    host.edit->setReadOnly(false);
+    EXPECT_TRUE(host.edit->lineEdit()->isReadOnly());
+    host.edit->setTextReadOnly(false);
+    QTest::keyClicks(host.edit->lineEdit(), "b");
+    EXPECT_EQ(host.edit->text(), QStringLiteral("甲b"));
+}
+
 TEST(PopupEdit, TextTagAndTypedFlag)
 {
     PopupEdit edit;

@@ -221,7 +221,7 @@ TEST_F(DeliveryServerTest, ReadsAllRowsForFlagsZeroAndThree)
 {
     for (int flag : {0, 3}) {
         const JsonValue r = call("AA_GetPackData/", packBody(flag, "v_aa_goodslist a", "a.goodsid,a.name",
-                                                             "goodsid desc", 1, "a.levelcode like '01%'"));
+                                                             "goodsid desc", 1, "a.levelcode like '001%'"));
         EXPECT_EQ(key(r, "msg"), "");
         const Table t = read(r);
         EXPECT_EQ(t.columns, QStringList({"goodsid", "name"}));

@@ -302,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Category trees and the goods list of a category.
         ReadCase{"aa_goodstype", "*", "", "tablecode asc", Measure::Count,
                  "select count(*) from aa_goodstype", 1},
-        ReadCase{"v_aa_goodslist a", "*", " 1=1 and a.useflag=0 and a.levelcode like '01%'", "goodsid asc",
+        ReadCase{"v_aa_goodslist a", "*", " 1=1 and a.useflag=0 and a.levelcode like '001%'", "goodsid asc",
                  Measure::Count,
                  "select count(*) from aa_goods g join aa_goodstype t on t.goodstypeid = g.goodstypeid "
-                 "where g.useflag = 0 and t.levelcode like '01%'",
+                 "where g.useflag = 0 and t.levelcode like '001%'",
                  1},
         // The lookup panels' searches, with the extra conditions of their hosts.
         ReadCase{"v_aa_goodslist a", "*",

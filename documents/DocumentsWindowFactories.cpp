@@ -1,0 +1,19 @@
+#include "documents/DocumentsWindowFactories.h"
+
+#include "core/WindowFactoryRegistry.h"
+#include "documents/TFrm_AA_ModalAdd1.h"
+#include "documents/TFrm_AA_ModalEdit1.h"
+
+#include <QVariantMap>
+
+void RegisterDocumentsWindows(WindowFactoryRegistry &registry)
+{
+    registry.addChild(DocumentsWindowNames::ModalAdd1,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_ModalAdd1(owner); });
+    registry.add(DocumentsWindowNames::ModalEdit1, [](QWidget *owner, const QVariantMap &members) {
+        auto *w = new TFrm_AA_ModalEdit1(owner);
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            w->setProperty(it.key().toLatin1().constData(), it.value());
+        return w;
+    });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class WindowFactoryRegistry;
+
+// The class names under which the windows of delivery notes and receipts are made through
+// WindowFactoryRegistry, and their registration (app/ calls it at start; tests too).
+namespace DocumentsWindowNames {
+inline const QString ModalAdd1 = QStringLiteral("TFrm_AA_ModalAdd1");
+inline const QString ModalEdit1 = QStringLiteral("TFrm_AA_ModalEdit1");
+} // namespace DocumentsWindowNames
+
+void RegisterDocumentsWindows(WindowFactoryRegistry &registry);

@@ -1,0 +1,1098 @@
+#include "documents/TFrm_SS_SaleInfo1.h"
+
+#include "core/AccountSettings.h"
+#include "core/BillPricing.h"
+#include "core/BuildGridColumns.h"
+#include "core/BusyWorker.h"
+#include "core/CalcSaleLine.h"
+#include "core/Clock.h"
+#include "core/ColumnSettings.h"
+#include "core/GridNumericCell.h"
+#include "core/GridStyles.h"
+#include "core/MessageSink.h"
+#include "core/NumberFormats.h"
+#include "core/NumberKind.h"
+#include "core/OpenGridCfg.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/SharedWaitWindow.h"
+#include "core/SyncProcedure.h"
+#include "core/TFrm_AA_OneQuery.h"
+#include "core/TFrm_AA_TwoQuery.h"
+#include "core/TextHelpers.h"
+#include "core/WindowGridOptions.h"
+#include "core/WindowUtils.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
+#include "platform/grid/PopupColumnDelegate.h"
+#include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/PopupEdit.h"
+#include "printing/PrintCfgTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSaleInfoLineGrid = QStringLiteral("送货查询明细1");
+const QString kSaleInfoLabelSet = QStringLiteral("送货查询主项");
+const QString kSaleInfoDefaultNumber = QStringLiteral("系统默认单号");
+
+// A popup line column: the dictionary its one-level panel lists.
+struct SaleInfoLineLookup
+{
+    const char *field;
+    const char *table;
+    const char *key;
+};
+const SaleInfoLineLookup kSaleInfoLineLookups[] = {
+    {"texture_name", "aa_texture", "textureid"},
+    {"parea_name", "aa_parea", "pareaid"},
+    {"unit_name", "aa_unit", "unitid"},
+    {"brand_name", "aa_brand", "brandid"},
+    {"color_name", "aa_color", "colorid"},
+    {"store_name", "aa_store", "storeid"},
+    {"packingtype_name", "aa_packingtype", "packingtypeid"},
+    {"approvalno_name", "aa_approvalno", "approvalnoid"},
+};
+
+const QString kSaleInfoStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
+
+QString saleInfoText(const MemTable &t, const char *field)
+{
+    const int c = t.fieldIndex(QLatin1String(field));
+    return c < 0 ? QString() : t.fieldValue(c).toString();
+}
+
+double saleInfoNumber(const MemTable &t, const char *field)
+{
+    const int c = t.fieldIndex(QLatin1String(field));
+    return c < 0 ? 0.0 : t.fieldValue(c).toDouble();
+}
+
+// The header row (v_ss_sale) or the lines (ss_saledetail) of one note, all rows at once.
+void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
+{
+    SrvGetPackData(rows, client, 0, lines ? QStringLiteral("ss_saledetail a") : QStringLiteral("v_ss_sale a"),
+                   QStringLiteral("*"),
+                   lines ? QStringLiteral("saledetailid asc") : QStringLiteral("saleid asc"), 1,
+                   QStringLiteral("saleid=") + QString::number(saleId));
+}
+
+// What the lines worker reads before it hands everything to the grid in one step.
+struct SaleInfoLinesLoad
+{
+    MemTable settings;
+    MemTable remarks;
+    MemTable lines;
+    MemTable copy;
+    QStringList headerRemarks;
+    QStringList lineRemarks;
+};
+
+// Grey for a field the settings do not let the operator change.
+void saleInfoGrey(QWidget *w, bool grey)
+{
+    QPalette p = w->palette();
+    const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
+    const QColor text = grey ? QColor(Qt::gray) : base.color(QPalette::WindowText);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
+    w->setPalette(p);
+}
+
+} // namespace
+
+TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Frm_SS_SaleInfo1"));
+    setWindowTitle(QStringLiteral("送货单"));
+    m_pricing = BillPricing::attach(this);
+    for (HttpClient *c : {&NHP_Master1, &NHP_CopyData_M, &NHP_CopyData_D, &NHP_DefaultData, &NHP_Edit1,
+                          &NHP_GridCfg, &NHP_LabelCfg}) {
+        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+        c->setJsonHeaders(true);
+    }
+    NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
+    NHP_Detail1.setJsonHeaders(true);
+
+    buildUi();
+    buildLookups();
+    connectLookups();
+
+    // Construction: shared styles, the line calculation, the amount formats, the captions.
+    SavedFlag = 0;
+    ApplyGridStyles(cxGrid2);
+    cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    cxGrid2->setCellDrawHandler(&DrawNumericCell);
+    cxGrid2->setTable(&FDM_Detail1);
+    cxGrid2->setFooterVisible(true);
+    BindSaleLineCalc(FDM_Detail1);
+    FDM_Detail1.setAfterPost([this](MemTable &) { FDM_Detail1AfterPost(); });
+    FDM_Detail1.setAfterDelete([this](MemTable &) { FDM_Detail1AfterDelete(); });
+    SetupNumberEdit(NumberAmount, Edit12);
+    SetupNumberEdit(NumberAmount, Edit11);
+    Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
+    startLabelWorker();
+}
+
+TFrm_SS_SaleInfo1::~TFrm_SS_SaleInfo1()
+{
+    cxGrid2->setTable(nullptr);
+}
+
+// --- Layout ------------------------------------------------------------------------------
+
+void TFrm_SS_SaleInfo1::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("Panel_Head"));
+    buildHeader(header);
+    layout->addWidget(header);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel_LineBar"));
+    buildLineBar(bar);
+    layout->addWidget(bar);
+
+    cxGrid2 = new DataGrid(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGrid2->setSortingEnabled(false);
+    cxGrid2->installEventFilter(this);
+    connect(cxGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { DetailPop1->popup(cxGrid2->viewport()->mapToGlobal(at)); });
+    layout->addWidget(cxGrid2, 1);
+
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("Panel_Foot"));
+    buildFooter(footer);
+    layout->addWidget(footer);
+
+    // Bottom bar
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
+    auto *b = new QHBoxLayout(bottom);
+    b->setContentsMargins(0, 0, 0, 0);
+    LB_PrintStyle = new QLabel(QStringLiteral("打印样式："), bottom);
+    LB_PrintStyle->setObjectName(QStringLiteral("LB_FixedFlagPrintStyle"));
+    BoxPrintStyle = new QComboBox(bottom);
+    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    BitBtn4 = new QPushButton(QStringLiteral("新单(&N)"), bottom);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    b->addWidget(LB_PrintStyle);
+    b->addWidget(BoxPrintStyle);
+    b->addStretch(1);
+    b->addWidget(CheckBox1);
+    b->addWidget(BitBtn4);
+    b->addWidget(BitBtn1);
+    b->addWidget(BitBtn3);
+    layout->addWidget(bottom);
+    // Enter walks the fields; in a dialog host it must not press a button of its own accord.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn4Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn3Click);
+
+    // The order Enter walks; the tab order follows it.
+    m_enterOrder = {
+        DateTimePicker1, Edit1,       EditOP,           Box_Company, Edit5,  Edit3,   Edit4,          Edit8,
+        Edit9,           Box_Batchno, Box_Deliverytype, Box_Carno,   Box_ZG, Box_YWY, Box_Department, Edit2,
+        Edit7,           Edit11};
+    for (int i = 0; i + 1 < m_enterOrder.size(); ++i)
+        setTabOrder(m_enterOrder[i], m_enterOrder[i + 1]);
+}
+
+void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
+{
+    auto *g = new QGridLayout(header);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    // Four label and field pairs at 7 % and 17 % of the width, and a narrow last column.
+    for (int pair = 0; pair < 4; ++pair) {
+        g->setColumnStretch(pair * 2, 7);
+        g->setColumnStretch(pair * 2 + 1, 17);
+    }
+    g->setColumnStretch(8, 4);
+
+    LB_BillTitle = new QLabel(QStringLiteral("送货单"), header);
+    LB_BillTitle->setObjectName(QStringLiteral("LB_BillTitle"));
+    QFont title = LB_BillTitle->font();
+    title.setPointSize(18);
+    title.setBold(true);
+    title.setUnderline(true);
+    LB_BillTitle->setFont(title);
+    LB_BillTitle->setAlignment(Qt::AlignCenter);
+    LB_BillTitle->setMinimumHeight(50);
+    g->addWidget(LB_BillTitle, 0, 0, 1, 9);
+
+    auto label = [header](const char *name, const char16_t *text) {
+        auto *l = new QLabel(QString::fromUtf16(text), header);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto line = [header](const char *name, int maxLength) {
+        auto *e = new QLineEdit(header);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(maxLength);
+        e->setMinimumHeight(26);
+        return e;
+    };
+    auto box = [header](const char *name) {
+        auto *b = new PopupEdit(header);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumHeight(26);
+        return b;
+    };
+    auto place = [g](int row, int pair, QWidget *l, QWidget *field, int span = 1) {
+        g->addWidget(l, row, pair * 2);
+        g->addWidget(field, row, pair * 2 + 1, 1, span);
+    };
+
+    // Row 1: the two small indicators, date, number, operator.
+    auto *indicators = new QWidget(header);
+    auto *il = new QHBoxLayout(indicators);
+    il->setContentsMargins(0, 0, 0, 0);
+    AID_Label = new ActivityIndicator(indicators);
+    AID_Label->setObjectName(QStringLiteral("AID_Label"));
+    AID_Cmmon = new ActivityIndicator(indicators);
+    AID_Cmmon->setObjectName(QStringLiteral("AID_Cmmon"));
+    for (ActivityIndicator *a : {AID_Label, AID_Cmmon}) {
+        a->setFixedSize(22, 22);
+        a->hide();
+        il->addWidget(a);
+    }
+    il->addStretch(1);
+    g->addWidget(indicators, 1, 0, 1, 2);
+    LB_Date = label("LB_Date", u"送货日期：");
+    DateTimePicker1 = new QDateEdit(header);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(session().ShortDateFormat);
+    DateTimePicker1->setMinimumHeight(26);
+    place(1, 1, LB_Date, DateTimePicker1);
+    LB_Code = label("LB_Code", u"送货单号：");
+    Edit1 = line("Edit1", 50);
+    place(1, 2, LB_Code, Edit1);
+    EditOP = line("EditOP", 50);
+    EditOP->setReadOnly(true);
+    place(1, 3, label("LB_OP", u"开单人："), EditOP);
+
+    // Row 2: customer, contact, phone, address.
+    LB_Company = label("LB_Company", u"客户名称：");
+    QPalette red = LB_Company->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LB_Company->setPalette(red);
+    Box_Company = box("Box_Company");
+    place(2, 0, LB_Company, Box_Company);
+    Edit5 = line("Edit5", 50);
+    place(2, 1, label("LB_Linkman", u"联系人："), Edit5);
+    Edit3 = line("Edit3", 100);
+    place(2, 2, label("LB_Phone", u"联系电话："), Edit3);
+    Edit4 = line("Edit4", 100);
+    place(2, 3, label("LB_Adr", u"地址："), Edit4);
+
+    // Row 3: contract, customer order, batch, delivery way.
+    Edit8 = line("Edit8", 50);
+    place(3, 0, label("LB_Pactno", u"合同号码："), Edit8);
+    Edit9 = line("Edit9", 50);
+    place(3, 1, label("LB_Orderno", u"客户订单："), Edit9);
+    Box_Batchno = box("Box_Batchno");
+    place(3, 2, label("LB_Batchno", u"送货批号："), Box_Batchno);
+    Box_Deliverytype = box("Box_Deliverytype");
+    place(3, 3, label("LB_Deliverytype", u"交货方式："), Box_Deliverytype);
+
+    // Row 4: car, supervisor, salesman, department.
+    Box_Carno = box("Box_Carno");
+    place(4, 0, label("LB_Carno", u"送货车号："), Box_Carno);
+    Box_ZG = box("Box_ZG");
+    place(4, 1, label("LB_ZG", u"主管："), Box_ZG);
+    Box_YWY = box("Box_YWY");
+    place(4, 2, label("LB_YWY", u"业务员："), Box_YWY);
+    Box_Department = box("Box_Department");
+    place(4, 3, label("LB_Department", u"业务部门："), Box_Department);
+
+    // Row 5: the remark, three columns wide.
+    Edit2 = new QComboBox(header);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEditable(true);
+    Edit2->setInsertPolicy(QComboBox::NoInsert);
+    Edit2->lineEdit()->setMaxLength(255);
+    Edit2->setMinimumHeight(26);
+    place(5, 0, label("LB_Remark", u"备注："), Edit2, 3);
+
+    for (QWidget *w :
+         {static_cast<QWidget *>(DateTimePicker1), static_cast<QWidget *>(Edit1),
+          static_cast<QWidget *>(EditOP), static_cast<QWidget *>(Edit5), static_cast<QWidget *>(Edit3),
+          static_cast<QWidget *>(Edit4), static_cast<QWidget *>(Edit8), static_cast<QWidget *>(Edit9)})
+        w->installEventFilter(this);
+    for (PopupEdit *b :
+         {Box_Company, Box_Batchno, Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department})
+        b->lineEdit()->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    Edit2->lineEdit()->installEventFilter(this);
+    Box_Company->installEventFilter(this);
+}
+
+void TFrm_SS_SaleInfo1::buildLineBar(QWidget *bar)
+{
+    auto *l = new QHBoxLayout(bar);
+    l->setContentsMargins(0, 0, 0, 0);
+    SpBtAdd = new QPushButton(QStringLiteral("添加(&A)"), bar);
+    SpBtAdd->setObjectName(QStringLiteral("SpBtAdd"));
+    SpBtDelete = new QPushButton(QStringLiteral("删除(&D)"), bar);
+    SpBtDelete->setObjectName(QStringLiteral("SpBtDelete"));
+    SpdOperator = new QToolButton(bar);
+    SpdOperator->setObjectName(QStringLiteral("SpdOperator"));
+    SpdOperator->setText(QStringLiteral("其它操作"));
+    LB_Hint = new QLabel(QStringLiteral("提示：表格中的产品字段可以自定义配置"), bar);
+    LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
+    LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
+    LB_Hint->setCursor(Qt::PointingHandCursor);
+    LB_Hint->installEventFilter(this);
+    LB_Hint->hide();
+    l->addWidget(SpBtAdd);
+    l->addWidget(SpBtDelete);
+    l->addWidget(SpdOperator);
+    l->addWidget(LB_Hint);
+    l->addStretch(1);
+
+    DetailPop1 = new QMenu(this);
+    DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
+    auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
+        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    N1 = item("N1", u"表格列配置");
+    N12 = item("N12", u"产品历史价格");
+    DetailPop1->addSeparator();
+    N3 = item("N3", u"新增一行", QKeySequence(Qt::CTRL | Qt::Key_A));
+    N4 = item("N4", u"插入一行", QKeySequence(Qt::CTRL | Qt::Key_I));
+    N5 = item("N5", u"删除一行", QKeySequence(Qt::CTRL | Qt::Key_D));
+    N13 = item("N13", u"删除全部行", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    DetailPop1->addSeparator();
+    N11 = item("N11", u"批量选择产品", QKeySequence(Qt::Key_F2));
+    N10 = item("N10", u"扫描编号条码", QKeySequence(Qt::Key_F3));
+    DetailPop1->addSeparator();
+    N7 = item("N7", u"导出明细到文件");
+    N8 = item("N8", u"导出发货信息到粘贴板");
+
+    connect(SpdOperator, &QToolButton::clicked, this, [this] { PopupBelow(SpdOperator, DetailPop1); });
+    connect(SpBtDelete, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
+    connect(N5, &QAction::triggered, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
+    connect(N1, &QAction::triggered, this, &TFrm_SS_SaleInfo1::OpenLineGridCfg);
+}
+
+void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
+{
+    auto *l = new QHBoxLayout(footer);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto amount = [footer, l](const char *labelName, const char16_t *caption, const char *name) {
+        auto *lb = new QLabel(QString::fromUtf16(caption), footer);
+        lb->setObjectName(QLatin1String(labelName));
+        auto *e = new CurrencyEdit(footer);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumHeight(26);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->addWidget(lb);
+        l->addWidget(e, 1);
+        return std::pair{lb, e};
+    };
+    l->addStretch(2);
+    Edit12 = amount("LB_TotalAmt", u"总金额：", "Edit12").second;
+    Edit12->setReadOnly(true);
+    Edit7 = amount("LB_DiscAmt", u"优惠金额：", "Edit7").second;
+    auto [factLabel, fact] = amount("LB_FactAmt", u"实际金额：", "Edit11");
+    Edit11 = fact;
+    Edit11->setReadOnly(true);
+    QPalette red = factLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    factLabel->setPalette(red);
+    QFont bold = factLabel->font();
+    bold.setBold(true);
+    factLabel->setFont(bold);
+    Edit11->setFont(bold);
+    QPalette redText = Edit11->palette();
+    redText.setColor(QPalette::Text, Qt::red);
+    Edit11->setPalette(redText);
+    for (CurrencyEdit *e : {Edit12, Edit7, Edit11})
+        e->installEventFilter(this);
+}
+
+void TFrm_SS_SaleInfo1::buildLookups()
+{
+    auto panel = [this](const char *name) {
+        auto *p = new QWidget(this);
+        p->setObjectName(QLatin1String(name));
+        p->resize(300, 260);
+        auto *pl = new QVBoxLayout(p);
+        pl->setContentsMargins(0, 0, 0, 0);
+        p->hide();
+        return p;
+    };
+    PL_OneQuery = panel("PL_OneQuery");
+    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
+    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
+    PL_TwoQuery = panel("PL_TwoQuery");
+    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
+    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
+}
+
+void TFrm_SS_SaleInfo1::setupLookupBox(PopupEdit *b)
+{
+    b->setTextReadOnly(true);
+    b->setPlaceholderText(QStringLiteral("下拉选择"));
+    b->setPopupControl(b == Box_Department || b == Box_Batchno || b == Box_Deliverytype || b == Box_Carno
+                           ? PL_OneQuery
+                           : PL_TwoQuery);
+}
+
+void TFrm_SS_SaleInfo1::connectLookups()
+{
+    for (PopupEdit *b : {Box_Batchno, Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department})
+        setupLookupBox(b);
+    connect(Box_Company, &PopupEdit::initPopup, this, [this] {
+        SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, Box_Company, Edit5,
+                      Edit3, Edit4, nullptr, nullptr, nullptr, nullptr, nullptr, QStringLiteral("aa_company"),
+                      QStringLiteral("companyid"), QStringLiteral("*"), QStringLiteral("companyid"),
+                      QString());
+    });
+    const auto staff = [this](PopupEdit *b, const QString &extra, PopupEdit *dept) {
+        connect(b, &PopupEdit::initPopup, this, [this, b, extra, dept] {
+            SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, b, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, dept,
+                          QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"), kSaleInfoStaffFields,
+                          QStringLiteral("staffid"), extra);
+        });
+    };
+    staff(Box_ZG, QStringLiteral("zg_flag=1"), nullptr);
+    staff(Box_YWY, QStringLiteral("ywy_flag=1"), Box_Department);
+    const auto dictionary = [this](PopupEdit *b, const char *table, const char *key) {
+        connect(b, &PopupEdit::initPopup, this, [this, b, table, key] {
+            SetupOneQuery(Frm_OneQuery, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, b,
+                          QLatin1String(table), QLatin1String(key), QStringLiteral("*"), QLatin1String(key),
+                          QString());
+        });
+    };
+    dictionary(Box_Department, "aa_department", "departmentid");
+    dictionary(Box_Batchno, "aa_batchno", "batchnoid");
+    dictionary(Box_Deliverytype, "aa_deliverytype", "deliverytypeid");
+    dictionary(Box_Carno, "aa_carno", "carnoid");
+}
+
+void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, PopupColumnDelegate *delegate)
+{
+    delegate->setPopupControl(picker == 0 ? PL_OneQuery : picker == 1 ? PL_TwoQuery : nullptr);
+    if (field == QLatin1String("tablecode")) {
+        delegate->setInitHandler([this](const QModelIndex &, PopupEdit *) {
+            SetupTwoQuery(Frm_TwoQuery, 1, &FDM_Detail1, cxGrid2, cxGrid2, QStringLiteral("tablecode"),
+                          PL_TwoQuery, Box_Company, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, QStringLiteral("aa_goods"), QStringLiteral("goodsid"),
+                          QStringLiteral("*"), QStringLiteral("goodsid"), QString());
+        });
+        return;
+    }
+    for (const SaleInfoLineLookup &l : kSaleInfoLineLookups) {
+        if (field != QLatin1String(l.field))
+            continue;
+        delegate->setInitHandler([this, l](const QModelIndex &, PopupEdit *) {
+            SetupOneQuery(Frm_OneQuery, 1, &FDM_Detail1, cxGrid2, cxGrid2, QLatin1String(l.field),
+                          PL_OneQuery, nullptr, QLatin1String(l.table), QLatin1String(l.key),
+                          QStringLiteral("*"), QLatin1String(l.key), QString());
+        });
+        return;
+    }
+}
+
+QWidget *TFrm_SS_SaleInfo1::hostWindow() const
+{
+    return parentWidget() ? parentWidget() : const_cast<TFrm_SS_SaleInfo1 *>(this);
+}
+
+// --- Label captions ----------------------------------------------------------------------
+
+void TFrm_SS_SaleInfo1::startLabelWorker()
+{
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    auto labels = std::make_shared<MemTable>();
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            ShowActivity(self->AID_Label, true);
+    };
+    plan.work = [this, self, labels] {
+        LoadLabelCaptions(*labels, NHP_LabelCfg, kSaleInfoLabelSet);
+        Synchronize([self, labels] {
+            if (!self)
+                return;
+            self->FDM_LabelCfg.takeRows(std::move(*labels));
+            for (const char *panel : {"Panel_Head", "Panel_Foot"})
+                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
+        });
+    };
+    plan.busyOff = [self] {
+        if (self)
+            ShowActivity(self->AID_Label, false);
+    };
+    RunWorker(this, std::move(plan));
+}
+
+// --- Start of a note ---------------------------------------------------------------------
+
+void TFrm_SS_SaleInfo1::InitSaleBill()
+{
+    // A restart while this note's workers still run waits for them: a second header
+    // worker must not interleave with the first.
+    if (m_noteWorkers > 0) {
+        m_initPending = true;
+        return;
+    }
+    const AccountSettings &a = accountSettings();
+    // 1. The customer box: typed freely, or picked.
+    if (a.input_companyname) {
+        Box_Company->setPopupControl(nullptr);
+        Box_Company->setTextReadOnly(false);
+        Box_Company->setPlaceholderText(QStringLiteral("请输入") + DropLastChar(LB_Company->text()));
+    } else {
+        Box_Company->setPopupControl(PL_TwoQuery);
+        Box_Company->setTextReadOnly(true);
+        Box_Company->setPlaceholderText(QString());
+    }
+    // 2. The print box by the print right.
+    const bool mayPrint = HasRight(QStringLiteral("0101311"));
+    CheckBox1->setEnabled(mayPrint);
+    CheckBox1->setChecked(mayPrint && a.defaultprint);
+    // 3. and 4. Date and number as the settings allow.
+    DateTimePicker1->setEnabled(a.editbilldate);
+    saleInfoGrey(LB_Date, !a.editbilldate);
+    Edit1->setReadOnly(!a.editbillcode);
+    saleInfoGrey(LB_Code, !a.editbillcode);
+    saleInfoGrey(Edit1, !a.editbillcode);
+
+    m_locked = false;
+    for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
+        item->setEnabled(true);
+    SpBtAdd->setEnabled(true);
+    SpBtDelete->setEnabled(true);
+    const bool newNote = BillMode == 0;
+    LB_PrintStyle->setVisible(newNote);
+    BoxPrintStyle->setVisible(newNote);
+    CheckBox1->setVisible(newNote);
+    BitBtn4->setVisible(newNote);
+    // 5. and 6. The header worker and the lines worker, side by side.
+    if (newNote) {
+        SaleID = 0;
+        StartNewSaleBill();
+    } else {
+        SaleMasterWorker();
+    }
+    SaleLinesWorker();
+}
+
+void TFrm_SS_SaleInfo1::noteWorkerEnded()
+{
+    if (--m_noteWorkers > 0 || !m_initPending)
+        return;
+    m_initPending = false;
+    InitSaleBill();
+}
+
+void TFrm_SS_SaleInfo1::clearHeader()
+{
+    Box_Company->setText(QString());
+    Box_Company->setTag(0);
+    for (QLineEdit *e : {Edit5, Edit3, Edit4, Edit8, Edit9})
+        e->clear();
+    Edit2->setEditText(QString());
+}
+
+void TFrm_SS_SaleInfo1::SaleMasterWorker()
+{
+    ++m_noteWorkers;
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    auto row = std::make_shared<MemTable>();
+    const int saleId = SaleID;
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            ShowActivity(self->AID_Cmmon, true);
+    };
+    plan.work = [this, self, row, saleId] {
+        saleInfoRead(*row, NHP_Master1, false, saleId);
+        Synchronize([self, row] {
+            if (!self)
+                return;
+            self->FDM_Master1.takeRows(std::move(*row));
+            self->ShowSaleMaster();
+        });
+    };
+    plan.busyOff = [self] {
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, false);
+        Q_EMIT self->headerLoaded();
+        self->noteWorkerEnded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_SaleInfo1::ShowSaleMaster()
+{
+    if (BillMode != 1)
+        return;
+    HeaderReady = false;
+    const MemTable &m = FDM_Master1;
+    const bool found = m.isActive() && !m.isEmpty();
+    if (found) {
+        DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
+        Edit1->setText(saleInfoText(m, "billcode"));
+        EditOP->setText(saleInfoText(m, "op_name"));
+        showHeaderRow(m);
+    }
+    // A note that could not be read cannot be saved: the save would compare against nothing.
+    const bool saveable = found && ReadOnlyFlag != 1 && saleInfoNumber(m, "billstate") == 0;
+    BitBtn1->setEnabled(saveable);
+    LB_PrintStyle->hide();
+    BoxPrintStyle->hide();
+    CheckBox1->hide();
+    BitBtn4->hide();
+    BitBtn1->setText(QStringLiteral("保存(&S)"));
+    HeaderReady = true;
+    if (!saveable)
+        LockSaleBill();
+    if (!found)
+        ShowInfo(QStringLiteral("读取单据失败，当前单据不能保存！"));
+}
+
+void TFrm_SS_SaleInfo1::showHeaderRow(const MemTable &m)
+{
+    // The customer, delivery data, amounts and the customer's pricing: what a loaded and a
+    // copied note both show.
+    Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
+    Box_Company->setText(saleInfoText(m, "by_companyname"));
+    Edit5->setText(saleInfoText(m, "linkman"));
+    Edit3->setText(saleInfoText(m, "phone"));
+    Edit4->setText(saleInfoText(m, "adr"));
+    Edit8->setText(saleInfoText(m, "pactno"));
+    Edit9->setText(saleInfoText(m, "m_orderno"));
+    Box_Batchno->setText(saleInfoText(m, "shph_name"));
+    Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
+    Box_Carno->setText(saleInfoText(m, "shch_name"));
+    Box_ZG->setText(saleInfoText(m, "zg_name"));
+    Box_YWY->setText(saleInfoText(m, "ywy_name"));
+    Box_Department->setText(saleInfoText(m, "department_name"));
+    Edit12->setValue(saleInfoNumber(m, "totalamt"));
+    Edit7->setValue(saleInfoNumber(m, "discamt"));
+    Edit11->setValue(saleInfoNumber(m, "factamt"));
+    Edit2->setEditText(saleInfoText(m, "m_remark"));
+    m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
+    m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
+}
+
+void TFrm_SS_SaleInfo1::LockSaleBill()
+{
+    m_locked = true;
+    for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
+        item->setEnabled(false);
+    SpBtAdd->setEnabled(false);
+    SpBtDelete->setEnabled(false);
+    applyLineLock();
+}
+
+void TFrm_SS_SaleInfo1::applyLineLock()
+{
+    if (!m_locked)
+        return;
+    for (int c = 0; c < cxGrid2->gridColumnCount(); ++c)
+        cxGrid2->setColumnReadOnly(c, true);
+}
+
+void TFrm_SS_SaleInfo1::StartNewSaleBill()
+{
+    ++m_noteWorkers;
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    auto row = std::make_shared<MemTable>();
+    const int copyId = session().CopyHeadSaleID;
+    WorkerPlan plan;
+    // The defaults come first, in the step before the copy is read: the copied header
+    // always lands on top of them.
+    plan.busyOn = [self] {
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, true);
+        self->ApplyNewBillDefaults(kSaleInfoDefaultNumber);
+    };
+    plan.work = [this, self, row, copyId] {
+        if (copyId <= 0)
+            return;
+        saleInfoRead(*row, NHP_CopyData_M, false, copyId);
+        Synchronize([self, row] {
+            if (!self)
+                return;
+            self->FDM_CopyData_M.takeRows(std::move(*row));
+            self->CopySaleHeader();
+        });
+    };
+    plan.busyOff = [self] {
+        session().CopyHeadSaleID = 0;
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, false);
+        Q_EMIT self->headerLoaded();
+        self->noteWorkerEnded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_SaleInfo1::ApplyNewBillDefaults(const QString &numberText)
+{
+    HeaderReady = false;
+    const Session &s = session();
+    DateTimePicker1->setDate(Clock::today());
+    EditOP->setText(s.OpName);
+    clearHeader();
+    Box_Batchno->setText(s.DefBatchNo);
+    Box_Deliverytype->setText(s.DefDeliveryType);
+    Box_Carno->setText(s.DefCarNo);
+    Box_ZG->setText(s.DefSupervisor);
+    Box_YWY->setText(s.OpName);
+    Box_Department->setText(s.DeptName);
+    Edit12->setValue(0);
+    Edit7->setValue(0);
+    Edit11->setValue(0);
+    Edit1->setText(numberText);
+    m_pricing->reset();
+    BitBtn1->setEnabled(true);
+
+    BoxPrintStyle->clear();
+    for (const PrintStyleItem &item : PrintCfgTable().boxItems(PrintCfgTable::SaleEditorBoxSql))
+        BoxPrintStyle->addItem(item.stylename, item.RecID);
+    if (BoxPrintStyle->count() > 0)
+        BoxPrintStyle->setCurrentIndex(0);
+    HeaderReady = true;
+}
+
+void TFrm_SS_SaleInfo1::CopySaleHeader()
+{
+    const MemTable &m = FDM_CopyData_M;
+    if (m.isActive() && !m.isEmpty()) {
+        showHeaderRow(m);
+    }
+    FDM_CopyData_M.close();
+}
+
+// --- Lines -------------------------------------------------------------------------------
+
+void TFrm_SS_SaleInfo1::ShowSaleBusy(bool on, const QString &text)
+{
+    if (on) {
+        cxGrid2->beginUpdate();
+        ShowSharedWait(text, this);
+        return;
+    }
+    if (cxGrid2->isUpdating())
+        cxGrid2->endUpdate();
+    HideSharedWait(this);
+    setEnabled(true);
+    setFocus();
+    Box_Company->setFocus();
+    Box_Company->moveCaretToEnd();
+}
+
+void TFrm_SS_SaleInfo1::SaleLinesWorker()
+{
+    ++m_noteWorkers;
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    auto load = std::make_shared<SaleInfoLinesLoad>();
+    const int saleId = SaleID;
+    const int copyId = session().CopyLineSaleID;
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            self->ShowSaleBusy(true, session().WaitTextGridCfg);
+    };
+    plan.work = [this, self, load, saleId, copyId] {
+        LoadGridColumns(load->settings, NHP_GridCfg, kSaleInfoLineGrid, true);
+        load->headerRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 0);
+        load->lineRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 1);
+        load->remarks.close();
+        saleInfoRead(load->lines, NHP_Detail1, true, saleId);
+        // One step: the grid from the settings, the remark lists and the note's lines.
+        Synchronize([self, load] {
+            if (!self)
+                return;
+            self->FDM_GridCfg.takeRows(std::move(load->settings));
+            const GridColumnsBuild build =
+                BuildGridColumns(self->FDM_GridCfg, WindowGridOptions(QStringLiteral("TFrm_SS_SaleInfo1"), 1),
+                                 load->lineRemarks);
+            ApplyGridColumns(self->cxGrid2, build,
+                             [self](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
+                                 self->bindLineColumn(column, spec.fieldName, spec.popupPicker, delegate);
+                             });
+            self->FDM_GridCfg.close();
+            const QString remark = self->Edit2->currentText();
+            self->Edit2->clear();
+            self->Edit2->addItems(load->headerRemarks);
+            self->Edit2->setEditText(remark);
+            self->FDM_Detail1.takeRows(std::move(load->lines));
+            self->applyLineLock();
+        });
+        if (copyId <= 0)
+            return;
+        saleInfoRead(load->copy, NHP_CopyData_D, true, copyId);
+        Synchronize([self, load] {
+            if (!self)
+                return;
+            self->FDM_CopyData_D.takeRows(std::move(load->copy));
+            self->CopySaleLines();
+        });
+    };
+    plan.busyOff = [self] {
+        session().CopyLineSaleID = 0;
+        if (!self)
+            return;
+        self->ShowSaleBusy(false, QString());
+        Q_EMIT self->linesLoaded();
+        self->noteWorkerEnded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_SaleInfo1::CopySaleLines()
+{
+    MemTable &src = FDM_CopyData_D;
+    MemTable &dst = FDM_Detail1;
+    if (src.isActive() && dst.isActive()) {
+        try {
+            for (int r = 0; r < src.rowCount(); ++r) {
+                dst.append();
+                for (int c = 0; c < dst.columnCount(); ++c) {
+                    const MemColumn &col = dst.column(c);
+                    if (col.name.compare(QLatin1String("saleid"), Qt::CaseInsensitive) == 0 ||
+                        col.name.compare(QLatin1String("saledetailid"), Qt::CaseInsensitive) == 0)
+                        continue;
+                    const int sc = src.fieldIndex(col.name);
+                    if (sc < 0)
+                        continue;
+                    const QVariant v = src.value(r, sc);
+                    QVariant out;
+                    switch (col.kind) {
+                    case FieldKind::String:
+                    case FieldKind::FixedChar:
+                    case FieldKind::WideString:
+                    case FieldKind::FixedWideChar:
+                    case FieldKind::Memo:
+                    case FieldKind::WideMemo:
+                        out = v.isNull() ? QString() : v.toString();
+                        break;
+                    case FieldKind::Date:
+                    case FieldKind::TimeStamp:
+                        // Only the day travels.
+                        if (!v.toString().isEmpty())
+                            out = v.toDateTime().isValid() ? QVariant(v.toDateTime().date())
+                                                           : QVariant(v.toDate());
+                        break;
+                    case FieldKind::DateTime:
+                        if (!v.toString().isEmpty()) {
+                            QDateTime dt = v.toDateTime();
+                            dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+                            out = dt;
+                        }
+                        break;
+                    case FieldKind::Boolean:
+                        out = v.toBool();
+                        break;
+                    default:
+                        out = v.isNull() ? 0.0 : v.toDouble();
+                        break;
+                    }
+                    dst.setFieldValue(c, out);
+                }
+                dst.post();
+            }
+        } catch (...) {
+            dst.cancel(); // the lines copied so far stay
+        }
+        dst.first();
+    }
+    FDM_CopyData_D.close();
+}
+
+void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
+{
+    if (cxGrid2->isUpdating())
+        return;
+    if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
+        cxGrid2->refresh();
+    else
+        cxGrid2->gridModel()->tableValuesChanged();
+}
+
+void TFrm_SS_SaleInfo1::FDM_Detail1AfterDelete()
+{
+    if (!cxGrid2->isUpdating())
+        cxGrid2->refresh();
+}
+
+void TFrm_SS_SaleInfo1::AppendSaleLine()
+{
+    if (m_locked || !FDM_Detail1.isActive())
+        return;
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    FDM_Detail1.append();
+    FDM_Detail1.setFieldValue(QStringLiteral("goodsid"), 0);
+    FDM_Detail1.setFieldValue(QStringLiteral("qty"), 1);
+    FDM_Detail1.setFieldValue(QStringLiteral("price"), 0);
+    FDM_Detail1.setFieldValue(QStringLiteral("disc"), m_pricing->CurDisc);
+    FDM_Detail1.setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
+    // The grid shows stored rows only: the new line is stored at once, its figures computed.
+    FDM_Detail1.post();
+    cxGrid2->refresh();
+    cxGrid2->setCurrentTableRow(FDM_Detail1.rowCount() - 1);
+    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
+    if (columns.empty())
+        return;
+    cxGrid2->setFocus();
+    const QModelIndex cell = cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front());
+    cxGrid2->setCurrentIndex(cell);
+    cxGrid2->edit(cell);
+}
+
+void TFrm_SS_SaleInfo1::SpBtDeleteClick()
+{
+    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    const int row = cxGrid2->currentTableRow();
+    if (row < 0)
+        return;
+    FDM_Detail1.setRecNo(row + 1);
+    FDM_Detail1.deleteRow();
+}
+
+void TFrm_SS_SaleInfo1::OpenLineGridCfg()
+{
+    if (m_locked)
+        return;
+    if (OpenGridCfg(kSaleInfoLineGrid))
+        SaleLinesWorker();
+}
+
+// --- Buttons and keys --------------------------------------------------------------------
+
+void TFrm_SS_SaleInfo1::BitBtn4Click()
+{
+    if (MessageSink::instance().question(QStringLiteral("是否重新开单？"), this))
+        InitSaleBill();
+}
+
+void TFrm_SS_SaleInfo1::BitBtn3Click()
+{
+    Q_EMIT closeRequested();
+}
+
+void TFrm_SS_SaleInfo1::moveFocusOn(QWidget *from)
+{
+    if (from == Edit11) {
+        (BitBtn1->isEnabledTo(this) && BitBtn1->isVisibleTo(this) ? BitBtn1 : BitBtn3)->setFocus();
+        return;
+    }
+    if (from == Edit12) {
+        Edit7->setFocus();
+        return;
+    }
+    const qsizetype i = m_enterOrder.indexOf(from);
+    if (i >= 0 && i + 1 < m_enterOrder.size())
+        m_enterOrder[i + 1]->setFocus();
+}
+
+bool TFrm_SS_SaleInfo1::gridKey(QKeyEvent *event)
+{
+    // Keys of an open cell editor are the editor's.
+    if (cxGrid2->currentIndex().isValid() && cxGrid2->indexWidget(cxGrid2->currentIndex()))
+        return false;
+    const int key = event->key();
+    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
+    const QModelIndex cur = cxGrid2->currentIndex();
+    const int rows = cxGrid2->model()->rowCount();
+    const bool lastRow = !cur.isValid() || cur.row() >= rows - 1;
+    if ((key == Qt::Key_Down && lastRow) || key == Qt::Key_Insert) {
+        AppendSaleLine();
+        return true;
+    }
+    const bool next = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) &&
+                      event->modifiers() == Qt::NoModifier;
+    if (!next || columns.empty() || !cur.isValid())
+        return false;
+    auto at = std::find(columns.begin(), columns.end(), cur.column());
+    if (at != columns.end() && std::next(at) != columns.end()) {
+        cxGrid2->setCurrentIndex(cxGrid2->model()->index(cur.row(), *std::next(at)));
+        return true;
+    }
+    if (!lastRow) {
+        cxGrid2->setCurrentIndex(cxGrid2->model()->index(cur.row() + 1, columns.front()));
+        return true;
+    }
+    if (key == Qt::Key_Tab)
+        AppendSaleLine();
+    return true;
+}
+
+bool TFrm_SS_SaleInfo1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Box_Company && event->type() == QEvent::Resize)
+        BoxPrintStyle->setFixedWidth(std::max(80, Box_Company->width()));
+    if (watched == LB_Hint && event->type() == QEvent::MouseButtonRelease) {
+        LB_HintClick();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == cxGrid2)
+        return gridKey(key) || QWidget::eventFilter(watched, event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QWidget::eventFilter(watched, event);
+    QWidget *from = qobject_cast<QWidget *>(watched);
+    // A box's text field stands for its box.
+    for (QWidget *w = from; w && w != this; w = w->parentWidget())
+        if (m_enterOrder.contains(w) || w == Edit12) {
+            from = w;
+            break;
+        }
+    if (!m_enterOrder.contains(from) && from != Edit12)
+        return QWidget::eventFilter(watched, event);
+    moveFocusOn(from);
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class WindowFactoryRegistry;
+
+// The class names under which the master-data windows are made through
+// WindowFactoryRegistry, and their registration (app/ calls it at start; tests too).
+namespace MasterDataWindowNames {
+inline const QString GoodsEdit = QStringLiteral("TFrm_AA_GoodsEdit1");
+inline const QString PatchEdit = QStringLiteral("TFrm_AA_PatchEdit1");
+inline const QString TreeList = QStringLiteral("TFrm_Clt_TreeList");
+} // namespace MasterDataWindowNames
+
+void RegisterMasterDataWindows(WindowFactoryRegistry &registry);

@@ -1,0 +1,1020 @@
+#include "masterdata/TFrm_AA_GoodsEdit1.h"
+
+#include "core/AccountSettings.h"
+#include "core/BusyWorker.h"
+#include "core/CategoryTree.h"
+#include "core/Clock.h"
+#include "core/ColumnSettings.h"
+#include "core/DeltaPack.h"
+#include "core/DetailRows.h"
+#include "core/Endpoints.h"
+#include "core/GridNumericCell.h"
+#include "core/GridStyles.h"
+#include "core/MessageSink.h"
+#include "core/NODEDATA.h"
+#include "core/NumberFormats.h"
+#include "core/PinyinInitials.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "core/SharedWaitWindow.h"
+#include "core/SyncProcedure.h"
+#include "core/TFrm_AA_OneQuery.h"
+#include "core/TFrm_AA_TwoQuery.h"
+#include "core/TextHelpers.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "masterdata/GoodsSaveRequest.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
+#include "platform/grid/PopupColumnDelegate.h"
+#include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/PopupEdit.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kGoodsEditSaveFailed = QStringLiteral("保存失败！");
+constexpr int kGoodsRemarkLength = 500;
+
+struct GoodsEditDictionary
+{
+    const char *box;
+    const char *table;
+    const char *key;
+    const char *column;
+};
+const GoodsEditDictionary kGoodsEditDictionaries[] = {
+    {"Box_Texture", "aa_texture", "textureid", "texture_name"},
+    {"Box_Parea", "aa_parea", "pareaid", "parea_name"},
+    {"Box_Unit", "aa_unit", "unitid", "unit_name"},
+    {"Box_Brand", "aa_brand", "brandid", "brand_name"},
+    {"Box_Color", "aa_color", "colorid", "color_name"},
+    {"Box_Store", "aa_store", "storeid", "store_name"},
+    {"Box_Packingtype", "aa_packingtype", "packingtypeid", "packingtype_name"},
+    {"Box_Approvalno", "aa_approvalno", "approvalnoid", "approvalno_name"},
+};
+
+QLineEdit *goodsEditText(const char *name, int maxLength, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+CurrencyEdit *goodsEditNumber(const char *name, int kind, QWidget *parent)
+{
+    auto *e = new CurrencyEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (kind >= 0)
+        SetupNumberEdit(kind, e);
+    return e;
+}
+
+PopupEdit *goodsEditBox(const char *name, QWidget *parent)
+{
+    auto *b = new PopupEdit(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setTextReadOnly(true); // values come from the pickers only
+    return b;
+}
+
+QLabel *goodsEditLabel(const QString &caption, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QString cellText(const MemTable &t, const QString &column)
+{
+    const int c = t.fieldIndex(column);
+    if (c < 0 || t.isNull(0, c))
+        return {};
+    const QVariant v = t.value(0, c);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+double cellNumber(const MemTable &t, const QString &column)
+{
+    const int c = t.fieldIndex(column);
+    return c < 0 || t.isNull(0, c) ? 0.0 : t.value(0, c).toDouble();
+}
+} // namespace
+
+TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
+{
+    setObjectName(QStringLiteral("Frm_AA_GoodsEdit1"));
+    setWindowTitle(QStringLiteral("产品资料"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(9);
+    setFont(font);
+
+    // Top: name and name code, code and model.
+    GridPanel1 = new QWidget(this);
+    GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
+    Edit1 = goodsEditText("Edit1", 200, GridPanel1);
+    Edit2 = goodsEditText("Edit2", 200, GridPanel1);
+    Edit3 = goodsEditText("Edit3", 50, GridPanel1);
+    Edit4 = goodsEditText("Edit4", 100, GridPanel1);
+    LabelName = goodsEditLabel(QStringLiteral("产品名称："), GridPanel1);
+    LabelName->setObjectName(QStringLiteral("Label1"));
+    LabelName->setStyleSheet(QStringLiteral("color: red;"));
+    LabelCode = goodsEditLabel(QStringLiteral("产品编号："), GridPanel1);
+    LabelCode->setObjectName(QStringLiteral("Label3"));
+    auto *top = new QGridLayout(GridPanel1);
+    top->setContentsMargins(4, 4, 4, 4);
+    top->addWidget(LabelName, 0, 0);
+    top->addWidget(Edit1, 0, 1);
+    top->addWidget(goodsEditLabel(QStringLiteral("助记码："), GridPanel1), 0, 2);
+    top->addWidget(Edit2, 0, 3);
+    top->addWidget(LabelCode, 1, 0);
+    top->addWidget(Edit3, 1, 1);
+    top->addWidget(goodsEditLabel(QStringLiteral("规格型号："), GridPanel1), 1, 2);
+    top->addWidget(Edit4, 1, 3);
+    top->setColumnStretch(1, 1);
+    top->setColumnStretch(3, 1);
+    Edit3->setPlaceholderText(QStringLiteral("新增时留空，系统自动编号"));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("基本信息"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("客户价格"));
+
+    GridPanel2 = new QWidget(TabSheet1);
+    GridPanel2->setObjectName(QStringLiteral("GridPanel2"));
+    Edit5 = goodsEditText("Edit5", 50, GridPanel2);
+    Box_Goodstype = goodsEditBox("Box_Goodstype", GridPanel2);
+    for (const GoodsEditDictionary &d : kGoodsEditDictionaries)
+        m_dictionaryBoxes.append(goodsEditBox(d.box, GridPanel2));
+    Box_Texture = m_dictionaryBoxes[0];
+    Box_Parea = m_dictionaryBoxes[1];
+    Box_Unit = m_dictionaryBoxes[2];
+    Box_Brand = m_dictionaryBoxes[3];
+    Box_Color = m_dictionaryBoxes[4];
+    Box_Store = m_dictionaryBoxes[5];
+    Box_Packingtype = m_dictionaryBoxes[6];
+    Box_Approvalno = m_dictionaryBoxes[7];
+    Edit6 = goodsEditText("Edit6", 50, GridPanel2);
+    Edit10 = goodsEditNumber("Edit10", NumberPrice, GridPanel2);
+    Edit8 = goodsEditNumber("Edit8", NumberPrice, GridPanel2);
+    Edit9 = goodsEditNumber("Edit9", NumberPrice, GridPanel2);
+    Edit11 = goodsEditNumber("Edit11", NumberPrice, GridPanel2);
+    Edit12 = goodsEditNumber("Edit12", NumberPrice, GridPanel2);
+    Edit13 = goodsEditNumber("Edit13", NumberPrice, GridPanel2);
+    m_priceEdits = {Edit10, Edit8, Edit9, Edit11, Edit12, Edit13};
+    // The cost price takes only the price kind's display format.
+    Edit14 = goodsEditNumber("Edit14", -1, GridPanel2);
+    Edit14->setDisplayFormat(NumberDisplayFormat(NumberPrice));
+    QFont bold = Edit14->font();
+    bold.setBold(true);
+    Edit14->setFont(bold);
+    Edit14->setStyleSheet(QStringLiteral("color: rgb(255, 53, 154);"));
+    Edit15 = goodsEditNumber("Edit15", NumberWeight, GridPanel2);
+    Edit7 = goodsEditText("Edit7", 50, GridPanel2);
+    Edit16 = goodsEditText("Edit16", 50, GridPanel2);
+    Edit17 = goodsEditText("Edit17", 50, GridPanel2);
+    Edit18 = goodsEditText("Edit18", 50, GridPanel2);
+    Edit19 = goodsEditText("Edit19", 50, GridPanel2);
+    Edit20 = goodsEditText("Edit20", 50, GridPanel2);
+    Edit21 = goodsEditText("Edit21", 50, GridPanel2);
+    F_Edit1 = goodsEditNumber("F_Edit1", NumberQuantity, GridPanel2);
+    F_Edit2 = goodsEditNumber("F_Edit2", NumberQuantity, GridPanel2);
+    F_Edit3 = goodsEditNumber("F_Edit3", NumberArea, GridPanel2);
+    F_Edit4 = goodsEditNumber("F_Edit4", NumberArea, GridPanel2);
+    F_Edit5 = goodsEditNumber("F_Edit5", NumberWeight, GridPanel2);
+    F_Edit6 = goodsEditNumber("F_Edit6", NumberWeight, GridPanel2);
+    Memo1 = new QTextEdit(GridPanel2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAcceptRichText(false);
+    Memo1->setTabChangesFocus(true);
+    connect(Memo1, &QTextEdit::textChanged, this, [this] {
+        const QString t = Memo1->toPlainText();
+        if (t.size() > kGoodsRemarkLength) {
+            Memo1->setPlainText(t.left(kGoodsRemarkLength));
+            Memo1->moveCursor(QTextCursor::End);
+        }
+    });
+    CheckBox1 = new QCheckBox(GridPanel2);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    LB_UpdateLog = new QLabel(QStringLiteral("管理员最后更新于2020-03-19 12:36:00"), GridPanel2);
+    LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
+
+    // Three label and field pairs a row, in the order of the Enter chain.
+    struct Cell
+    {
+        const char16_t *caption;
+        QWidget *field;
+    };
+    const Cell cells[] = {
+        {u"原厂编号：", Edit5},
+        {u"类别：", Box_Goodstype},
+        {u"材质：", Box_Texture},
+        {u"产地：", Box_Parea},
+        {u"单位：", Box_Unit},
+        {u"品牌：", Box_Brand},
+        {u"颜色：", Box_Color},
+        {u"存放仓库：", Box_Store},
+        {u"包装方式：", Box_Packingtype},
+        {u"批准文号：", Box_Approvalno},
+        {u"保质期：", Edit6},
+        {u"单价1：", Edit10},
+        {u"单价2：", Edit8},
+        {u"单价3：", Edit9},
+        {u"单价4：", Edit11},
+        {u"单价5：", Edit12},
+        {u"单价6：", Edit13},
+        {u"成本价：", Edit14},
+        {u"单重：", Edit15},
+        {u"条码：", Edit7},
+        {nullptr, nullptr},
+        {u"自定义1：", Edit16},
+        {u"自定义2：", Edit17},
+        {u"自定义3：", Edit18},
+        {u"自定义4：", Edit19},
+        {u"自定义5：", Edit20},
+        {u"自定义6：", Edit21},
+        {u"参数1：", F_Edit1},
+        {u"参数2：", F_Edit2},
+        {u"参数3：", F_Edit3},
+        {u"参数4：", F_Edit4},
+        {u"参数5：", F_Edit5},
+        {u"参数6：", F_Edit6},
+    };
+    auto *grid = new QGridLayout(GridPanel2);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(4);
+    int at = 0;
+    for (const Cell &c : cells) {
+        const int row = at / 3;
+        const int col = (at % 3) * 2;
+        ++at;
+        if (!c.field)
+            continue;
+        grid->addWidget(goodsEditLabel(QString::fromUtf16(c.caption), GridPanel2), row, col);
+        // The bar code stands over three columns.
+        grid->addWidget(c.field, row, col + 1, 1, c.field == Edit7 ? 3 : 1);
+        c.field->setMinimumHeight(24);
+    }
+    const int memoRow = (at + 2) / 3;
+    grid->addWidget(goodsEditLabel(QStringLiteral("备注："), GridPanel2), memoRow, 0,
+                    Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(Memo1, memoRow, 1, 1, 5);
+    Memo1->setFixedHeight(54);
+    grid->addWidget(goodsEditLabel(QStringLiteral("停用标志："), GridPanel2), memoRow + 1, 0);
+    grid->addWidget(CheckBox1, memoRow + 1, 1);
+    grid->addWidget(LB_UpdateLog, memoRow + 1, 2, 1, 4);
+    grid->setRowStretch(memoRow + 2, 1);
+    for (int c = 0; c < 6; ++c)
+        grid->setColumnStretch(c, c % 2 ? 23 : 10);
+    auto *sheet1 = new QVBoxLayout(TabSheet1);
+    sheet1->setContentsMargins(0, 0, 0, 0);
+    sheet1->addWidget(GridPanel2);
+
+    // Customer prices.
+    SpeedButton1 = new QPushButton(QStringLiteral("添加(&A)"), TabSheet2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton3 = new QPushButton(QStringLiteral("删除(&D)"), TabSheet2);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    for (QPushButton *b : {SpeedButton1, SpeedButton3}) {
+        b->setFlat(true);
+        b->setAutoDefault(false);
+    }
+    cxGrid2 = new DataGrid(TabSheet2);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    ApplyGridStyles(cxGrid2);
+    cxGrid2->setTable(&FDM_Detail1);
+    cxGrid2->setSortingEnabled(false);
+    cxGrid2->horizontalHeader()->setSectionsMovable(false);
+    GridColumn customer = GridColumn::make(QStringLiteral("by_companyname"), QStringLiteral("客户名称"), 260,
+                                           GridEditorKind::Popup);
+    GridColumn price =
+        GridColumn::make(QStringLiteral("price"), QStringLiteral("单价"), 90, GridEditorKind::Currency);
+    price.decimalPlaces = 10;
+    price.displayFormat = QStringLiteral("#.##########");
+    cxGrid2->setColumns(
+        {customer, price, GridColumn::make(QStringLiteral("remark"), QStringLiteral("备注"), 300)});
+    cxGrid2->setIndicatorWidth(35);
+    cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    cxGrid2->setCellDrawHandler(&DrawNumericCell);
+    cxGrid2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    auto *priceButtons = new QHBoxLayout;
+    priceButtons->addWidget(SpeedButton1);
+    priceButtons->addWidget(SpeedButton3);
+    priceButtons->addStretch();
+    auto *sheet2 = new QVBoxLayout(TabSheet2);
+    sheet2->setContentsMargins(2, 2, 2, 2);
+    sheet2->addLayout(priceButtons);
+    sheet2->addWidget(cxGrid2, 1);
+
+    // Buttons and indicators on the right.
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(120);
+    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), Panel1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), Panel1);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), Panel1);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    AID_Tree = new ActivityIndicator(Panel1);
+    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
+    AID_Price = new ActivityIndicator(Panel1);
+    AID_Price->setObjectName(QStringLiteral("AID_Price"));
+    AID_Label = new ActivityIndicator(Panel1);
+    AID_Label->setObjectName(QStringLiteral("AID_Label"));
+    auto *side = new QVBoxLayout(Panel1);
+    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
+        b->setMinimumHeight(32);
+        side->addWidget(b);
+    }
+    side->addStretch();
+    for (ActivityIndicator *a : {AID_Tree, AID_Price, AID_Label}) {
+        a->setFixedSize(32, 32);
+        a->hide();
+        side->addWidget(a, 0, Qt::AlignHCenter);
+    }
+
+    // The drop-down panels: category tree, dictionary picker, customer picker.
+    PL_TreeView = new QFrame(this);
+    PL_TreeView->setObjectName(QStringLiteral("PL_TreeView"));
+    PL_TreeView->setFrameShape(QFrame::Box);
+    PL_TreeView->resize(260, 300);
+    TreeView1 = new QTreeWidget(PL_TreeView);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setToolTip(QStringLiteral("双击或回车选择类别......"));
+    TreeView1->installEventFilter(this);
+    SpBtClear = new QPushButton(QStringLiteral("清空数据"), PL_TreeView);
+    SpBtClear->setObjectName(QStringLiteral("SpBtClear"));
+    SpBtClose = new QPushButton(QStringLiteral("退出"), PL_TreeView);
+    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    for (QPushButton *b : {SpBtClear, SpBtClose})
+        b->setAutoDefault(false);
+    auto *treeButtons = new QHBoxLayout;
+    treeButtons->addWidget(SpBtClear);
+    treeButtons->addStretch();
+    treeButtons->addWidget(SpBtClose);
+    auto *treePanel = new QVBoxLayout(PL_TreeView);
+    treePanel->setContentsMargins(2, 2, 2, 2);
+    treePanel->addWidget(TreeView1, 1);
+    treePanel->addLayout(treeButtons);
+    PL_TreeView->hide();
+    Box_Goodstype->setPopupControl(PL_TreeView);
+
+    PL_OneQuery = new QFrame(this);
+    PL_OneQuery->setObjectName(QStringLiteral("PL_OneQuery"));
+    PL_OneQuery->resize(300, 300);
+    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
+    Frm_AA_OneQuery1->setObjectName(QStringLiteral("Frm_AA_OneQuery1"));
+    auto *oneLayout = new QVBoxLayout(PL_OneQuery);
+    oneLayout->setContentsMargins(0, 0, 0, 0);
+    oneLayout->addWidget(Frm_AA_OneQuery1);
+    PL_OneQuery->hide();
+
+    PL_TwoQuery = new QFrame(this);
+    PL_TwoQuery->setObjectName(QStringLiteral("PL_TwoQuery"));
+    PL_TwoQuery->resize(600, 300);
+    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
+    Frm_AA_TwoQuery1->setObjectName(QStringLiteral("Frm_AA_TwoQuery1"));
+    auto *twoLayout = new QVBoxLayout(PL_TwoQuery);
+    twoLayout->setContentsMargins(0, 0, 0, 0);
+    twoLayout->addWidget(Frm_AA_TwoQuery1);
+    PL_TwoQuery->hide();
+
+    for (int i = 0; i < m_dictionaryBoxes.size(); ++i) {
+        PopupEdit *box = m_dictionaryBoxes[i];
+        box->setPopupControl(PL_OneQuery);
+        connect(box, &PopupEdit::initPopup, this, [this, box] { DictionaryInitPopup(box); });
+    }
+    const int customerColumn = cxGrid2->columnIndex(QStringLiteral("by_companyname"));
+    if (auto *popup = qobject_cast<PopupColumnDelegate *>(cxGrid2->itemDelegateForColumn(customerColumn))) {
+        popup->setPopupControl(PL_TwoQuery);
+        popup->setInitHandler([this](const QModelIndex &, PopupEdit *) { CustomerInitPopup(); });
+    }
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(GridPanel1);
+    left->addWidget(PageControl1, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(left, 1);
+    layout->addWidget(Panel1);
+    setFixedSize(844, 521);
+
+    // The Enter chain.
+    m_chain = {Edit1, Edit2, Edit3, Edit4, Edit5, Box_Goodstype};
+    for (PopupEdit *b : m_dictionaryBoxes)
+        m_chain.append(b);
+    m_chain += QList<QWidget *>{Edit6,   Edit10,  Edit8,   Edit9,   Edit11,  Edit12, Edit13, Edit14,
+                                Edit15,  Edit7,   Edit16,  Edit17,  Edit18,  Edit19, Edit20, Edit21,
+                                F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
+    for (QWidget *w : m_chain) {
+        if (auto *box = qobject_cast<PopupEdit *>(w))
+            box->lineEdit()->installEventFilter(this);
+        else
+            w->installEventFilter(this);
+    }
+    cxGrid2->installEventFilter(this);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn3Click);
+    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit1Exit);
+    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit2Exit);
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &TFrm_AA_GoodsEdit1::TreeView1DblClick);
+    connect(SpBtClear, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpBtClearClick);
+    connect(SpBtClose, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpBtCloseClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton1Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton3Click);
+    connect(cxGrid2, &DataGrid::tableRowActivated, this, [this] { NextPriceCell(); });
+}
+
+TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
+{
+    cxGrid2->setTable(nullptr);
+}
+
+void TFrm_AA_GoodsEdit1::showEvent(QShowEvent *event)
+{
+    WorkerDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrm_AA_GoodsEdit1::FormShow()
+{
+    BitBtn1->setEnabled(HasRight(QStringLiteral("0100903")));
+    BitBtn2->setEnabled(HasRight(QStringLiteral("0100904")));
+    LoadGoodsCategories();
+    RecordID = 0;
+    if (EditFlag != 0 && HostView && HostView->table()) {
+        const MemTable *host = HostView->table();
+        const int row = host->currentRow();
+        const int col = host->fieldIndex(QStringLiteral("goodsid"));
+        if (row >= 0 && col >= 0)
+            RecordID = host->value(row, col).toLongLong();
+    }
+    LoadGoodsRecord(RecordID);
+    LoadGoodsPrices(RecordID);
+    LoadGoodsLabels();
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+void TFrm_AA_GoodsEdit1::GoodsEditBusy(bool on, const QString &text)
+{
+    if (on) {
+        ShowSharedWait(text, this);
+        setEnabled(false);
+    } else {
+        HideSharedWait(this);
+        setEnabled(true);
+        activateWindow();
+    }
+}
+
+void TFrm_AA_GoodsEdit1::LoadGoodsRecord(qint64 id)
+{
+    RunWorker(this, {[this] { GoodsEditBusy(true, session().WaitTextLoad); },
+                     [this, id] {
+                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, QStringLiteral("v_aa_goodslist a"),
+                                        QStringLiteral("*"), QStringLiteral("goodsid asc"), 1,
+                                        QStringLiteral("goodsid=") + QString::number(id));
+                         Synchronize([this] { ShowGoodsRecord(); });
+                     },
+                     [this] {
+                         GoodsEditBusy(false, QString());
+                         FocusName();
+                     },
+                     {}});
+}
+
+void TFrm_AA_GoodsEdit1::ShowGoodsRecord()
+{
+    if (EditFlag == 0) {
+        ShowNewRecord();
+        return;
+    }
+    const MemTable &r = FDM_Edit1;
+    const bool has = r.isActive() && r.rowCount() > 0;
+    const auto text = [&](const char *column) {
+        return has ? cellText(r, QLatin1String(column)) : QString();
+    };
+    const auto number = [&](const char *column) { return has ? cellNumber(r, QLatin1String(column)) : 0.0; };
+    Edit1->setText(text("name"));
+    Edit2->setText(text("namecode"));
+    Edit3->setText(text("tablecode"));
+    Edit4->setText(text("goodsmodal"));
+    Edit5->setText(text("providerno"));
+    Box_Goodstype->setTag(has ? qint64(cellNumber(r, QStringLiteral("goodstypeid"))) : 0);
+    Box_Goodstype->setText(text("by_goodstype"));
+    for (int i = 0; i < m_dictionaryBoxes.size(); ++i) {
+        m_dictionaryBoxes[i]->setText(text(kGoodsEditDictionaries[i].column));
+        m_dictionaryBoxes[i]->setTag(0);
+    }
+    Edit6->setText(text("pdays"));
+    const char *prices[] = {"price", "price2", "price3", "price4", "price5", "price6"};
+    for (int i = 0; i < 6; ++i)
+        m_priceEdits[i]->setValue(number(prices[i]));
+    Edit14->setValue(number("costprice"));
+    Edit15->setValue(number("weight"));
+    Edit7->setText(text("barcode"));
+    const QList<QLineEdit *> texts = {Edit16, Edit17, Edit18, Edit19, Edit20, Edit21};
+    const QList<CurrencyEdit *> numbers = {F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
+    for (int i = 0; i < 6; ++i) {
+        texts[i]->setText(text(QStringLiteral("suserdef%1").arg(i + 1).toLatin1().constData()));
+        numbers[i]->setValue(number(QStringLiteral("fuserdef%1").arg(i + 1).toLatin1().constData()));
+    }
+    Memo1->setPlainText(text("remark"));
+    CheckBox1->setChecked(number("useflag") != 0.0);
+    LB_UpdateLog->setText(text("updateop") + QStringLiteral("最后更新于") + text("updatetime"));
+    LB_UpdateLog->show();
+}
+
+void TFrm_AA_GoodsEdit1::ShowNewRecord()
+{
+    Edit1->setText(InitialName);
+    InitialName.clear();
+    for (QLineEdit *e :
+         {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit16, Edit17, Edit18, Edit19, Edit20, Edit21})
+        e->clear();
+    for (PopupEdit *b : m_dictionaryBoxes) {
+        b->setText(QString());
+        b->setTag(0);
+    }
+    for (CurrencyEdit *e : {Edit10, Edit8, Edit9, Edit11, Edit12, Edit13, Edit14, Edit15, F_Edit1, F_Edit2,
+                            F_Edit3, F_Edit4, F_Edit5, F_Edit6})
+        e->setValue(0.0);
+    Memo1->clear();
+    CheckBox1->setChecked(false);
+    Box_Goodstype->setTag(DefaultGroupID);
+    Box_Goodstype->setText(DefaultGroupName);
+    LB_UpdateLog->hide();
+}
+
+void TFrm_AA_GoodsEdit1::FocusName()
+{
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void TFrm_AA_GoodsEdit1::ReadGoodsPrices(qint64 id)
+{
+    SrvGetPackData(FDM_Detail1, NHP_Detail1, 0, QStringLiteral("v_aa_goodsprice a"), QStringLiteral("*"),
+                   QStringLiteral("by_companyno asc"), 1, QStringLiteral("goodsid=") + QString::number(id));
+    SetFieldsReadOnly(FDM_Detail1, false);
+}
+
+void TFrm_AA_GoodsEdit1::LoadGoodsPrices(qint64 id)
+{
+    RunWorker(this, {[this] {
+                         ShowActivity(AID_Price, true);
+                         cxGrid2->beginUpdate();
+                     },
+                     [this, id] { ReadGoodsPrices(id); },
+                     [this] {
+                         cxGrid2->endUpdate();
+                         ShowActivity(AID_Price, false);
+                     },
+                     {}});
+}
+
+void TFrm_AA_GoodsEdit1::LoadGoodsCategories()
+{
+    RunWorker(this, {[this] { ShowActivity(AID_Tree, true); },
+                     [this] {
+                         SrvGetPackData(m_categories, m_categoryClient, 0, QStringLiteral("aa_goodstype"),
+                                        QStringLiteral("*"), QStringLiteral("tablecode asc"), 1, QString());
+                         Synchronize([this] {
+                             BuildCategoryTree(m_categories, true, TreeView1, QStringLiteral("goodstypeid"));
+                         });
+                     },
+                     [this] { ShowActivity(AID_Tree, false); },
+                     {}});
+}
+
+void TFrm_AA_GoodsEdit1::LoadGoodsLabels()
+{
+    RunWorker(this, {[this] { ShowActivity(AID_Label, true); },
+                     [this] {
+                         LoadLabelCaptions(m_labels, m_labelClient, QStringLiteral("产品目录主项"));
+                         Synchronize([this] {
+                             ApplyLabelCaptions(m_labels, GridPanel1);
+                             ApplyLabelCaptions(m_labels, GridPanel2);
+                         });
+                     },
+                     [this] { ShowActivity(AID_Label, false); },
+                     {}});
+}
+
+// --- Input aids ------------------------------------------------------------------------------
+
+void TFrm_AA_GoodsEdit1::Edit1Exit()
+{
+    if (Edit2->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+void TFrm_AA_GoodsEdit1::Edit2Exit()
+{
+    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+void TFrm_AA_GoodsEdit1::PickTreeNode()
+{
+    const QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    const NODEDATA node = NodeDataOf(item);
+    if (node.id > 0) {
+        Box_Goodstype->setTag(node.id);
+        Box_Goodstype->setText(node.name);
+    } else {
+        Box_Goodstype->setTag(0);
+        Box_Goodstype->setText(QString());
+    }
+    Box_Goodstype->closePopup();
+    Box_Texture->setFocus();
+}
+
+void TFrm_AA_GoodsEdit1::TreeView1DblClick()
+{
+    PickTreeNode();
+}
+
+void TFrm_AA_GoodsEdit1::SpBtClearClick()
+{
+    Box_Goodstype->setTag(0);
+    Box_Goodstype->setText(QString());
+    SpBtCloseClick();
+}
+
+void TFrm_AA_GoodsEdit1::SpBtCloseClick()
+{
+    Box_Goodstype->closePopup();
+    Box_Goodstype->setFocus();
+    Box_Goodstype->moveCaretToEnd();
+}
+
+void TFrm_AA_GoodsEdit1::DictionaryInitPopup(PopupEdit *box)
+{
+    const int i = int(m_dictionaryBoxes.indexOf(box));
+    if (i < 0)
+        return;
+    const GoodsEditDictionary &d = kGoodsEditDictionaries[i];
+    SetupOneQuery(Frm_AA_OneQuery1, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, box,
+                  QLatin1String(d.table), QLatin1String(d.key), QStringLiteral("*"), QLatin1String(d.key),
+                  QString());
+}
+
+void TFrm_AA_GoodsEdit1::CustomerInitPopup()
+{
+    SetupTwoQuery(Frm_AA_TwoQuery1, 1, &FDM_Detail1, cxGrid2, cxGrid2, QStringLiteral("by_companyname"),
+                  PL_TwoQuery, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                  QStringLiteral("companyid,tablecode,name,linkman,phone,adr,disc,useprice"),
+                  QStringLiteral("companyid"), QString());
+}
+
+void TFrm_AA_GoodsEdit1::SpeedButton1Click()
+{
+    cxGrid2->postEditor();
+    if (!FDM_Detail1.isActive())
+        return; // a failed price read takes no rows
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    FDM_Detail1.append();
+    FDM_Detail1.setFieldValue(QStringLiteral("price"), 0.0);
+    FDM_Detail1.post();
+    cxGrid2->refresh();
+    if (cxGrid2->gridColumnCount() == 0)
+        return;
+    cxGrid2->setFocus();
+    const QModelIndex first = cxGrid2->model()->index(FDM_Detail1.rowCount() - 1, 0);
+    cxGrid2->setCurrentIndex(first);
+    cxGrid2->edit(first);
+}
+
+void TFrm_AA_GoodsEdit1::SpeedButton3Click()
+{
+    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    cxGrid2->postEditor();
+    const int row = cxGrid2->currentTableRow();
+    if (row >= 0)
+        FDM_Detail1.setRecNo(row + 1);
+    FDM_Detail1.deleteRow();
+    cxGrid2->refresh();
+}
+
+void TFrm_AA_GoodsEdit1::NextPriceCell()
+{
+    const QModelIndex cur = cxGrid2->currentIndex();
+    if (!cur.isValid())
+        return;
+    const std::vector<int> cols = cxGrid2->visibleColumnsInOrder();
+    const auto at = std::find(cols.begin(), cols.end(), cur.column());
+    QModelIndex next;
+    if (at != cols.end() && at + 1 != cols.end())
+        next = cxGrid2->model()->index(cur.row(), *(at + 1));
+    else if (cur.row() + 1 < cxGrid2->model()->rowCount() && !cols.empty())
+        next = cxGrid2->model()->index(cur.row() + 1, cols.front());
+    if (next.isValid())
+        cxGrid2->setCurrentIndex(next);
+}
+
+QWidget *TFrm_AA_GoodsEdit1::EnterTarget(QObject *watched)
+{
+    for (int i = 0; i < m_chain.size(); ++i) {
+        QWidget *w = m_chain[i];
+        auto *box = qobject_cast<PopupEdit *>(w);
+        if (watched != w && !(box && watched == box->lineEdit()))
+            continue;
+        if (i + 1 < m_chain.size())
+            return m_chain[i + 1];
+        // After the last field: the first save button that can be pressed.
+        if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
+            return BitBtn1;
+        return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
+    }
+    return nullptr;
+}
+
+bool TFrm_AA_GoodsEdit1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == TreeView1 && enter) {
+            PickTreeNode();
+            return true;
+        }
+        if (watched == cxGrid2 && enter && !cxGrid2->isEditing()) {
+            NextPriceCell();
+            return true;
+        }
+        if (enter) {
+            if (QWidget *next = EnterTarget(watched)) {
+                if (watched == Edit4)
+                    PageControl1->setCurrentWidget(TabSheet1);
+                if (auto *box = qobject_cast<PopupEdit *>(next))
+                    box->lineEdit()->setFocus();
+                else
+                    next->setFocus();
+                return true;
+            }
+        }
+    }
+    return WorkerDialog::eventFilter(watched, event);
+}
+
+// --- Save ------------------------------------------------------------------------------------
+
+void TFrm_AA_GoodsEdit1::BitBtn1Click()
+{
+    SaveMode = 0;
+    ValidateGoods();
+}
+
+void TFrm_AA_GoodsEdit1::BitBtn2Click()
+{
+    SaveMode = EditFlag + 1;
+    ValidateGoods();
+}
+
+void TFrm_AA_GoodsEdit1::BitBtn3Click()
+{
+    reject();
+}
+
+QList<GoodsField> TFrm_AA_GoodsEdit1::CollectFields() const
+{
+    using F = GoodsField;
+    QList<F> f = {F::makeText(QStringLiteral("name"), Edit1->text()),
+                  F::makeText(QStringLiteral("namecode"), Edit2->text()),
+                  F::makeText(QStringLiteral("tablecode"), Edit3->text()),
+                  F::makeText(QStringLiteral("goodsmodal"), Edit4->text()),
+                  F::makeText(QStringLiteral("providerno"), Edit5->text()),
+                  F::makeCategory(QStringLiteral("goodstypeid"), Box_Goodstype->tag())};
+    for (int i = 0; i < m_dictionaryBoxes.size(); ++i)
+        f.append(F::makeText(QLatin1String(kGoodsEditDictionaries[i].column), m_dictionaryBoxes[i]->text()));
+    f.append(F::makeText(QStringLiteral("pdays"), Edit6->text()));
+    const char *prices[] = {"price", "price2", "price3", "price4", "price5", "price6"};
+    for (int i = 0; i < 6; ++i)
+        f.append(F::makeNumber(QLatin1String(prices[i]), m_priceEdits[i]->value()));
+    f.append(F::makeNumber(QStringLiteral("costprice"), Edit14->value()));
+    f.append(F::makeNumber(QStringLiteral("weight"), Edit15->value()));
+    f.append(F::makeText(QStringLiteral("barcode"), Edit7->text()));
+    const QList<QLineEdit *> texts = {Edit16, Edit17, Edit18, Edit19, Edit20, Edit21};
+    for (int i = 0; i < 6; ++i)
+        f.append(F::makeText(QStringLiteral("suserdef%1").arg(i + 1), texts[i]->text()));
+    const QList<CurrencyEdit *> numbers = {F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
+    for (int i = 0; i < 6; ++i)
+        f.append(F::makeNumber(QStringLiteral("fuserdef%1").arg(i + 1), numbers[i]->value()));
+    f.append(F::makeText(QStringLiteral("remark"), Memo1->toPlainText()));
+    f.append(F::makeFlag(QStringLiteral("useflag"), CheckBox1->isChecked()));
+    return f;
+}
+
+void TFrm_AA_GoodsEdit1::ClampNonNegative()
+{
+    if (accountSettings().amtminus)
+        return;
+    for (CurrencyEdit *e : {Edit10, Edit8, Edit9, Edit11, Edit12, Edit13, Edit15})
+        if (e->value() < 0)
+            e->setValue(0.0);
+}
+
+void TFrm_AA_GoodsEdit1::ValidateGoods()
+{
+    if (WorkerRegistry::instance().isBusy(this))
+        return;
+    // A number still being typed counts as typed; a price cell being edited is posted.
+    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
+        Q_EMIT number->editingFinished();
+    cxGrid2->postEditor();
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    const QString empty = QStringLiteral("不能为空，请重新输入！");
+    if (Edit1->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(LabelName->text()) + empty);
+        Edit1->setFocus();
+        return;
+    }
+    if (SaveMode == 2 && Edit3->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(LabelCode->text()) + empty);
+        Edit3->setFocus();
+        return;
+    }
+    ClampNonNegative();
+    const QString emptyRow =
+        CheckEmptyDetailRows(QStringLiteral("客户价格"), FDM_Detail1, QStringLiteral("companyid"));
+    if (!emptyRow.isEmpty()) {
+        ShowInfo(emptyRow);
+        PageControl1->setCurrentWidget(TabSheet2);
+        return;
+    }
+    SaveGoodsWorker();
+}
+
+void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
+{
+    const int saveMode = SaveMode;
+    const QList<GoodsField> fields = CollectFields();
+    auto result = std::make_shared<QString>(kGoodsEditSaveFailed);
+    RunWorker(this, {[this] { GoodsEditBusy(true, session().WaitTextSave); },
+                     [this, fields, saveMode, result] {
+                         *result = SaveGoods(fields, saveMode);
+                         if (!result->isEmpty())
+                             return;
+                         Synchronize([this] { CopySavedRowToHost(); });
+                         if (saveMode == 0) {
+                             RecordID = 0;
+                             Synchronize([this] { cxGrid2->beginUpdate(); });
+                             ReadGoodsPrices(0);
+                             Synchronize([this] { cxGrid2->endUpdate(); });
+                         }
+                     },
+                     [this] { GoodsEditBusy(false, QString()); },
+                     [this, result, saveMode] {
+                         TThreadProcedureRef step;
+                         NewSyncProc(step, this, &TFrm_AA_GoodsEdit1::SaveFinished, *result, saveMode);
+                         Synchronize(step);
+                     }});
+}
+
+QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<GoodsField> &fields, int saveMode)
+{
+    QString result = kGoodsEditSaveFailed;
+    DeltaPack pack;
+    try {
+        const QDateTime now = Clock::now();
+        const QString code = GoodsSaveRequest::Code(fields);
+        GoodsSaveRequest::InsertLists insert;
+        QString set;
+        bool ready = true;
+        if (saveMode == 2) {
+            const std::optional<QString> built =
+                GoodsSaveRequest::UpdateSet(fields, FDM_Edit1, now, session().OpName);
+            ready = built.has_value();
+            set = built.value_or(QString());
+        } else {
+            insert = GoodsSaveRequest::Insert(fields, now, session().OpName);
+        }
+        if (ready) {
+            ServerRequest request(Endpoint::AA_EditMulit);
+            GoodsSaveRequest::AddRecordKeys(request, saveMode, RecordID, insert, set,
+                                            GoodsSaveRequest::CodeChanged(fields, FDM_Edit1), code);
+            if (pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("aa_goodsprice"),
+                                   QStringLiteral("goodspriceid"))) {
+                ServerReply reply = request.post(NHP_Edit1);
+                if (reply.readText(QStringLiteral("msg"), result) && saveMode != 2) {
+                    qint64 id = 0;
+                    if (reply.readWhole(QStringLiteral("tbid"), id))
+                        RecordID = id;
+                }
+            }
+        }
+    } catch (...) {
+    }
+    pack.ResetDeltaPack();
+    if (RecordID > 0)
+        SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, QStringLiteral("v_aa_goodslist a"), QStringLiteral("*"),
+                       QStringLiteral("goodsid asc"), 1,
+                       QStringLiteral("goodsid=") + QString::number(RecordID));
+    return result;
+}
+
+void TFrm_AA_GoodsEdit1::CopySavedRowToHost()
+{
+    MemTable *host = HostView ? HostView->table() : nullptr;
+    const bool saved = FDM_Edit1.isActive() && FDM_Edit1.rowCount() > 0;
+    if (!saved) {
+        // The record is saved but its row could not be read: nothing empty goes in.
+        ReadBackFailed = 1;
+        return;
+    }
+    if (!host || !host->isActive())
+        return;
+    HostView->beginUpdate();
+    try {
+        if (SaveMode == 2) {
+            // The row of the record, wherever the host's cursor went meanwhile.
+            const int key = host->fieldIndex(QStringLiteral("goodsid"));
+            for (int r = 0; key >= 0 && r < host->rowCount(); ++r)
+                if (host->value(r, key).toLongLong() == RecordID) {
+                    host->setRecNo(r + 1);
+                    break;
+                }
+            host->edit();
+        } else {
+            host->append();
+        }
+        for (int c = 0; c < host->columnCount(); ++c) {
+            const QString name = host->column(c).name;
+            if (name.compare(u"picfile", Qt::CaseInsensitive) == 0 ||
+                name.compare(u"by_filename", Qt::CaseInsensitive) == 0)
+                continue;
+            const int src = FDM_Edit1.fieldIndex(name);
+            if (src < 0)
+                continue;
+            host->setFieldValue(c, FDM_Edit1.isNull(0, src) ? QVariant() : FDM_Edit1.value(0, src));
+        }
+    } catch (...) {
+    }
+    if (host->state() == MemTable::EditState::Edit || host->state() == MemTable::EditState::Insert)
+        host->post();
+    HostView->endUpdate();
+}
+
+void TFrm_AA_GoodsEdit1::SaveFinished(const QString &result, int saveMode)
+{
+    if (!result.isEmpty()) {
+        ShowInfo(result);
+        FocusName();
+        return;
+    }
+    RecordSaved = 1;
+    if (saveMode == 0) {
+        ShowNewRecord();
+        FDM_Edit1.close();
+        FocusName();
+        return;
+    }
+    setEnabled(false); // closing: nothing more to start
+    doneWhenIdle(QDialog::Accepted);
+}

@@ -1,0 +1,360 @@
+#include "platform/sheet/BiffScanner.h"
+
+#include "platform/sheet/SheetRowsBuilder.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+enum BiffRecordType : quint16
+{
+    kBiffFormula = 0x0006,
+    kBiffEof = 0x000A,
+    kBiffDateMode = 0x0022,
+    kBiffFilePass = 0x002F,
+    kBiffContinue = 0x003C,
+    kBiffBoundSheet = 0x0085,
+    kBiffMulRk = 0x00BD,
+    kBiffXf = 0x00E0,
+    kBiffSst = 0x00FC,
+    kBiffDimension = 0x0200,
+    kBiffNumber = 0x0203,
+    kBiffBoolErr = 0x0205,
+    kBiffString = 0x0207,
+    kBiffRk = 0x027E,
+    kBiffFormat = 0x041E,
+    kBiffBof = 0x0809,
+};
+constexpr int kBiffMaxRecord = 8224;
+constexpr quint32 kBiffMaxRows = 65536;
+constexpr quint32 kBiffMaxColumns = 256;
+
+struct BiffRecord
+{
+    quint16 type = 0;
+    qsizetype offset = 0; // of the record's header
+    const uchar *data = nullptr;
+    int size = 0;
+
+    quint16 u16(int at) const { return at + 2 <= size ? qFromLittleEndian<quint16>(data + at) : 0; }
+    quint32 u32(int at) const { return at + 4 <= size ? qFromLittleEndian<quint32>(data + at) : 0; }
+    double f64(int at) const
+    {
+        if (at + 8 > size)
+            return 0;
+        const quint64 bits = qFromLittleEndian<quint64>(data + at);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+};
+
+// Reads records one after the other; a record that runs past the stream or is longer than
+// the format allows ends the walk as damaged.
+class BiffRecordReader
+{
+public:
+    BiffRecordReader(const QByteArray &stream, qsizetype from) : m_stream(stream), m_at(from) {}
+
+    bool next(BiffRecord &r)
+    {
+        if (m_at + 4 > m_stream.size())
+            return false;
+        const uchar *p = reinterpret_cast<const uchar *>(m_stream.constData()) + m_at;
+        r.type = qFromLittleEndian<quint16>(p);
+        r.size = qFromLittleEndian<quint16>(p + 2);
+        r.offset = m_at;
+        r.data = p + 4;
+        if (r.size > kBiffMaxRecord || m_at + 4 + r.size > m_stream.size()) {
+            m_damaged = true;
+            return false;
+        }
+        m_at += 4 + r.size;
+        return true;
+    }
+    bool damaged() const { return m_damaged; }
+
+private:
+    const QByteArray &m_stream;
+    qsizetype m_at;
+    bool m_damaged = false;
+};
+
+double biffRk(quint32 rk)
+{
+    double v;
+    if (rk & 0x02) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x01) ? v / 100.0 : v;
+}
+
+// An XLUnicodeString at `at`: a character count of countBytes bytes, a flags byte and the
+// characters (one byte each unless the flags say two); rich-text and phonetic runs after
+// the characters are not read.
+QString biffString(const BiffRecord &r, int at, int countBytes)
+{
+    if (at + countBytes + 1 > r.size)
+        return {};
+    const int count = countBytes == 1 ? r.data[at] : r.u16(at);
+    const uchar flags = r.data[at + countBytes];
+    int p = at + countBytes + 1;
+    if (flags & 0x08)
+        p += 2;
+    if (flags & 0x04)
+        p += 4;
+    if (flags & 0x01) {
+        const int n = qMin(count, (r.size - p) / 2);
+        QString s(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            s[i] = QChar(qFromLittleEndian<quint16>(r.data + p + 2 * i));
+        return s;
+    }
+    const int n = qMin(count, r.size - p);
+    return n > 0 ? QString::fromLatin1(reinterpret_cast<const char *>(r.data + p), n) : QString();
+}
+
+QString biffDamaged(const QString &what)
+{
+    return QStringLiteral("文件已损坏：%1").arg(what);
+}
+
+QString biffCellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+} // namespace
+
+QString BiffScanner::formatOfXf(int xf) const
+{
+    if (xf < 0 || xf >= m_xfFormats.size())
+        return {};
+    return m_formats.value(m_xfFormats.at(xf));
+}
+
+SheetCellText::Kind BiffScanner::kindOfXf(int xf) const
+{
+    if (xf < 0 || xf >= m_xfFormats.size())
+        return SheetCellText::Kind::Number;
+    const int id = m_xfFormats.at(xf);
+    const auto custom = m_formats.constFind(id);
+    return custom != m_formats.cend() ? SheetCellText::kindOfCode(*custom) : SheetCellText::kindOfBuiltin(id);
+}
+
+bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    m_stream = stream;
+    m_sheets.clear();
+    m_formats.clear();
+    m_xfFormats.clear();
+    m_date1904 = false;
+
+    BiffRecordReader reader(m_stream, 0);
+    BiffRecord r;
+    if (!reader.next(r) || r.type != kBiffBof)
+        return fail(biffDamaged(QStringLiteral("工作簿数据无效。")));
+    if (r.u16(0) != 0x0600)
+        return fail(QStringLiteral("不支持的Excel版本：只能读取Excel 97及以后的工作簿。"));
+
+    // The workbook globals, up to their EOF.
+    QVector<Sheet> all;
+    QVector<bool> isWorksheet;
+    bool globalsEnd = false;
+    while (!globalsEnd && reader.next(r)) {
+        switch (r.type) {
+        case kBiffEof:
+            globalsEnd = true;
+            break;
+        case kBiffFilePass:
+            return fail(QStringLiteral("工作簿已加密，无法读取。"));
+        case kBiffDateMode:
+            m_date1904 = r.u16(0) == 1;
+            break;
+        case kBiffFormat:
+            m_formats.insert(r.u16(0), biffString(r, 2, 2));
+            break;
+        case kBiffXf:
+            m_xfFormats << r.u16(2);
+            break;
+        case kBiffBoundSheet: {
+            if (all.size() >= limits.maxSheets)
+                return fail(QStringLiteral("工作表过多，超出可读取的范围。"));
+            Sheet s;
+            s.offset = r.u32(0);
+            s.position = int(all.size());
+            s.name = biffString(r, 6, 1);
+            all << s;
+            isWorksheet << (r.size > 5 && r.data[5] == 0);
+            break;
+        }
+        case kBiffSst: {
+            // Every string takes at least three bytes; a count beyond that is a lie the
+            // string table would be allocated from.
+            qint64 bytes = r.size;
+            BiffRecordReader ahead = reader;
+            BiffRecord c;
+            while (ahead.next(c) && c.type == kBiffContinue)
+                bytes += c.size;
+            if (qint64(r.u32(4)) * 3 > bytes)
+                return fail(biffDamaged(QStringLiteral("共享字符串表无效。")));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!globalsEnd)
+        return fail(biffDamaged(QStringLiteral("工作簿数据不完整。")));
+
+    // Every substream: the sizes its sheet claims and the date cells in it.
+    qint64 claimedCells = 0;
+    int depth = 0;
+    while (reader.next(r)) {
+        if (r.type == kBiffBof) {
+            ++depth;
+            continue;
+        }
+        if (r.type == kBiffEof) {
+            depth = qMax(0, depth - 1);
+            continue;
+        }
+        if (depth == 0)
+            continue;
+        if (r.type == kBiffDimension) {
+            const quint32 rows = r.u32(4);
+            const quint32 columns = r.u16(10);
+            claimedCells += qint64(rows) * columns;
+            if (rows > kBiffMaxRows || columns > kBiffMaxColumns || claimedCells > limits.maxCells)
+                return fail(
+                    QStringLiteral("工作表过大（%1 行 × %2 列），超出可读取的范围。").arg(rows).arg(columns));
+            continue;
+        }
+        // A day number past the calendar under a date format: refused before any reader
+        // counts its way through millions of days.
+        int row = -1, column = -1;
+        const auto dateOk = [&](int xf, double v) {
+            if (v <= SheetCellText::MaxDateSerial || xf < 0 || xf >= m_xfFormats.size())
+                return true;
+            const int id = m_xfFormats.at(xf);
+            const auto custom = m_formats.constFind(id);
+            const bool dateish = custom != m_formats.cend()
+                                     ? SheetCellText::mayShowDate(*custom)
+                                     : SheetCellText::kindOfBuiltin(id) != SheetCellText::Kind::Number;
+            return !dateish;
+        };
+        bool ok = true;
+        if (r.type == kBiffNumber && r.size >= 14) {
+            row = r.u16(0), column = r.u16(2);
+            ok = dateOk(r.u16(4), r.f64(6));
+        } else if (r.type == kBiffRk && r.size >= 10) {
+            row = r.u16(0), column = r.u16(2);
+            ok = dateOk(r.u16(4), biffRk(r.u32(6)));
+        } else if (r.type == kBiffMulRk && r.size >= 12) {
+            row = r.u16(0);
+            for (int i = 0, at = 4; at + 6 <= r.size - 2; ++i, at += 6)
+                if (!dateOk(r.u16(at), biffRk(r.u32(at + 2)))) {
+                    column = r.u16(2) + i;
+                    ok = false;
+                    break;
+                }
+        }
+        if (!ok)
+            return fail(QStringLiteral("单元格%1的日期超出范围。").arg(biffCellName(row, column)));
+    }
+    if (reader.damaged())
+        return fail(biffDamaged(QStringLiteral("记录长度无效。")));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (isWorksheet.at(i))
+            m_sheets << all.at(i);
+    return true;
+}
+
+bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error) const
+{
+    const auto fail = [&builder, error](const QString &why) {
+        if (error)
+            *error = why.isEmpty() ? builder.error() : why;
+        return false;
+    };
+    if (sheet < 0 || sheet >= m_sheets.size())
+        return fail(QStringLiteral("工作表不存在。"));
+    BiffRecordReader reader(m_stream, m_sheets.at(sheet).offset);
+    BiffRecord r;
+    if (!reader.next(r) || r.type != kBiffBof)
+        return fail(biffDamaged(QStringLiteral("找不到工作表的数据。")));
+    const auto put = [&](int row, int column, int xf, double v) {
+        return builder.set(row, column, SheetCellText::value(v, kindOfXf(xf), m_date1904));
+    };
+    int depth = 1;
+    int pendingRow = -1, pendingColumn = -1; // a formula whose text result follows
+    while (depth > 0 && reader.next(r)) {
+        bool ok = true;
+        switch (r.type) {
+        case kBiffBof:
+            ++depth;
+            break;
+        case kBiffEof:
+            --depth;
+            break;
+        default:
+            if (depth != 1)
+                break;
+            if (r.type == kBiffNumber && r.size >= 14) {
+                ok = put(r.u16(0), r.u16(2), r.u16(4), r.f64(6));
+            } else if (r.type == kBiffRk && r.size >= 10) {
+                ok = put(r.u16(0), r.u16(2), r.u16(4), biffRk(r.u32(6)));
+            } else if (r.type == kBiffMulRk && r.size >= 12) {
+                for (int i = 0, at = 4; ok && at + 6 <= r.size - 2; ++i, at += 6)
+                    ok = put(r.u16(0), r.u16(2) + i, r.u16(at), biffRk(r.u32(at + 2)));
+            } else if (r.type == kBiffBoolErr && r.size >= 8) {
+                const int value = r.data[6];
+                ok = builder.set(r.u16(0), r.u16(2),
+                                 r.data[7] ? SheetCellText::biffError(value)
+                                           : SheetCellText::boolean(value != 0));
+            } else if (r.type == kBiffFormula && r.size >= 20) {
+                const int row = r.u16(0), column = r.u16(2);
+                if (r.u16(12) == 0xFFFF) {
+                    switch (r.data[6]) {
+                    case 0:
+                        pendingRow = row;
+                        pendingColumn = column;
+                        break;
+                    case 1:
+                        ok = builder.set(row, column, SheetCellText::boolean(r.data[8] != 0));
+                        break;
+                    case 2:
+                        ok = builder.set(row, column, SheetCellText::biffError(r.data[8]));
+                        break;
+                    default:
+                        break;
+                    }
+                } else {
+                    ok = put(row, column, r.u16(4), r.f64(6));
+                }
+            } else if (r.type == kBiffString && pendingRow >= 0) {
+                ok = builder.set(pendingRow, pendingColumn, biffString(r, 0, 2));
+                pendingRow = pendingColumn = -1;
+            }
+            break;
+        }
+        if (!ok)
+            return fail(QString());
+    }
+    if (reader.damaged())
+        return fail(biffDamaged(QStringLiteral("记录长度无效。")));
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/sheet/SheetCellText.h"
+#include "platform/sheet/SheetLimits.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class SheetRowsBuilder;
+
+// Walks the records of an Excel 97–2003 workbook stream (BIFF8). scan() checks the whole
+// stream before any other reader sees it: the record chain, the sheets, the sizes the
+// sheets claim (their cells are allocated from them), the shared-string count, date cells
+// whose day number is past the calendar's end; and it learns the number formats.
+// readCells() then gives the cells whose values the records hold directly: numbers,
+// booleans, errors and the results of formulas, as texts by SheetCellText's rules. Text
+// cells are left to the shared-string reader.
+class BiffScanner
+{
+public:
+    struct Sheet
+    {
+        QString name;
+        int position = 0;   // among all sheets of the workbook, charts included
+        quint32 offset = 0; // of its BOF record in the stream
+    };
+
+    bool scan(const QByteArray &stream, const SheetLimits &limits, QString *error);
+
+    // The worksheets, in the workbook's order.
+    const QVector<Sheet> &sheets() const { return m_sheets; }
+    bool date1904() const { return m_date1904; }
+
+    bool readCells(int sheet, SheetRowsBuilder &builder, QString *error) const;
+
+private:
+    SheetCellText::Kind kindOfXf(int xf) const;
+    QString formatOfXf(int xf) const;
+
+    QByteArray m_stream;
+    QVector<Sheet> m_sheets;
+    QHash<int, QString> m_formats; // FORMAT records: id → code
+    QVector<int> m_xfFormats;      // XF records in order: their format id
+    bool m_date1904 = false;
+};

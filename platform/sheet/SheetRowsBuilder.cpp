@@ -1,0 +1,56 @@
+#include "platform/sheet/SheetRowsBuilder.h"
+
+#include <algorithm>
+
+bool SheetRowsBuilder::fail(const QString &why)
+{
+    if (m_error.isEmpty())
+        m_error = why;
+    return false;
+}
+
+bool SheetRowsBuilder::charge(qint64 bytes)
+{
+    if (!m_error.isEmpty())
+        return false;
+    m_bytes += bytes;
+    if (m_bytes > m_limits.maxTextBytes)
+        return fail(QStringLiteral("文件内容过大，超出可读取的范围。"));
+    return true;
+}
+
+bool SheetRowsBuilder::set(int row, int column, const QString &text)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (text.isEmpty())
+        return true;
+    if (row < 0 || column < 0)
+        return fail(QStringLiteral("文件已损坏：单元格位置无效。"));
+    const qint64 rows = std::max<qint64>(m_rows.rows.size(), qint64(row) + 1);
+    const qint64 columns = std::max<qint64>(m_rows.columnCount, qint64(column) + 1);
+    if (rows * columns > m_limits.maxCells)
+        return fail(QStringLiteral("工作表过大（%1 行 × %2 列），超出可读取的范围。").arg(rows).arg(columns));
+    // A row costs its list header, each cell slot its string header.
+    const qint64 width = row < m_rows.rows.size() ? m_rows.rows.at(row).size() : 0;
+    qint64 cost = costOf(text) + 24 * (rows - m_rows.rows.size());
+    if (column >= width)
+        cost += 8 * (qint64(column) + 1 - width);
+    if (!charge(cost))
+        return false;
+    m_rows.rows.resize(rows);
+    QStringList &cells = m_rows.rows[row];
+    while (cells.size() <= column)
+        cells.append(QString());
+    cells[column] = text;
+    m_rows.columnCount = int(columns);
+    return true;
+}
+
+SheetRows SheetRowsBuilder::take()
+{
+    SheetRows out = std::move(m_rows);
+    m_rows = {};
+    m_bytes = 0;
+    return out;
+}

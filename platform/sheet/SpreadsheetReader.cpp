@@ -1,0 +1,87 @@
+#include "platform/sheet/SpreadsheetReader.h"
+
+#include "platform/sheet/CompoundFile.h"
+#include "platform/sheet/XlsWorkbook.h"
+#include "platform/sheet/XlsxWorkbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+SpreadsheetReader::SpreadsheetReader(const SheetLimits &limits) : m_limits(limits) {}
+
+SpreadsheetReader::~SpreadsheetReader() = default;
+
+void SpreadsheetReader::close()
+{
+    m_xls.reset();
+    m_xlsx.reset();
+    m_path.clear();
+}
+
+bool SpreadsheetReader::isOpen() const
+{
+    return m_xls || m_xlsx;
+}
+
+bool SpreadsheetReader::open(const QString &path)
+{
+    close();
+    m_error.clear();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        m_error = QFileInfo::exists(path) ? QStringLiteral("无法打开文件：%1").arg(file.errorString())
+                                          : QStringLiteral("文件不存在。");
+        return false;
+    }
+    const QByteArray head = file.peek(8);
+    if (CompoundFile::hasSignature(head)) {
+        if (file.size() > m_limits.maxFileBytes) {
+            m_error = QStringLiteral("文件内容过大，超出可读取的范围。");
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        auto xls = std::make_unique<XlsWorkbook>();
+        if (!xls->open(path, bytes, m_limits, &m_error))
+            return false;
+        m_xls = std::move(xls);
+    } else if (head.startsWith("PK\x03\x04")) {
+        file.close();
+        auto xlsx = std::make_unique<XlsxWorkbook>();
+        if (!xlsx->open(path, m_limits, &m_error))
+            return false;
+        m_xlsx = std::move(xlsx);
+    } else {
+        m_error = QStringLiteral("不是Excel工作簿（.xls或.xlsx）。");
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+QStringList SpreadsheetReader::sheetNames() const
+{
+    if (m_xls)
+        return m_xls->sheetNames();
+    if (m_xlsx)
+        return m_xlsx->sheetNames();
+    return {};
+}
+
+std::optional<SheetRows> SpreadsheetReader::readSheet(int index)
+{
+    m_error.clear();
+    std::optional<SheetRows> rows;
+    if (m_xls)
+        rows = m_xls->readSheet(index, &m_error);
+    else if (m_xlsx)
+        rows = m_xlsx->readSheet(index, &m_error);
+    else
+        m_error = QStringLiteral("工作表不存在。");
+    return rows;
+}
+
+std::optional<SheetRows> SpreadsheetReader::readSheet(const QString &name)
+{
+    return readSheet(int(sheetNames().indexOf(name)));
+}

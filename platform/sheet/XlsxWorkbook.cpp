@@ -1,0 +1,391 @@
+#include "platform/sheet/XlsxWorkbook.h"
+
+#include "platform/sheet/SheetRowsBuilder.h"
+#include "platform/sheet/ZipArchive.h"
+#include "platform/sheet/ZipXmlPart.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+
+namespace {
+
+constexpr int kXlsxMaxRows = 1048576;
+constexpr int kXlsxMaxColumns = 16384;
+constexpr qint64 kXlsxMaxEntries = 10000; // a workbook has a few dozen parts
+
+struct XlsxRelation
+{
+    QString type;
+    QString target;
+};
+
+// The relations part of a part: "xl/workbook.xml" has "xl/_rels/workbook.xml.rels".
+QString xlsxRelsOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// A relation's target as a part name: relative to the source part's folder unless absolute.
+QString xlsxResolve(const QString &source, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    const qsizetype slash = source.lastIndexOf(u'/');
+    return QDir::cleanPath(source.left(slash + 1) + target);
+}
+
+QString xlsxAttribute(const QXmlStreamReader &xml, QStringView localName)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes())
+        if (a.name() == localName)
+            return a.value().toString();
+    return {};
+}
+
+// Characters the format cannot hold stand as _xHHHH_ in the part ("_x000D_" a carriage
+// return, "_x005F_" the underscore itself).
+QString xlsxUnescape(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) == u'_' && i + 6 < n && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
+            bool ok = false;
+            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+// "AB12" as a zero-based row and column; false when it is no cell inside the format's grid.
+bool xlsxCellRef(const QString &ref, int &row, int &column)
+{
+    qsizetype i = 0;
+    int c = 0;
+    while (i < ref.size() && ref.at(i).isLetter() && ref.at(i).unicode() < 128) {
+        c = c * 26 + (ref.at(i).toUpper().unicode() - u'A' + 1);
+        if (c > kXlsxMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (!ok || r < 1 || r > kXlsxMaxRows)
+        return false;
+    row = r - 1;
+    column = c - 1;
+    return true;
+}
+
+QHash<QString, XlsxRelation> xlsxReadRelations(ZipArchive &zip, const QString &part, qint64 limit,
+                                               QString *error)
+{
+    QHash<QString, XlsxRelation> relations;
+    ZipXmlPart rels(zip, part, limit);
+    while (rels.next())
+        if (rels.xml().isStartElement() && rels.xml().name() == u"Relationship")
+            relations.insert(xlsxAttribute(rels.xml(), u"Id"),
+                             {xlsxAttribute(rels.xml(), u"Type"), xlsxAttribute(rels.xml(), u"Target")});
+    if (rels.exists() && !rels.error().isEmpty() && error)
+        *error = rels.error();
+    return relations;
+}
+
+} // namespace
+
+XlsxWorkbook::XlsxWorkbook() = default;
+XlsxWorkbook::~XlsxWorkbook() = default;
+
+bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString *error)
+{
+    m_limits = limits;
+    m_zip = std::make_unique<ZipArchive>();
+    if (!m_zip->open(path, kXlsxMaxEntries)) {
+        if (error)
+            *error = QStringLiteral("文件已损坏：无法打开压缩的工作簿。");
+        m_zip.reset();
+        return false;
+    }
+    if (!readWorkbook(error)) {
+        m_zip.reset();
+        return false;
+    }
+    return true;
+}
+
+bool XlsxWorkbook::readWorkbook(QString *error)
+{
+    QString why;
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    const QHash<QString, XlsxRelation> root =
+        xlsxReadRelations(*m_zip, QStringLiteral("_rels/.rels"), m_limits.maxOtherXmlBytes, &why);
+    for (const XlsxRelation &r : root)
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = xlsxResolve(QString(), r.target);
+    if (!why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+    const QHash<QString, XlsxRelation> relations =
+        xlsxReadRelations(*m_zip, xlsxRelsOf(workbookPart), m_limits.maxOtherXmlBytes, &why);
+    if (!why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+
+    ZipXmlPart workbook(*m_zip, workbookPart, m_limits.maxOtherXmlBytes);
+    if (!workbook.exists()) {
+        *error = QStringLiteral("不是Excel工作簿（.xls或.xlsx）。");
+        return false;
+    }
+    m_sheets.clear();
+    while (workbook.next()) {
+        QXmlStreamReader &xml = workbook.xml();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"workbookPr") {
+            const QString v = xlsxAttribute(xml, u"date1904");
+            m_date1904 = v == u"1" || v == u"true";
+        } else if (xml.name() == u"sheet") {
+            const XlsxRelation r = relations.value(xlsxAttribute(xml, u"id"));
+            if (!r.type.endsWith(QLatin1String("/worksheet")))
+                continue; // chart and dialog sheets hold no cells
+            if (m_sheets.size() >= m_limits.maxSheets) {
+                *error = QStringLiteral("工作表过多，超出可读取的范围。");
+                return false;
+            }
+            m_sheets.append({xlsxAttribute(xml, u"name"), xlsxResolve(workbookPart, r.target)});
+        }
+    }
+    if (!workbook.error().isEmpty()) {
+        *error = workbook.error();
+        return false;
+    }
+    for (const XlsxRelation &r : relations) {
+        if (r.type.endsWith(QLatin1String("/styles")) &&
+            !readStyles(xlsxResolve(workbookPart, r.target), error))
+            return false;
+        if (r.type.endsWith(QLatin1String("/sharedStrings")) &&
+            !readStrings(xlsxResolve(workbookPart, r.target), error))
+            return false;
+    }
+    return true;
+}
+
+bool XlsxWorkbook::readStyles(const QString &part, QString *error)
+{
+    ZipXmlPart styles(*m_zip, part, m_limits.maxOtherXmlBytes);
+    bool inCellXfs = false;
+    while (styles.next()) {
+        QXmlStreamReader &xml = styles.xml();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"numFmt")
+                m_formats.insert(xlsxAttribute(xml, u"numFmtId").toInt(), xlsxAttribute(xml, u"formatCode"));
+            else if (xml.name() == u"cellXfs")
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == u"xf")
+                m_styleFormats << xlsxAttribute(xml, u"numFmtId").toInt();
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    if (styles.exists() && !styles.error().isEmpty()) {
+        *error = styles.error();
+        return false;
+    }
+    return true;
+}
+
+bool XlsxWorkbook::readStrings(const QString &part, QString *error)
+{
+    ZipXmlPart strings(*m_zip, part, m_limits.maxStringsXmlBytes);
+    m_strings.clear();
+    m_stringBytes = 0;
+    QString current;
+    bool inItem = false;
+    while (strings.next()) {
+        QXmlStreamReader &xml = strings.xml();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"si") {
+                inItem = true;
+                current.clear();
+            } else if (xml.name() == u"rPh") {
+                strings.skipElement(); // the phonetic guide is not the text
+            } else if (inItem && xml.name() == u"t") {
+                current += strings.elementText();
+            }
+        } else if (xml.isEndElement() && xml.name() == u"si") {
+            inItem = false;
+            m_strings << xlsxUnescape(current);
+            m_stringBytes += SheetRowsBuilder::costOf(current);
+            if (m_stringBytes > m_limits.maxTextBytes) {
+                *error = QStringLiteral("文件内容过大，超出可读取的范围。");
+                return false;
+            }
+        }
+    }
+    if (strings.exists() && !strings.error().isEmpty()) {
+        *error = strings.error();
+        return false;
+    }
+    return true;
+}
+
+QStringList XlsxWorkbook::sheetNames() const
+{
+    QStringList names;
+    for (const Sheet &s : m_sheets)
+        names << s.name;
+    return names;
+}
+
+SheetCellText::Kind XlsxWorkbook::kindOfStyle(int style) const
+{
+    if (style < 0 || style >= m_styleFormats.size())
+        return SheetCellText::Kind::Number;
+    const int id = m_styleFormats.at(style);
+    const auto custom = m_formats.constFind(id);
+    return custom != m_formats.cend() ? SheetCellText::kindOfCode(*custom) : SheetCellText::kindOfBuiltin(id);
+}
+
+std::optional<SheetRows> XlsxWorkbook::readSheet(int index, QString *error)
+{
+    if (!m_zip || index < 0 || index >= m_sheets.size()) {
+        if (error)
+            *error = QStringLiteral("工作表不存在。");
+        return std::nullopt;
+    }
+    SheetRowsBuilder builder(m_limits);
+    builder.charge(m_stringBytes);
+    if (!readCells(m_sheets.at(index).part, builder, error))
+        return std::nullopt;
+    return builder.take();
+}
+
+bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QString *error)
+{
+    ZipXmlPart sheet(*m_zip, part, m_limits.maxSheetXmlBytes);
+    if (!sheet.exists()) {
+        *error = sheet.error();
+        return false;
+    }
+    int row = -1;
+    int column = -1;
+    while (sheet.next()) {
+        QXmlStreamReader &xml = sheet.xml();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row") {
+            const QString r = xlsxAttribute(xml, u"r");
+            bool ok = true;
+            row = r.isEmpty() ? row + 1 : r.toInt(&ok) - 1;
+            if (!ok || row < 0 || row >= kXlsxMaxRows) {
+                *error = r.isEmpty() ? QStringLiteral("文件已损坏：行数超出工作表的范围。")
+                                     : QStringLiteral("文件已损坏：行号“%1”无效。").arg(r.left(20));
+                return false;
+            }
+            column = -1;
+            continue;
+        }
+        if (xml.name() != u"c")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString ref = attributes.value(QLatin1String("r")).toString();
+        if (ref.isEmpty()) {
+            ++column;
+        } else if (!xlsxCellRef(ref, row, column)) {
+            *error = QStringLiteral("文件已损坏：单元格位置“%1”无效。").arg(ref.left(20));
+            return false;
+        }
+        if (row < 0 || column >= kXlsxMaxColumns) {
+            *error = QStringLiteral("文件已损坏：单元格位置无效。");
+            return false;
+        }
+        const QStringView type = attributes.value(QLatin1String("t"));
+        const int style = attributes.value(QLatin1String("s")).toInt();
+        QString value;
+        QString inline_;
+        bool hasValue = false;
+        // Every child is read to its end here, so the next end tag is the cell's own.
+        while (sheet.next()) {
+            if (xml.isEndElement())
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"v") {
+                value = sheet.elementText();
+                hasValue = true;
+            } else if (xml.name() == u"is") {
+                for (int inner = 0; sheet.next();) {
+                    if (xml.isEndElement() && inner-- == 0)
+                        break;
+                    if (!xml.isStartElement())
+                        continue;
+                    if (xml.name() == u"rPh")
+                        sheet.skipElement();
+                    else if (xml.name() == u"t")
+                        inline_ += sheet.elementText();
+                    else
+                        ++inner;
+                }
+            } else {
+                sheet.skipElement();
+            }
+        }
+        if (!sheet.error().isEmpty())
+            break;
+        QString text;
+        if (type == u"inlineStr") {
+            text = xlsxUnescape(inline_);
+        } else if (!hasValue) {
+            continue;
+        } else if (type == u"s") {
+            bool ok = false;
+            const int i = value.trimmed().toInt(&ok);
+            if (ok && i >= 0 && i < m_strings.size())
+                text = m_strings.at(i);
+        } else if (type == u"str" || type == u"e") {
+            text = xlsxUnescape(value);
+        } else if (type == u"b") {
+            text = SheetCellText::boolean(value.trimmed() == u"1" || value.trimmed() == u"true");
+        } else if (type == u"d") {
+            const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+            const SheetCellText::Kind kind = kindOfStyle(style);
+            if (!when.isValid())
+                text = value.trimmed();
+            else if (kind == SheetCellText::Kind::Time)
+                text = when.time().toString(QStringLiteral("hh:mm:ss"));
+            else if (kind == SheetCellText::Kind::Date ||
+                     (kind != SheetCellText::Kind::DateTime && when.time() == QTime(0, 0)))
+                text = when.date().toString(QStringLiteral("yyyy-MM-dd"));
+            else
+                text = when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        } else {
+            bool ok = false;
+            const double v = value.trimmed().toDouble(&ok);
+            text = ok ? SheetCellText::value(v, kindOfStyle(style), m_date1904) : value.trimmed();
+        }
+        if (!builder.set(row, column, text)) {
+            *error = builder.error();
+            return false;
+        }
+    }
+    if (!sheet.error().isEmpty()) {
+        *error = sheet.error();
+        return false;
+    }
+    return true;
+}

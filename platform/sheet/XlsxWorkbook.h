@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/sheet/SheetCellText.h"
+#include "platform/sheet/SheetLimits.h"
+#include "platform/sheet/SheetRows.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class SheetRowsBuilder;
+class ZipArchive;
+
+// An Excel 2007 and later workbook: a zip package of XML parts read through minizip and
+// QXmlStreamReader as they are unpacked. The workbook part names the sheets, the styles
+// give each cell's number format, the shared strings the texts.
+class XlsxWorkbook
+{
+public:
+    XlsxWorkbook();
+    ~XlsxWorkbook();
+    XlsxWorkbook(const XlsxWorkbook &) = delete;
+    XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
+
+    bool open(const QString &path, const SheetLimits &limits, QString *error);
+    QStringList sheetNames() const;
+    std::optional<SheetRows> readSheet(int index, QString *error);
+
+private:
+    struct Sheet
+    {
+        QString name;
+        QString part;
+    };
+
+    bool readWorkbook(QString *error);
+    bool readStyles(const QString &part, QString *error);
+    bool readStrings(const QString &part, QString *error);
+    bool readCells(const QString &part, SheetRowsBuilder &builder, QString *error);
+    SheetCellText::Kind kindOfStyle(int style) const;
+
+    std::unique_ptr<ZipArchive> m_zip;
+    SheetLimits m_limits;
+    QVector<Sheet> m_sheets;
+    QStringList m_strings;
+    qint64 m_stringBytes = 0;
+    QVector<int> m_styleFormats; // cellXfs in order: their number format id
+    QHash<int, QString> m_formats;
+    bool m_date1904 = false;
+};

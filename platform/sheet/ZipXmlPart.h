@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/sheet/ByteLimitDevice.h"
+#include "platform/sheet/ZipEntryDevice.h"
+
+#include <QString>
+#include <QXmlStreamReader>
+
+class ZipArchive;
+
+// One part of a zip package read as XML while it is unpacked, never past a byte limit. A
+// document type declaration (the door to entity expansion) ends the reading as an error.
+class ZipXmlPart
+{
+public:
+    ZipXmlPart(ZipArchive &zip, const QString &name, qint64 maxBytes);
+    ~ZipXmlPart();
+    ZipXmlPart(const ZipXmlPart &) = delete;
+    ZipXmlPart &operator=(const ZipXmlPart &) = delete;
+
+    bool exists() const { return m_exists; }
+    QXmlStreamReader &xml() { return m_xml; }
+
+    // The next token; false at the document's end or on an error, which error() then holds.
+    bool next();
+    const QString &error() const { return m_error; }
+    // On a start tag: the text up to its end tag, that of nested elements included, cut at
+    // 32767 characters.
+    QString elementText();
+    // On a start tag: reads past its end tag.
+    bool skipElement();
+
+private:
+    QString m_name;
+    ZipArchive &m_zip;
+    ZipEntryDevice m_file;
+    ByteLimitDevice m_limit;
+    QXmlStreamReader m_xml;
+    bool m_exists = false;
+    QString m_error;
+};

@@ -1,0 +1,41 @@
+#include "tests/documents/SaleEditorFixture.h"
+
+#include <QPixmap>
+
+namespace {
+
+// Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it shows
+// a demo note in the edit window and a new note, and saves pictures of both there
+// ("<name>.png" and "<name>-new.png").
+class SaleEditorScreenshot : public SaleEditorFixture
+{
+};
+
+TEST_F(SaleEditorScreenshot, SavesPicturesOfTheEditor)
+{
+    const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
+    if (file.isEmpty())
+        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
+    const QStringList size =
+        qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
+    openMain();
+    main->resize(size.value(0).toInt(), size.value(1).toInt());
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    session().MainClientWidth = main->mdiArea()->width();
+    session().MainClientHeight = main->mdiArea()->height();
+    TFrm_AA_ModalEdit1 *w = openSaved(saleWhere(QStringLiteral("companyid=8 and billstate=0")));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(w->grab().save(file));
+    w->reject();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QString second = file;
+    second.replace(QStringLiteral(".png"), QStringLiteral("-new.png"));
+    EXPECT_TRUE(main->grab().save(second));
+}
+
+} // namespace

@@ -1,0 +1,485 @@
+// The spreadsheet reader against real workbooks: the same sheet written by two other
+// programs' libraries as .xls (xlwt) and .xlsx (openpyxl), hand-made packages for what
+// those libraries do not write, and damaged or hostile files.
+#include "platform/sheet/SpreadsheetReader.h"
+#include "platform/sheet/SheetCellText.h"
+#include "platform/xls/XlsWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <cctype>
+#include <memory>
+
+namespace {
+
+// Runs a Python script of the test with Debian's interpreter, where python3-xlwt and
+// python3-openpyxl are installed (tools/install-deps); the folder is its first argument,
+// the group of files to make its second.
+void runPython(const QString &folder, const QByteArray &script, const QString &group)
+{
+    QFile f(folder + QStringLiteral("/make.py"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {f.fileName(), folder, group});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+const QByteArray kSameSheet = R"PY(
+import sys, datetime, xlwt, openpyxl
+folder = sys.argv[1]
+header = ['编号', '名称', None, '数量', '单价', '是否', '日期', '时间点', '时刻', '中文日期', '金额', '大数', '小数']
+rows = [
+    ['A-1', '  螺丝 M6  ', 'x', 3, 2.675, True, datetime.date(2023, 8, 7),
+     datetime.datetime(2023, 8, 7, 13, 5, 9), datetime.time(13, 5, 9), 45000, 45000.5, 123456789012345678.0, 1e-7],
+    [None] * 13,
+    ['B-2', "O'Neil", None, 0.1 + 0.2, -12.5, False, datetime.date(1900, 1, 1),
+     datetime.datetime(1999, 12, 31, 23, 59, 59), datetime.time(0, 0, 1), 60, 3.0, -0.0, 100],
+]
+formats = {6: 'yyyy-mm-dd', 7: 'yyyy-mm-dd hh:mm:ss', 8: 'hh:mm:ss', 9: 'yyyy"年"m"月"d"日"', 10: '0.00'}
+
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('货品`表')
+for c, v in enumerate(header):
+    if v is not None:
+        ws.write(0, c, v)
+for r, row in enumerate(rows, start=1):
+    for c, v in enumerate(row):
+        if v is None:
+            continue
+        if c in formats:
+            ws.write(r, c, v, xlwt.easyxf(num_format_str=formats[c]))
+        else:
+            ws.write(r, c, v)
+wb.add_sheet('Empty')
+wb.save(folder + '/same.xls')
+
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '货品`表'
+for c, v in enumerate(header, start=1):
+    if v is not None:
+        ws.cell(1, c, v)
+for r, row in enumerate(rows, start=2):
+    for c, v in enumerate(row, start=1):
+        if v is None:
+            continue
+        cell = ws.cell(r, c, v)
+        if c - 1 in formats:
+            cell.number_format = formats[c - 1]
+wb.create_sheet('Empty')
+wb.save(folder + '/same.xlsx')
+)PY";
+
+// The files a script makes, made once for the whole test program: the larger ones take
+// seconds to write.
+QString scriptFolder(const QByteArray &script, const QString &group)
+{
+    static QHash<QByteArray, std::shared_ptr<QTemporaryDir>> folders;
+    std::shared_ptr<QTemporaryDir> &dir = folders[script + group.toUtf8()];
+    if (!dir) {
+        dir = std::make_shared<QTemporaryDir>();
+        runPython(dir->path(), script, group);
+    }
+    return dir->path();
+}
+
+class SpreadsheetReaderTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString folder;
+    QString file(const char *name) const
+    {
+        return (folder.isEmpty() ? dir.path() : folder) + u'/' + QLatin1String(name);
+    }
+    void make(const QByteArray &script, const char *group = "")
+    {
+        folder = scriptFolder(script, QLatin1String(group));
+    }
+};
+
+TEST_F(SpreadsheetReaderTest, SameSheetGivesTheSameRowsAsXlsAndXlsx)
+{
+    make(kSameSheet, "same");
+    const QList<QStringList> expected = {
+        {"编号", "名称", "", "数量", "单价", "是否", "日期", "时间点", "时刻", "中文日期", "金额", "大数",
+         "小数"},
+        {"A-1", "  螺丝 M6  ", "x", "3", "2.675", "TRUE", "2023-08-07", "2023-08-07 13:05:09", "13:05:09",
+         "2023-03-15", "45000.5", "1.23456789012346e+17", "1e-07"},
+        {},
+        {"B-2", "O'Neil", "", "0.3", "-12.5", "FALSE", "1900-01-01", "1999-12-31 23:59:59", "00:00:01",
+         "1900-02-29", "3", "0", "100"},
+    };
+    for (const char *name : {"same.xls", "same.xlsx"}) {
+        SCOPED_TRACE(name);
+        SpreadsheetReader reader;
+        ASSERT_TRUE(reader.open(file(name))) << reader.error().toStdString();
+        EXPECT_EQ(reader.sheetNames(), (QStringList{QStringLiteral("货品`表"), QStringLiteral("Empty")}));
+        const std::optional<SheetRows> rows = reader.readSheet(0);
+        ASSERT_TRUE(rows) << reader.error().toStdString();
+        ASSERT_EQ(rows->rowCount(), expected.size());
+        EXPECT_EQ(rows->columnCount, 13);
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < 13; ++c)
+                EXPECT_EQ(rows->cell(r, c), c < expected[r].size() ? expected[r][c] : QString())
+                    << "row " << r << " column " << c;
+        EXPECT_EQ(rows->columnNames().mid(1, 3),
+                  (QStringList{QStringLiteral("名称"), QStringLiteral("F3"), QStringLiteral("数量")}));
+
+        const std::optional<SheetRows> empty = reader.readSheet(QStringLiteral("Empty"));
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->rowCount(), 0);
+        EXPECT_FALSE(reader.readSheet(2));
+        EXPECT_EQ(reader.error(), QStringLiteral("工作表不存在。"));
+    }
+}
+
+// Packages written byte by byte, for what the libraries above never write.
+const QByteArray kHandMade = R"PY(
+import sys, zipfile
+folder = sys.argv[1]
+CT = '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>'
+ROOT_RELS = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+             '</Relationships>')
+WB = ('<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">{pr}<sheets>'
+      '<sheet name="数据" sheetId="1" r:id="rId1"/><sheet name="图表" sheetId="2" r:id="rId9"/></sheets></workbook>')
+WB_RELS = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+           '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+           '<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet" Target="chartsheets/sheet1.xml"/>'
+           '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="/xl/sharedStrings.xml"/>'
+           '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+           '</Relationships>')
+STYLES = ('<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+          '<numFmts count="1"><numFmt numFmtId="164" formatCode="[$-804]yyyy&quot;年&quot;m&quot;月&quot;"/></numFmts>'
+          '<cellStyleXfs count="1"><xf numFmtId="22"/></cellStyleXfs>'
+          '<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/></cellXfs></styleSheet>')
+SST = ('<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+       '<si><t>编号</t></si><si><r><t>富</t></r><r><rPr><b/></rPr><t xml:space="preserve">文本 </t></r><rPh><t>フ</t></rPh></si>'
+       '<si><t>a_x000D_b_x005F_x0041_</t></si></sst>')
+SHEET = ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="inlineStr"><is><t>内联</t></is></c></row>'
+         '<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><f>1+1</f><v>2</v></c><c r="C2" t="str"><f>"x"</f><v>算出</v></c>'
+         '<c r="D2" t="b"><v>1</v></c><c r="E2" t="e"><v>#DIV/0!</v></c><c r="F2" s="1"><v>45000</v></c>'
+         '<c r="G2" s="2"><v>45000</v></c><c r="H2" t="s"><v>2</v></c><c r="I2" t="d" s="1"><v>2023-08-07T00:00:00</v></c></row>'
+         '<row><c><v>7</v></c><c t="s"><v>99</v></c><c><v>8</v></c></row>'
+         '</sheetData></worksheet>')
+
+def package(name, sheet=SHEET, sst=SST, pr='', extra=None):
+    with zipfile.ZipFile(folder + '/' + name, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', CT)
+        z.writestr('_rels/.rels', ROOT_RELS)
+        z.writestr('xl/workbook.xml', WB.format(pr=pr))
+        z.writestr('xl/_rels/workbook.xml.rels', WB_RELS)
+        z.writestr('xl/styles.xml', STYLES)
+        if sst is not None:
+            z.writestr('xl/sharedStrings.xml', sst)
+        if sheet is not None:
+            z.writestr('xl/worksheets/sheet1.xml', sheet)
+        for k, v in (extra or {}).items():
+            z.writestr(k, v)
+
+group = sys.argv[2]
+if group == 'small':
+    package('handmade.xlsx')
+    package('date1904.xlsx', pr='<workbookPr date1904="1"/>')
+head = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+tail = '</sheetData></worksheet>'
+if group == 'million':
+    empty_rows = ''.join('<row r="%d"><c r="A%d" s="1"/></row>' % (i, i) for i in range(2, 1000002))
+    package('million-empty-rows.xlsx', sheet=head + '<row r="1"><c r="A1" t="s"><v>0</v></c></row>' + empty_rows + tail)
+def bomb(name, block):
+    with zipfile.ZipFile(folder + '/' + name, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('_rels/.rels', ROOT_RELS)
+        z.writestr('xl/workbook.xml', WB.format(pr=''))
+        z.writestr('xl/_rels/workbook.xml.rels', WB_RELS)
+        z.writestr('xl/styles.xml', STYLES)
+        z.writestr('xl/sharedStrings.xml', SST)
+        with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+            f.write(head.encode())
+            for _ in range(300):
+                f.write(block)
+            f.write(tail.encode())
+# 300 MB unpacked from well under 1 MB: of markup, and of one endless text.
+if group == 'zip-bomb':
+    bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
+if group == 'endless-text':
+    bomb('endless-text.xlsx', b' ' * (1 << 20))
+if group == 'small':
+    package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
+            '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
+    package('bad-ref.xlsx', sheet=head + '<row r="1"><c r="XFE1"><v>1</v></c></row>' + tail)
+    laughs = ('<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">'
+              '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>'
+              '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&d;&d;&d;</t></si></sst>')
+    package('entities.xlsx', sst=laughs)
+    with zipfile.ZipFile(folder + '/no-workbook.xlsx', 'w') as z:
+        z.writestr('hello.txt', 'hello')
+    package('no-sheet-part.xlsx', sheet=None)
+    package('broken-xml.xlsx', sheet=head + '<row r="1"><c r="A1"><v>1</v></row>' + tail)
+    with open(folder + '/truncated.xlsx', 'wb') as f:
+        f.write(open(folder + '/handmade.xlsx', 'rb').read()[:300])
+    with open(folder + '/text.xls', 'w') as f:
+        f.write('编号,名称\n1,2\n')
+)PY";
+
+TEST_F(SpreadsheetReaderTest, XlsxCellKindsFormulasRichTextAndEscapes)
+{
+    make(kHandMade, "small");
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(file("handmade.xlsx"))) << reader.error().toStdString();
+    EXPECT_EQ(reader.sheetNames(),
+              QStringList{QStringLiteral("数据")}); // the chart sheet is no sheet of cells
+    const std::optional<SheetRows> rows = reader.readSheet(0);
+    ASSERT_TRUE(rows) << reader.error().toStdString();
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->rows[0], (QStringList{QStringLiteral("编号"), QString(), QStringLiteral("内联")}));
+    EXPECT_EQ(rows->rows[1],
+              (QStringList{QStringLiteral("富文本 "), QStringLiteral("2"), QStringLiteral("算出"),
+                           QStringLiteral("TRUE"), QStringLiteral("#DIV/0!"), QStringLiteral("2023-03-15"),
+                           QStringLiteral("2023-03-15"), QStringLiteral("a\rb_x0041_"),
+                           QStringLiteral("2023-08-07")}));
+    // Cells without a reference follow each other; an index past the strings is empty.
+    EXPECT_EQ(rows->rows[2], (QStringList{QStringLiteral("7"), QString(), QStringLiteral("8")}));
+
+    ASSERT_TRUE(reader.open(file("date1904.xlsx")));
+    EXPECT_EQ(reader.readSheet(0)->cell(1, 5), QStringLiteral("2027-03-16"));
+}
+
+TEST_F(SpreadsheetReaderTest, MillionEmptyRowsReadAsTheRowsWithText)
+{
+    make(kHandMade, "million");
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(file("million-empty-rows.xlsx"))) << reader.error().toStdString();
+    const std::optional<SheetRows> rows = reader.readSheet(0);
+    ASSERT_TRUE(rows) << reader.error().toStdString();
+    EXPECT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->columnNames(), QStringList{QStringLiteral("编号")});
+}
+
+struct DamagedCase
+{
+    const char *file;
+    const char *message; // the start of the reader's message
+    bool atOpen;         // refused by open(), else by readSheet()
+    const char *group = "small";
+};
+
+// "zip-bomb.xlsx" names its case zip_bomb_xlsx.
+std::string damagedCaseName(const ::testing::TestParamInfo<DamagedCase> &info)
+{
+    std::string name = info.param.file;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+class DamagedFileTest : public SpreadsheetReaderTest, public ::testing::WithParamInterface<DamagedCase>
+{
+};
+
+TEST_P(DamagedFileTest, GivesItsMessage)
+{
+    make(kHandMade, GetParam().group);
+    const DamagedCase &c = GetParam();
+    SpreadsheetReader reader;
+    const bool opened = reader.open(file(c.file));
+    if (c.atOpen) {
+        EXPECT_FALSE(opened);
+    } else {
+        ASSERT_TRUE(opened) << reader.error().toStdString();
+        EXPECT_FALSE(reader.readSheet(0));
+    }
+    EXPECT_TRUE(reader.error().startsWith(QString::fromUtf8(c.message))) << reader.error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xlsx, DamagedFileTest,
+    ::testing::Values(DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
+                      DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false,
+                                  "endless-text"},
+                      DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
+                      DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
+                      DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
+                      DamagedCase{"no-workbook.xlsx", "不是Excel工作簿（.xls或.xlsx）。", true},
+                      DamagedCase{"no-sheet-part.xlsx", "文件已损坏：缺少xl/worksheets/sheet1.xml。", false},
+                      DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
+                      DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
+                      DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
+                      DamagedCase{"missing.xlsx", "文件不存在。", true}),
+    damagedCaseName);
+
+// Workbooks of xlwt with one field each changed to what a hostile file would claim.
+const QByteArray kDamagedXls = R"PY(
+import sys, struct, xlwt
+folder = sys.argv[1]
+def book(path, huge_date=False):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('S')
+    for c, v in enumerate(['甲', '乙', '丙']):
+        ws.write(0, c, v)
+    ws.write(1, 0, 2000000000 if huge_date else 5, xlwt.easyxf(num_format_str='yyyy-mm-dd'))
+    ws.write(1, 1, 2000000000)
+    wb.save(path)
+    return open(path, 'rb').read()
+good = book(folder + '/good.xls')
+book(folder + '/huge-date.xls', huge_date=True)
+def patched(name, data):
+    open(folder + '/' + name, 'wb').write(data)
+b = bytearray(good)
+i = b.find(b'\x00\x02\x0e\x00')
+b[i + 8:i + 12] = struct.pack('<I', 0xFFFFFFFF)
+patched('huge-dimension.xls', bytes(b))
+b = bytearray(good)
+i = b.find(b'\xfc\x00')
+while struct.unpack('<II', b[i + 4:i + 12]) != (3, 3):
+    i = b.find(b'\xfc\x00', i + 1)
+b[i + 8:i + 12] = struct.pack('<I', 0x7FFFFFFF)
+patched('sst-count.xls', bytes(b))
+b = bytearray(good)
+i = b.find('Workbook'.encode('utf-16-le'))
+name = 'EncryptedPackage'.encode('utf-16-le') + b'\0\0'
+b[i:i + 64] = name + b'\0' * (64 - len(name))
+b[i + 64:i + 66] = struct.pack('<H', len(name))
+patched('encrypted.xls', bytes(b))
+patched('truncated.xls', good[:1536])
+b = bytearray(good)
+b[48:52] = struct.pack('<I', 0x7FFFFFF0)
+patched('bad-directory.xls', bytes(b))
+)PY";
+
+class DamagedXlsTest : public SpreadsheetReaderTest, public ::testing::WithParamInterface<DamagedCase>
+{
+};
+
+TEST_P(DamagedXlsTest, GivesItsMessage)
+{
+    make(kDamagedXls, "xls");
+    SpreadsheetReader good;
+    ASSERT_TRUE(good.open(file("good.xls"))) << good.error().toStdString();
+    EXPECT_EQ(good.readSheet(0)->cell(1, 1), QStringLiteral("2000000000"));
+    const DamagedCase &c = GetParam();
+    SpreadsheetReader reader;
+    EXPECT_FALSE(reader.open(file(c.file)));
+    EXPECT_TRUE(reader.error().startsWith(QString::fromUtf8(c.message))) << reader.error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xls, DamagedXlsTest,
+    ::testing::Values(DamagedCase{"huge-dimension.xls", "工作表过大（4294967295 行 × 3 列）", true},
+                      DamagedCase{"huge-date.xls", "单元格A2的日期超出范围。", true},
+                      DamagedCase{"sst-count.xls", "文件已损坏：共享字符串表无效。", true},
+                      DamagedCase{"encrypted.xls", "工作簿已加密，无法读取。", true},
+                      DamagedCase{"truncated.xls", "文件已损坏：", true},
+                      DamagedCase{"bad-directory.xls", "文件已损坏：", true}));
+
+// Our own writer's workbooks read back: strings from the shared-string table, numbers
+// from their records, several sheets.
+TEST_F(SpreadsheetReaderTest, ReadsWorkbooksOfOurOwnWriter)
+{
+    XlsWriter writer;
+    writer.writeText(0, 0, QStringLiteral("产品编号"));
+    writer.writeText(0, 1, QStringLiteral("单价"));
+    writer.writeText(1, 0, QStringLiteral("P-001"));
+    writer.writeNumber(1, 1, 12.5);
+    writer.addSheet(QStringLiteral("第二页"));
+    writer.writeNumber(2, 3, 7);
+    QString why;
+    ASSERT_TRUE(writer.save(file("own.xls"), &why)) << why.toStdString();
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(file("own.xls"))) << reader.error().toStdString();
+    EXPECT_EQ(reader.sheetNames(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("第二页")}));
+    const std::optional<SheetRows> first = reader.readSheet(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rows, (QVector<QStringList>{{QStringLiteral("产品编号"), QStringLiteral("单价")},
+                                                 {QStringLiteral("P-001"), QStringLiteral("12.5")}}));
+    const std::optional<SheetRows> second = reader.readSheet(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rowCount(), 3);
+    EXPECT_EQ(second->cell(2, 3), QStringLiteral("7"));
+}
+
+// libxlsxwriter and the reader share one zip library in one process: a workbook written
+// by the one reads back through the other.
+TEST_F(SpreadsheetReaderTest, ReadsWhatLibxlsxwriterWroteInTheSameProcess)
+{
+    const QByteArray path = QFile::encodeName(file("written.xlsx"));
+    lxw_workbook *book = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "导出");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    worksheet_write_string(sheet, 0, 0, "产品编号", nullptr);
+    worksheet_write_number(sheet, 1, 0, 12.25, nullptr);
+    worksheet_write_number(sheet, 1, 1, 45000, date);
+    worksheet_write_boolean(sheet, 1, 2, 1, nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(file("written.xlsx"))) << reader.error().toStdString();
+    EXPECT_EQ(reader.sheetNames(), QStringList{QStringLiteral("导出")});
+    const std::optional<SheetRows> rows = reader.readSheet(0);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rows, (QVector<QStringList>{{QStringLiteral("产品编号")},
+                                                {QStringLiteral("12.25"), QStringLiteral("2023-03-15"),
+                                                 QStringLiteral("TRUE")}}));
+}
+
+struct FormatKindCase
+{
+    const char *code;
+    SheetCellText::Kind kind;
+};
+
+class FormatKindTest : public ::testing::TestWithParam<FormatKindCase>
+{
+};
+
+TEST_P(FormatKindTest, KindOfCode)
+{
+    EXPECT_EQ(SheetCellText::kindOfCode(QString::fromUtf8(GetParam().code)), GetParam().kind)
+        << GetParam().code;
+}
+
+using Kind = SheetCellText::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FormatKindTest,
+    ::testing::Values(FormatKindCase{"General", Kind::Number}, FormatKindCase{"0.00", Kind::Number},
+                      FormatKindCase{"#,##0.00_);[Red](#,##0.00)", Kind::Number},
+                      FormatKindCase{"0.00E+00", Kind::Number}, FormatKindCase{"\"day\"0", Kind::Number},
+                      FormatKindCase{"yyyy-mm-dd", Kind::Date}, FormatKindCase{"m/d/yy", Kind::Date},
+                      FormatKindCase{"mmm-yy", Kind::Date},
+                      FormatKindCase{"[$-804]yyyy\"年\"m\"月\"d\"日\"", Kind::Date},
+                      FormatKindCase{"yyyy/m/d h:mm", Kind::DateTime},
+                      FormatKindCase{"yyyy-mm-dd hh:mm:ss;@", Kind::DateTime},
+                      FormatKindCase{"h:mm AM/PM", Kind::Time}, FormatKindCase{"mm:ss", Kind::Time},
+                      FormatKindCase{"[h]:mm:ss", Kind::Time},
+                      FormatKindCase{"[Red]0;\"yyyy\"", Kind::Number}));
+
+TEST(SheetCellTextTest, NumbersAndDays)
+{
+    EXPECT_EQ(SheetCellText::number(3.0), QStringLiteral("3"));
+    EXPECT_EQ(SheetCellText::number(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(SheetCellText::number(1e15), QStringLiteral("1e+15"));
+    EXPECT_EQ(SheetCellText::number(999999999999999.0), QStringLiteral("999999999999999"));
+    EXPECT_EQ(SheetCellText::number(1.0 / 3), QStringLiteral("0.333333333333333"));
+    EXPECT_EQ(SheetCellText::value(0.5, Kind::Date, false), QStringLiteral("0.5")); // no day before the first
+    EXPECT_EQ(SheetCellText::value(61, Kind::Date, false), QStringLiteral("1900-03-01"));
+    EXPECT_EQ(SheetCellText::value(2958465.99999, Kind::DateTime, false),
+              QStringLiteral("9999-12-31 23:59:59"));
+    EXPECT_EQ(SheetCellText::value(2958466, Kind::Date, false), QStringLiteral("2958466"));
+    EXPECT_EQ(SheetCellText::value(45000.999999, Kind::DateTime, false),
+              QStringLiteral("2023-03-16 00:00:00"));
+    EXPECT_EQ(SheetCellText::value(0, Kind::Date, true), QStringLiteral("1904-01-01"));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "core/RecordRequests.h"
+#include "platform/grid/DataGrid.h"
+#include "staff/RightsMatrix.h"
+#include "staff/TFrm_AA_StaffEdit1.h"
+#include "staff/TFrm_Clt_CallboardList.h"
+#include "staff/TFrm_Clt_CallboardQuery1.h"
+#include "staff/TFrm_Clt_DepartmentList.h"
+#include "staff/TFrm_Clt_NoteList.h"
+#include "staff/TFrm_Clt_SysLog.h"
+#include "tests/staff/StaffFixture.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+
+// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the staff
+// windows are shown with demo data and saved there as pictures to be looked at.
+namespace {
+
+class StaffScreenshot : public StaffFixture
+{
+protected:
+    void SetUp() override
+    {
+        folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
+        StaffFixture::SetUp();
+        QDir().mkpath(folder);
+    }
+    void shoot(QWidget *w, const QString &name)
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        w->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+    QString folder;
+};
+
+TEST_F(StaffScreenshot, StaffEditorWithItsRightsMatrix)
+{
+    grant(2, {"0100302", "0100303", "0100304", "0102803"});
+    MemTable rows;
+    HttpClient c;
+    SrvGetPackData(rows, c, 0, QStringLiteral("v_aa_stafflist a"), QStringLiteral("*"),
+                   QStringLiteral("staffid asc"), 1, QStringLiteral("staffid=2"));
+    DataGrid grid;
+    grid.setTable(&rows);
+    grid.setCurrentTableRow(0);
+    TFrm_AA_StaffEdit1 form;
+    form.EditFlag = 1;
+    form.HostView = &grid;
+    form.show();
+    settle();
+    shoot(&form, QStringLiteral("staff-editor-basic"));
+    form.cxPageControl1->setCurrentWidget(form.cxTabSheet2);
+    shoot(&form, QStringLiteral("staff-editor-rights"));
+    form.reject();
+    grid.setTable(nullptr);
+}
+
+TEST_F(StaffScreenshot, OfficeLists)
+{
+    TFrm_Clt_DepartmentList departments;
+    departments.show();
+    settle();
+    shoot(&departments, QStringLiteral("department-list"));
+    departments.reject();
+    TFrm_Clt_CallboardList notices;
+    notices.show();
+    settle();
+    shoot(&notices, QStringLiteral("notice-list"));
+    notices.reject();
+    TFrm_Clt_NoteList notes;
+    notes.show();
+    settle();
+    shoot(&notes, QStringLiteral("note-list"));
+    notes.reject();
+    TFrm_Clt_CallboardQuery1 viewer;
+    viewer.CallboardID = 1;
+    viewer.show();
+    settle();
+    shoot(&viewer, QStringLiteral("notice-viewer"));
+    viewer.reject();
+}
+
+TEST_F(StaffScreenshot, SystemLog)
+{
+    execSql(QStringLiteral("update xt_log set opdate=datetime('now', 'localtime')"));
+    TFrm_Clt_SysLog log;
+    log.resize(1100, 650);
+    log.show();
+    settle();
+    shoot(&log, QStringLiteral("system-log"));
+    log.close();
+}
+
+} // namespace
