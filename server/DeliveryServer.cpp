@@ -77,7 +77,7 @@ QByteArray methodName(QHttpServerRequest::Method m)
     }
 }
 
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kServerBadRequest = QStringLiteral("请求格式错误！");
 } // namespace
 
 DeliveryServer::DeliveryServer(const ServerSettings &settings, QObject *parent)
@@ -261,7 +261,7 @@ DeliveryServer::Reply DeliveryServer::answer(const QHttpServerRequest &request)
         body.remove(0, 3);
     const std::optional<JsonValue> json = JsonReader::parse(QString::fromUtf8(body));
     if (!json || !json->isObject())
-        return message(kBadRequest, Status::BadRequest);
+        return message(kServerBadRequest, Status::BadRequest);
     return reply((handler != handlers.cend() ? run(*handler, *json) : run(*grouped, *json)).result);
 }
 
@@ -314,7 +314,7 @@ DeliveryServer::Outcome DeliveryServer::getPackData(const JsonValue &request)
     const std::optional<qint64> flag = intKey(request, "flag", 0);
     const std::optional<qint64> curpage = intKey(request, "curpage", 1);
     if (!flag || !curpage)
-        return refuse(kBadRequest);
+        return refuse(kServerBadRequest);
     if (*flag != 0 && *flag != 1 && *flag != 3)
         return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
 
