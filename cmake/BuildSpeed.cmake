@@ -3,7 +3,12 @@
 # Build type CI: what .ci/run builds. Optimised as the shipped program is, so the tests see
 # what ships, but at a level and without the debug information that cost most of the
 # compile; NDEBUG as in the release types.
-set(CMAKE_CXX_FLAGS_CI "-O1 -g0 -DNDEBUG" CACHE STRING "Compiler flags of the CI build type")
+# (CMake enters the build type's flags in the cache empty before this runs: an empty entry
+# takes the default.)
+set(delivery_ci_flags "-O1 -g0 -DNDEBUG")
+if(NOT CMAKE_CXX_FLAGS_CI)
+  set(CMAKE_CXX_FLAGS_CI "${delivery_ci_flags}" CACHE STRING "Compiler flags of the CI build type" FORCE)
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
 set(CMAKE_SHARED_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
 set(CMAKE_STATIC_LINKER_FLAGS_CI "" CACHE STRING "Archiver flags of the CI build type")
