@@ -31,3 +31,10 @@ if(DELIVERY_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+# In a unity batch GCC takes every file but the batch's own for a header, and warns of a
+# class that derives from or holds a type of that file's anonymous namespace: true of
+# headers, not of the files a batch includes.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
