@@ -4,12 +4,17 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+class HttpCookieStore;
 
 // The process-wide session values every part of the client reads: where the program
 // lives, which server it talks to, who is logged in. Written on the UI thread or by the
 // worker of a modal dialog; read freely by workers.
 struct Session
 {
+    Session();
+
     // Program and build
     QString AppDir;
     QString ProductTitle = QStringLiteral("送货单管理系统");
@@ -21,8 +26,8 @@ struct Session
     QString UpdatePublicKey; // Ed25519 key of the update programs' signer, Base64 text
     QString TimeServerHost = QStringLiteral("ntp.aliyun.com"); // network time (SNTP) server
     int TimeServerPort = 123;
-    QString FooterCaption;   // short rights line of the dialogs' footer, a build setting
-    QString FooterNotice;    // full rights notice (footer click, about window), a build setting
+    QString FooterCaption; // short rights line of the dialogs' footer, a build setting
+    QString FooterNotice;  // full rights notice (footer click, about window), a build setting
 
     // Server connection
     QString SrvHost = QStringLiteral("127.0.0.1");
@@ -40,7 +45,10 @@ struct Session
     bool ConCfgOwnWindow = true;
     bool LoginOwnWindow = true;
 
-    // Login and operator
+    // Login and operator. The cookies of the login session: every HTTP client sends on
+    // them (HttpClient's cookie source), so the session cookie the login brings travels
+    // with every request of every window, and a new login's cookie replaces it.
+    const std::shared_ptr<HttpCookieStore> Cookies;
     QString LoginGuid;
     QString LoginClt;
     QString LoginMachine;

@@ -1,6 +1,7 @@
 #include "core/TFrm_AA_OneQuery.h"
 
 #include "core/AccountSettings.h"
+#include "core/DictionaryKinds.h"
 #include "core/Rights.h"
 #include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
@@ -10,40 +11,6 @@
 #include <QPushButton>
 
 namespace {
-
-struct Dictionary
-{
-    const char *table;
-    const char *key;
-    const char16_t *fieldCaption;
-    const char16_t *kindCaption;
-};
-
-const Dictionary kDictionaries[] = {
-    {"aa_carea", "careaid", u"区域", u"客户区域"},
-    {"aa_texture", "textureid", u"材质", u"材质列表"},
-    {"aa_parea", "pareaid", u"产地", u"产地列表"},
-    {"aa_unit", "unitid", u"单位", u"计量单位"},
-    {"aa_brand", "brandid", u"品牌", u"品牌列表"},
-    {"aa_color", "colorid", u"颜色", u"颜色列表"},
-    {"aa_store", "storeid", u"仓库", u"存放仓库"},
-    {"aa_packingtype", "packingtypeid", u"方式", u"包装方式"},
-    {"aa_approvalno", "approvalnoid", u"文号", u"批准文号"},
-    {"aa_batchno", "batchnoid", u"批号", u"送货批号"},
-    {"aa_deliverytype", "deliverytypeid", u"方式", u"交货方式"},
-    {"aa_carno", "carnoid", u"车号", u"送货车号"},
-    {"aa_chargetype", "chargetypeid", u"方式", u"收款方式"},
-    {"aa_invoice", "invoiceid", u"类别", u"发票类别"},
-    {"aa_printway", "printwayid", u"通道", u"打印通道"},
-};
-
-const Dictionary *dictionaryOf(const QString &table)
-{
-    for (const Dictionary &d : kDictionaries)
-        if (table == QLatin1String(d.table))
-            return &d;
-    return nullptr;
-}
 
 const QString kDepartments = QStringLiteral("aa_department");
 
@@ -87,10 +54,10 @@ void SetupOneQuery(TFrm_AA_OneQuery *frame, int gridMode, MemTable *hostDataSet,
     frame->SettingUp = false;
     frame->EditorTable = table;
     frame->EditorKeyField = keyField;
-    if (const Dictionary *d = dictionaryOf(table)) {
-        frame->EditorKeyField = QLatin1String(d->key);
-        frame->EditorFieldCaption = QString::fromUtf16(d->fieldCaption);
-        frame->EditorKindCaption = QString::fromUtf16(d->kindCaption);
+    if (const DictionaryKind *d = DictionaryKindOfTable(table)) {
+        frame->EditorKeyField = d->keyField;
+        frame->EditorFieldCaption = d->fieldCaption;
+        frame->EditorKindCaption = d->kindCaption;
     }
     frame->EditorNameField = QStringLiteral("name");
     frame->setAddAvailable(TFrm_AA_OneQuery::EditorClassFor(table));

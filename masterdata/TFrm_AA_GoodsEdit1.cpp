@@ -2,30 +2,28 @@
 
 #include "core/AccountSettings.h"
 #include "core/BusyWorker.h"
-#include "core/CategoryTree.h"
 #include "core/Clock.h"
-#include "core/ColumnSettings.h"
 #include "core/DeltaPack.h"
 #include "core/DetailRows.h"
 #include "core/Endpoints.h"
 #include "core/GridNumericCell.h"
 #include "core/GridStyles.h"
 #include "core/MessageSink.h"
-#include "core/NODEDATA.h"
 #include "core/NumberFormats.h"
 #include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
-#include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "masterdata/CopySavedRowToHost.h"
 #include "masterdata/GoodsSaveRequest.h"
+#include "masterdata/RecordSaveLists.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/grid/PopupColumnDelegate.h"
@@ -44,7 +42,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,27 +98,9 @@ QLabel *goodsEditLabel(const QString &caption, QWidget *parent)
     return l;
 }
 
-QString cellText(const MemTable &t, const QString &column)
-{
-    const int c = t.fieldIndex(column);
-    if (c < 0 || t.isNull(0, c))
-        return {};
-    const QVariant v = t.value(0, c);
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
-
-double cellNumber(const MemTable &t, const QString &column)
-{
-    const int c = t.fieldIndex(column);
-    return c < 0 || t.isNull(0, c) ? 0.0 : t.value(0, c).toDouble();
-}
 } // namespace
 
-TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
+TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_GoodsEdit1"));
     setWindowTitle(QStringLiteral("产品资料"));
@@ -188,8 +167,9 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
     Edit12 = goodsEditNumber("Edit12", NumberPrice, GridPanel2);
     Edit13 = goodsEditNumber("Edit13", NumberPrice, GridPanel2);
     m_priceEdits = {Edit10, Edit8, Edit9, Edit11, Edit12, Edit13};
-    // The cost price takes only the price kind's display format.
+    // A calculator edit: the price kind's display format, no rounding of what is typed.
     Edit14 = goodsEditNumber("Edit14", -1, GridPanel2);
+    Edit14->setDecimalPlaces(-1);
     Edit14->setDisplayFormat(NumberDisplayFormat(NumberPrice));
     QFont bold = Edit14->font();
     bold.setBold(true);
@@ -362,31 +342,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
     }
 
     // The drop-down panels: category tree, dictionary picker, customer picker.
-    PL_TreeView = new QFrame(this);
-    PL_TreeView->setObjectName(QStringLiteral("PL_TreeView"));
-    PL_TreeView->setFrameShape(QFrame::Box);
-    PL_TreeView->resize(260, 300);
-    TreeView1 = new QTreeWidget(PL_TreeView);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setToolTip(QStringLiteral("双击或回车选择类别......"));
-    TreeView1->installEventFilter(this);
-    SpBtClear = new QPushButton(QStringLiteral("清空数据"), PL_TreeView);
-    SpBtClear->setObjectName(QStringLiteral("SpBtClear"));
-    SpBtClose = new QPushButton(QStringLiteral("退出"), PL_TreeView);
-    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
-    for (QPushButton *b : {SpBtClear, SpBtClose})
-        b->setAutoDefault(false);
-    auto *treeButtons = new QHBoxLayout;
-    treeButtons->addWidget(SpBtClear);
-    treeButtons->addStretch();
-    treeButtons->addWidget(SpBtClose);
-    auto *treePanel = new QVBoxLayout(PL_TreeView);
-    treePanel->setContentsMargins(2, 2, 2, 2);
-    treePanel->addWidget(TreeView1, 1);
-    treePanel->addLayout(treeButtons);
-    PL_TreeView->hide();
-    Box_Goodstype->setPopupControl(PL_TreeView);
+    setupCategoryPicker(Box_Goodstype, Box_Texture);
 
     PL_OneQuery = new QFrame(this);
     PL_OneQuery->setObjectName(QStringLiteral("PL_OneQuery"));
@@ -428,19 +384,18 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
     layout->addWidget(Panel1);
     setFixedSize(844, 521);
 
-    // The Enter chain.
-    m_chain = {Edit1, Edit2, Edit3, Edit4, Edit5, Box_Goodstype};
+    // The Enter chain; after the last field the first save button that can be pressed.
+    QList<QWidget *> chain = {Edit1, Edit2, Edit3, Edit4, Edit5, Box_Goodstype};
     for (PopupEdit *b : m_dictionaryBoxes)
-        m_chain.append(b);
-    m_chain += QList<QWidget *>{Edit6,   Edit10,  Edit8,   Edit9,   Edit11,  Edit12, Edit13, Edit14,
-                                Edit15,  Edit7,   Edit16,  Edit17,  Edit18,  Edit19, Edit20, Edit21,
-                                F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
-    for (QWidget *w : m_chain) {
-        if (auto *box = qobject_cast<PopupEdit *>(w))
-            box->lineEdit()->installEventFilter(this);
-        else
-            w->installEventFilter(this);
-    }
+        chain.append(b);
+    chain += QList<QWidget *>{Edit6,   Edit10,  Edit8,   Edit9,   Edit11,  Edit12, Edit13, Edit14,
+                              Edit15,  Edit7,   Edit16,  Edit17,  Edit18,  Edit19, Edit20, Edit21,
+                              F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
+    setEnterChain(chain, [this]() -> QWidget * {
+        if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
+            return BitBtn1;
+        return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
+    });
     cxGrid2->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn1Click);
@@ -448,9 +403,6 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : WorkerDialog(parent)
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn3Click);
     connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit1Exit);
     connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit2Exit);
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &TFrm_AA_GoodsEdit1::TreeView1DblClick);
-    connect(SpBtClear, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpBtClearClick);
-    connect(SpBtClose, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpBtCloseClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton1Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton3Click);
     connect(cxGrid2, &DataGrid::tableRowActivated, this, [this] { NextPriceCell(); });
@@ -463,7 +415,7 @@ TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
 
 void TFrm_AA_GoodsEdit1::showEvent(QShowEvent *event)
 {
-    WorkerDialog::showEvent(event);
+    MasterRecordForm::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
@@ -474,7 +426,7 @@ void TFrm_AA_GoodsEdit1::FormShow()
 {
     BitBtn1->setEnabled(HasRight(QStringLiteral("0100903")));
     BitBtn2->setEnabled(HasRight(QStringLiteral("0100904")));
-    LoadGoodsCategories();
+    startCategoryTree(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"), AID_Tree);
     RecordID = 0;
     if (EditFlag != 0 && HostView && HostView->table()) {
         const MemTable *host = HostView->table();
@@ -485,21 +437,14 @@ void TFrm_AA_GoodsEdit1::FormShow()
     }
     LoadGoodsRecord(RecordID);
     LoadGoodsPrices(RecordID);
-    LoadGoodsLabels();
+    startLabelCaptions(QStringLiteral("产品目录主项"), AID_Label, {GridPanel1, GridPanel2});
 }
 
 // --- Reading ---------------------------------------------------------------------------------
 
 void TFrm_AA_GoodsEdit1::GoodsEditBusy(bool on, const QString &text)
 {
-    if (on) {
-        ShowSharedWait(text, this);
-        setEnabled(false);
-    } else {
-        HideSharedWait(this);
-        setEnabled(true);
-        activateWindow();
-    }
+    RecordFormBusy(on, text);
 }
 
 void TFrm_AA_GoodsEdit1::LoadGoodsRecord(qint64 id)
@@ -527,15 +472,15 @@ void TFrm_AA_GoodsEdit1::ShowGoodsRecord()
     const MemTable &r = FDM_Edit1;
     const bool has = r.isActive() && r.rowCount() > 0;
     const auto text = [&](const char *column) {
-        return has ? cellText(r, QLatin1String(column)) : QString();
+        return has ? CellText(r, QLatin1String(column)) : QString();
     };
-    const auto number = [&](const char *column) { return has ? cellNumber(r, QLatin1String(column)) : 0.0; };
+    const auto number = [&](const char *column) { return has ? CellNumber(r, QLatin1String(column)) : 0.0; };
     Edit1->setText(text("name"));
     Edit2->setText(text("namecode"));
     Edit3->setText(text("tablecode"));
     Edit4->setText(text("goodsmodal"));
     Edit5->setText(text("providerno"));
-    Box_Goodstype->setTag(has ? qint64(cellNumber(r, QStringLiteral("goodstypeid"))) : 0);
+    Box_Goodstype->setTag(has ? qint64(CellNumber(r, QStringLiteral("goodstypeid"))) : 0);
     Box_Goodstype->setText(text("by_goodstype"));
     for (int i = 0; i < m_dictionaryBoxes.size(); ++i) {
         m_dictionaryBoxes[i]->setText(text(kGoodsEditDictionaries[i].column));
@@ -608,34 +553,6 @@ void TFrm_AA_GoodsEdit1::LoadGoodsPrices(qint64 id)
                      {}});
 }
 
-void TFrm_AA_GoodsEdit1::LoadGoodsCategories()
-{
-    RunWorker(this, {[this] { ShowActivity(AID_Tree, true); },
-                     [this] {
-                         SrvGetPackData(m_categories, m_categoryClient, 0, QStringLiteral("aa_goodstype"),
-                                        QStringLiteral("*"), QStringLiteral("tablecode asc"), 1, QString());
-                         Synchronize([this] {
-                             BuildCategoryTree(m_categories, true, TreeView1, QStringLiteral("goodstypeid"));
-                         });
-                     },
-                     [this] { ShowActivity(AID_Tree, false); },
-                     {}});
-}
-
-void TFrm_AA_GoodsEdit1::LoadGoodsLabels()
-{
-    RunWorker(this, {[this] { ShowActivity(AID_Label, true); },
-                     [this] {
-                         LoadLabelCaptions(m_labels, m_labelClient, QStringLiteral("产品目录主项"));
-                         Synchronize([this] {
-                             ApplyLabelCaptions(m_labels, GridPanel1);
-                             ApplyLabelCaptions(m_labels, GridPanel2);
-                         });
-                     },
-                     [this] { ShowActivity(AID_Label, false); },
-                     {}});
-}
-
 // --- Input aids ------------------------------------------------------------------------------
 
 void TFrm_AA_GoodsEdit1::Edit1Exit()
@@ -648,42 +565,6 @@ void TFrm_AA_GoodsEdit1::Edit2Exit()
 {
     if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
         Edit2->setText(PinyinInitials(Edit1->text()));
-}
-
-void TFrm_AA_GoodsEdit1::PickTreeNode()
-{
-    const QTreeWidgetItem *item = TreeView1->currentItem();
-    if (!item)
-        return;
-    const NODEDATA node = NodeDataOf(item);
-    if (node.id > 0) {
-        Box_Goodstype->setTag(node.id);
-        Box_Goodstype->setText(node.name);
-    } else {
-        Box_Goodstype->setTag(0);
-        Box_Goodstype->setText(QString());
-    }
-    Box_Goodstype->closePopup();
-    Box_Texture->setFocus();
-}
-
-void TFrm_AA_GoodsEdit1::TreeView1DblClick()
-{
-    PickTreeNode();
-}
-
-void TFrm_AA_GoodsEdit1::SpBtClearClick()
-{
-    Box_Goodstype->setTag(0);
-    Box_Goodstype->setText(QString());
-    SpBtCloseClick();
-}
-
-void TFrm_AA_GoodsEdit1::SpBtCloseClick()
-{
-    Box_Goodstype->closePopup();
-    Box_Goodstype->setFocus();
-    Box_Goodstype->moveCaretToEnd();
 }
 
 void TFrm_AA_GoodsEdit1::DictionaryInitPopup(PopupEdit *box)
@@ -756,49 +637,22 @@ void TFrm_AA_GoodsEdit1::NextPriceCell()
         cxGrid2->setCurrentIndex(next);
 }
 
-QWidget *TFrm_AA_GoodsEdit1::EnterTarget(QObject *watched)
+void TFrm_AA_GoodsEdit1::enterLeaving(QWidget *field)
 {
-    for (int i = 0; i < m_chain.size(); ++i) {
-        QWidget *w = m_chain[i];
-        auto *box = qobject_cast<PopupEdit *>(w);
-        if (watched != w && !(box && watched == box->lineEdit()))
-            continue;
-        if (i + 1 < m_chain.size())
-            return m_chain[i + 1];
-        // After the last field: the first save button that can be pressed.
-        if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
-            return BitBtn1;
-        return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
-    }
-    return nullptr;
+    if (field == Edit4)
+        PageControl1->setCurrentWidget(TabSheet1);
 }
 
 bool TFrm_AA_GoodsEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == cxGrid2 && event->type() == QEvent::KeyPress && !cxGrid2->isEditing()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (watched == TreeView1 && enter) {
-            PickTreeNode();
-            return true;
-        }
-        if (watched == cxGrid2 && enter && !cxGrid2->isEditing()) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             NextPriceCell();
             return true;
         }
-        if (enter) {
-            if (QWidget *next = EnterTarget(watched)) {
-                if (watched == Edit4)
-                    PageControl1->setCurrentWidget(TabSheet1);
-                if (auto *box = qobject_cast<PopupEdit *>(next))
-                    box->lineEdit()->setFocus();
-                else
-                    next->setFocus();
-                return true;
-            }
-        }
     }
-    return WorkerDialog::eventFilter(watched, event);
+    return MasterRecordForm::eventFilter(watched, event);
 }
 
 // --- Save ------------------------------------------------------------------------------------
@@ -820,9 +674,9 @@ void TFrm_AA_GoodsEdit1::BitBtn3Click()
     reject();
 }
 
-QList<GoodsField> TFrm_AA_GoodsEdit1::CollectFields() const
+QList<RecordField> TFrm_AA_GoodsEdit1::CollectFields() const
 {
-    using F = GoodsField;
+    using F = RecordField;
     QList<F> f = {F::makeText(QStringLiteral("name"), Edit1->text()),
                   F::makeText(QStringLiteral("namecode"), Edit2->text()),
                   F::makeText(QStringLiteral("tablecode"), Edit3->text()),
@@ -894,7 +748,7 @@ void TFrm_AA_GoodsEdit1::ValidateGoods()
 void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
 {
     const int saveMode = SaveMode;
-    const QList<GoodsField> fields = CollectFields();
+    const QList<RecordField> fields = CollectFields();
     auto result = std::make_shared<QString>(kGoodsEditSaveFailed);
     RunWorker(this, {[this] { GoodsEditBusy(true, session().WaitTextSave); },
                      [this, fields, saveMode, result] {
@@ -917,28 +771,28 @@ void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
                      }});
 }
 
-QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<GoodsField> &fields, int saveMode)
+QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<RecordField> &fields, int saveMode)
 {
     QString result = kGoodsEditSaveFailed;
     DeltaPack pack;
     try {
         const QDateTime now = Clock::now();
-        const QString code = GoodsSaveRequest::Code(fields);
-        GoodsSaveRequest::InsertLists insert;
+        const QString code = RecordSaveLists::Code(fields);
+        RecordSaveLists::Insert insert;
         QString set;
         bool ready = true;
         if (saveMode == 2) {
             const std::optional<QString> built =
-                GoodsSaveRequest::UpdateSet(fields, FDM_Edit1, now, session().OpName);
+                RecordSaveLists::UpdateSet(fields, FDM_Edit1, now, session().OpName);
             ready = built.has_value();
             set = built.value_or(QString());
         } else {
-            insert = GoodsSaveRequest::Insert(fields, now, session().OpName);
+            insert = RecordSaveLists::InsertLists(fields, now, session().OpName);
         }
         if (ready) {
             ServerRequest request(Endpoint::AA_EditMulit);
             GoodsSaveRequest::AddRecordKeys(request, saveMode, RecordID, insert, set,
-                                            GoodsSaveRequest::CodeChanged(fields, FDM_Edit1), code);
+                                            RecordSaveLists::CodeChanged(fields, FDM_Edit1), code);
             if (pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("aa_goodsprice"),
                                    QStringLiteral("goodspriceid"))) {
                 ServerReply reply = request.post(NHP_Edit1);
@@ -961,44 +815,10 @@ QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<GoodsField> &fields, int saveM
 
 void TFrm_AA_GoodsEdit1::CopySavedRowToHost()
 {
-    MemTable *host = HostView ? HostView->table() : nullptr;
-    const bool saved = FDM_Edit1.isActive() && FDM_Edit1.rowCount() > 0;
-    if (!saved) {
-        // The record is saved but its row could not be read: nothing empty goes in.
+    // The host keeps its picture; a row that could not be read back puts nothing empty in.
+    if (!::CopySavedRowToHost(HostView, FDM_Edit1, SaveMode != 2, QStringLiteral("goodsid"), RecordID,
+                              {QStringLiteral("picfile"), QStringLiteral("by_filename")}))
         ReadBackFailed = 1;
-        return;
-    }
-    if (!host || !host->isActive())
-        return;
-    HostView->beginUpdate();
-    try {
-        if (SaveMode == 2) {
-            // The row of the record, wherever the host's cursor went meanwhile.
-            const int key = host->fieldIndex(QStringLiteral("goodsid"));
-            for (int r = 0; key >= 0 && r < host->rowCount(); ++r)
-                if (host->value(r, key).toLongLong() == RecordID) {
-                    host->setRecNo(r + 1);
-                    break;
-                }
-            host->edit();
-        } else {
-            host->append();
-        }
-        for (int c = 0; c < host->columnCount(); ++c) {
-            const QString name = host->column(c).name;
-            if (name.compare(u"picfile", Qt::CaseInsensitive) == 0 ||
-                name.compare(u"by_filename", Qt::CaseInsensitive) == 0)
-                continue;
-            const int src = FDM_Edit1.fieldIndex(name);
-            if (src < 0)
-                continue;
-            host->setFieldValue(c, FDM_Edit1.isNull(0, src) ? QVariant() : FDM_Edit1.value(0, src));
-        }
-    } catch (...) {
-    }
-    if (host->state() == MemTable::EditState::Edit || host->state() == MemTable::EditState::Insert)
-        host->post();
-    HostView->endUpdate();
 }
 
 void TFrm_AA_GoodsEdit1::SaveFinished(const QString &result, int saveMode)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/WorkerDialog.h"
-#include "masterdata/GoodsField.h"
-#include "platform/data/MemTable.h"
-#include "platform/net/HttpClient.h"
+#include "masterdata/MasterRecordForm.h"
+#include "masterdata/RecordField.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,14 +17,13 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
-class QTreeWidget;
 class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
 
 // "产品资料": adds a goods record or changes one, with the goods' customer prices, and saves
 // both in one request. Openers set the public members, show it modally and read
 // RecordSaved; every save puts the saved row into HostView's table.
-class TFrm_AA_GoodsEdit1 : public WorkerDialog
+class TFrm_AA_GoodsEdit1 : public MasterRecordForm
 {
     Q_OBJECT
 public:
@@ -105,10 +102,6 @@ public:
     QPushButton *SpeedButton1; // 添加
     QPushButton *SpeedButton3; // 删除
     DataGrid *cxGrid2;         // also the price view cxGDBTV_D1
-    QFrame *PL_TreeView;
-    QTreeWidget *TreeView1;
-    QPushButton *SpBtClear;
-    QPushButton *SpBtClose;
     QFrame *PL_OneQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     QFrame *PL_TwoQuery;
@@ -128,9 +121,6 @@ public:
     void BitBtn3Click();
     void Edit1Exit();
     void Edit2Exit();
-    void TreeView1DblClick();
-    void SpBtClearClick();
-    void SpBtCloseClick();
     void SpeedButton1Click();
     void SpeedButton3Click();
 
@@ -140,11 +130,12 @@ public:
     void CopySavedRowToHost();
 
     // The record as the controls hold it, in the form's column order.
-    QList<GoodsField> CollectFields() const;
+    QList<RecordField> CollectFields() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void enterLeaving(QWidget *field) override;
 
 private:
     void LoadGoodsRecord(qint64 id);
@@ -152,25 +143,16 @@ private:
     void ShowNewRecord();
     void LoadGoodsPrices(qint64 id);
     void ReadGoodsPrices(qint64 id);
-    void LoadGoodsCategories();
-    void LoadGoodsLabels();
     void SaveGoodsWorker();
-    QString SaveGoods(const QList<GoodsField> &fields, int saveMode);
+    QString SaveGoods(const QList<RecordField> &fields, int saveMode);
     void SaveFinished(const QString &result, int saveMode);
     void DictionaryInitPopup(PopupEdit *box);
     void CustomerInitPopup();
     void ClampNonNegative();
-    void PickTreeNode();
     void FocusName();
     void NextPriceCell();
-    QWidget *EnterTarget(QObject *watched);
 
-    QList<QWidget *> m_chain; // the Enter chain, each field followed by the next
     QList<PopupEdit *> m_dictionaryBoxes;
     QList<CurrencyEdit *> m_priceEdits;
-    MemTable m_categories;
-    HttpClient m_categoryClient;
-    MemTable m_labels;
-    HttpClient m_labelClient;
     bool m_shown = false;
 };

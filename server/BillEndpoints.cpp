@@ -78,8 +78,11 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
     if (!modalflag || !billflag || !updateflag || !tbid || !passflag || !tbcnt || !opId || !loginFlag ||
         *tbcnt < 0 || *tbcnt > 16)
         return EndpointContext::refused(billResult(kBillBadRequest, 0));
-    if (*modalflag == kSettingsFlag)
+    if (*modalflag == kSettingsFlag) {
+        if (!m_context.callerIsAdministrator())
+            return EndpointContext::refused(billResult(EndpointContext::administratorOnly(), 0));
         return saveSettings(request, *opId, int(*loginFlag));
+    }
     if (*modalflag != 1)
         return EndpointContext::refused(
             billResult(QStringLiteral("不支持的保存类型：%1！").arg(*modalflag), 0));
@@ -133,9 +136,9 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
         // What a new bill starts as is the server's, whatever the header said.
         if (!m_context.exec(
                 q,
-                QStringLiteral("update %1 set billcode = ?, billstate = 0, printqty = 0, emp_date = null "
+                QStringLiteral("update %1 set billcode = ?, billstate = 0, printqty = 0, emp_date = null%3 "
                                "where %2 = ?")
-                    .arg(table, key),
+                    .arg(table, key, &kind == &saleKind() ? QStringLiteral(", zf_date = null") : QString()),
                 {code, id}, &why))
             return refuse(why, 0);
         action = QStringLiteral("新增") + name;

@@ -1,24 +1,23 @@
 #pragma once
 
-#include "platform/json/JsonValue.h"
-#include "server/EndpointOutcome.h"
+#include "server/RequestDispatcher.h"
 #include "server/RequestJournal.h"
 #include "server/ServerSettings.h"
-#include "server/SqlTranslator.h"
+#include "server/SessionStore.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QHttpServerResponder>
-#include <QMutex>
 #include <QMultiHash>
+#include <QMutex>
 #include <QPointer>
 
+#include <deque>
 #include <map>
 #include <memory>
 
-class ServerDatabase;
-class ServerEndpoints;
-class SqlAuthorizer;
 class QTcpSocket;
+class WorkerPool;
 
 // The reference server: answers the client's POST requests to
 // /ZQVSrv/9.2/TServerMethods1/<endpoint>/ with {"result":[{...}]} over its SQLite
@@ -26,8 +25,12 @@ class QTcpSocket;
 // refusal or failure is a `msg` in words for the user. Each request runs in one
 // transaction, committed only when it succeeds.
 //
-// Lives on one thread, which must run an event loop; its database connection belongs
-// to that thread. journal() and setStall() may be used from any thread.
+// The HTTP side lives on one thread, which must run an event loop: it takes the
+// requests (each connection watched by its ConnectionGuard), hands them to a pool of
+// worker threads, each with its own database connection (RequestDispatcher holds the
+// checks every endpoint passes), and writes the replies back, in the order each
+// connection sent its requests. journal(), sessions(), setStall() and setCannedReply()
+// may be used from any thread.
 class DeliveryServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -36,12 +39,16 @@ public:
     ~DeliveryServer() override;
 
     // Opens the database (the schema when it is new, the demo data when the settings say
-    // so) and listens. Call on the server's thread.
+    // so), starts the workers and listens. Call on the server's thread.
     bool start(QString *error);
     quint16 port() const { return m_port; }
     const ServerSettings &settings() const { return m_settings; }
 
     RequestJournal &journal() { return m_journal; }
+    // The login sessions; a tool or test in the same process may open one for an
+    // operator without his password (the cookie value is the token).
+    SessionStore &sessions() { return m_sessions; }
+
     // The next `count` requests are answered only after `ms` milliseconds, or never when
     // ms < 0 (the reply is dropped once the client gives up), so that client time-outs
     // can be tested. The requests themselves are carried out at once.
@@ -58,46 +65,47 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    using Status = QHttpServerResponder::StatusCode;
-    using Outcome = EndpointOutcome;
     struct Reply
     {
         QByteArray body;
-        Status status = Status::Ok;
-        QByteArray type; // content type; empty: JSON
+        int status = 200;
+        QByteArray type;      // content type; empty: JSON
+        QByteArray setCookie; // empty: none
     };
-    struct HeldReply
+    // A reply on its way: it is written once it is ready and every earlier reply of its
+    // connection has been written.
+    struct Pending
     {
         QHttpServerResponder responder;
-        QPointer<QTcpSocket> socket;
         Reply reply;
+        bool ready = false;
+        int stallMs = 0;
     };
-    using Handler = Outcome (DeliveryServer::*)(const JsonValue &request);
+    struct Connection
+    {
+        QPointer<QTcpSocket> socket;
+        std::deque<quint64> order;
+    };
 
-    Reply answer(const QHttpServerRequest &request);
-    Outcome run(Handler handler, const JsonValue &request);
-    Outcome run(const EndpointHandler &handler, const JsonValue &request);
-    static Reply message(const QString &msg, Status status);
-    static Reply reply(const JsonValue &result, Status status = Status::Ok);
     bool takeStall(int *ms);
     bool takeCanned(const QString &endpoint, Reply *reply);
-    void hold(QHttpServerResponder &&responder, QTcpSocket *socket, Reply reply, int ms);
-
-    Outcome linkServer(const JsonValue &request);
-    Outcome getPackData(const JsonValue &request);
+    void finish(quint64 id, Reply reply);
+    void flush(QTcpSocket *socket);
+    static void write(QHttpServerResponder &responder, const Reply &reply);
 
     ServerSettings m_settings;
-    std::unique_ptr<ServerDatabase> m_db;
-    SqlTranslator m_sql;
-    std::unique_ptr<SqlAuthorizer> m_authorizer; // on m_db's connection, so destroyed first
-    std::unique_ptr<ServerEndpoints> m_endpoints; // the endpoint groups, on the same connection
+    SessionStore m_sessions;
     RequestJournal m_journal;
+    std::unique_ptr<WorkerPool> m_pool;
     quint16 m_port = 0;
 
     QMutex m_stallMutex;
     int m_stallCount = 0;
     int m_stallMs = 0;
     QMultiHash<QString, Reply> m_canned; // guarded by m_stallMutex
-    std::map<quint64, HeldReply> m_held; // the responder is move-only
-    quint64 m_lastHeld = 0;
+
+    std::map<quint64, Pending> m_pending; // the responder is move-only
+    QHash<QTcpSocket *, Connection> m_connections;
+    QHash<quint64, QTcpSocket *> m_pendingSocket;
+    quint64 m_lastId = 0;
 };

@@ -92,7 +92,73 @@ EndpointOutcome EndpointContext::message(const QString &msg, bool ok)
 
 QString EndpointContext::failure(const QString &what, const QString &detail)
 {
-    return detail.isEmpty() ? what : what + QStringLiteral("：") + detail;
+    if (detail.isEmpty())
+        return what;
+    qWarning("delivery-server: %s: %s", qPrintable(what), qPrintable(detail));
+    struct Known
+    {
+        const char *text;
+        const char *words;
+    };
+    static const Known known[] = {
+        {"UNIQUE constraint failed", "数据重复，不能保存"},
+        {"NOT NULL constraint failed", "必填的内容为空"},
+        {"FOREIGN KEY constraint failed", "数据仍被引用或引用的数据不存在"},
+        {"CHECK constraint failed", "数据不符合要求"},
+        {"interrupted", "操作超时，已被终止"},
+        {"database is locked", "数据库忙，请稍后再试"},
+        {"string or blob too big", "数据太长"},
+        {"datatype mismatch", "数据类型不对"},
+    };
+    for (const Known &k : known)
+        if (detail.contains(QLatin1String(k.text), Qt::CaseInsensitive))
+            return what + QStringLiteral("：") + QString::fromUtf8(k.words) + QStringLiteral("！");
+    return what + QStringLiteral("！");
+}
+
+bool EndpointContext::callerIsAdministrator() const
+{
+    return m_caller.opId > 0 &&
+           scalar(QStringLiteral("select gly_flag from aa_staff where staffid = ?"), {m_caller.opId}).toInt() ==
+               1;
+}
+
+QStringList EndpointContext::callerRights() const
+{
+    QStringList out;
+    QSqlQuery q(database());
+    if (m_caller.opId > 0 &&
+        exec(q, QStringLiteral("select tablecode from xt_authoritydetail where staffid = ?"), {m_caller.opId},
+             nullptr))
+        while (q.next())
+            out.append(q.value(0).toString());
+    return out;
+}
+
+QString EndpointContext::administratorOnly()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：增加管理员权限！");
+}
+
+void EndpointContext::startSession(qint64 accountId, qint64 opId, const QString &loginGuid) const
+{
+    m_sessionChange = {SessionChange::Kind::Start, Caller{accountId, opId, loginGuid}};
+}
+
+void EndpointContext::endSession() const
+{
+    m_sessionChange = {SessionChange::Kind::End, m_caller};
+}
+
+void EndpointContext::beginRequest(const Caller &caller)
+{
+    m_caller = caller;
+    m_sessionChange = {};
+}
+
+EndpointContext::SessionChange EndpointContext::takeSessionChange()
+{
+    return std::exchange(m_sessionChange, SessionChange());
 }
 
 bool EndpointContext::exec(QSqlQuery &query, const QString &sql, const QVariantList &values,

@@ -22,11 +22,23 @@ struct ServerSettings;
 // statements with bound values, running fragment statements under the authorizer,
 // building dataset payloads and writing the operation log.
 //
-// Used on the server's thread only, inside the transaction of the request being
-// answered.
+// It also says who is asking: the dispatcher checks the request's login session before
+// a handler runs and puts the session's operator here (caller()).
+//
+// One per worker thread, on that thread's own connection; used inside the transaction
+// of the request being answered.
 class EndpointContext
 {
 public:
+    // The operator of the request's login session. For a public endpoint, the session the
+    // request brought if it had a valid one, else nobody (opId 0).
+    struct Caller
+    {
+        qint64 accountId = 0;
+        qint64 opId = 0;
+        QString loginGuid;
+    };
+
     EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                     const ServerSettings &settings);
 
@@ -87,12 +99,43 @@ public:
     // The folder the server keeps its files in (backups), made when missing.
     QString fileFolder() const;
 
-    // The words a failed statement gives the user.
+    // The words a failed statement gives the user: `what` and, for the errors an
+    // operator can act on, why in his words; SQLite's own text goes to the server's log.
     static QString failure(const QString &what, const QString &detail);
+
+    const Caller &caller() const { return m_caller; }
+    // The caller is an administrator (gly_flag), as the database says now.
+    bool callerIsAdministrator() const;
+    // The right codes granted to the caller.
+    QStringList callerRights() const;
+    // The refusal of what only an administrator may do, in the system's words.
+    static QString administratorOnly();
+
+    // The login endpoint: a session for this login starts, or the caller's session ends,
+    // once the request has been committed.
+    void startSession(qint64 accountId, qint64 opId, const QString &loginGuid) const;
+    void endSession() const;
+
+    // The dispatcher's side.
+    struct SessionChange
+    {
+        enum class Kind
+        {
+            None,
+            Start,
+            End,
+        };
+        Kind kind = Kind::None;
+        Caller login;
+    };
+    void beginRequest(const Caller &caller);
+    SessionChange takeSessionChange();
 
 private:
     ServerDatabase &m_db;
     const SqlTranslator &m_sql;
     SqlAuthorizer &m_authorizer;
     const ServerSettings &m_settings;
+    Caller m_caller;
+    mutable SessionChange m_sessionChange;
 };

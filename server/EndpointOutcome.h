@@ -11,11 +11,10 @@ struct EndpointOutcome
     bool ok = true;   // commit the request's transaction
 };
 
+#include "server/EndpointHandler.h"
+
 #include <QHash>
 #include <QString>
 
-#include <functional>
-
-// An endpoint's handler, by the endpoint's name without its slash ("AA_Insert1").
-using EndpointHandler = std::function<EndpointOutcome(const JsonValue &request)>;
+// The endpoints' handlers, by the endpoint's name without its slash ("AA_Insert1").
 using EndpointHandlers = QHash<QString, EndpointHandler>;

@@ -74,9 +74,12 @@ bool vacuumInto(const QString &database, const QString &target, QString *why)
 
 void FileEndpoints::addTo(EndpointHandlers &handlers)
 {
-    handlers.insert(QStringLiteral("AA_GetFile"), [this](const JsonValue &r) { return getFile(r); });
+    handlers.insert(QStringLiteral("AA_GetFile"),
+                    EndpointHandler([this](const JsonValue &r) { return getFile(r); }).readOnly());
     handlers.insert(QStringLiteral("AA_PostFile"), [this](const JsonValue &r) { return postFile(r); });
-    handlers.insert(QStringLiteral("XT_BakMyData"), [this](const JsonValue &r) { return backup(r); });
+    // A backup is the whole database, password hashes included.
+    handlers.insert(QStringLiteral("XT_BakMyData"),
+                    EndpointHandler([this](const JsonValue &r) { return backup(r); }).administratorOnly());
 }
 
 bool FileEndpoints::isPlainName(const QString &name)
@@ -127,7 +130,9 @@ EndpointOutcome FileEndpoints::getFile(const JsonValue &request)
     if (!isPlainName(name))
         return EndpointContext::refused(fileResult(QString(), kBadName.arg(name)));
     std::optional<QByteArray> data;
-    if (flag == u"0") {
+    if (flag == u"0" && !m_context.callerIsAdministrator()) {
+        return EndpointContext::refused(fileResult(QString(), EndpointContext::administratorOnly()));
+    } else if (flag == u"0") {
         QFile file(QDir(backupFolder()).filePath(name));
         if (file.open(QIODevice::ReadOnly))
             data = file.readAll();

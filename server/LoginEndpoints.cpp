@@ -76,9 +76,11 @@ bool passwordMatches(const Operator &op, const QString &password)
 
 void LoginEndpoints::addTo(EndpointHandlers &handlers)
 {
+    // Before a login there is no session: the lists and the login itself are public.
     handlers.insert(QStringLiteral("AA_GetLoginData"),
-                    [this](const JsonValue &r) { return getLoginData(r); });
-    handlers.insert(QStringLiteral("XT_LoginUser"), [this](const JsonValue &r) { return loginUser(r); });
+                    EndpointHandler([this](const JsonValue &r) { return getLoginData(r); }).publicAccess().readOnly());
+    handlers.insert(QStringLiteral("XT_LoginUser"),
+                    EndpointHandler([this](const JsonValue &r) { return loginUser(r); }).publicAccess());
     handlers.insert(QStringLiteral("XT_LoginPWD"), [this](const JsonValue &r) { return loginPassword(r); });
     handlers.insert(QStringLiteral("XT_GetUserInfo"), [this](const JsonValue &r) { return getUserInfo(r); });
 }
@@ -148,17 +150,21 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
     QString why;
 
     if (*status == -1) {
-        // The logout: the reply is not read, the login row is closed.
+        // The logout: the reply is not read. Only the session's own operator is logged out,
+        // and only his login rows are closed.
+        const EndpointContext::Caller &caller = m_context.caller();
+        if (caller.opId <= 0 || caller.opId != *oldOpId)
+            return EndpointContext::done(loginResult(0, QString()));
         if (!guid.isEmpty() &&
             !m_context.exec(
                 q,
                 QStringLiteral("update xt_loginuser set loginstatus = 0, logouttime = ?, lasttime = ? "
-                               "where loginguid = ? and loginstatus = 1"),
-                {now, now, guid}, &why))
+                               "where loginguid = ? and staffid = ? and loginstatus = 1"),
+                {now, now, guid, caller.opId}, &why))
             return loginRefused(why);
-        if (*oldOpId > 0 &&
-            !m_context.log(0, 0, int(*loginFlag), *oldOpId, QString(), QStringLiteral("退出系统"), &why))
+        if (!m_context.log(0, 0, int(*loginFlag), caller.opId, QString(), QStringLiteral("退出系统"), &why))
             return loginRefused(why);
+        m_context.endSession();
         return EndpointContext::done(loginResult(0, QString()));
     }
     if (*status < 1 || *status > 3)
@@ -186,6 +192,7 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
                                            "loginstatus = 1"),
                             {now, guid}, &why))
             return loginRefused(why);
+        m_context.startSession(*accountId, *newOpId, guid);
         return EndpointContext::done(loginResult(1, QString()));
     }
 
@@ -226,6 +233,7 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
         .insert(QStringLiteral("departmentname"), q.value(4).toString())
         .insert(QStringLiteral("printwayid"), JsonValue::number(q.value(5).toLongLong()))
         .insert(QStringLiteral("printwayname"), q.value(6).toString());
+    m_context.startSession(*accountId, *newOpId, guid);
     return EndpointContext::done(r);
 }
 

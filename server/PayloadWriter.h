@@ -25,6 +25,7 @@ public:
     QByteArray finish();
 
     int rowCount() const { return m_rows; }
+    qsizetype size() const { return m_out.size(); } // bytes written so far
 
     static QByteArray write(const QString &tableName, const QList<PayloadColumn> &columns,
                             const QList<QVariantList> &rows);

@@ -1,6 +1,38 @@
 #include "server/RequestJournal.h"
 
+#include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
+#include "server/SessionStore.h"
+
 #include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <sodium.h>
+
+namespace {
+const QStringList &journalSecretKeys()
+{
+    static const QStringList keys = {QStringLiteral("pwd"), QStringLiteral("oldpwd"),
+                                     QStringLiteral("newpwd"), QStringLiteral("cltpwd")};
+    return keys;
+}
+
+QByteArray journalDigest(const QByteArray &key, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    unsigned char out[16];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                       quint64(bytes.size()), reinterpret_cast<const unsigned char *>(key.constData()),
+                       size_t(key.size()));
+    return QByteArray(reinterpret_cast<const char *>(out), sizeof out);
+}
+} // namespace
+
+const QByteArray &RequestJournal::mask()
+{
+    static const QByteArray m = QByteArrayLiteral("******");
+    return m;
+}
 
 QByteArray RequestJournal::Entry::header(QByteArrayView name) const
 {
@@ -16,28 +48,106 @@ QString RequestJournal::Entry::endpoint() const
     return parts.size() == 4 && parts[0] == QLatin1String("ZQVSrv") ? parts[3] : QString();
 }
 
+bool RequestJournal::Entry::secretIs(const QString &key, const QString &value) const
+{
+    const auto it = secretDigests.constFind(key);
+    return it != secretDigests.cend() && !digestKey.isEmpty() && *it == journalDigest(digestKey, value);
+}
+
+RequestJournal::RequestJournal(int maxEntries, qint64 maxBytes)
+    : m_maxEntries(std::max(1, maxEntries)), m_maxBytes(maxBytes)
+{
+    if (sodium_init() >= 0) {
+        m_digestKey = QByteArray(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(m_digestKey.data(), size_t(m_digestKey.size()));
+    }
+}
+
+void RequestJournal::maskSecrets(Entry &entry) const
+{
+    entry.digestKey = m_digestKey;
+    const QByteArray cookie = SessionStore::cookieName() + '=';
+    for (auto &h : entry.headers) {
+        if (h.first.compare("cookie", Qt::CaseInsensitive) != 0 || !h.second.contains(cookie))
+            continue;
+        static const QRegularExpression token(QStringLiteral("(ZQVSESSION=)[^;\\s]*"));
+        h.second = QString::fromLatin1(h.second).replace(token, QStringLiteral("\\1******")).toLatin1();
+    }
+    // A name may be written with escapes: every body that can be read is looked at.
+    // Long texts (files in Base64) stay unread spans of the body.
+    std::optional<JsonValue> json = JsonReader::parseUtf8(entry.body, nullptr, 4096);
+    if (json && json->isObject()) {
+        JsonValue masked = JsonValue::object();
+        bool changed = false;
+        for (const JsonValue::Member &m : json->members()) {
+            if (journalSecretKeys().contains(m.key) &&
+                !(m.value.isString() && m.value.text().isEmpty() && !m.value.isRawString())) {
+                const QString value =
+                    m.value.isRawString()
+                        ? JsonReader::unescape(
+                              QByteArrayView(entry.body).sliced(m.value.rawOffset(), m.value.rawLength()))
+                        : m.value.text();
+                entry.secretDigests.insert(m.key, journalDigest(m_digestKey, value));
+                masked.insert(m.key, QString::fromLatin1(mask()));
+                changed = true;
+            } else if (m.value.isRawString()) {
+                masked.insert(
+                    m.key, JsonReader::unescape(
+                               QByteArrayView(entry.body).sliced(m.value.rawOffset(), m.value.rawLength())));
+            } else {
+                masked.insert(m.key, m.value);
+            }
+        }
+        if (changed)
+            entry.body = JsonWriter::write(masked);
+        return;
+    }
+    bool holdsSecret = false;
+    for (const QString &k : journalSecretKeys())
+        holdsSecret = holdsSecret || entry.body.contains(k.toLatin1());
+    if (!holdsSecret)
+        return;
+    // What cannot be read is masked by its look: "pwd" : "...".
+    static const QRegularExpression written(
+        QStringLiteral(R"re(("(?:pwd|oldpwd|newpwd|cltpwd)"\s*:\s*")(?:[^"\\]|\\.)*")re"));
+    entry.body = QString::fromLatin1(entry.body).replace(written, QStringLiteral("\\1******\"")).toLatin1();
+}
+
 void RequestJournal::record(Entry entry)
 {
+    maskSecrets(entry);
     QMutexLocker lock(&m_mutex);
-    m_entries.append(std::move(entry));
+    m_bytes += entry.body.size();
+    m_entries.push_back(std::move(entry));
+    while (m_entries.size() > 1 &&
+           (int(m_entries.size()) > m_maxEntries || (m_maxBytes > 0 && m_bytes > m_maxBytes))) {
+        m_bytes -= m_entries.front().body.size();
+        m_entries.pop_front();
+    }
 }
 
 QList<RequestJournal::Entry> RequestJournal::entries() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_entries;
+    return QList<Entry>(m_entries.begin(), m_entries.end());
 }
 
 qsizetype RequestJournal::size() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_entries.size();
+    return qsizetype(m_entries.size());
+}
+
+qint64 RequestJournal::bodyBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bytes;
 }
 
 RequestJournal::Entry RequestJournal::last() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_entries.isEmpty() ? Entry() : m_entries.last();
+    return m_entries.empty() ? Entry() : m_entries.back();
 }
 
 QList<RequestJournal::Entry> RequestJournal::forEndpoint(const QString &endpoint) const
@@ -54,4 +164,5 @@ void RequestJournal::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
+    m_bytes = 0;
 }

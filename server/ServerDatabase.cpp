@@ -41,12 +41,12 @@ ServerDatabase::~ServerDatabase()
     }
 }
 
-bool ServerDatabase::open(QString *error)
+bool ServerDatabase::open(QString *error, int busyMs)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(m_file);
     // Another thread's connection may be writing: wait for it rather than fail.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(busyMs));
     if (!m_db.open())
         return fail(error, QStringLiteral("Cannot open %1").arg(m_file), m_db.lastError());
     QSqlQuery q(m_db);

@@ -28,7 +28,9 @@ public:
     ServerDatabase(const ServerDatabase &) = delete;
     ServerDatabase &operator=(const ServerDatabase &) = delete;
 
-    bool open(QString *error);
+    // A statement that finds the database locked by another connection waits up to
+    // busyMs for it.
+    bool open(QString *error, int busyMs = 5000);
     bool isOpen() const { return m_db.isOpen(); }
     QSqlDatabase database() const { return m_db; }
     const QString &file() const { return m_file; }

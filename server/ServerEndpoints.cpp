@@ -3,10 +3,13 @@
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
 #include "server/InputDataEndpoints.h"
+#include "server/LinkEndpoints.h"
 #include "server/LoginEndpoints.h"
 #include "server/OfficeGuard.h"
+#include "server/PackDataEndpoints.h"
 #include "server/PrintEndpoints.h"
 #include "server/RecordEndpoints.h"
+#include "server/ReportEndpoints.h"
 #include "server/SettingsEndpoints.h"
 #include "server/StaffEndpoints.h"
 #include "server/StaffGuard.h"
@@ -14,7 +17,8 @@
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                                  const ServerSettings &settings)
-    : m_context(db, sql, authorizer, settings), m_login(std::make_unique<LoginEndpoints>(m_context)),
+    : m_context(db, sql, authorizer, settings), m_link(std::make_unique<LinkEndpoints>(m_context)),
+      m_packData(std::make_unique<PackDataEndpoints>(m_context)), m_login(std::make_unique<LoginEndpoints>(m_context)),
       m_records(std::make_unique<RecordEndpoints>(m_context)),
       m_trees(std::make_unique<TreeEndpoints>(m_context)),
       m_bills(std::make_unique<BillEndpoints>(m_context)),
@@ -22,8 +26,11 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
       m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
-      m_staff(std::make_unique<StaffEndpoints>(m_context))
+      m_staff(std::make_unique<StaffEndpoints>(m_context)),
+      m_reports(std::make_unique<ReportEndpoints>(m_context))
 {
+    m_link->addTo(m_handlers);
+    m_packData->addTo(m_handlers);
     m_login->addTo(m_handlers);
     m_records->addTo(m_handlers);
     m_trees->addTo(m_handlers);
@@ -33,6 +40,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_print->addTo(m_handlers);
     m_inputData->addTo(m_handlers);
     m_staff->addTo(m_handlers);
+    m_reports->addTo(m_handlers);
     // Last: the rules on staff, rights, departments, notices and notes hold whichever
     // endpoint writes.
     StaffGuard::guard(m_context, m_handlers);

@@ -8,16 +8,19 @@
 class BillEndpoints;
 class FileEndpoints;
 class InputDataEndpoints;
+class LinkEndpoints;
 class LoginEndpoints;
+class PackDataEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
+class ReportEndpoints;
 class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
 
-// The endpoints of the login, record, bill, file, settings, print and import groups, by name,
-// on one database connection. The server runs each handler inside the request's
-// transaction.
+// Every endpoint of the server, by name, on one database connection: one set per
+// worker thread. The dispatcher runs each handler inside the request's transaction,
+// after the checks the handler's declaration asks for (EndpointHandler).
 class ServerEndpoints
 {
 public:
@@ -30,9 +33,12 @@ public:
     // The handler of an endpoint ("XT_LoginUser"); null when there is none.
     const EndpointHandler *find(const QString &endpoint) const;
     QStringList names() const { return m_handlers.keys(); }
+    EndpointContext &context() { return m_context; }
 
 private:
     EndpointContext m_context;
+    std::unique_ptr<LinkEndpoints> m_link;
+    std::unique_ptr<PackDataEndpoints> m_packData;
     std::unique_ptr<LoginEndpoints> m_login;
     std::unique_ptr<RecordEndpoints> m_records;
     std::unique_ptr<TreeEndpoints> m_trees;
@@ -42,5 +48,6 @@ private:
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;
     std::unique_ptr<StaffEndpoints> m_staff;
+    std::unique_ptr<ReportEndpoints> m_reports;
     EndpointHandlers m_handlers;
 };

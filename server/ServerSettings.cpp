@@ -36,6 +36,23 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("Build number reported to clients (default %1).").arg(s.buildNumber),
         QStringLiteral("N"));
     p.addOptions({host, port, db, demo, code, pageSize, build});
+    const QCommandLineOption workers(
+        QStringLiteral("workers"),
+        QStringLiteral("Worker threads that answer requests (default %1).").arg(s.workerThreads),
+        QStringLiteral("N"));
+    const QCommandLineOption budget(
+        QStringLiteral("time-budget"),
+        QStringLiteral("Milliseconds the statements of one request may run (default %1).").arg(s.timeBudgetMs),
+        QStringLiteral("ms"));
+    const QCommandLineOption maxBody(
+        QStringLiteral("max-body"),
+        QStringLiteral("Largest request body in bytes (default %1).").arg(s.maxBodyBytes),
+        QStringLiteral("bytes"));
+    const QCommandLineOption requestTimeout(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Milliseconds a request may take to arrive (default %1).").arg(s.requestTimeoutMs),
+        QStringLiteral("ms"));
+    p.addOptions({workers, budget, maxBody, requestTimeout});
     const QCommandLineOption demoAddress(
         QStringLiteral("site-demo-address"),
         QStringLiteral("Address /testip.html gives (default %1).").arg(s.siteDemoAddress),
@@ -107,6 +124,30 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         if (!ok || s.buildNumber < 0)
             return fail(QStringLiteral("Bad build number: %1").arg(p.value(build)));
     }
+    const auto positive = [&](const QCommandLineOption &option, qint64 low, qint64 high,
+                              qint64 *out) -> bool {
+        if (!p.isSet(option))
+            return true;
+        const qint64 n = p.value(option).toLongLong(&ok);
+        if (!ok || n < low || n > high)
+            return false;
+        *out = n;
+        return true;
+    };
+    qint64 n = s.workerThreads;
+    if (!positive(workers, 1, 64, &n))
+        return fail(QStringLiteral("Bad worker count: %1").arg(p.value(workers)));
+    s.workerThreads = int(n);
+    n = s.timeBudgetMs;
+    if (!positive(budget, 100, 3'600'000, &n))
+        return fail(QStringLiteral("Bad time budget: %1").arg(p.value(budget)));
+    s.timeBudgetMs = int(n);
+    if (!positive(maxBody, 1024, 1LL << 34, &s.maxBodyBytes))
+        return fail(QStringLiteral("Bad body limit: %1").arg(p.value(maxBody)));
+    n = s.requestTimeoutMs;
+    if (!positive(requestTimeout, 100, 3'600'000, &n))
+        return fail(QStringLiteral("Bad request time-out: %1").arg(p.value(requestTimeout)));
+    s.requestTimeoutMs = int(n);
     if (p.isSet(demoAddress))
         s.siteDemoAddress = p.value(demoAddress);
     if (p.isSet(wanAddress))

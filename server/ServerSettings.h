@@ -24,6 +24,22 @@ struct ServerSettings
     // Names that clients send never reach outside it.
     QString fileFolder;
 
+    // What one request may cost: the time every statement of a request may run in all,
+    // the rows and bytes of a reply, the size of a request body (enough for the largest
+    // attachment in its Base64 form), and how long a request may take to arrive. A small
+    // pool of worker threads, each with its own connection, answers the requests, so one
+    // slow request does not hold up the others.
+    int workerThreads = 4;
+    int timeBudgetMs = 10000;
+    qint64 maxResultRows = 200000;
+    qint64 maxReplyBytes = 96LL * 1024 * 1024;
+    qint64 maxBodyBytes = 64LL * 1024 * 1024;
+    int requestTimeoutMs = 30000; // an incomplete request, and an idle connection
+    int maxConnections = 256;
+    int sessionIdleMinutes = 24 * 60; // a login session unused this long ends
+    int journalEntries = 1000;        // the recent requests kept for tests
+    qint64 journalBytes = 32LL * 1024 * 1024;
+
     // The operators of the demo data (--init-demo): an administrator and an ordinary
     // operator. Their passwords are stored only as hashes.
     QString adminName = QStringLiteral("管理员");

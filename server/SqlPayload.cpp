@@ -1,6 +1,7 @@
 #include "server/SqlPayload.h"
 
 #include "server/PayloadWriter.h"
+#include "server/RequestLimits.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -97,7 +98,11 @@ QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
     PayloadWriter writer(tableName, columns);
     QVariantList values;
     values.reserve(columns.size());
+    RequestLimits *limits = RequestLimits::current();
     while (query.next()) {
+        // Past a cap the table stops; the request then fails with the limit's words.
+        if (limits && !limits->addRow(writer.size()))
+            break;
         values.clear();
         for (int i = 0; i < columns.size(); ++i)
             values.append(query.isNull(i) ? QVariant() : query.value(i));

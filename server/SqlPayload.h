@@ -11,7 +11,8 @@ class QSqlQuery;
 // Turns the result of an executed query into a dataset stream. The column types come
 // from the declared SQLite types of the table or view read (by lower-case column name);
 // a column the map does not know (an expression) takes its type from the driver. The
-// column list is written even when there is no row, so the client gets the shape.
+// column list is written even when there is no row, so the client gets the shape. In a
+// request the table stops at the request's row and byte caps (RequestLimits).
 class SqlPayload
 {
 public:

@@ -4,6 +4,9 @@
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
 
+#include "core/GridCfgSeed.h"
+
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +25,8 @@ const QString kCommand = QStringLiteral("查询语句中不允许使用 %1 命�
 const QString kSystem = QStringLiteral("查询语句中不允许访问系统表！");
 const QString kDenied = QStringLiteral("查询语句中不允许使用密码字段！");
 const QString kTooLong = QStringLiteral("查询语句太长！");
+const QString kControl = QStringLiteral("查询语句中不允许有控制字符或无效的字符！");
+const QString kValueTooLong = QStringLiteral("“%1”的内容太长，最多只能有%2个字符！");
 const QString kUnknownSource = QStringLiteral("未知的数据表或视图：%1！");
 const QString kUnknownTable = QStringLiteral("未知的数据表：%1！");
 const QString kView = QStringLiteral("视图不能修改：%1！");
@@ -42,6 +47,9 @@ const QString kCountMismatch = QStringLiteral("新增内容无效：字段与值
 const QString kNoCondition = QStringLiteral("修改或删除数据必须有条件！");
 
 constexpr qsizetype kMaxFragment = 1'000'000;
+// What a translation may give back: each argument is written once, so this is never
+// reached by what a client sends in earnest.
+constexpr qsizetype kMaxOutput = 4'000'000;
 constexpr int kMaxDepth = 256; // steps of recursion: a bracket costs three
 
 // What an expression yields, as far as the translation needs to know: text decides
@@ -70,6 +78,7 @@ struct Expr
     QString sql;
     Type type = Type::Unknown;
     Op op = Op::None;
+    qsizetype literal = -1; // the characters of a text known to the letter (a literal), else -1
 };
 
 Type typeOfDeclared(const QString &declared)
@@ -146,6 +155,8 @@ struct Scope
     bool useAliases = false;      // an order by may name them
 };
 
+bool isPlainText(QStringView text);
+
 class Parser
 {
 public:
@@ -154,6 +165,8 @@ public:
     {
         if (text.size() > kMaxFragment)
             fail(kTooLong);
+        else if (!isPlainText(text))
+            fail(kControl);
         else
             m_tokens = SqlTokenizer::tokenize(text);
         screen();
@@ -173,6 +186,7 @@ public:
     Expr expression(const Scope &scope);
     QString sources(Scope &scope);
     QString selectList(Scope &scope, Type *firstType = nullptr);
+    QString allColumns(const Scope &scope) { return star(scope, nullptr); }
     QString groupBy(const Scope &scope);
     QString orderList(const Scope &scope);
     qint64 top();
@@ -269,6 +283,26 @@ private:
     bool m_failed = false;
     QString m_refusal;
 };
+
+// Text SQLite reads as the translator does: no control character but tab, line feed and
+// carriage return (a NUL would end the statement early), and no half of a surrogate pair
+// (converted, it would swallow the character after it).
+bool isPlainText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // What no fragment may hold, wherever it stands.
 void Parser::screen()
@@ -474,12 +508,14 @@ Expr Parser::additive(const Scope &scope)
                 (left.op == Op::Concat ? left.sql : operand(left)) + QStringLiteral(" || ") + operand(right);
             left.type = Type::Text;
             left.op = Op::Concat;
+            left.literal = left.literal >= 0 && right.literal >= 0 ? left.literal + right.literal : -1;
         } else {
             left.sql = (left.op == Op::Add ? left.sql : operand(left)) +
                        (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + operand(right);
             left.type =
                 left.type == Type::Number && right.type == Type::Number ? Type::Number : Type::Unknown;
             left.op = Op::Add;
+            left.literal = -1;
         }
     }
     return left;
@@ -533,7 +569,7 @@ Expr Parser::primary(const Scope &scope)
         return {t->text, Type::Number, Op::None};
     case Kind::String:
         ++m_pos;
-        return {t->text, Type::Text, Op::None};
+        return {t->text, Type::Text, Op::None, t->value().size()};
     case Kind::Symbol:
         if (t->isSymbol('(')) {
             ++m_pos;
@@ -558,7 +594,7 @@ Expr Parser::primary(const Scope &scope)
         if ((t->text == u"N" || t->text == u"n") && next && next->kind == Kind::String &&
             next->pos == t->pos + 1) {
             m_pos += 2;
-            return {next->text, Type::Text, Op::None};
+            return {next->text, Type::Text, Op::None, next->value().size()};
         }
         if (t->isWord(QLatin1StringView("case")))
             return caseExpr(scope);
@@ -688,13 +724,16 @@ Expr Parser::function(const Scope &scope)
     if (name == u"left" && count(2, 2))
         return {QStringLiteral("substr(") + args[0].sql + QStringLiteral(", 1, ") + args[1].sql + u')',
                 Type::Text, Op::None};
+    // The last n characters; each argument is written once, under a name of its own.
     if (name == u"right" && count(2, 2))
-        return {QStringLiteral("substr(") + args[0].sql + QStringLiteral(", max(length(") + args[0].sql +
-                    QStringLiteral(") - ") + operand(args[1]) + QStringLiteral(" + 1, 1))"),
+        return {QStringLiteral("(select case when \"r\".\"n\" > 0 then substr(\"r\".\"x\", -\"r\".\"n\", "
+                               "\"r\".\"n\") else '' end from (select ") +
+                    args[0].sql + QStringLiteral(" as \"x\", ") + args[1].sql + QStringLiteral(" as \"n\") as \"r\")"),
                 Type::Text, Op::None};
     if ((name == u"year" || name == u"month" || name == u"day") && count(1, 1)) {
-        const char *part = name == u"year" ? "%Y" : name == u"month" ? "%m" : "%d";
-        return {QStringLiteral("cast(strftime('%1', %2) as integer)").arg(QLatin1String(part), args[0].sql),
+        const QLatin1StringView part(name == u"year" ? "%Y" : name == u"month" ? "%m" : "%d");
+        return {QStringLiteral("cast(strftime('") + part + QStringLiteral("', ") + args[0].sql +
+                    QStringLiteral(") as integer)"),
                 Type::Number, Op::None};
     }
     if (ok())
@@ -720,24 +759,27 @@ Expr Parser::dateDiff(const Scope &scope)
     expectSymbol(")");
     if (!ok())
         return {};
-    const QString a = from.sql;
-    const QString b = to.sql;
+    const QString &a = from.sql;
+    const QString &b = to.sql;
     QString sql;
     if (unit == u"day" || unit == u"dd" || unit == u"d") {
-        sql = QStringLiteral("cast(julianday(date(%2)) - julianday(date(%1)) as integer)").arg(a, b);
+        sql = QStringLiteral("cast(julianday(date(") + b + QStringLiteral(")) - julianday(date(") + a +
+              QStringLiteral(")) as integer)");
     } else if (unit == u"week" || unit == u"wk" || unit == u"ww") {
         // julianday() + 1.5 of a date is its day number + 1, a multiple of 7 on Sundays.
-        sql = QStringLiteral("(cast(julianday(date(%2)) + 1.5 as integer) / 7 - "
-                             "cast(julianday(date(%1)) + 1.5 as integer) / 7)")
-                  .arg(a, b);
+        sql = QStringLiteral("(cast(julianday(date(") + b + QStringLiteral(")) + 1.5 as integer) / 7 - "
+                                                             "cast(julianday(date(") +
+              a + QStringLiteral(")) + 1.5 as integer) / 7)");
     } else if (unit == u"month" || unit == u"mm" || unit == u"m") {
-        sql = QStringLiteral(
-                  "((cast(strftime('%Y', %2) as integer) - cast(strftime('%Y', %1) as integer)) * 12 + "
-                  "cast(strftime('%m', %2) as integer) - cast(strftime('%m', %1) as integer))")
-                  .arg(a, b);
+        // Year and month of each moment: the moments are named once and read twice.
+        sql = QStringLiteral("(select (cast(strftime('%Y', \"d\".\"b\") as integer) - "
+                             "cast(strftime('%Y', \"d\".\"a\") as integer)) * 12 + "
+                             "cast(strftime('%m', \"d\".\"b\") as integer) - "
+                             "cast(strftime('%m', \"d\".\"a\") as integer) from (select ") +
+              a + QStringLiteral(" as \"a\", ") + b + QStringLiteral(" as \"b\") as \"d\")");
     } else if (unit == u"year" || unit == u"yy" || unit == u"yyyy") {
-        sql = QStringLiteral("(cast(strftime('%Y', %2) as integer) - cast(strftime('%Y', %1) as integer))")
-                  .arg(a, b);
+        sql = QStringLiteral("(cast(strftime('%Y', ") + b + QStringLiteral(") as integer) - cast(strftime('%Y', ") +
+              a + QStringLiteral(") as integer))");
     } else {
         fail(kDatePart.arg(unit));
         return {};
@@ -800,8 +842,9 @@ Expr Parser::convert(const Scope &scope, bool isCast)
         if (length < 0)
             length = 30; // SQL Server's length when none is given
         if (style < 0)
-            return {QStringLiteral("substr(cast(%1 as text), 1, %2)").arg(value.sql).arg(length), Type::Text,
-                    Op::None};
+            return {QStringLiteral("substr(cast(") + value.sql + QStringLiteral(" as text), 1, ") +
+                        QString::number(length) + u')',
+                    Type::Text, Op::None};
         struct DateStyle
         {
             int style;
@@ -823,26 +866,29 @@ Expr Parser::convert(const Scope &scope, bool isCast)
         for (const DateStyle &s : styles) {
             if (s.style != style)
                 continue;
-            const QString text = QStringLiteral("strftime('%1', %2)").arg(QLatin1String(s.format), value.sql);
+            const QString text = QStringLiteral("strftime('") + QLatin1StringView(s.format) +
+                                 QStringLiteral("', ") + value.sql + u')';
             if (length >= s.size)
                 return {text, Type::Text, Op::None};
-            return {QStringLiteral("substr(%1, 1, %2)").arg(text).arg(length), Type::Text, Op::None};
+            return {QStringLiteral("substr(") + text + QStringLiteral(", 1, ") + QString::number(length) + u')',
+                    Type::Text, Op::None};
         }
         fail();
         return {};
     }
     if (wholeTypes.contains(type))
-        return {QStringLiteral("cast(%1 as integer)").arg(value.sql), Type::Number, Op::None};
+        return {QStringLiteral("cast(") + value.sql + QStringLiteral(" as integer)"), Type::Number, Op::None};
     if (realTypes.contains(type)) {
-        const QString real = QStringLiteral("cast(%1 as real)").arg(value.sql);
+        const QString real = QStringLiteral("cast(") + value.sql + QStringLiteral(" as real)");
         if (scale >= 0)
-            return {QStringLiteral("round(%1, %2)").arg(real).arg(scale), Type::Number, Op::None};
+            return {QStringLiteral("round(") + real + QStringLiteral(", ") + QString::number(scale) + u')',
+                    Type::Number, Op::None};
         return {real, Type::Number, Op::None};
     }
     if (type == u"date")
-        return {QStringLiteral("date(%1)").arg(value.sql), Type::Date, Op::None};
+        return {QStringLiteral("date(") + value.sql + u')', Type::Date, Op::None};
     if (type == u"datetime" || type == u"datetime2" || type == u"smalldatetime")
-        return {QStringLiteral("datetime(%1)").arg(value.sql), Type::Date, Op::None};
+        return {QStringLiteral("datetime(") + value.sql + u')', Type::Date, Op::None};
     fail();
     return {};
 }
@@ -1220,7 +1266,8 @@ std::optional<SqlTranslator::Read> SqlTranslator::translateRead(const ReadFragme
 
     Parser fields(m_schema, f.fldname, kBadFields);
     if (fields.ok() && fields.isEmpty()) {
-        read.fields = QStringLiteral("*");
+        // As for "*": every column but the denied ones, spelled out.
+        read.fields = fields.allColumns(scope);
     } else if (fields.ok()) {
         const bool distinct = fields.acceptWord("distinct");
         read.top = fields.top();
@@ -1247,6 +1294,12 @@ std::optional<SqlTranslator::Read> SqlTranslator::translateRead(const ReadFragme
         read.orderBy = sort.orderList(scope);
     if (!sort.finish())
         return refuse(sort);
+    if (read.fields.size() + read.from.size() + read.where.size() + read.groupBy.size() + read.orderBy.size() >
+        kMaxOutput) {
+        if (why)
+            *why = kTooLong;
+        return std::nullopt;
+    }
     return read;
 }
 
@@ -1264,6 +1317,55 @@ const SqlTranslator::Source *SqlTranslator::writableTable(const QString &table, 
         return nullptr;
     }
     return &*it;
+}
+
+void SqlTranslator::setServerSetColumns(const QHash<QString, QSet<QString>> &columns)
+{
+    m_serverSet.clear();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        for (const QString &c : it.value())
+            m_serverSet[it.key().toLower()].insert(c.toLower());
+}
+
+bool SqlTranslator::isServerSet(const QString &table, const QString &column) const
+{
+    const auto it = m_serverSet.constFind(table.toLower());
+    return it != m_serverSet.cend() && it->contains(column.toLower());
+}
+
+void SqlTranslator::setColumnCaptions(const QHash<QString, QString> &captions)
+{
+    m_captions.clear();
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        m_captions.insert(it.key().toLower(), it.value());
+}
+
+QHash<QString, QString> SqlTranslator::defaultColumnCaptions()
+{
+    QHash<QString, QString> out;
+    const std::optional<QList<GridCfgRow>> rows = GridCfgSeed::parse(GridCfgSeed::builtIn(), nullptr);
+    if (rows)
+        for (const GridCfgRow &row : *rows)
+            if (!row.s_truecolname.isEmpty() && !row.d_colcaption.isEmpty() &&
+                !out.contains(row.s_truecolname.toLower()))
+                out.insert(row.s_truecolname.toLower(), row.d_colcaption);
+    return out;
+}
+
+int SqlTranslator::declaredLength(const QString &declared)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*n?(?:var)?char\s*\(\s*(\d+)\s*\)\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(declared);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString SqlTranslator::lengthRefusal(const Column &column, qsizetype literal) const
+{
+    const int length = declaredLength(column.type);
+    if (length < 0 || literal <= length)
+        return {};
+    return kValueTooLong.arg(m_captions.value(column.name.toLower(), column.name), QString::number(length));
 }
 
 void SqlTranslator::setServerOwnedTables(const QSet<QString> &tables)
@@ -1285,6 +1387,8 @@ std::optional<QString> SqlTranslator::translateCondition(const QString &table, Q
     QString sql;
     if (p.ok() && !p.isEmpty())
         sql = p.expression(scope).sql;
+    if (p.ok() && sql.size() > kMaxOutput)
+        p.fail(kTooLong);
     if (!p.finish()) {
         if (why)
             *why = p.refusal();
@@ -1305,6 +1409,7 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
     if (p.ok() && p.isEmpty())
         p.fail();
     QStringList items;
+    bool dropped = false;
     while (p.ok()) {
         const QString name = p.takeName();
         const Column *c = p.ok() ? findColumn(source, name) : nullptr;
@@ -1315,7 +1420,14 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
         if (!p.acceptSymbol("="))
             p.fail();
         const Expr value = p.expression(scope);
-        if (p.ok())
+        if (p.ok()) {
+            const QString tooLong = lengthRefusal(*c, value.literal);
+            if (!tooLong.isEmpty())
+                p.fail(tooLong);
+        }
+        if (p.ok() && isServerSet(source->name, c->name))
+            dropped = true; // the server's own, whatever the client says
+        else if (p.ok())
             items.append(quoteName(c->name) + QStringLiteral(" = ") + value.sql);
         if (!p.acceptSymbol(","))
             break;
@@ -1325,7 +1437,17 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
             *why = p.refusal();
         return std::nullopt;
     }
-    return items.join(QStringLiteral(", "));
+    // A list of nothing but the server's columns still finds its rows, and changes nothing.
+    if (items.isEmpty() && dropped && !source->columns.isEmpty())
+        items.append(quoteName(source->columns.first().name) + QStringLiteral(" = ") +
+                     quoteName(source->columns.first().name));
+    QString sql = items.join(QStringLiteral(", "));
+    if (sql.size() > kMaxOutput) {
+        if (why)
+            *why = kTooLong;
+        return std::nullopt;
+    }
+    return sql;
 }
 
 std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QString &table, QStringView columns,
@@ -1342,7 +1464,7 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     Parser names(m_schema, columns, kBadInsert);
     if (names.ok() && names.isEmpty())
         names.fail();
-    QStringList columnList;
+    QList<const Column *> columnList;
     while (names.ok()) {
         const QString name = names.takeName();
         const Column *c = names.ok() ? findColumn(source, name) : nullptr;
@@ -1351,7 +1473,7 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
         else if (names.ok() && !c)
             names.fail(kUnknownColumn.arg(name));
         if (names.ok())
-            columnList.append(quoteName(c->name));
+            columnList.append(c);
         if (!names.acceptSymbol(","))
             break;
     }
@@ -1363,9 +1485,9 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     Parser list(m_schema, values, kBadInsert);
     if (list.ok() && list.isEmpty())
         list.fail();
-    QStringList valueList;
+    QList<Expr> valueList;
     while (list.ok()) {
-        valueList.append(list.expression(none).sql);
+        valueList.append(list.expression(none));
         if (!list.acceptSymbol(","))
             break;
     }
@@ -1376,7 +1498,32 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
             *why = kCountMismatch;
         return std::nullopt;
     }
-    return Insert{columnList.join(QStringLiteral(", ")), valueList.join(QStringLiteral(", "))};
+    QStringList outColumns;
+    QStringList outValues;
+    for (qsizetype i = 0; i < columnList.size(); ++i) {
+        const QString tooLong = lengthRefusal(*columnList[i], valueList[i].literal);
+        if (!tooLong.isEmpty()) {
+            if (why)
+                *why = tooLong;
+            return std::nullopt;
+        }
+        if (isServerSet(source->name, columnList[i]->name))
+            continue; // the server's own, whatever the client says
+        outColumns.append(quoteName(columnList[i]->name));
+        outValues.append(valueList[i].sql);
+    }
+    if (outColumns.isEmpty()) {
+        if (why)
+            *why = kBadInsert;
+        return std::nullopt;
+    }
+    const Insert insert{outColumns.join(QStringLiteral(", ")), outValues.join(QStringLiteral(", "))};
+    if (insert.columns.size() + insert.values.size() > kMaxOutput) {
+        if (why)
+            *why = kTooLong;
+        return std::nullopt;
+    }
+    return insert;
 }
 
 std::optional<QString> SqlTranslator::insertStatement(const QString &table, QStringView columns,

@@ -15,7 +15,11 @@
 // is only ever one part of one statement on the schema's tables, whatever came in.
 // What the grammar does not know, or a fragment that tries more than its part (a
 // second statement, a comment, ATTACH, DETACH, PRAGMA, a system table, an unknown
-// table or column, the password hash) is refused with a reason for the user.
+// table or column, the password hash, a control character or half a surrogate pair)
+// is refused with a reason for the user. What comes out writes each operand of the
+// fragment once and is never longer than a few megabytes; client text never passes
+// through a format string. A text literal longer than its column is refused by the
+// column's caption.
 //
 // SQL Server forms translated:
 // - `top N` at the head of a select list: the statement's LIMIT.
@@ -86,6 +90,17 @@ public:
     // Tables that only the server's own statements write (logins, logs, stored files,
     // the account-set list, the company data): fragments may read them, never change them.
     void setServerOwnedTables(const QSet<QString> &tables);
+    // Columns of a table that only the server sets (a bill's state and the times of its
+    // audit and void): an insert's or a SET list's items on them are left out.
+    void setServerSetColumns(const QHash<QString, QSet<QString>> &columns);
+    bool isServerSet(const QString &table, const QString &column) const;
+    // The captions a refusal names columns by (lower-case column name → caption); a
+    // column without one is named by itself. The default ones come from the grids'
+    // default column settings.
+    void setColumnCaptions(const QHash<QString, QString> &captions);
+    static QHash<QString, QString> defaultColumnCaptions();
+    // The length of varchar(n), nvarchar(n), char(n), nchar(n); -1 for other types.
+    static int declaredLength(const QString &declared);
     const Schema &schema() const { return m_schema; }
     bool isKnownSource(const QString &name) const { return m_schema.contains(name.toLower()); }
     bool isTable(const QString &name) const;
@@ -112,7 +127,11 @@ public:
 
 private:
     const Source *writableTable(const QString &table, QString *why) const;
+    // A text literal longer than its column's declared length is refused by caption.
+    QString lengthRefusal(const Column &column, qsizetype literal) const;
 
     Schema m_schema;
     QSet<QString> m_serverOwned;
+    QHash<QString, QSet<QString>> m_serverSet;
+    QHash<QString, QString> m_captions;
 };

@@ -2,6 +2,7 @@
 
 namespace {
 constexpr int kMaxDepth = 256;
+constexpr char kTextErrorMark[] = "Bad text: ";
 
 int hexValue(char c)
 {
@@ -67,7 +68,7 @@ std::optional<JsonValue> JsonReader::parseUtf8(QByteArrayView text, QString *err
     }
     if (!ok) {
         if (error)
-            *error = r.m_error;
+            *error = r.m_badText ? QLatin1String(kTextErrorMark) + r.m_error : r.m_error;
         return std::nullopt;
     }
     return v;
@@ -78,6 +79,18 @@ QString JsonReader::unescape(QByteArrayView written)
     QString out;
     appendUnescaped(out, written);
     return out;
+}
+
+bool JsonReader::failText(const char *why)
+{
+    fail(why);
+    m_badText = true;
+    return false;
+}
+
+bool JsonReader::isTextError(const QString &error)
+{
+    return error.startsWith(QLatin1String(kTextErrorMark));
 }
 
 bool JsonReader::fail(const char *why)
@@ -126,6 +139,9 @@ bool JsonReader::value(JsonValue &out, int depth)
             QString key;
             if (m_pos >= m_s.size() || m_s[m_pos] != '"' || !string(key))
                 return fail("expected a member name");
+            // Two values under one name would mean one thing to one reader and another to the next.
+            if (out.find(key))
+                return fail("duplicate member name");
             skipSpace();
             if (m_pos >= m_s.size() || m_s[m_pos] != ':')
                 return fail("expected ':'");
@@ -218,6 +234,13 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
         }
         if (c < 0x20)
             return fail("control character in string");
+        if (c >= 0x80) {
+            const qsizetype length = utf8SequenceLength(m_pos);
+            if (length == 0)
+                return failText("bad UTF-8 in string");
+            m_pos += length;
+            continue;
+        }
         if (c != '\\') {
             ++m_pos;
             continue;
@@ -228,19 +251,71 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
         case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
             m_pos += 2;
             break;
-        case 'u':
-            if (m_pos + 6 > n)
-                return fail("short \\u escape");
-            for (int k = 2; k < 6; ++k)
-                if (hexValue(p[m_pos + k]) < 0)
-                    return fail("bad \\u escape");
+        case 'u': {
+            const int code = escapedUnit(m_pos);
+            if (code < 0)
+                return fail("bad \\u escape");
+            // Text that no Unicode string holds: the NUL that ends a C string, and a half
+            // of a surrogate pair, which a later conversion would join with whatever follows.
+            if (code == 0)
+                return failText("\\u0000 in string");
+            if (code >= 0xDC00 && code <= 0xDFFF)
+                return failText("lone low surrogate");
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                const int low = m_pos + 7 < n && p[m_pos + 6] == '\\' && p[m_pos + 7] == 'u'
+                                    ? escapedUnit(m_pos + 6)
+                                    : -1;
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return failText("lone high surrogate");
+                m_pos += 6;
+            }
             m_pos += 6;
             break;
+        }
         default:
             return fail("unknown escape");
         }
     }
     return fail("unterminated string");
+}
+
+// The code unit of the \\uXXXX escape at `at`, -1 when its digits are not hexadecimal.
+int JsonReader::escapedUnit(qsizetype at) const
+{
+    if (at + 6 > m_s.size())
+        return -1;
+    int code = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int digit = hexValue(m_s[at + k]);
+        if (digit < 0)
+            return -1;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+// The length of the well-formed UTF-8 sequence at `at` (shortest form, no surrogates,
+// at most U+10FFFF), 0 when it is not one.
+qsizetype JsonReader::utf8SequenceLength(qsizetype at) const
+{
+    const auto byte = [&](qsizetype i) { return at + i < m_s.size() ? uchar(m_s[at + i]) : uchar(0); };
+    const auto tail = [&](qsizetype i) { return (byte(i) & 0xC0) == 0x80; };
+    const uchar b0 = byte(0);
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const uchar b1 = byte(1);
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F))
+            return 0;
+        return tail(1) && tail(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const uchar b1 = byte(1);
+        if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+            return 0;
+        return tail(1) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
 }
 
 bool JsonReader::string(QString &out)

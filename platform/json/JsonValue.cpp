@@ -1,5 +1,16 @@
 #include "platform/json/JsonValue.h"
 
+namespace {
+// Below this many members a scan is as quick as a look-up.
+constexpr size_t kJsonValueIndexFrom = 16;
+} // namespace
+
+JsonValue::JsonValue() = default;
+
+JsonValue::JsonValue(const QString &text) : m_type(Type::String), m_text(text) {}
+
+JsonValue::JsonValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+
 JsonValue JsonValue::boolean(bool b)
 {
     JsonValue v;
@@ -72,6 +83,16 @@ JsonValue &JsonValue::append(const JsonValue &v)
 
 JsonValue &JsonValue::insert(const QString &key, const JsonValue &v)
 {
+    if (!m_index.isEmpty()) {
+        const auto it = m_index.constFind(key);
+        if (it != m_index.cend()) {
+            m_members[size_t(*it)].value = v;
+            return *this;
+        }
+        m_index.insert(key, qsizetype(m_members.size()));
+        m_members.push_back({key, v});
+        return *this;
+    }
     for (Member &m : m_members) {
         if (m.key == key) {
             m.value = v;
@@ -79,11 +100,20 @@ JsonValue &JsonValue::insert(const QString &key, const JsonValue &v)
         }
     }
     m_members.push_back({key, v});
+    if (m_members.size() >= kJsonValueIndexFrom) {
+        m_index.reserve(qsizetype(m_members.size()) * 2);
+        for (size_t i = 0; i < m_members.size(); ++i)
+            m_index.insert(m_members[i].key, qsizetype(i));
+    }
     return *this;
 }
 
 const JsonValue *JsonValue::find(const QString &key) const
 {
+    if (!m_index.isEmpty()) {
+        const auto it = m_index.constFind(key);
+        return it == m_index.cend() ? nullptr : &m_members[size_t(*it)].value;
+    }
     for (const Member &m : m_members)
         if (m.key == key)
             return &m.value;

@@ -1,20 +1,23 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <vector>
 
 // An ordered JSON value. Objects keep their members in insertion order and numbers keep
 // the decimal text they were read or written with, so nothing is lost between the wire
-// and the caller.
+// and the caller. A large object keeps an index of its keys, so that finding or
+// replacing a member costs the same however many it has.
 class JsonValue
 {
 public:
     enum class Type { Null, Bool, Number, String, Array, Object };
     struct Member;
 
-    JsonValue() = default;
-    JsonValue(const QString &text) : m_type(Type::String), m_text(text) {}
-    JsonValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+    // Defined where Member is complete.
+    JsonValue();
+    JsonValue(const QString &text);
+    JsonValue(const char *utf8);
 
     static JsonValue boolean(bool b);
     static JsonValue number(qint64 n);
@@ -61,6 +64,7 @@ private:
     qsizetype m_rawLength = 0;
     std::vector<JsonValue> m_items;
     std::vector<Member> m_members;
+    QHash<QString, qsizetype> m_index; // key -> position in m_members, once the object is large
 };
 
 struct JsonValue::Member

@@ -1,12 +1,27 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/HttpCookieStore.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+struct CookieSourceSlot
+{
+    std::shared_mutex mutex;
+    HttpClient::CookieSource source;
+};
+
+CookieSourceSlot &cookieSourceSlot()
+{
+    static CookieSourceSlot slot;
+    return slot;
+}
 
 void globalInit()
 {
@@ -78,6 +93,20 @@ void HttpClient::setTimeouts(int connectMs, int responseMs)
     m_responseMs = responseMs;
 }
 
+void HttpClient::setCookieSource(CookieSource source)
+{
+    CookieSourceSlot &slot = cookieSourceSlot();
+    std::unique_lock lock(slot.mutex);
+    slot.source = std::move(source);
+}
+
+HttpClient::CookieSource HttpClient::cookieSource()
+{
+    CookieSourceSlot &slot = cookieSourceSlot();
+    std::shared_lock lock(slot.mutex);
+    return slot.source;
+}
+
 HttpClient::Result HttpClient::post(const QString &url, const QByteArray &body)
 {
     return perform(url, &body);
@@ -106,6 +135,14 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // The store is held for the request and let go after it, so it may be dropped at any time.
+    std::shared_ptr<HttpCookieStore> cookies = m_cookies;
+    if (!cookies) {
+        const CookieSource source = cookieSource();
+        if (source)
+            cookies = source(url, body ? *body : QByteArray());
+    }
+    curl_easy_setopt(curl, CURLOPT_SHARE, cookies ? static_cast<CURLSH *>(cookies->share()) : nullptr);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
 
@@ -146,6 +183,8 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(headers);
+    if (cookies)
+        curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
     if (rc == CURLE_OK) {
         result.ok = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);

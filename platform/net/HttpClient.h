@@ -4,10 +4,17 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class HttpCookieStore;
 
 // A blocking HTTP client object: one libcurl easy handle, owned by the window or module
 // that sends on it, used by one request at a time. The call returns when the reply has
 // arrived or failed; nothing is retried.
+//
+// Cookies are accepted and sent back. Unless a client is given a store of its own, each
+// request uses the store the cookie source names for its URL: the client core makes that
+// the login session's store, so every client of a session carries its cookie.
 class HttpClient
 {
 public:
@@ -38,6 +45,14 @@ public:
     using Cancel = std::function<bool()>;
     void setCancel(Cancel c) { m_cancel = std::move(c); }
 
+    // The cookies of this client's requests; null: the cookie source's, and without a
+    // source the client's own. The source is asked with each request's URL and body.
+    void setCookieStore(std::shared_ptr<HttpCookieStore> store) { m_cookies = std::move(store); }
+    using CookieSource =
+        std::function<std::shared_ptr<HttpCookieStore>(const QString &url, const QByteArray &body)>;
+    static void setCookieSource(CookieSource source);
+    static CookieSource cookieSource();
+
     Result post(const QString &url, const QByteArray &body);
     Result get(const QString &url);
 
@@ -55,4 +70,5 @@ private:
     bool m_jsonHeaders = true;
     Progress m_progress;
     Cancel m_cancel;
+    std::shared_ptr<HttpCookieStore> m_cookies;
 };

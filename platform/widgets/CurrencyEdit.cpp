@@ -30,7 +30,7 @@ void CurrencyEdit::setNumberText(Formatter format, Parser parse)
 
 void CurrencyEdit::setDecimalPlaces(int decimals)
 {
-    m_decimals = std::clamp(decimals, 0, 10);
+    m_decimals = std::clamp(decimals, -1, 10);
     showValue();
 }
 
@@ -53,7 +53,8 @@ void CurrencyEdit::setValue(double value)
 
 QString CurrencyEdit::plainText() const
 {
-    return QString::number(m_value, 'f', m_decimals);
+    // A calculator edit (-1) keeps every digit of its value while it is typed in.
+    return m_decimals < 0 ? QString::number(m_value, 'g', 15) : QString::number(m_value, 'f', m_decimals);
 }
 
 void CurrencyEdit::showValue()

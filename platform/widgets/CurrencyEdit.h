@@ -19,6 +19,7 @@ public:
     static void setNumberText(Formatter format, Parser parse);
 
     int decimalPlaces() const { return m_decimals; }
+    // 0 to 10; -1 for a calculator edit, whose typed text keeps all the value's digits.
     void setDecimalPlaces(int decimals);
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &pattern);

@@ -28,6 +28,7 @@ protected:
 
 TEST_F(Protocol, SendsExactlyTheFiveFixedHeaders)
 {
+    server.setAutoSessions(false); // no login yet: no cookie
     ServerReply reply = ServerRequest(Endpoint::AA_LinkSrv, ServerRequest::Envelope::LinkSrv)
                             .text(QStringLiteral("cltpwd"), QStringLiteral("test-code"))
                             .post(client);
@@ -48,7 +49,8 @@ TEST_F(Protocol, SendsExactlyTheFiveFixedHeaders)
     EXPECT_EQ(e.header("Accept-Encoding"), QByteArray("UTF-8"));
     EXPECT_EQ(e.header("Accept-Language"), QByteArray("zh-CN"));
     EXPECT_EQ(e.header("Content-Type"), QByteArray("application/json;UTF-8;"));
-    EXPECT_EQ(e.body, QByteArray(R"({"loginflag":"0","cltpwd":"test-code"})"));
+    EXPECT_EQ(e.body, QByteArray(R"({"loginflag":"0","cltpwd":"******"})"));
+    EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
 }
 
 TEST_F(Protocol, LargeBodyIsSentWithoutWaitingForContinue)

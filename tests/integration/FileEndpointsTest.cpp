@@ -199,6 +199,8 @@ TEST(BackupFolder, TheFileFolderIsASetting)
     TestServer server(settings);
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     session().SrvBaseUrl = server.baseUrl();
+    session().AccountID = DemoData::kAccountSetId; // backups are the administrator's
+    session().OpID = DemoData::kAdminId;
     HttpClient client;
     ServerReply r =
         ServerRequest(Endpoint::XT_BakMyData).text(QStringLiteral("op"), QStringLiteral("x")).post(client);

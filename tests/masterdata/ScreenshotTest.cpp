@@ -1,13 +1,20 @@
 #include "core/AccountSettings.h"
+#include "masterdata/TFrm_AA_BaseList.h"
+#include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
+#include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "tests/masterdata/MasterDataFixture.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -75,6 +82,60 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         save(&picker, QStringLiteral("patch-edit.png"));
     }
     host.setTable(nullptr);
+    // The lists, with small pictures for a few goods, at two sizes.
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue, QColor(255, 140, 26)};
+    for (int g = 1; g <= 4; ++g) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setBrush(colours[g - 1]);
+        p.drawEllipse(8, 4, 48, 40);
+        p.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString file = QStringLiteral("{shot-%1}.png").arg(g);
+        QSqlQuery q(db->database());
+        for (const QString &name : {file, QStringLiteral("s_") + file}) {
+            q.prepare(QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) "
+                                     "values (1, ?, ?, '')"));
+            q.addBindValue(name);
+            q.addBindValue(png);
+            q.exec();
+        }
+        q.prepare(QStringLiteral(
+            "insert into aa_picfile (opid, referbilltype, refermasterid, referdetailid, "
+            "defaultflag, filename, filetype, showflag) values (1, 0, ?, ?, -1, ?, '.png', 1)"));
+        q.addBindValue(g);
+        q.addBindValue(g);
+        q.addBindValue(file);
+        q.exec();
+    }
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 768)}) {
+        const QString suffix = size.width() == 1024 ? QStringLiteral("-1024") : QString();
+        {
+            TFrm_AA_GoodsList goods;
+            goods.resize(size);
+            goods.show();
+            settle();
+            save(&goods, QStringLiteral("goods-list%1.png").arg(suffix));
+        }
+        {
+            TFrm_AA_CompanyList customers;
+            customers.resize(size);
+            customers.show();
+            settle();
+            customers.TreeView1->expandAll();
+            save(&customers, QStringLiteral("customer-list%1.png").arg(suffix));
+        }
+    }
+    {
+        TFrm_AA_BaseList dictionaries;
+        dictionaries.show();
+        settle();
+        save(&dictionaries, QStringLiteral("dictionaries.png"));
+    }
 }
 
 } // namespace

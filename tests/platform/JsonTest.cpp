@@ -94,4 +94,55 @@ TEST(JsonReader, DeepNestingFailsWithoutCrash)
     EXPECT_FALSE(JsonReader::parse(deep));
 }
 
+TEST(JsonReader, RefusesTextThatIsNoUnicodeString)
+{
+    struct Case
+    {
+        const char *text;
+        bool textError; // refused for its characters, not its syntax
+    };
+    const Case cases[] = {
+        {R"({"a":"x\u0000y"})", true},
+        {R"({"a":"'\ud800', m_remark='"})", true},  // a high half alone
+        {R"({"a":"\udfff"})", true},                 // a low half alone
+        {R"({"a":"\ud800\u0041"})", true},          // a high half before no low one
+        {R"({"a\u0000":"x"})", true},                // in a name too
+        {"{\"a\":\"\xC3\"}", true},              // a UTF-8 sequence cut short
+        {"{\"a\":\"\xC0\xAF\"}", true},         // an overlong form
+        {"{\"a\":\"\xED\xA0\x80\"}", true},    // a surrogate written in UTF-8
+        {R"({"opid":1,"opid":2})", false},            // one name twice
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_FALSE(JsonReader::parseUtf8(QByteArray(c.text), &error)) << c.text;
+        EXPECT_EQ(JsonReader::isTextError(error), c.textError) << c.text << " " << error.toStdString();
+    }
+    const auto pair = JsonReader::parseUtf8(QByteArray(R"({"a":"\uD83D\uDE00\u00E9"})"));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->find(QStringLiteral("a"))->text(), QString::fromUtf16(u"😀é"));
+    EXPECT_TRUE(JsonReader::parseUtf8(QByteArray("{\"a\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}")));
+}
+
+TEST(JsonValue, FindsAndReplacesMembersOfALargeObject)
+{
+    QByteArray text = "{";
+    constexpr int n = 90000;
+    for (int i = 0; i < n; ++i)
+        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    text += "}";
+    std::optional<JsonValue> v = JsonReader::parseUtf8(text);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->size(), n);
+    EXPECT_EQ(v->find(QStringLiteral("k0"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(v->find(QStringLiteral("k89999"))->text(), QStringLiteral("89999"));
+    EXPECT_EQ(v->find(QStringLiteral("k90000")), nullptr);
+    v->insert(QStringLiteral("k5"), JsonValue("five")); // replaced in place, the order kept
+    EXPECT_EQ(v->members()[5].value.text(), QStringLiteral("five"));
+    EXPECT_EQ(v->size(), n);
+    JsonValue copy = *v;
+    copy.insert(QStringLiteral("new"), JsonValue::number(1));
+    EXPECT_EQ(copy.members().back().key, QStringLiteral("new"));
+    EXPECT_EQ(v->find(QStringLiteral("new")), nullptr);
+}
+
 } // namespace

@@ -317,8 +317,10 @@ TEST_F(DeliveryServerTest, JournalRecordsMethodPathHeadersAndBody)
     EXPECT_EQ(e.method, "POST");
     EXPECT_EQ(e.path, "/ZQVSrv/9.2/TServerMethods1/AA_LinkSrv/");
     EXPECT_EQ(e.endpoint(), "AA_LinkSrv");
-    EXPECT_EQ(e.body, body);
-    EXPECT_TRUE(e.body.contains(R"(\u53E3\u4EE4)"));
+    // The access code is kept masked; its digest shows what was sent.
+    EXPECT_EQ(e.body, QByteArray(R"({"loginflag":"0","cltpwd":"******"})"));
+    EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("口令")));
+    EXPECT_FALSE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("口")));
     EXPECT_EQ(e.header("accept"), "application/json;");
     EXPECT_EQ(e.header("Accept-Charset"), "UTF-8");
     EXPECT_EQ(e.header("Accept-Encoding"), "UTF-8");
@@ -347,7 +349,7 @@ TEST_F(DeliveryServerTest, JournalKeepsHeadersInTheOrderSent)
         names.append(h.first);
     EXPECT_EQ(names, QByteArrayList({"Host", "X-Zulu", "X-Alpha", "X-Mike", "X-Bravo", "Content-Length"}));
     EXPECT_EQ(e.header("x-mike"), "3");
-    EXPECT_EQ(e.body, body);
+    EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
 }
 
 TEST_F(DeliveryServerTest, AStalledReplyArrivesLate)

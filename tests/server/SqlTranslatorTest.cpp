@@ -11,9 +11,11 @@
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -633,8 +635,10 @@ TEST(SqlTranslatorServer, NeverSendsThePasswordHash)
             << "the demo data has staff with passwords";
         staff = db.scalar("select count(*) from aa_staff").toLongLong();
     }
-    for (const char *table : {"aa_staff a", "aa_goods g, aa_staff s"}) {
-        const JsonValue r = packData(server, 0, table, "*", "", "");
+    for (const auto &[table, fields] :
+         {std::pair{"aa_staff a", "*"}, std::pair{"aa_goods g, aa_staff s", "*"},
+          std::pair{"aa_staff a", ""}}) {
+        const JsonValue r = packData(server, 0, table, fields, "", "");
         EXPECT_EQ(translatorKey(r, "msg"), "") << table;
         const QByteArray payload = Base64::decode(translatorKey(r, "datacontent").toLatin1());
         EXPECT_FALSE(payload.isEmpty()) << table;
@@ -1035,6 +1039,89 @@ TEST_F(SqlTranslatorValues, ComparesTextWithoutRegardToCase)
     EXPECT_EQ(rows("*", "id in ('1', '2')"), 2);
     EXPECT_EQ(rows("*", "d = '2023-08-07'"), 1);
     EXPECT_EQ(value("top 1 name", {}, "name desc"), "e");
+}
+
+// What the translator writes grows with what it was given, never faster: a function that
+// needs an argument twice names it once, however deep the nesting.
+TEST_F(SqlTranslatorValues, NestingDoesNotMultiplyTheStatement)
+{
+    struct Case
+    {
+        const char *open; // written `depth` times before the innermost argument
+        const char *inner;
+        const char *close;    // and this after it as often
+        const char *expected; // three deep; null: not compared
+    };
+    const Case cases[] = {
+        {"right(", "name", ", 1)", "a"},
+        {"left(right(", "name", ", 2), 1)", "a"},
+        {"datediff(month, '2023-01-01', dateadd(month, 1, ", "d", "))", nullptr},
+        {"datediff(month, ", "d", ", d)", nullptr},
+        {"convert(varchar(10), ", "d", ", 23)", "2023-08-07"},
+    };
+    for (const Case &c : cases) {
+        for (int depth : {1, 3, 22}) {
+            QString fields = QStringLiteral("top 1 ");
+            for (int i = 0; i < depth; ++i)
+                fields += QLatin1String(c.open);
+            fields += QLatin1String(c.inner);
+            for (int i = 0; i < depth; ++i)
+                fields += QLatin1String(c.close);
+            QString why;
+            QElapsedTimer t;
+            t.start();
+            const std::optional<SqlTranslator::Read> read =
+                m_translator.translateRead({"one", fields, {}, "id asc"}, &why);
+            ASSERT_LT(t.elapsed(), 2000) << fields.toStdString();
+            if (!read) {
+                // Too deep for the translator is a refusal in words, never a blow-up.
+                EXPECT_FALSE(why.isEmpty()) << fields.toStdString();
+                continue;
+            }
+            EXPECT_LT(read->statement().size(), 40 * fields.size() + 400) << fields.toStdString();
+            // Deeper nestings may be more than SQLite's parser takes: a failure in words.
+            if (depth == 3 && c.expected) {
+                EXPECT_EQ(value(fields, {}, "id asc"), QString::fromUtf8(c.expected)) << fields.toStdString();
+            }
+        }
+    }
+}
+
+// A client's text is never a format string: "%1" in a literal stays "%1".
+TEST_F(SqlTranslatorValues, KeepsPercentSignsInLiteralsAsTheyAre)
+{
+    EXPECT_EQ(value("top 1 convert(varchar, 'a%2b')", {}, "id asc"), "a%2b");
+    EXPECT_EQ(value("top 1 convert(varchar(10), '%1%2')", {}, "id asc"), "%1%2");
+    EXPECT_EQ(value("top 1 '%1' + name + '%2'", {}, "id asc"), "%1a%2");
+    EXPECT_EQ(value("top 1 right('%1%2%3', 2)", {}, "id asc"), "%3");
+    EXPECT_EQ(value("top 1 datediff(month, '2023-01-01', '2023-03-01') + len('%1')", {}, "id asc"), "4");
+    EXPECT_EQ(rows("*", "name like '%'"), 5);
+    EXPECT_EQ(rows("*", "name like '%%1'"), 0);
+}
+
+// An empty field list reads what "*" reads: on a source with a column no client may see,
+// every other column spelled out, never a literal "select *".
+TEST_F(SqlTranslatorValues, AnEmptyFieldListIsTheColumnList)
+{
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(
+        q.exec("create table keyed (id integer primary key, name varchar(20), pwdhash varchar(200))"));
+    ASSERT_TRUE(q.exec("insert into keyed (name, pwdhash) values ('k', 'HASH')"));
+    QString why;
+    const std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(m_db, &why);
+    ASSERT_TRUE(schema) << why.toStdString();
+    m_translator.setSchema(*schema);
+    for (const char *fields : {"", "*", "  "}) {
+        const std::optional<SqlTranslator::Read> read =
+            m_translator.translateRead({"keyed", fields, {}, {}}, &why);
+        ASSERT_TRUE(read) << why.toStdString();
+        EXPECT_FALSE(read->statement().contains(u'*')) << read->statement().toStdString();
+        EXPECT_FALSE(read->statement().contains("pwdhash")) << read->statement().toStdString();
+        ASSERT_TRUE(q.exec(read->statement()) && q.next()) << read->statement().toStdString();
+        EXPECT_EQ(q.record().count(), 2);
+    }
+    EXPECT_EQ(rows(""), 5);
+    EXPECT_EQ(value("", {}, "id desc"), "5");
 }
 
 TEST(SqlTokenizerTest, SplitsAScriptAtSemicolonsOutsideQuotesAndComments)

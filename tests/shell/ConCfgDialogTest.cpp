@@ -88,7 +88,9 @@ TEST_F(ConCfgDialog, AGoodAccessCodeSavesTheRowProtectedAndCloses)
     EXPECT_FALSE(s.ConCfgOwnWindow);
 
     ASSERT_EQ(linkRequests().size(), 1);
-    EXPECT_EQ(linkRequests().first().body, QByteArray(R"({"loginflag":"0","cltpwd":"test-code"})"));
+    // The journal keeps the access code masked; its digest shows what was sent.
+    EXPECT_EQ(linkRequests().first().body, QByteArray(R"({"loginflag":"0","cltpwd":"******"})"));
+    EXPECT_TRUE(linkRequests().first().secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
 
     const QStringList rows = savedRows();
     ASSERT_EQ(rows.size(), 1);
@@ -155,7 +157,7 @@ TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
         EXPECT_TRUE(session().Connected);
         EXPECT_EQ(dialog.Edit3()->text(), QStringLiteral("test-code"));
         ASSERT_EQ(linkRequests().size(), 1);
-        EXPECT_TRUE(linkRequests().first().body.contains("\"cltpwd\":\"test-code\""));
+        EXPECT_TRUE(linkRequests().first().secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
         // The save rewrote the first row, sealed.
         ASSERT_EQ(savedRows().size(), 1);
         EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));

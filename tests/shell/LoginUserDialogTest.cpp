@@ -114,7 +114,8 @@ TEST_F(LoginUserDialog, EachModeSendsTheKeysInOrderWithTheirTypes)
         EXPECT_TRUE(body->find(QStringLiteral("oldopid"))->isNumber());
         EXPECT_EQ(body->find(QStringLiteral("oldopid"))->text(), QString::number(c.oldOp));
         EXPECT_EQ(body->find(QStringLiteral("newopid"))->text(), QString::number(c.newOp));
-        EXPECT_EQ(body->find(QStringLiteral("pwd"))->text(), QStringLiteral("zxm123"));
+        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("XT_LoginUser")).constLast().secretIs(
+            QStringLiteral("pwd"), QStringLiteral("zxm123")));
         EXPECT_EQ(body->find(QStringLiteral("loginguid"))->text(), s.LoginGuid);
         EXPECT_TRUE(s.LoggedIn) << boxes.texts().join(u'\n').toStdString();
         EXPECT_EQ(s.OpID, DemoData::kOperatorId);

@@ -94,8 +94,9 @@ TEST_F(PasswordChange, ChangeSendsTheRequestAndTheServerStoresTheNewPassword)
     EXPECT_TRUE(b.find("editflag")->isNumber());
     EXPECT_EQ(textOf(b, "editflag"), QStringLiteral("2"));
     // Sent as typed: only JSON escapes the quote and the backslash.
-    EXPECT_EQ(textOf(b, "oldpwd"), oldPwd);
-    EXPECT_EQ(textOf(b, "newpwd"), newPwd);
+    const RequestJournal::Entry entry = server.journal().forEndpoint(QStringLiteral("XT_LoginPWD")).constLast();
+    EXPECT_TRUE(entry.secretIs(QStringLiteral("oldpwd"), oldPwd));
+    EXPECT_TRUE(entry.secretIs(QStringLiteral("newpwd"), newPwd));
     EXPECT_EQ(textOf(b, "oldopid"), QStringLiteral("2"));
     EXPECT_EQ(textOf(b, "newopid"), QStringLiteral("2"));
     EXPECT_EQ(textOf(b, "op"), QStringLiteral("张晓明"));
@@ -168,8 +169,9 @@ TEST_F(PasswordChange, ResetAsksAndSendsFlagZeroWithTheTypedTexts)
     const QList<JsonValue> sent = bodies(QStringLiteral("XT_LoginPWD"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(textOf(sent[0], "editflag"), QStringLiteral("0"));
-    EXPECT_EQ(textOf(sent[0], "oldpwd"), QStringLiteral("o1"));
-    EXPECT_EQ(textOf(sent[0], "newpwd"), QStringLiteral("n1"));
+    const RequestJournal::Entry entry = server.journal().forEndpoint(QStringLiteral("XT_LoginPWD")).constLast();
+    EXPECT_TRUE(entry.secretIs(QStringLiteral("oldpwd"), QStringLiteral("o1")));
+    EXPECT_TRUE(entry.secretIs(QStringLiteral("newpwd"), QStringLiteral("n1")));
     EXPECT_EQ(messages.count(), 2); // the two questions, no message after the reset
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(storedPasswordIs(QString()));

@@ -1,7 +1,13 @@
 #include "tests/support/TestServer.h"
 
+#include "core/Session.h"
+#include "platform/json/JsonReader.h"
+#include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
+#include "server/DemoData.h"
 #include "tests/support/DemoDatabaseFile.h"
+
+#include <QMutexLocker>
 
 ServerSettings TestServer::defaultSettings()
 {
@@ -46,10 +52,26 @@ TestServer::TestServer(ServerSettings settings) : m_settings(std::move(settings)
             }
         },
         Qt::BlockingQueuedConnection);
+    if (!m_server)
+        return;
+    // The client core's cookie source first, so that requests to other servers keep it.
+    session();
+    m_previousSource = HttpClient::cookieSource();
+    const QString origin = QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+    HttpClient::setCookieSource(
+        [this, origin](const QString &url, const QByteArray &body) -> std::shared_ptr<HttpCookieStore> {
+            if (m_autoSessions && url.startsWith(origin)) {
+                const auto [accountId, opId] = idsOf(body, session().AccountID, session().OpID);
+                return sessionFor(accountId, opId);
+            }
+            return m_previousSource ? m_previousSource(url, body) : nullptr;
+        });
 }
 
 TestServer::~TestServer()
 {
+    if (m_server)
+        HttpClient::setCookieSource(m_previousSource);
     if (m_context) {
         QMetaObject::invokeMethod(
             m_context,
@@ -87,8 +109,54 @@ void TestServer::setCannedReply(const QString &endpoint, const QByteArray &body,
     m_server->setCannedReply(endpoint, body, status);
 }
 
+std::shared_ptr<HttpCookieStore> TestServer::sessionFor(qint64 accountId, qint64 opId) const
+{
+    QMutexLocker lock(&m_sessionMutex);
+    Minted &minted = m_sessionStores[{accountId, opId}];
+    if (!minted.cookies)
+        minted.cookies = std::make_shared<HttpCookieStore>();
+    // A logout ends the session and clears the cookie: the next request logs in again.
+    if (m_server && (minted.token.isEmpty() || !m_server->sessions().find(minted.token) ||
+                     minted.cookies->value(SessionStore::cookieName()) != minted.token)) {
+        minted.token = m_server->sessions().open({accountId, opId, QString()});
+        minted.cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(), minted.token);
+    }
+    return minted.cookies;
+}
+
+QPair<qint64, qint64> TestServer::idsOf(const QByteArray &body, qint64 accountId, qint64 opId)
+{
+    if (const std::optional<JsonValue> json = JsonReader::parseUtf8(body, nullptr, 256); json && json->isObject()) {
+        const auto id = [&](const char *key, qint64 *out) {
+            const JsonValue *v = json->find(QLatin1String(key));
+            bool ok = false;
+            const qint64 n = v ? v->text().toLongLong(&ok) : 0;
+            if (ok)
+                *out = n;
+            return ok;
+        };
+        id("accountid", &accountId);
+        if (!id("opid", &opId))
+            id("oldopid", &opId);
+    }
+    return {accountId, opId};
+}
+
 HttpClient::Result TestServer::post(const QString &endpoint, const QByteArray &body) const
 {
+    const auto [accountId, opId] = idsOf(body, DemoData::kAccountSetId, DemoData::kAdminId);
+    return postWith(sessionFor(accountId, opId), endpoint, body);
+}
+
+HttpClient::Result TestServer::postWithoutSession(const QString &endpoint, const QByteArray &body) const
+{
+    return postWith(std::make_shared<HttpCookieStore>(), endpoint, body);
+}
+
+HttpClient::Result TestServer::postWith(const std::shared_ptr<HttpCookieStore> &cookies, const QString &endpoint,
+                                        const QByteArray &body) const
+{
     HttpClient client;
+    client.setCookieStore(cookies);
     return client.post(baseUrl() + endpoint, body);
 }

@@ -4,8 +4,16 @@
 #include "server/RequestJournal.h"
 #include "server/ServerSettings.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class HttpCookieStore;
 
 class DeliveryServer;
 
@@ -14,6 +22,12 @@ class DeliveryServer;
 // copy of one the program built once, its operators' hashes at the lowest cost).
 // Tests talk to it over HTTP from their own thread, with the blocking client, and read
 // what it received from its journal. Stops and removes everything when destroyed.
+//
+// Login sessions: while the fixture lives, every client request to it carries a session
+// of the account set and operator its body names (accountid; opid, else oldopid), or
+// for what it leaves out those of the client's session state (session().AccountID and
+// OpID), as if that operator had logged in, so tests work as a logged-in client would.
+// setAutoSessions(false) leaves the client with only what a real login gives it.
 class TestServer
 {
 public:
@@ -37,10 +51,23 @@ public:
     void setStall(int count, int ms);
     void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200);
 
-    // Posts a body to baseUrl() + endpoint ("AA_LinkSrv/") on a fresh protocol client.
+    // Posts a body to baseUrl() + endpoint ("AA_LinkSrv/") on a fresh protocol client, on
+    // a session of the account set and operator the body names (accountid; opid, else
+    // oldopid), the demo account set and administrator for what it leaves out.
     HttpClient::Result post(const QString &endpoint, const QByteArray &body) const;
+    // The same without any session cookie, and with the cookies of a store of one's own.
+    HttpClient::Result postWithoutSession(const QString &endpoint, const QByteArray &body) const;
+    HttpClient::Result postWith(const std::shared_ptr<HttpCookieStore> &cookies, const QString &endpoint,
+                                const QByteArray &body) const;
+    // Cookies holding a session of that operator, opened in the server as his login would.
+    std::shared_ptr<HttpCookieStore> sessionFor(qint64 accountId, qint64 opId) const;
+    // On by default: the client's requests carry a session of its session state's operator.
+    void setAutoSessions(bool on) { m_autoSessions = on; }
 
 private:
+    // The account set and operator a body names, those given for what it leaves out.
+    static QPair<qint64, qint64> idsOf(const QByteArray &body, qint64 accountId, qint64 opId);
+
     ServerSettings m_settings;
     QTemporaryDir m_dir;
     QThread m_thread;
@@ -48,4 +75,13 @@ private:
     DeliveryServer *m_server = nullptr;
     quint16 m_port = 0;
     QString m_error;
+    std::atomic<bool> m_autoSessions{true};
+    HttpClient::CookieSource m_previousSource;
+    mutable QMutex m_sessionMutex;
+    struct Minted
+    {
+        std::shared_ptr<HttpCookieStore> cookies;
+        QByteArray token;
+    };
+    mutable QHash<QPair<qint64, qint64>, Minted> m_sessionStores;
 };

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// One column of the goods record as the edit form holds it when a save starts.
-struct GoodsField
+// One column of a goods or customer record as its edit form holds it when a save starts.
+struct RecordField
 {
     enum class Kind
     {
@@ -19,33 +19,35 @@ struct GoodsField
     double number = 0.0;
     qint64 id = 0;
     bool flag = false;
+    bool nullWhenZero = false; // a category of 0 is written NULL in a SET list
 
-    static GoodsField makeText(const QString &column, const QString &text)
+    static RecordField makeText(const QString &column, const QString &text)
     {
-        GoodsField f;
+        RecordField f;
         f.column = column;
         f.text = text;
         return f;
     }
-    static GoodsField makeNumber(const QString &column, double number)
+    static RecordField makeNumber(const QString &column, double number)
     {
-        GoodsField f;
+        RecordField f;
         f.column = column;
         f.kind = Kind::Number;
         f.number = number;
         return f;
     }
-    static GoodsField makeCategory(const QString &column, qint64 id)
+    static RecordField makeCategory(const QString &column, qint64 id, bool nullWhenZero = false)
     {
-        GoodsField f;
+        RecordField f;
         f.column = column;
         f.kind = Kind::Category;
         f.id = id;
+        f.nullWhenZero = nullWhenZero;
         return f;
     }
-    static GoodsField makeFlag(const QString &column, bool flag)
+    static RecordField makeFlag(const QString &column, bool flag)
     {
-        GoodsField f;
+        RecordField f;
         f.column = column;
         f.kind = Kind::Flag;
         f.flag = flag;

@@ -1,0 +1,334 @@
+#include "masterdata/TFrm_AA_BaseEdit1.h"
+
+#include "core/BusyWorker.h"
+#include "core/PinyinInitials.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/SharedUtils.h"
+#include "core/SharedWaitWindow.h"
+#include "core/SyncProcedure.h"
+#include "core/TextHelpers.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "masterdata/CopySavedRowToHost.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kBaseEditSaveFailed = QStringLiteral("保存失败！");
+
+QString baseEditQuoted(const QString &text)
+{
+    return u'\'' + EscapeQuotes(text) + u'\'';
+}
+
+QString baseEditFlag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : WorkerDialog(parent)
+{
+    setObjectName(QStringLiteral("Frm_AA_BaseEdit1"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Label4 = new QLabel(QStringLiteral("名称："), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setStyleSheet(QStringLiteral("color: red;"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Label1 = new QLabel(QStringLiteral("助记码："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit *e : {Edit1, Edit2}) {
+        e->setMaxLength(50);
+        e->installEventFilter(this);
+    }
+    CheckBox2 = new QCheckBox(QStringLiteral("默认标志"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox1 = new QCheckBox(QStringLiteral("停用标志"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_BaseEdit1::Edit1Exit);
+    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_BaseEdit1::Edit2Exit);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(Label4, 0, 0);
+    fields->addWidget(Edit1, 0, 1, 1, 2);
+    fields->addWidget(Label1, 1, 0);
+    fields->addWidget(Edit2, 1, 1, 1, 2);
+    fields->addWidget(CheckBox2, 2, 1);
+    fields->addWidget(CheckBox1, 2, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setFixedSize(380, 170);
+}
+
+int TFrm_AA_BaseEdit1::RemarkKind(const QString &kindCaption)
+{
+    if (kindCaption == u"单据备注")
+        return 0;
+    if (kindCaption == u"单据说明")
+        return 1;
+    return -1;
+}
+
+void TFrm_AA_BaseEdit1::showEvent(QShowEvent *event)
+{
+    WorkerDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrm_AA_BaseEdit1::FormShow()
+{
+    BitBtn1->setEnabled(HasRight(QStringLiteral("0100103")));
+    BitBtn2->setEnabled(HasRight(QStringLiteral("0100104")));
+    if (RemarkKind(DictKindCaption) >= 0) {
+        Edit1->setMaxLength(255);
+        Edit2->setMaxLength(255);
+    }
+    Label4->setText(DictFieldCaption + QStringLiteral("："));
+    setWindowTitle(DictFieldCaption);
+    RecordID = 0;
+    if (EditFlag != 0 && HostView && HostView->table()) {
+        const MemTable *host = HostView->table();
+        const int row = host->currentRow();
+        const int col = host->fieldIndex(DictKeyField);
+        if (row >= 0 && col >= 0)
+            RecordID = host->value(row, col).toLongLong();
+    }
+    LoadDictEntry(RecordID);
+}
+
+void TFrm_AA_BaseEdit1::Busy(bool on, const QString &text)
+{
+    if (on) {
+        ShowSharedWait(text, this);
+        setEnabled(false);
+    } else {
+        HideSharedWait(this);
+        setEnabled(true);
+        activateWindow();
+    }
+}
+
+void TFrm_AA_BaseEdit1::FocusName()
+{
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void TFrm_AA_BaseEdit1::LoadDictEntry(qint64 id)
+{
+    const QString table = DictTable;
+    const QString key = DictKeyField;
+    const int loaded = EditFlag;
+    RunWorker(this, {[this] { Busy(true, session().WaitTextLoad); },
+                     [this, table, key, id, loaded] {
+                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, table, QStringLiteral("*"),
+                                        key + QStringLiteral(" asc"), 1, key + u'=' + QString::number(id));
+                         TThreadProcedureRef step;
+                         NewSyncProc(step, this, &TFrm_AA_BaseEdit1::ShowDictEntry, loaded);
+                         Synchronize(step);
+                     },
+                     [this] {
+                         Busy(false, QString());
+                         FocusName();
+                     },
+                     {}});
+}
+
+void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
+{
+    if (loaded == 0) {
+        Edit1->setText(InitialName);
+        InitialName.clear();
+        Edit2->clear();
+        CheckBox2->setChecked(false);
+        CheckBox1->setChecked(false);
+        return;
+    }
+    const auto text = [this](const QString &column) {
+        const int c = FDM_Edit1.fieldIndex(column);
+        return c < 0 || FDM_Edit1.rowCount() < 1 || FDM_Edit1.isNull(0, c) ? QString()
+                                                                           : FDM_Edit1.value(0, c).toString();
+    };
+    Edit1->setText(text(DictNameField));
+    Edit2->setText(text(QStringLiteral("namecode")));
+    CheckBox2->setChecked(text(QStringLiteral("defaultflag")).toInt() != 0);
+    CheckBox1->setChecked(text(QStringLiteral("useflag")).toInt() != 0);
+}
+
+void TFrm_AA_BaseEdit1::Edit1Exit()
+{
+    if (Edit2->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+void TFrm_AA_BaseEdit1::Edit2Exit()
+{
+    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+bool TFrm_AA_BaseEdit1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Edit1) {
+                Edit2->setFocus();
+                return true;
+            }
+            if (watched == Edit2) {
+                (BitBtn1->isEnabled() ? BitBtn1 : BitBtn2->isEnabled() ? BitBtn2 : BitBtn3)->setFocus();
+                return true;
+            }
+        }
+    }
+    return WorkerDialog::eventFilter(watched, event);
+}
+
+void TFrm_AA_BaseEdit1::BitBtn1Click()
+{
+    SaveMode = 0;
+    ValidateDictEntry();
+}
+
+void TFrm_AA_BaseEdit1::BitBtn2Click()
+{
+    SaveMode = EditFlag + 1;
+    ValidateDictEntry();
+}
+
+void TFrm_AA_BaseEdit1::ValidateDictEntry()
+{
+    if (WorkerRegistry::instance().isBusy(this))
+        return;
+    // As typed: a name of one space is a name.
+    if (Edit1->text().isEmpty()) {
+        ShowInfo(DictFieldCaption + QStringLiteral("不能为空，请重新输入！"));
+        Edit1->setFocus();
+        return;
+    }
+    const int saveMode = SaveMode;
+    const QString name = Edit1->text();
+    const QString code = Edit2->text();
+    const bool isDefault = CheckBox2->isChecked();
+    const bool stopped = CheckBox1->isChecked();
+    auto result = std::make_shared<QString>(kBaseEditSaveFailed);
+    RunWorker(this, {[this] { Busy(true, session().WaitTextSave); },
+                     [this, result, saveMode, name, code, isDefault, stopped] {
+                         *result = SaveDictEntry(saveMode, name, code, isDefault, stopped);
+                         if (result->isEmpty() || *result == u"no")
+                             Synchronize([this, saveMode] {
+                                 CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, DictKeyField,
+                                                    RecordID);
+                             });
+                     },
+                     [this] { Busy(false, QString()); },
+                     [this, result, saveMode] {
+                         TThreadProcedureRef step;
+                         NewSyncProc(step, this, &TFrm_AA_BaseEdit1::SaveFinished, *result, saveMode);
+                         Synchronize(step);
+                     }});
+}
+
+QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, const QString &code,
+                                         bool isDefault, bool stopped)
+{
+    const int remark = RemarkKind(DictKindCaption);
+    const QString typeCondition =
+        remark >= 0 ? QStringLiteral(" and typeflag=") + QString::number(remark) : QString();
+    const QString nameCondition = DictNameField + u'=' + baseEditQuoted(name) + typeCondition;
+    QString msg;
+    if (saveMode != 2) {
+        QString fields = DictNameField + QStringLiteral(",namecode,");
+        QString values = baseEditQuoted(name) + u',' + baseEditQuoted(code) + u',';
+        if (remark >= 0) {
+            fields += QStringLiteral("typeflag,");
+            values += QString::number(remark) + u',';
+        }
+        fields += QStringLiteral("defaultflag,useflag");
+        values += baseEditFlag(isDefault) + u',' + baseEditFlag(stopped);
+        SrvInsert1(msg, 1, FDM_Edit1, NHP_Edit1, DictTable, fields, values, nameCondition, DictFieldCaption,
+                   DictKeyField, 0, 0, 0, DictTable);
+        if (msg.isEmpty()) {
+            const int key = FDM_Edit1.fieldIndex(DictKeyField);
+            RecordID = key >= 0 && FDM_Edit1.rowCount() > 0 ? FDM_Edit1.value(0, key).toLongLong() : 0;
+        }
+        return msg;
+    }
+    if (!FDM_Edit1.isActive() || FDM_Edit1.rowCount() < 1)
+        return kBaseEditSaveFailed; // the entry was never read: nothing to compare with
+    const auto column = [this](const QString &c) {
+        const int i = FDM_Edit1.fieldIndex(c);
+        return i < 0 || FDM_Edit1.isNull(0, i) ? QString() : FDM_Edit1.value(0, i).toString();
+    };
+    const bool nameChanged = name != column(DictNameField);
+    QString set;
+    if (nameChanged)
+        set += QStringLiteral("name=") + baseEditQuoted(name) + u',';
+    if (code != column(QStringLiteral("namecode")))
+        set += QStringLiteral("namecode=") + baseEditQuoted(code) + u',';
+    if (isDefault != (column(QStringLiteral("defaultflag")).toInt() != 0))
+        set += QStringLiteral("defaultflag=") + baseEditFlag(isDefault) + u',';
+    if (stopped != (column(QStringLiteral("useflag")).toInt() != 0))
+        set += QStringLiteral("useflag=") + baseEditFlag(stopped) + u',';
+    if (set.isEmpty())
+        return QStringLiteral("no");
+    const QString id = DictKeyField + u'=' + QString::number(RecordID);
+    SrvUpdate1(msg, 1, FDM_Edit1, NHP_Edit1, DictTable, DropLastChar(set), id,
+               nameChanged ? QStringLiteral("name=") + baseEditQuoted(name) + typeCondition
+                           : DictKeyField + QStringLiteral("<0"),
+               id, DictTable, DictKeyField);
+    return msg;
+}
+
+void TFrm_AA_BaseEdit1::SaveFinished(const QString &result, int saveMode)
+{
+    if (!result.isEmpty() && result != u"no") {
+        ShowInfo(result);
+        FocusName();
+        return;
+    }
+    if (saveMode != 0) {
+        setEnabled(false); // closing: nothing more to start
+        doneWhenIdle(QDialog::Accepted);
+        return;
+    }
+    EditFlag = 0;
+    RecordID = 0;
+    ShowDictEntry(0);
+    FDM_Edit1.close();
+    FocusName();
+}

@@ -1,0 +1,516 @@
+#include "masterdata/TFrm_AA_CompanyEdit1.h"
+
+#include "core/AccountSettings.h"
+#include "core/BusyWorker.h"
+#include "core/Clock.h"
+#include "core/NumberFormats.h"
+#include "core/PinyinInitials.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/SyncProcedure.h"
+#include "core/TFrm_AA_OneQuery.h"
+#include "core/TextHelpers.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "masterdata/CopySavedRowToHost.h"
+#include "masterdata/RecordSaveLists.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/PopupEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+const QString kCompanySaveFailed = QStringLiteral("保存失败！");
+constexpr int kCompanyRemarkLength = 500;
+
+QLineEdit *companyText(const char *name, int maxLength, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel *companyLabel(const QString &caption, QWidget *parent, bool red = false)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (red)
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    return l;
+}
+
+PopupEdit *companyBox(const char *name, QWidget *parent)
+{
+    auto *b = new PopupEdit(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setTextReadOnly(true);
+    b->setPlaceholderText(QStringLiteral("下拉选择或双击删除"));
+    return b;
+}
+
+// The name's ASCII letters in capitals; every other character as it is.
+QString companyUpperAscii(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    return out;
+}
+} // namespace
+
+TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(parent)
+{
+    setObjectName(QStringLiteral("Frm_AA_CompanyEdit1"));
+    setWindowTitle(QStringLiteral("客户资料"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(9);
+    setFont(font);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Edit1 = companyText("Edit1", 200, Panel2);
+    Edit2 = companyText("Edit2", 200, Panel2);
+    Edit3 = companyText("Edit3", 50, Panel2);
+    Edit3->setPlaceholderText(QStringLiteral("客户编号为空，保存新增时系统自动编号"));
+    Edit4 = companyText("Edit4", 100, Panel2);
+    LabelName = companyLabel(QStringLiteral("客户名称："), Panel2, true);
+    LabelName->setObjectName(QStringLiteral("Label1"));
+    LabelCode = companyLabel(QStringLiteral("客户编号："), Panel2, true);
+    LabelCode->setObjectName(QStringLiteral("Label3"));
+    auto *title = new QGridLayout(Panel2);
+    title->setContentsMargins(4, 4, 4, 4);
+    title->addWidget(LabelName, 0, 0);
+    title->addWidget(Edit1, 0, 1);
+    title->addWidget(companyLabel(QStringLiteral("助记码："), Panel2), 0, 2);
+    title->addWidget(Edit2, 0, 3);
+    title->addWidget(LabelCode, 1, 0);
+    title->addWidget(Edit3, 1, 1);
+    title->addWidget(companyLabel(QStringLiteral("联系电话："), Panel2), 1, 2);
+    title->addWidget(Edit4, 1, 3);
+    title->setColumnStretch(1, 1);
+    title->setColumnStretch(3, 1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("基本信息"));
+
+    Box_Goodstype = companyBox("Box_Goodstype", TabSheet1);
+    Edit5 = companyText("Edit5", 50, TabSheet1);
+    Edit6 = companyText("Edit6", 50, TabSheet1);
+    Edit7 = companyText("Edit7", 10, TabSheet1);
+    Edit8 = companyText("Edit8", 100, TabSheet1);
+    Edit9 = companyText("Edit9", 50, TabSheet1);
+    Edit10 = companyText("Edit10", 50, TabSheet1);
+    Edit11 = companyText("Edit11", 50, TabSheet1);
+    Box_Carea = companyBox("Box_Carea", TabSheet1);
+    // A calculator edit: the ratio kind's display format, no rounding of what is typed.
+    Edit12 = new CurrencyEdit(TabSheet1);
+    Edit12->setObjectName(QStringLiteral("Edit12"));
+    Edit12->setDecimalPlaces(-1);
+    Edit12->setDisplayFormat(NumberDisplayFormat(NumberRatio));
+    Box_Useprice = new QComboBox(TabSheet1);
+    Box_Useprice->setObjectName(QStringLiteral("Box_Useprice"));
+    Box_Useprice->setMaxVisibleItems(10);
+    Edit13 = companyText("Edit13", 50, TabSheet1);
+    Edit14 = companyText("Edit14", 50, TabSheet1);
+    Edit15 = companyText("Edit15", 50, TabSheet1);
+    Edit16 = companyText("Edit16", 100, TabSheet1);
+    Memo1 = new QTextEdit(TabSheet1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAcceptRichText(false);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(Memo1, &QTextEdit::textChanged, this, [this] {
+        const QString t = Memo1->toPlainText();
+        if (t.size() > kCompanyRemarkLength) {
+            Memo1->setPlainText(t.left(kCompanyRemarkLength));
+            Memo1->moveCursor(QTextCursor::End);
+        }
+    });
+    CheckBox1 = new QCheckBox(TabSheet1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    LB_UpdateLog = new QLabel(QStringLiteral("管理员最后更新于2020-03-19 12:36:00"), TabSheet1);
+    LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
+    LB_UpdateLog->setStyleSheet(QStringLiteral("color: maroon;"));
+
+    struct Cell
+    {
+        const char16_t *caption;
+        QWidget *field;
+    };
+    const Cell cells[] = {
+        {u"类别：", Box_Goodstype},
+        {u"联系人：", Edit5},
+        {u"微信：", Edit6},
+        {u"邮编：", Edit7},
+        {u"地址：", Edit8},
+        {u"网址：", Edit9},
+        {u"邮箱：", Edit10},
+        {u"QQ：", Edit11},
+        {u"客户区域：", Box_Carea},
+        {u"折扣：", Edit12},
+        {u"使用价格：", Box_Useprice},
+        {u"传真：", Edit13},
+        {u"税号：", Edit14},
+        {u"开户帐号：", Edit15},
+        {u"开户行：", Edit16},
+    };
+    auto *grid = new QGridLayout(TabSheet1);
+    grid->setContentsMargins(4, 4, 4, 4);
+    int at = 0;
+    for (const Cell &c : cells) {
+        grid->addWidget(companyLabel(QString::fromUtf16(c.caption), TabSheet1), at / 3, (at % 3) * 2);
+        grid->addWidget(c.field, at / 3, (at % 3) * 2 + 1);
+        c.field->setMinimumHeight(24);
+        ++at;
+    }
+    const int memoRow = at / 3;
+    grid->addWidget(companyLabel(QStringLiteral("备注："), TabSheet1), memoRow, 0,
+                    Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(Memo1, memoRow, 1, 1, 5);
+    Memo1->setFixedHeight(80);
+    grid->addWidget(companyLabel(QStringLiteral("停用标志："), TabSheet1), memoRow + 1, 0);
+    grid->addWidget(CheckBox1, memoRow + 1, 1);
+    grid->addWidget(LB_UpdateLog, memoRow + 1, 2, 1, 4);
+    grid->setRowStretch(memoRow + 2, 1);
+    for (int c = 0; c < 6; ++c)
+        grid->setColumnStretch(c, c % 2 ? 23 : 10);
+
+    auto *side = new QFrame(this);
+    side->setObjectName(QStringLiteral("Panel1"));
+    side->setFixedWidth(120);
+    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), side);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), side);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), side);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    AID_Tree = new ActivityIndicator(side);
+    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
+    AID_Label = new ActivityIndicator(side);
+    AID_Label->setObjectName(QStringLiteral("AID_Label"));
+    auto *sideLayout = new QVBoxLayout(side);
+    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
+        b->setMinimumHeight(32);
+        sideLayout->addWidget(b);
+    }
+    sideLayout->addStretch();
+    for (ActivityIndicator *a : {AID_Tree, AID_Label}) {
+        a->setFixedSize(32, 32);
+        a->hide();
+        sideLayout->addWidget(a, 0, Qt::AlignHCenter);
+    }
+
+    setupCategoryPicker(Box_Goodstype, Edit5);
+    PL_OneQuery = new QFrame(this);
+    PL_OneQuery->setObjectName(QStringLiteral("PL_OneQuery"));
+    PL_OneQuery->resize(300, 300);
+    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
+    Frm_AA_OneQuery1->setObjectName(QStringLiteral("Frm_AA_OneQuery1"));
+    auto *oneLayout = new QVBoxLayout(PL_OneQuery);
+    oneLayout->setContentsMargins(0, 0, 0, 0);
+    oneLayout->addWidget(Frm_AA_OneQuery1);
+    PL_OneQuery->hide();
+    Box_Carea->setPopupControl(PL_OneQuery);
+    connect(Box_Carea, &PopupEdit::initPopup, this, [this] {
+        SetupOneQuery(Frm_AA_OneQuery1, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, Box_Carea,
+                      QStringLiteral("aa_carea"), QStringLiteral("careaid"), QStringLiteral("*"),
+                      QStringLiteral("careaid"), QString());
+    });
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(Panel2);
+    left->addWidget(PageControl1, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(left, 1);
+    layout->addWidget(side);
+    setFixedSize(844, 420);
+
+    setEnterChain({Edit1,  Edit2,  Edit3,     Edit4,  Box_Goodstype, Edit5,  Edit6,  Edit7,  Edit8,  Edit9,
+                   Edit10, Edit11, Box_Carea, Edit12, Box_Useprice,  Edit13, Edit14, Edit15, Edit16, Memo1},
+                  {});
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn3Click);
+    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_CompanyEdit1::Edit1Exit);
+    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_CompanyEdit1::Edit2Exit);
+}
+
+const QStringList &TFrm_AA_CompanyEdit1::PriceLevelNames()
+{
+    static const QStringList names = {
+        QStringLiteral("单价1"),      QStringLiteral("单价2"),        QStringLiteral("单价3"),
+        QStringLiteral("单价4"),      QStringLiteral("单价5"),        QStringLiteral("单价6"),
+        QStringLiteral("最新历史价"), QStringLiteral("客户产品价格"), QStringLiteral("客户最新历史价")};
+    return names;
+}
+
+void TFrm_AA_CompanyEdit1::showEvent(QShowEvent *event)
+{
+    MasterRecordForm::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrm_AA_CompanyEdit1::FormShow()
+{
+    BitBtn1->setEnabled(HasRight(QStringLiteral("0100603")));
+    BitBtn2->setEnabled(HasRight(QStringLiteral("0100604")));
+    startCategoryTree(QStringLiteral("aa_companytype"), QStringLiteral("companytypeid"), AID_Tree);
+    RecordID = 0;
+    if (EditFlag != 0 && HostView && HostView->table()) {
+        const MemTable *host = HostView->table();
+        const int row = host->currentRow();
+        const int col = host->fieldIndex(QStringLiteral("companyid"));
+        if (row >= 0 && col >= 0)
+            RecordID = host->value(row, col).toLongLong();
+    }
+    LoadCompanyRecord(RecordID);
+    startLabelCaptions(QStringLiteral("客户目录主项"), AID_Label, {Panel2, TabSheet1});
+}
+
+void TFrm_AA_CompanyEdit1::enterLeaving(QWidget *field)
+{
+    if (field == Edit4)
+        PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TFrm_AA_CompanyEdit1::FocusName()
+{
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void TFrm_AA_CompanyEdit1::LoadCompanyRecord(qint64 id)
+{
+    const int loaded = EditFlag;
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
+                     [this, id, loaded] {
+                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, QStringLiteral("v_aa_companylist a"),
+                                        QStringLiteral("*"), QStringLiteral("companyid asc"), 1,
+                                        QStringLiteral("companyid=") + QString::number(id));
+                         TThreadProcedureRef step;
+                         NewSyncProc(step, this, &TFrm_AA_CompanyEdit1::ShowCompanyRecord, loaded);
+                         Synchronize(step);
+                     },
+                     [this] {
+                         RecordFormBusy(false, QString());
+                         FocusName();
+                     },
+                     {}});
+}
+
+void TFrm_AA_CompanyEdit1::ShowCompanyRecord(int loaded)
+{
+    Box_Useprice->clear();
+    Box_Useprice->addItems(PriceLevelNames());
+    const QList<QLineEdit *> texts = {Edit2, Edit3,  Edit4,  Edit5,  Edit6,  Edit7,  Edit8,
+                                      Edit9, Edit10, Edit11, Edit13, Edit14, Edit15, Edit16};
+    if (loaded == 0) {
+        Edit1->setText(InitialName);
+        InitialName.clear();
+        for (QLineEdit *e : texts)
+            e->clear();
+        Box_Carea->setText(QString());
+        Box_Carea->setTag(0);
+        Edit12->setValue(1.0);
+        Box_Useprice->setCurrentIndex(0);
+        Memo1->clear();
+        CheckBox1->setChecked(false);
+        Box_Goodstype->setTag(DefaultGroupID);
+        Box_Goodstype->setText(DefaultGroupName);
+        LB_UpdateLog->hide();
+        return;
+    }
+    const MemTable &r = FDM_Edit1;
+    const char *columns[] = {"namecode", "tablecode", "phone", "linkman", "wxcode", "zip",    "adr",
+                             "url",      "e_mail",    "qq",    "fax",     "taxno",  "bankno", "bank"};
+    Edit1->setText(CellText(r, QStringLiteral("name")));
+    for (int i = 0; i < texts.size(); ++i)
+        texts[i]->setText(CellText(r, QLatin1String(columns[i])));
+    Box_Goodstype->setTag(qint64(CellNumber(r, QStringLiteral("companytypeid"))));
+    Box_Goodstype->setText(CellText(r, QStringLiteral("by_companytype")));
+    Box_Carea->setText(CellText(r, QStringLiteral("carea_name")));
+    Box_Carea->setTag(0);
+    Edit12->setValue(CellNumber(r, QStringLiteral("disc")));
+    Box_Useprice->setCurrentIndex(int(CellNumber(r, QStringLiteral("useprice"))));
+    Memo1->setPlainText(CellText(r, QStringLiteral("remark")));
+    CheckBox1->setChecked(CellNumber(r, QStringLiteral("useflag")) != 0.0);
+    LB_UpdateLog->setText(CellText(r, QStringLiteral("updateop")) + QStringLiteral("最后更新于") +
+                          CellText(r, QStringLiteral("updatetime")));
+    LB_UpdateLog->show();
+}
+
+void TFrm_AA_CompanyEdit1::Edit1Exit()
+{
+    if (accountSettings().lower2upper)
+        Edit1->setText(companyUpperAscii(Edit1->text()));
+    if (Edit2->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+void TFrm_AA_CompanyEdit1::Edit2Exit()
+{
+    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
+        Edit2->setText(PinyinInitials(Edit1->text()));
+}
+
+void TFrm_AA_CompanyEdit1::BitBtn1Click()
+{
+    SaveMode = 0;
+    ValidateCompany();
+}
+
+void TFrm_AA_CompanyEdit1::BitBtn2Click()
+{
+    SaveMode = EditFlag + 1;
+    ValidateCompany();
+}
+
+void TFrm_AA_CompanyEdit1::BitBtn3Click()
+{
+    reject();
+}
+
+QList<RecordField> TFrm_AA_CompanyEdit1::CollectFields() const
+{
+    using F = RecordField;
+    return {F::makeText(QStringLiteral("name"), Edit1->text()),
+            F::makeText(QStringLiteral("namecode"), Edit2->text()),
+            F::makeText(QStringLiteral("tablecode"), Edit3->text()),
+            F::makeText(QStringLiteral("phone"), Edit4->text()),
+            F::makeText(QStringLiteral("linkman"), Edit5->text()),
+            F::makeCategory(QStringLiteral("companytypeid"), Box_Goodstype->tag(), true),
+            F::makeText(QStringLiteral("wxcode"), Edit6->text()),
+            F::makeText(QStringLiteral("zip"), Edit7->text()),
+            F::makeText(QStringLiteral("adr"), Edit8->text()),
+            F::makeText(QStringLiteral("url"), Edit9->text()),
+            F::makeText(QStringLiteral("e_mail"), Edit10->text()),
+            F::makeText(QStringLiteral("qq"), Edit11->text()),
+            F::makeText(QStringLiteral("carea_name"), Box_Carea->text()),
+            F::makeNumber(QStringLiteral("disc"), Edit12->value()),
+            F::makeNumber(QStringLiteral("useprice"), std::max(0, Box_Useprice->currentIndex())),
+            F::makeText(QStringLiteral("fax"), Edit13->text()),
+            F::makeText(QStringLiteral("taxno"), Edit14->text()),
+            F::makeText(QStringLiteral("bankno"), Edit15->text()),
+            F::makeText(QStringLiteral("bank"), Edit16->text()),
+            F::makeText(QStringLiteral("remark"), Memo1->toPlainText()),
+            F::makeFlag(QStringLiteral("useflag"), CheckBox1->isChecked())};
+}
+
+void TFrm_AA_CompanyEdit1::ValidateCompany()
+{
+    if (WorkerRegistry::instance().isBusy(this))
+        return;
+    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
+        Q_EMIT number->editingFinished();
+    const QString empty = QStringLiteral("不能为空，请重新输入！");
+    if (Edit1->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(LabelName->text()) + empty);
+        Edit1->setFocus();
+        return;
+    }
+    if (SaveMode == 2 && Edit3->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(LabelCode->text()) + empty);
+        Edit3->setFocus();
+        return;
+    }
+    SaveCompanyWorker();
+}
+
+void TFrm_AA_CompanyEdit1::SaveCompanyWorker()
+{
+    const int saveMode = SaveMode;
+    const QList<RecordField> fields = CollectFields();
+    auto result = std::make_shared<QString>(kCompanySaveFailed);
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
+                     [this, fields, saveMode, result] {
+                         *result = SaveCompany(fields, saveMode);
+                         if (result->isEmpty() || *result == u"no")
+                             Synchronize([this, saveMode] {
+                                 if (!CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2,
+                                                         QStringLiteral("companyid"), RecordID))
+                                     ReadBackFailed = 1;
+                             });
+                     },
+                     [this] { RecordFormBusy(false, QString()); },
+                     [this, result, saveMode] {
+                         TThreadProcedureRef step;
+                         NewSyncProc(step, this, &TFrm_AA_CompanyEdit1::SaveFinished, *result, saveMode);
+                         Synchronize(step);
+                     }});
+}
+
+QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int saveMode)
+{
+    const QDateTime now = Clock::now();
+    const QString code = RecordSaveLists::Code(fields);
+    QString msg;
+    if (saveMode != 2) {
+        const RecordSaveLists::Insert lists = RecordSaveLists::InsertLists(fields, now, session().OpName);
+        SrvInsert1(msg, 1, FDM_Edit1, NHP_Edit1, QStringLiteral("aa_company"), lists.fldname,
+                   lists.fldcontent, QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code),
+                   QStringLiteral("客户编号"), QStringLiteral("companyid"), code.isEmpty() ? 1 : 0, 2, 0,
+                   QStringLiteral("v_aa_companylist"));
+        if (msg.isEmpty()) {
+            const int key = FDM_Edit1.fieldIndex(QStringLiteral("companyid"));
+            RecordID = key >= 0 && FDM_Edit1.rowCount() > 0 ? FDM_Edit1.value(0, key).toLongLong() : 0;
+        }
+        return msg;
+    }
+    const std::optional<QString> set = RecordSaveLists::UpdateSet(fields, FDM_Edit1, now, session().OpName);
+    if (!set)
+        return kCompanySaveFailed; // the record was never read: nothing to compare with
+    const QString id = QStringLiteral("companyid=") + QString::number(RecordID);
+    const QString check = RecordSaveLists::CodeChanged(fields, FDM_Edit1)
+                              ? QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code)
+                              : QStringLiteral("companyid<0");
+    SrvUpdate1(msg, 1, FDM_Edit1, NHP_Edit1, QStringLiteral("aa_company"), *set, id, check, id,
+               QStringLiteral("v_aa_companylist"), QStringLiteral("companyid"));
+    return msg;
+}
+
+void TFrm_AA_CompanyEdit1::SaveFinished(const QString &result, int saveMode)
+{
+    if (!result.isEmpty() && result != u"no") {
+        ShowInfo(result);
+        FocusName();
+        return;
+    }
+    if (saveMode != 0) {
+        setEnabled(false); // closing: nothing more to start
+        doneWhenIdle(QDialog::Accepted);
+        return;
+    }
+    // Every later save inserts, also in a window opened to edit.
+    EditFlag = 0;
+    RecordID = 0;
+    ShowCompanyRecord(0);
+    FDM_Edit1.close();
+    FocusName();
+}

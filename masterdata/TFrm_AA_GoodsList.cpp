@@ -1,0 +1,337 @@
+#include "masterdata/TFrm_AA_GoodsList.h"
+
+#include "core/BuildGridColumns.h"
+#include "core/BusyWorker.h"
+#include "core/ColumnSettings.h"
+#include "core/GridNumericCell.h"
+#include "core/GridStyles.h"
+#include "core/ListPager.h"
+#include "core/RecordRequests.h"
+#include "core/SyncProcedure.h"
+#include "core/WindowGridOptions.h"
+#include "core/WindowUtils.h"
+#include "masterdata/LoadGoodsThumbnails.h"
+#include "masterdata/MasterListBatch.h"
+#include "masterdata/TFrm_AA_GoodsEdit1.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
+#include "platform/widgets/ActivityIndicator.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace {
+const QString kGoodsEditRight = QStringLiteral("0100904");
+
+QString goodsListLike(const char *field, const QString &t)
+{
+    return QStringLiteral(" a.") + QLatin1String(field) + QStringLiteral(" like '%") + t +
+           QStringLiteral("%'");
+}
+
+MasterSearchMode goodsListMode(const char16_t *caption, std::function<QString(const QString &)> fragment)
+{
+    return {QString::fromUtf16(caption), std::move(fragment)};
+}
+
+MasterSearchMode goodsListField(const char16_t *caption, const char *field, bool trailingBlank = false)
+{
+    return goodsListMode(caption, [field, trailingBlank](const QString &t) {
+        return goodsListLike(field, t) + (trailingBlank ? QStringLiteral(" ") : QString());
+    });
+}
+} // namespace
+
+MasterListWindow::Setup TFrm_AA_GoodsList::GoodsSetup()
+{
+    Setup s;
+    s.windowClass = QStringLiteral("TFrm_AA_GoodsList");
+    s.caption = QStringLiteral("产品目录");
+    s.treeTable = QStringLiteral("aa_goodstype");
+    s.treeKeyField = QStringLiteral("goodstypeid");
+    s.view = QStringLiteral("v_aa_goodslist a");
+    s.sort = QStringLiteral("goodsid asc");
+    s.sendFields = true;
+    s.table = QStringLiteral("aa_goods");
+    s.updateView = QStringLiteral("v_aa_goodslist");
+    s.keyField = QStringLiteral("goodsid");
+    s.addRight = QStringLiteral("0100903");
+    s.editRight = kGoodsEditRight;
+    s.deleteRight = QStringLiteral("0100905");
+    s.exportRight = QStringLiteral("0100910");
+    s.searchModes = {
+        goodsListMode(u"模糊查询",
+                      [](const QString &t) {
+                          return QStringLiteral(" (a.tablecode like '%") + t + QStringLiteral("%' or ") +
+                                 QStringLiteral(" (a.name like '%") + t +
+                                 QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%') or") +
+                                 goodsListLike("goodsmodal", t) + QStringLiteral("  or") +
+                                 goodsListLike("providerno", t) + QStringLiteral(" or") +
+                                 goodsListLike("texture_name", t) + QStringLiteral(" or") +
+                                 goodsListLike("parea_name", t) + QStringLiteral(" or") +
+                                 goodsListLike("unit_name", t) + QStringLiteral(" or") +
+                                 goodsListLike("brand_name", t) + QStringLiteral(" or") +
+                                 goodsListLike("color_name", t) + QStringLiteral(" or") +
+                                 goodsListLike("barcode", t) + QStringLiteral(" or") +
+                                 goodsListLike("remark", t) + u')';
+                      }),
+        goodsListField(u"按产品编号查询", "tablecode"),
+        goodsListMode(u"按产品名称查询",
+                      [](const QString &t) {
+                          return QStringLiteral(" (a.name like '%") + t +
+                                 QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%')");
+                      }),
+        goodsListField(u"按规格型号查询", "goodsmodal"),
+        goodsListField(u"按原厂编号查询", "providerno"),
+        goodsListField(u"按材质查询", "texture_name"),
+        goodsListField(u"按产地查询", "parea_name"),
+        goodsListField(u"按单位查询", "unit_name"),
+        goodsListField(u"按品牌查询", "brand_name"),
+        goodsListField(u"按颜色查询", "color_name"),
+        goodsListField(u"按条码查询", "barcode", true),
+        goodsListField(u"按备注查询", "remark", true),
+        goodsListMode(u"显示全部", {}),
+    };
+    return s;
+}
+
+TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterListWindow(GoodsSetup(), owner)
+{
+    for (HttpClient *c : {&NHP_Detail1, &NHP_DetailCfg, &NHP_File1})
+        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+    SpdOperator = new QPushButton(QStringLiteral("图文管理"), this);
+    SpdOperator->setObjectName(QStringLiteral("SpdOperator"));
+    SpdOperator->setFlat(true);
+    SpdOperator->setAutoDefault(false);
+    RecordButtons->insertWidget(RecordButtons->indexOf(SpBtClose), SpdOperator);
+
+    // The customer prices below the list.
+    DetailTabs = new QTabWidget(this);
+    DetailTabs->setObjectName(QStringLiteral("cxPageControl2"));
+    cxGDBTV_D1 = new DataGrid(DetailTabs);
+    cxGDBTV_D1->setObjectName(QStringLiteral("cxGDBTV_D1"));
+    cxGDBTV_D1->setTable(&FDM_Detail1);
+    cxGDBTV_D1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGDBTV_D1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGDBTV_D1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxGDBTV_D1->setIndicatorWidth(35);
+    cxGDBTV_D1->setIndicatorDrawHandler(DrawRowNumberIndicator);
+    cxGDBTV_D1->setCellDrawHandler(DrawNumericCell);
+    cxGDBTV_D1->setWordWrap(true);
+    cxGDBTV_D1->horizontalHeader()->setSectionsMovable(false);
+    ApplyGridStyles(cxGDBTV_D1);
+    DetailTabs->addTab(cxGDBTV_D1, QStringLiteral("客户价格"));
+    AID_Detail1 = new ActivityIndicator(cxGDBTV_D1);
+    AID_Detail1->setObjectName(QStringLiteral("AID_Detail1"));
+    AID_Detail1->setFixedSize(32, 32);
+    AID_Detail1->hide();
+    RightSplitter->addWidget(DetailTabs);
+    RightSplitter->setStretchFactor(0, 1);
+    RightSplitter->setSizes({qMax(200, height() - 204 - 120), 204});
+
+    Pager->LineGrid = cxGDBTV_D1;
+    Pager->LineTable = &FDM_Detail1;
+    Pager->Source.afterRead = [this](MemTable &rows) { LoadGoodsThumbnails(rows, NHP_File1); };
+
+    N2 = new QMenu(QStringLiteral("批量更新"), AutoResfreshPop1);
+    N2->setObjectName(QStringLiteral("N2"));
+    auto add = [this](const char *name, const QString &caption) {
+        QAction *a = N2->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    N20 = add("N20", QStringLiteral("更新产品类别"));
+    N4 = add("N4", QStringLiteral("更新产品材质"));
+    N3 = add("N3", QStringLiteral("更新产品产地"));
+    N9 = add("N9", QStringLiteral("更新产品单位"));
+    N23 = add("N23", QStringLiteral("更新产品品牌"));
+    N14 = add("N14", QStringLiteral("更新产品颜色"));
+    N5 = add("N5", QStringLiteral("更新存放仓库"));
+    N11 = add("N11", QStringLiteral("更新包装方式"));
+    N12 = add("N12", QStringLiteral("更新批准文号"));
+    N21 = add("N21", QStringLiteral("更新产品标志"));
+    AutoResfreshPop1->insertMenu(N8, N2);
+    AutoResfreshPop1->insertSeparator(N8);
+
+    connect(N20, &QAction::triggered, this, [this] {
+        MasterListBatch::PickCategory(this, kGoodsEditRight, QStringLiteral("aa_goodstype"),
+                                      QStringLiteral("产品分类"), QStringLiteral("goodstypeid"),
+                                      QStringLiteral("by_goodstype"));
+    });
+    const struct
+    {
+        QAction *action;
+        int kind;
+        const char *idField;
+    } kinds[] = {{N4, 0, "textureid"},      {N3, 1, "pareaid"},       {N9, 2, "unitid"},
+                 {N23, 3, "brandid"},       {N14, 4, "colorid"},      {N5, 5, "storeid"},
+                 {N11, 6, "packingtypeid"}, {N12, 7, "approvalnoid"}, {N21, -10, "useflag"}};
+    for (const auto &k : kinds) {
+        const int kind = k.kind;
+        const QString idField = QLatin1String(k.idField);
+        connect(k.action, &QAction::triggered, this,
+                [this, kind, idField] { MasterListBatch::PickValue(this, kGoodsEditRight, kind, idField); });
+    }
+    connect(SpdOperator, &QPushButton::clicked, this, &TFrm_AA_GoodsList::SpdOperatorClick);
+    connect(cxGDBTV_M, &DataGrid::currentTableRowChanged, this,
+            &TFrm_AA_GoodsList::cxGDBTV_MSelectionChanged);
+    // The first row a read selects may be the row that was current before it.
+    connect(Pager, &ListPager::listReadFinished, this, [this] {
+        if (cxGDBTV_M->recordCount() > 0)
+            cxGDBTV_MSelectionChanged();
+    });
+}
+
+TFrm_AA_GoodsList::~TFrm_AA_GoodsList()
+{
+    cxGDBTV_D1->setTable(nullptr);
+}
+
+void TFrm_AA_GoodsList::loadMoreGridSettings()
+{
+    const QString gridName = WindowGridOptions(setup().windowClass, 1).gridName;
+    LoadGridColumns(FDM_DetailCfg, NHP_DetailCfg, gridName, true);
+    QPointer<TFrm_AA_GoodsList> self(this);
+    Synchronize([self] {
+        if (!self)
+            return;
+        ApplyGridColumns(self->cxGDBTV_D1, BuildGridColumns(self->FDM_DetailCfg,
+                                                            WindowGridOptions(self->setup().windowClass, 1)));
+        self->FDM_DetailCfg.close();
+    });
+}
+
+void TFrm_AA_GoodsList::afterRowsWalked()
+{
+    if (listIsEmpty()) {
+        FDM_Detail1.close();
+        cxGDBTV_D1->refresh();
+    }
+}
+
+// ---- Customer prices
+
+void TFrm_AA_GoodsList::cxGDBTV_MSelectionChanged()
+{
+    if (Pager->ListReady == 0)
+        return;
+    const int row = cxGDBTV_M->currentTableRow();
+    const int key = FDM_Master1.fieldIndex(QStringLiteral("goodsid"));
+    PriceGoodsID = row >= 0 && key >= 0 ? FDM_Master1.value(row, key).toLongLong() : 0;
+    if (PriceGoodsID <= 0) {
+        FDM_Detail1.close();
+        cxGDBTV_D1->refresh();
+        return;
+    }
+    StartPriceRead();
+}
+
+void TFrm_AA_GoodsList::showPriceBusy(bool on)
+{
+    if (on) {
+        cxGDBTV_D1->beginUpdate();
+        AID_Detail1->move((cxGDBTV_D1->width() - AID_Detail1->width()) / 2,
+                          (cxGDBTV_D1->height() - AID_Detail1->height()) / 2);
+    } else if (cxGDBTV_D1->isUpdating()) {
+        cxGDBTV_D1->endUpdate();
+    }
+    AID_Detail1->setVisible(on);
+    AID_Detail1->setAnimate(on);
+}
+
+void TFrm_AA_GoodsList::StartPriceRead()
+{
+    // One read at a time; the running one looks at PriceGoodsID again when it ends.
+    if (m_priceReading || PriceGoodsID <= 0)
+        return;
+    m_priceReading = true;
+    const qint64 id = PriceGoodsID;
+    QPointer<TFrm_AA_GoodsList> self(this);
+    auto rows = std::make_shared<MemTable>();
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            self->showPriceBusy(true);
+    };
+    plan.work = [self, id, rows] {
+        if (!self)
+            return;
+        SrvGetPackData(*rows, self->NHP_Detail1, 0, QStringLiteral("v_aa_goodsprice a"), QStringLiteral("*"),
+                       QStringLiteral("by_companyno asc"), 1,
+                       QStringLiteral("goodsid=") + QString::number(id));
+        Synchronize([self, id, rows] {
+            // A read the selection has left behind lands nowhere.
+            if (!self || self->PriceGoodsID != id)
+                return;
+            if (rows->isActive())
+                self->FDM_Detail1.takeRows(std::move(*rows));
+            else
+                self->FDM_Detail1.close();
+        });
+    };
+    plan.busyOff = [self, id] {
+        if (!self)
+            return;
+        self->showPriceBusy(false);
+        self->m_priceReading = false;
+        if (self->PriceGoodsID != id)
+            self->StartPriceRead();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+// ---- Records
+
+void TFrm_AA_GoodsList::openForm(int editFlag)
+{
+    auto form = std::make_unique<TFrm_AA_GoodsEdit1>(this);
+    form->EditFlag = editFlag;
+    form->HostView = cxGDBTV_M;
+    if (editFlag == 0) {
+        form->DefaultGroupID = DefaultGroupID();
+        form->DefaultGroupName = DefaultGroupName();
+    } else {
+        form->BitBtn1->hide();
+    }
+    form->exec();
+    const bool saved = form->RecordSaved != 0;
+    form.reset();
+    if (!saved)
+        return;
+    const int key = FDM_Master1.fieldIndex(QStringLiteral("goodsid"));
+    const int row = FDM_Master1.currentRow();
+    PriceGoodsID = row >= 0 && key >= 0 ? FDM_Master1.value(row, key).toLongLong() : 0;
+    StartPriceRead();
+}
+
+void TFrm_AA_GoodsList::SpBtAddClick()
+{
+    if (Allowed(setup().addRight))
+        openForm(0);
+}
+
+void TFrm_AA_GoodsList::SpBtEditClick()
+{
+    if (Allowed(setup().editRight) && !listIsEmpty())
+        openForm(1);
+}
+
+void TFrm_AA_GoodsList::SpdOperatorClick()
+{
+    if (listIsEmpty())
+        return;
+    const int row = cxGDBTV_M->currentTableRow();
+    const int key = FDM_Master1.fieldIndex(QStringLiteral("goodsid"));
+    if (row < 0 || key < 0)
+        return;
+    const int id = FDM_Master1.value(row, key).toInt();
+    ShowPicFiles(0, id, id);
+}

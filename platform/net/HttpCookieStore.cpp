@@ -1,0 +1,112 @@
+#include "platform/net/HttpCookieStore.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+
+struct HttpCookieStore::Locks
+{
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+};
+
+namespace {
+void cookieStoreLock(CURL *, curl_lock_data data, curl_lock_access, void *user)
+{
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST> *>(user)->at(size_t(data)).lock();
+}
+
+void cookieStoreUnlock(CURL *, curl_lock_data data, void *user)
+{
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST> *>(user)->at(size_t(data)).unlock();
+}
+
+// An easy handle on the store, for reading and writing its cookies.
+class CookieStoreHandle
+{
+public:
+    explicit CookieStoreHandle(void *share) : m_curl(curl_easy_init())
+    {
+        if (!m_curl)
+            return;
+        curl_easy_setopt(m_curl, CURLOPT_SHARE, static_cast<CURLSH *>(share));
+        curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
+    }
+    ~CookieStoreHandle()
+    {
+        if (!m_curl)
+            return;
+        curl_easy_setopt(m_curl, CURLOPT_SHARE, nullptr);
+        curl_easy_cleanup(m_curl);
+    }
+    CURL *get() const { return m_curl; }
+
+private:
+    CURL *m_curl;
+};
+} // namespace
+
+HttpCookieStore::HttpCookieStore() : m_locks(std::make_unique<Locks>())
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLSH *share = curl_share_init();
+    if (!share)
+        return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, cookieStoreLock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, cookieStoreUnlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, &m_locks->mutexes);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_share = share;
+}
+
+HttpCookieStore::~HttpCookieStore()
+{
+    if (m_share)
+        curl_share_cleanup(static_cast<CURLSH *>(m_share));
+}
+
+QList<QByteArray> HttpCookieStore::cookies() const
+{
+    QList<QByteArray> out;
+    if (!m_share)
+        return out;
+    CookieStoreHandle handle(m_share);
+    curl_slist *list = nullptr;
+    if (!handle.get() || curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return out;
+    for (curl_slist *item = list; item; item = item->next)
+        out.append(QByteArray(item->data));
+    curl_slist_free_all(list);
+    return out;
+}
+
+QByteArray HttpCookieStore::value(const QByteArray &name) const
+{
+    for (const QByteArray &line : cookies()) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() >= 7 && fields[5] == name)
+            return fields[6];
+    }
+    return {};
+}
+
+void HttpCookieStore::set(const QString &host, const QByteArray &path, const QByteArray &name,
+                          const QByteArray &value)
+{
+    if (!m_share)
+        return;
+    CookieStoreHandle handle(m_share);
+    if (!handle.get())
+        return;
+    const QByteArray line = host.toUtf8() + "\tFALSE\t" + path + "\tFALSE\t0\t" + name + '\t' + value;
+    curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.constData());
+}
+
+void HttpCookieStore::clear()
+{
+    if (!m_share)
+        return;
+    CookieStoreHandle handle(m_share);
+    if (handle.get())
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+}

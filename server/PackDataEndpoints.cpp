@@ -1,0 +1,101 @@
+#include "server/PackDataEndpoints.h"
+
+#include "platform/net/Base64.h"
+#include "server/EndpointContext.h"
+#include "server/OfficeGuard.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
+#include "server/SqlAuthorizer.h"
+#include "server/SqlPayload.h"
+#include "server/SqlTranslator.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const QString kPackDataBadRequest = QStringLiteral("请求格式错误！");
+} // namespace
+
+void PackDataEndpoints::addTo(EndpointHandlers &handlers)
+{
+    handlers.insert(QStringLiteral("AA_GetPackData"),
+                    EndpointHandler([this](const JsonValue &r) { return getPackData(r); }).readOnly());
+}
+
+EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
+{
+    auto refuse = [](const QString &msg) {
+        JsonValue r = JsonValue::object();
+        r.insert(QStringLiteral("datacontent"), QString())
+            .insert(QStringLiteral("datapage"), JsonValue::number(0))
+            .insert(QStringLiteral("datacount"), JsonValue::number(0))
+            .insert(QStringLiteral("msg"), msg);
+        return EndpointOutcome{r, false};
+    };
+
+    const std::optional<qint64> flag = EndpointContext::whole(request, "flag", 0);
+    const std::optional<qint64> curpage = EndpointContext::whole(request, "curpage", 1);
+    if (!flag || !curpage)
+        return refuse(kPackDataBadRequest);
+    if (*flag != 0 && *flag != 1 && *flag != 3)
+        return refuse(QStringLiteral("不支持的读取方式：%1！").arg(*flag));
+
+    QString why;
+    const SqlTranslator::ReadFragments fragments{
+        EndpointContext::text(request, "tablename"), EndpointContext::text(request, "fldname"),
+        EndpointContext::text(request, "condition"), EndpointContext::text(request, "sort")};
+    std::optional<SqlTranslator::Read> read = m_context.sql().translateRead(fragments, &why);
+    if (!read)
+        return refuse(why);
+    // Another operator's private notes never leave the server.
+    if (!OfficeGuard::filterRead(fragments, *read, m_context.caller().opId, &why))
+        return refuse(why);
+    const qint64 top = read->top;
+    const QString rows = read->rows();
+    const QString &source = read->source;
+    const int pageSize = m_context.settings().pageSize;
+
+    // SQLite itself lets these statements only read.
+    SqlAuthorizer::Scope readOnly(m_context.authorizer(), SqlAuthorizer::Mode::Read);
+    QSqlQuery q(m_context.database());
+    q.setForwardOnly(true);
+    const auto failed = [&] {
+        return refuse(readOnly.refused()
+                          ? QStringLiteral("查询语句中有不允许的操作！")
+                          : EndpointContext::failure(QStringLiteral("读取数据失败"), q.lastError().text()));
+    };
+    // Counting the rows of the same select keeps "top" and "distinct" honest.
+    if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
+        return failed();
+    q.addBindValue(top);
+    if (!q.exec() || !q.next())
+        return failed();
+    const qint64 count = q.value(0).toLongLong();
+    q.finish();
+
+    qint64 limit = top;
+    qint64 offset = 0;
+    qint64 pages = count > 0 ? 1 : 0;
+    if (*flag == 1) {
+        const qint64 page = std::clamp<qint64>(*curpage, 1, 1'000'000'000); // no offset overflow
+        offset = (page - 1) * pageSize;
+        limit = top < 0 ? pageSize : std::clamp<qint64>(top - offset, 0, pageSize);
+        pages = (count + pageSize - 1) / pageSize;
+    }
+    if (!q.prepare(rows +
+                   (read->orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + read->orderBy) +
+                   QStringLiteral(" limit ? offset ?")))
+        return failed();
+    q.addBindValue(limit);
+    q.addBindValue(offset);
+    if (!q.exec())
+        return failed();
+    const QByteArray payload = SqlPayload::fromQuery(q, source, m_context.db().declaredTypes(source));
+
+    JsonValue r = JsonValue::object();
+    r.insert(QStringLiteral("datacontent"), QString::fromLatin1(Base64::encode(payload)))
+        .insert(QStringLiteral("datapage"), JsonValue::number(pages))
+        .insert(QStringLiteral("datacount"), JsonValue::number(count))
+        .insert(QStringLiteral("msg"), QString());
+    return {r, true};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "server/EndpointOutcome.h"
+
+class EndpointContext;
+
+// The statistics reports (RE_Report/), told apart by `reportflag`:
+// - 0 sales detail: one row per delivery-note line (a the line, b v_ss_sale);
+// - 1 sales summary: one row per value of the group expression, `condition2` its select
+//   part (returned as by_name, a year-month before it as by_date), `condition3` its group by;
+// - 2 receipts detail: one row per receipt line (a v_ss_chargedetail, b v_ss_charge);
+// - 3 receipts summary: one row per group value over the receipt headers b.
+// `condition1` is the client's filter and `sort` its order; every fragment goes through the
+// translator. The date keys are unused: the period travels inside `condition1`.
+class ReportEndpoints
+{
+public:
+    explicit ReportEndpoints(const EndpointContext &context) : m_context(context) {}
+    void addTo(EndpointHandlers &handlers);
+
+    EndpointOutcome report(const JsonValue &request);
+
+private:
+    const EndpointContext &m_context;
+};

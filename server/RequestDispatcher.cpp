@@ -1,0 +1,231 @@
+#include "server/RequestDispatcher.h"
+
+#include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
+#include "server/EndpointContext.h"
+#include "server/RequestLimits.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerEndpoints.h"
+#include "server/SessionStore.h"
+#include "server/SqlAuthorizer.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const QString kDispatchBadRequest = QStringLiteral("请求格式错误！");
+const QString kDispatchBadText = QStringLiteral("请求格式错误：请求中含有无效的字符！");
+const QString kDispatchBusy = QStringLiteral("数据库忙，请稍后再试！");
+
+// The members that carry arrays wherever they stand: the change sets and the import.
+bool isDispatchArrayKey(const QString &key)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:(?:insert|edit|del)data\\d+|inputfld|inputdata)$"));
+    return pattern.match(key).hasMatch();
+}
+
+bool isDispatchScalar(const JsonValue &v)
+{
+    return v.isString() || v.isNumber();
+}
+
+// The member whose value has a type no endpoint takes; empty when every one is right.
+QString badlyTypedMember(const JsonValue &request, const QSet<QString> &arrayKeys)
+{
+    for (const JsonValue::Member &m : request.members()) {
+        if (isDispatchScalar(m.value))
+            continue;
+        if (m.value.isArray() && (isDispatchArrayKey(m.key) || arrayKeys.contains(m.key))) {
+            bool flat = true;
+            for (int i = 0; i < m.value.size() && flat; ++i)
+                flat = isDispatchScalar(m.value.at(i));
+            if (flat)
+                continue;
+        }
+        return m.key;
+    }
+    return {};
+}
+
+// A whole number the request holds under `key` is `expected`; true when it has no such key.
+bool sameIdOrAbsent(const JsonValue &request, const char *key, qint64 expected)
+{
+    if (!EndpointContext::has(request, key))
+        return true;
+    const std::optional<qint64> n = EndpointContext::whole(request, key, -1);
+    return n && *n == expected;
+}
+
+// The result of a request that broke a limit: its keys kept, the tables emptied, msg the reason.
+JsonValue limitedResult(const JsonValue &result, const QString &why)
+{
+    JsonValue out = JsonValue::object();
+    for (const JsonValue::Member &m : result.members()) {
+        if (m.key == u"datacontent" || m.key == u"filecontent")
+            out.insert(m.key, QString());
+        else
+            out.insert(m.key, m.value);
+    }
+    out.insert(QStringLiteral("msg"), why);
+    return out;
+}
+
+QByteArray replyBody(const JsonValue &result)
+{
+    JsonValue root = JsonValue::object();
+    root.insert(QStringLiteral("result"), JsonValue::array().append(result));
+    return JsonWriter::write(root);
+}
+} // namespace
+
+RequestDispatcher::RequestDispatcher(const ServerSettings &settings, SessionStore &sessions)
+    : m_settings(settings), m_sessions(sessions)
+{
+}
+
+RequestDispatcher::~RequestDispatcher()
+{
+    m_endpoints.reset();
+    m_limits.reset();
+    m_authorizer.reset();
+    m_db.reset();
+}
+
+QString RequestDispatcher::sessionExpired()
+{
+    return QStringLiteral("登录已失效，请重新登录！");
+}
+
+RequestDispatcher::Reply RequestDispatcher::message(const QString &msg, int status)
+{
+    return Reply{replyBody(JsonValue::object().insert(QStringLiteral("msg"), msg)), status, {}};
+}
+
+bool RequestDispatcher::open(QString *error)
+{
+    m_db = std::make_unique<ServerDatabase>(m_settings.databaseFile);
+    // A writer waits for another as long as that one may run.
+    if (!m_db->open(error, m_settings.timeBudgetMs + 5000))
+        return false;
+    std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
+        m_db->database(), error, [this](const QString &source) { return m_db->declaredTypes(source); });
+    if (!schema)
+        return false;
+    // Fragments may name only what clients may see.
+    const QSet<QString> known = m_db->sources();
+    schema->removeIf([&](const auto &it) { return !known.contains(it.key()); });
+    m_sql.setSchema(*schema);
+    m_sql.setServerOwnedTables({QStringLiteral("xt_sysinfo"), QStringLiteral("xt_userinfo"),
+                                QStringLiteral("xt_viewcoltype"), QStringLiteral("xt_loginuser"),
+                                QStringLiteral("xt_filestore"), QStringLiteral("xt_log")});
+    m_sql.setColumnCaptions(SqlTranslator::defaultColumnCaptions());
+    const QSet<QString> billColumns = {QStringLiteral("billstate"), QStringLiteral("emp_date"),
+                                       QStringLiteral("zf_date"), QStringLiteral("printqty")};
+    m_sql.setServerSetColumns(
+        {{QStringLiteral("ss_sale"), billColumns}, {QStringLiteral("ss_charge"), billColumns}});
+    QSet<QString> tables;
+    for (const SqlTranslator::Source &source : std::as_const(*schema))
+        if (!source.view)
+            tables.insert(source.name);
+    m_authorizer = std::make_unique<SqlAuthorizer>();
+    m_authorizer->setReadableTables(known);
+    m_authorizer->setWritableTables(tables);
+    if (!m_authorizer->install(m_db->database(), error))
+        return false;
+    m_limits = std::make_unique<RequestLimits>(m_settings.timeBudgetMs, m_settings.maxResultRows,
+                                               m_settings.maxReplyBytes);
+    if (!m_limits->install(m_db->database(), error))
+        return false;
+    m_endpoints = std::make_unique<ServerEndpoints>(*m_db, m_sql, *m_authorizer, m_settings);
+    return true;
+}
+
+RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
+{
+    const EndpointHandler *handler = m_endpoints ? m_endpoints->find(request.endpoint) : nullptr;
+    if (request.endpoint.isEmpty() || request.endpoint.contains(u'/') || !handler)
+        return message(QStringLiteral("未知的服务接口！"), 404);
+    if (!request.post)
+        return message(QStringLiteral("服务接口只接受 POST 请求！"), 405);
+
+    QByteArrayView text(request.body);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    QString parseError;
+    const std::optional<JsonValue> json = JsonReader::parseUtf8(text, &parseError);
+    if (!json)
+        return message(JsonReader::isTextError(parseError) ? kDispatchBadText : kDispatchBadRequest, 400);
+    if (!json->isObject())
+        return message(kDispatchBadRequest, 400);
+    const QString badMember = badlyTypedMember(*json, handler->arrayKeys());
+    if (!badMember.isEmpty())
+        return message(QStringLiteral("请求格式错误：“%1”的内容类型不对！").arg(badMember), 400);
+
+    // Who is asking.
+    EndpointContext &context = m_endpoints->context();
+    EndpointContext::Caller caller;
+    const std::optional<SessionStore::Login> login = m_sessions.find(request.sessionToken);
+    if (login)
+        caller = EndpointContext::Caller{login->accountId, login->opId, login->loginGuid};
+    if (handler->access() != EndpointHandler::Access::Public) {
+        if (!login)
+            return message(sessionExpired(), 401);
+        const char *operatorKey = EndpointContext::has(*json, "opid") ? "opid" : "oldopid";
+        if (!sameIdOrAbsent(*json, "accountid", login->accountId) ||
+            !sameIdOrAbsent(*json, operatorKey, login->opId))
+            return message(sessionExpired(), 401);
+    }
+    context.beginRequest(caller);
+
+    QSqlDatabase db = m_db->database();
+    QSqlQuery begin(db);
+    if (!begin.exec(handler->isReadOnly() ? QStringLiteral("begin") : QStringLiteral("begin immediate")))
+        return message(kDispatchBusy);
+    begin.finish();
+    m_limits->begin();
+    EndpointOutcome outcome;
+    if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator())
+        outcome = EndpointContext::message(EndpointContext::administratorOnly(), false);
+    else
+        outcome = (*handler)(*json);
+    m_limits->end();
+    if (m_limits->breach() != RequestLimits::Breach::None) {
+        outcome.result = limitedResult(outcome.result, m_limits->refusal());
+        outcome.ok = false;
+    }
+    // What the reply would carry is known before anything is kept.
+    QByteArray body = replyBody(outcome.result);
+    if (m_settings.maxReplyBytes > 0 && body.size() > m_settings.maxReplyBytes) {
+        outcome.result =
+            limitedResult(outcome.result, QStringLiteral("返回的数据太多，请缩小查询范围后重试！"));
+        outcome.ok = false;
+        body = replyBody(outcome.result);
+    }
+    if (!outcome.ok) {
+        db.rollback();
+    } else if (!db.commit()) {
+        qWarning("delivery-server: commit failed: %s", qPrintable(db.lastError().text()));
+        db.rollback();
+        outcome.result.insert(QStringLiteral("msg"), QStringLiteral("数据库写入失败！"));
+        outcome.ok = false;
+        body = replyBody(outcome.result);
+    }
+
+    Reply reply;
+    reply.body = std::move(body);
+    const EndpointContext::SessionChange change = context.takeSessionChange();
+    if (outcome.ok && change.kind == EndpointContext::SessionChange::Kind::Start) {
+        if (login)
+            m_sessions.close(request.sessionToken);
+        const QByteArray token =
+            m_sessions.open({change.login.accountId, change.login.opId, change.login.loginGuid});
+        reply.setCookie = SessionStore::setCookieHeader(token);
+    } else if (outcome.ok && change.kind == EndpointContext::SessionChange::Kind::End) {
+        if (login)
+            m_sessions.close(request.sessionToken);
+        reply.setCookie = SessionStore::clearCookieHeader();
+    }
+    return reply;
+}

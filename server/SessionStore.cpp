@@ -1,0 +1,109 @@
+#include "server/SessionStore.h"
+
+#include <QMutexLocker>
+
+#include <sodium.h>
+
+namespace {
+constexpr int kSessionTokenBytes = 32;
+
+bool sessionSodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+} // namespace
+
+SessionStore::SessionStore(int idleMinutes, int capacity)
+    : m_idleMs(qint64(std::max(1, idleMinutes)) * 60 * 1000), m_capacity(std::max(1, capacity))
+{
+    m_clock.start();
+}
+
+QByteArray SessionStore::open(const Login &login)
+{
+    if (!sessionSodiumReady())
+        return {};
+    QByteArray raw(kSessionTokenBytes, Qt::Uninitialized);
+    randombytes_buf(raw.data(), size_t(raw.size()));
+    const QByteArray token = raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = m_clock.elapsed();
+    if (m_entries.size() >= m_capacity)
+        dropExpired(now);
+    while (m_entries.size() >= m_capacity) {
+        auto oldest = m_entries.begin();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->lastUsedMs < oldest->lastUsedMs)
+                oldest = it;
+        m_entries.erase(oldest);
+    }
+    m_entries.insert(token, Entry{login, now});
+    return token;
+}
+
+std::optional<SessionStore::Login> SessionStore::find(const QByteArray &token)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_entries.find(token);
+    if (it == m_entries.end())
+        return std::nullopt;
+    const qint64 now = m_clock.elapsed();
+    if (now - it->lastUsedMs > m_idleMs) {
+        m_entries.erase(it);
+        return std::nullopt;
+    }
+    it->lastUsedMs = now;
+    return it->login;
+}
+
+void SessionStore::close(const QByteArray &token)
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.remove(token);
+}
+
+int SessionStore::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+void SessionStore::dropExpired(qint64 nowMs)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = nowMs - it->lastUsedMs > m_idleMs ? m_entries.erase(it) : std::next(it);
+}
+
+QByteArray SessionStore::cookieName()
+{
+    return QByteArrayLiteral("ZQVSESSION");
+}
+
+QByteArray SessionStore::setCookieHeader(const QByteArray &token)
+{
+    return cookieName() + '=' + token + QByteArrayLiteral("; Path=/ZQVSrv/; HttpOnly; SameSite=Strict");
+}
+
+QByteArray SessionStore::clearCookieHeader()
+{
+    return cookieName() + QByteArrayLiteral("=; Path=/ZQVSrv/; Max-Age=0; HttpOnly; SameSite=Strict");
+}
+
+QByteArray SessionStore::tokenFrom(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QByteArray found;
+    for (const auto &h : headers) {
+        if (h.first.compare("cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &part : h.second.split(';')) {
+            const QByteArray pair = part.trimmed();
+            const qsizetype eq = pair.indexOf('=');
+            if (eq > 0 && pair.left(eq).trimmed() == cookieName())
+                found = pair.mid(eq + 1).trimmed();
+        }
+    }
+    return found;
+}

@@ -1,0 +1,225 @@
+#include "core/BillRequests.h"
+#include "core/DeltaPack.h"
+#include "core/Endpoints.h"
+#include "core/RecordRequests.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "platform/data/MemTable.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpCookieStore.h"
+#include "server/DemoData.h"
+#include "server/ServerDatabase.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+
+// The server program killed with SIGKILL while four clients save delivery notes at once
+// on its worker threads: after a restart every note a client was told was saved is there
+// with all its lines, no note is there in part, and the database is sound.
+namespace {
+
+const QString kKillHeaderFields =
+    QStringLiteral("billsource,billdate,op_name,billtype,companyid,kh_name,discamt,"
+                   "factamt,d_rveamt,totalqty,totalamt,cnamt");
+
+class KillDuringSaves : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        database = dir.filePath(QStringLiteral("server.sqlite"));
+        Session &s = session();
+        s.AccountID = DemoData::kAccountSetId;
+        s.OpID = DemoData::kAdminId;
+        s.LoginGuid = QStringLiteral("{6A1F3C2B-0000-4000-8000-00000000C0DE}");
+        s.LoginClt = QStringLiteral("127.0.0.1[127.0.0.1]:6092");
+        s.LoginMachine = QStringLiteral("PC@test@0@Linux@9.2(Build2023080701)");
+    }
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        session().Cookies->clear();
+    }
+
+    // Starts the program and waits for its "listening on host:port" line.
+    bool start(bool demo)
+    {
+        QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), database};
+        if (demo)
+            args.append(QStringLiteral("--init-demo"));
+        server.setProgram(QStringLiteral(DELIVERY_SERVER_EXE));
+        server.setArguments(args);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        if (!server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        while (!out.contains('\n') && server.waitForReadyRead(30000))
+            out += server.readAllStandardOutput();
+        const qsizetype colon = out.lastIndexOf(':');
+        if (!out.startsWith("listening on ") || colon < 0)
+            return false;
+        session().SrvBaseUrl = QStringLiteral("http://127.0.0.1:%1/ZQVSrv/9.2/TServerMethods1/")
+                                   .arg(out.mid(colon + 1).trimmed());
+        return true;
+    }
+    // The administrator's login, as the login dialog sends it; the session cookie lands
+    // in the session's store.
+    bool login()
+    {
+        ServerRequest r(Endpoint::XT_LoginUser, ServerRequest::Envelope::Operator);
+        r.text(QStringLiteral("loginguid"), session().LoginGuid)
+            .number(QStringLiteral("loginstatus"), 1)
+            .number(QStringLiteral("oldopid"), DemoData::kAdminId)
+            .number(QStringLiteral("newopid"), DemoData::kAdminId)
+            .text(QStringLiteral("pwd"), QStringLiteral("admin123"))
+            .text(QStringLiteral("loginclt"), session().LoginClt)
+            .text(QStringLiteral("loginmachine"), session().LoginMachine);
+        HttpClient client;
+        QString result;
+        return r.post(client).readText(QStringLiteral("myresult"), result) && result == u"0";
+    }
+    // The editor's save of a new note with two lines, as bytes to send again and again.
+    QByteArray newNoteBody()
+    {
+        HttpClient client;
+        MemTable t;
+        SrvGetPackData(t, client, 0, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+                       QStringLiteral("saledetailid asc"), 1, QStringLiteral("saleid=0"));
+        EXPECT_TRUE(t.isActive());
+        for (int i = 1; i <= 2; ++i) {
+            t.append();
+            t.setFieldValue(QStringLiteral("goodsid"), i);
+            t.setFieldValue(QStringLiteral("tablecode"), QStringLiteral("SP%1").arg(i, 4, 10, QChar(u'0')));
+            t.setFieldValue(QStringLiteral("name"), QStringLiteral("保存%1").arg(i));
+            t.setFieldValue(QStringLiteral("qty"), i);
+            t.setFieldValue(QStringLiteral("price"), 2);
+            t.setFieldValue(QStringLiteral("amt"), 2 * i);
+            t.post();
+        }
+        ServerRequest r(Endpoint::AA_EditBill);
+        r.text(QStringLiteral("modalflag"), QStringLiteral("1"))
+            .text(QStringLiteral("billflag"), QStringLiteral("0"))
+            .text(QStringLiteral("updateflag"), QStringLiteral("1"))
+            .number(QStringLiteral("tbid"), 0)
+            .text(QStringLiteral("masterpk"), QStringLiteral("saleid"))
+            .text(QStringLiteral("masterfldname"), kKillHeaderFields)
+            .text(QStringLiteral("masterfldcontent"),
+                  QString::fromUtf16(u"0,'2023-08-14','管理员',0,1,'客户',0,6,6,3,6,'陆元整'"))
+            .number(QStringLiteral("passflag"), 0)
+            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
+            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
+            .text(QStringLiteral("billid"), QString());
+        DeltaPack pack;
+        EXPECT_TRUE(
+            pack.PackDeltaJson(t, r, 0, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid")));
+        return r.serialize();
+    }
+
+    QTemporaryDir dir;
+    QString database;
+    QProcess server;
+};
+
+TEST_F(KillDuringSaves, EveryAcknowledgedNoteIsWholeAndNoNoteIsInPart)
+{
+    ASSERT_TRUE(start(true));
+    ASSERT_TRUE(login());
+    const QByteArray body = newNoteBody();
+    qint64 firstNew = 0;
+    {
+        ServerDatabase db(database);
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << error.toStdString();
+        firstNew = db.scalar(QStringLiteral("select coalesce(max(saleid), 0) + 1 from ss_sale")).toLongLong();
+    }
+
+    std::set<qint64> acknowledged;
+    std::mutex acknowledgedMutex;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            ASSERT_TRUE(start(false));
+            ASSERT_TRUE(login());
+        }
+        std::atomic<bool> serverGone{false};
+        std::atomic<int> savedThisRound{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 4; ++c) {
+            clients.emplace_back([&] {
+                HttpClient client;
+                while (!serverGone) {
+                    const HttpClient::Result r =
+                        client.post(session().SrvBaseUrl + Endpoint::AA_EditBill, body);
+                    if (!r.ok)
+                        break; // the server is gone
+                    ServerReply reply = ServerReply::fromBody(r.body);
+                    QString msg, id;
+                    if (reply.readText(QStringLiteral("msg"), msg) && msg.isEmpty() &&
+                        reply.readText(QStringLiteral("tbid"), id) && id.toLongLong() > 0) {
+                        std::lock_guard lock(acknowledgedMutex);
+                        acknowledged.insert(id.toLongLong());
+                        ++savedThisRound;
+                    }
+                }
+            });
+        }
+        // Killed at some moment once saves are under way.
+        while (savedThisRound < 5 && server.state() == QProcess::Running)
+            QThread::msleep(10);
+        QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);
+        ASSERT_TRUE(server.waitForFinished(10000));
+        serverGone = true;
+        for (std::thread &t : clients)
+            t.join();
+        EXPECT_GT(savedThisRound.load(), 0);
+    }
+
+    // Once more up: the database as the last kill left it.
+    ASSERT_TRUE(start(false));
+    ASSERT_TRUE(login());
+    ServerDatabase db(database);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << error.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    QSqlQuery q(db.database());
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("select s.saleid, count(d.saledetailid), coalesce(sum(d.amt), 0) from ss_sale s "
+                       "left join ss_saledetail d on d.saleid = s.saleid where s.saleid >= ") +
+        QString::number(firstNew) + QStringLiteral(" group by s.saleid")));
+    std::set<qint64> kept;
+    while (q.next()) {
+        kept.insert(q.value(0).toLongLong());
+        EXPECT_EQ(q.value(1).toInt(), 2) << "note " << q.value(0).toLongLong() << " kept in part";
+        EXPECT_EQ(q.value(2).toDouble(), 6.0) << "note " << q.value(0).toLongLong();
+    }
+    for (qint64 id : acknowledged)
+        EXPECT_TRUE(kept.count(id)) << "note " << id << " was acknowledged but is gone";
+    EXPECT_GE(kept.size(), acknowledged.size());
+    EXPECT_LE(kept.size(), acknowledged.size() + 4 * kRounds) << "at most the saves cut off by a kill";
+    // Bill numbers stay unique.
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) - count(distinct billid) from ss_sale")).toLongLong(),
+              0);
+    RecordProperty("notes_acknowledged", int(acknowledged.size()));
+}
+
+} // namespace
