@@ -1,13 +1,16 @@
 #include "app/ClientWindows.h"
 
+#include "core/PrintBillRoute.h"
 #include "core/SharedWaitWindow.h"
 #include "core/WindowFactoryRegistry.h"
 #include "documents/DocumentsWindowFactories.h"
 #include "import/ImportWindowFactories.h"
 #include "masterdata/MasterDataWindowFactories.h"
+#include "printing/PrintEngine.h"
 #include "printing/PrintStyleSync.h"
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
+#include "reports/ReportsWindowFactories.h"
 #include "shell/MainMaintenance.h"
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_Clt_UpdateLog.h"
@@ -27,6 +30,7 @@ void RegisterClientWindows()
     RegisterMasterDataWindows(windows);
     RegisterStaffWindows(windows);
     RegisterImportWindows(windows);
+    RegisterReportsWindows(windows);
     windows.addChild(QStringLiteral("TFrm_XT_Welcome"),
                      [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
     windows.addChild(QStringLiteral("TFrm_Clt_UpdateLog"),
@@ -57,6 +61,7 @@ void RegisterClientWindows()
     TFrm_Main::SetCommandRoutine(QStringLiteral("B_T_Bfsj"),
                                  [maintenance](TFrm_Main *main) { maintenance(main)->StartBackup(); });
 
+    SetPrintBillRoutine(&PrintBill);
     SetSharedWaitHandlers(&TFrm_WaitLoading1::showShared, &TFrm_WaitLoading1::hideShared);
     TFrm_XT_Welcome::SetStyleSync([](int clearAll, MemTable &styles, HttpClient &client) {
         return SyncPrintStyles(clearAll, styles, client);

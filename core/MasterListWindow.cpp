@@ -469,36 +469,50 @@ void MasterListWindow::SpBtDeleteClick()
         return;
     if (!MessageSink::instance().question(QStringLiteral("是否确定删除？"), this))
         return;
+    const QString table = m_setup.table;
+    const QString key = m_setup.keyField;
+    walkSelectedRows(
+        session().WaitTextDelete,
+        [table, key](HttpClient &client, MemTable &, const SelectedRowsWalk::Row &r) {
+            QString msg;
+            return SrvDelete1(msg, client, table, key + u'=' + QString::number(r.id));
+        },
+        QStringLiteral("序号"), QStringLiteral("操作失败："),
+        [this, key](const QList<qint64> &done) {
+            SelectedRowsWalk::RemoveRows(FDM_Master1, key, done);
+            cxGDBTV_M->clearSelection();
+        });
+}
+
+void MasterListWindow::walkSelectedRows(
+    const QString &busyText,
+    const std::function<QString(HttpClient &, MemTable &, const SelectedRowsWalk::Row &)> &request,
+    const QString &linePrefix, const QString &exceptionPrefix,
+    const std::function<void(const QList<qint64> &)> &applyDone)
+{
     const QList<SelectedRowsWalk::Row> rows = SelectedRowsWalk::Collect(cxGDBTV_M, m_setup.keyField);
     if (rows.isEmpty())
         return;
     Pager->ListReady = 0;
     QPointer<MasterListWindow> self(this);
-    const QString table = m_setup.table;
-    const QString key = m_setup.keyField;
     auto failures = std::make_shared<QString>();
     auto done = std::make_shared<QList<qint64>>();
     WorkerPlan plan;
-    plan.busyOn = [self] {
+    plan.busyOn = [self, busyText] {
         if (self)
-            self->Pager->ShowListBusy(true, session().WaitTextDelete, kMasterListWalkMode);
+            self->Pager->ShowListBusy(true, busyText, kMasterListWalkMode);
     };
-    plan.work = [self, rows, table, key, failures, done] {
+    plan.work = [self, rows, request, linePrefix, exceptionPrefix, applyDone, failures, done] {
         if (!self)
             return;
         HttpClient *client = &self->NHP_Edit1;
+        MemTable *scratch = &self->FDM_Edit1;
         *failures = SelectedRowsWalk::Run(
-            rows,
-            [client, table, key](const SelectedRowsWalk::Row &r) {
-                QString msg;
-                return SrvDelete1(msg, *client, table, key + u'=' + QString::number(r.id));
-            },
-            QStringLiteral("序号"), QStringLiteral("操作失败："), done.get());
-        Synchronize([self, key, done] {
-            if (!self)
-                return;
-            SelectedRowsWalk::RemoveRows(self->FDM_Master1, key, *done);
-            self->cxGDBTV_M->clearSelection();
+            rows, [&](const SelectedRowsWalk::Row &r) { return request(*client, *scratch, r); }, linePrefix,
+            exceptionPrefix, done.get());
+        Synchronize([self, applyDone, done] {
+            if (self)
+                applyDone(*done);
         });
     };
     plan.busyOff = [self] {
@@ -566,56 +580,19 @@ void MasterListWindow::StartBatchUpdate()
 {
     if (listIsEmpty())
         return;
-    const QList<SelectedRowsWalk::Row> rows = SelectedRowsWalk::Collect(cxGDBTV_M, m_setup.keyField);
-    if (rows.isEmpty())
-        return;
     const QString set = BatchSetList(BatchKind, BatchValueID, BatchIdField, BatchNameField, BatchValueName,
                                      session().OpName, Clock::now());
-    Pager->ListReady = 0;
-    QPointer<MasterListWindow> self(this);
     const Setup setup = m_setup;
-    auto failures = std::make_shared<QString>();
-    auto done = std::make_shared<QList<qint64>>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            self->Pager->ShowListBusy(true, session().WaitTextSave, kMasterListWalkMode);
-    };
-    plan.work = [self, rows, setup, set, failures, done] {
-        if (!self)
-            return;
-        HttpClient *client = &self->NHP_Edit1;
-        MemTable *scratch = &self->FDM_Edit1;
-        *failures = SelectedRowsWalk::Run(
-            rows,
-            [client, scratch, setup, set](const SelectedRowsWalk::Row &r) {
-                const QString byId = setup.keyField + u'=' + QString::number(r.id);
-                QString msg;
-                return SrvUpdate1(msg, 0, *scratch, *client, setup.table, set, byId,
-                                  setup.keyField + QStringLiteral("=0"), byId, setup.updateView,
-                                  setup.keyField);
-            },
-            QStringLiteral("序号："), QStringLiteral("更新失败："), done.get());
-        Synchronize([self, done] {
-            if (self)
-                self->applyBatchLocally(*done);
-        });
-    };
-    plan.busyOff = [self] {
-        if (!self)
-            return;
-        self->Pager->ShowListBusy(false, QString(), kMasterListWalkMode);
-        self->Pager->ListReady = 1;
-        self->afterRowsWalked();
-    };
-    plan.after = [self, failures] {
-        if (!failures->isEmpty())
-            Synchronize([self, failures] {
-                if (self)
-                    ShowFailedRecords(self, *failures);
-            });
-    };
-    RunWorker(this, std::move(plan));
+    walkSelectedRows(
+        session().WaitTextSave,
+        [setup, set](HttpClient &client, MemTable &scratch, const SelectedRowsWalk::Row &r) {
+            const QString byId = setup.keyField + u'=' + QString::number(r.id);
+            QString msg;
+            return SrvUpdate1(msg, 0, scratch, client, setup.table, set, byId,
+                              setup.keyField + QStringLiteral("=0"), byId, setup.updateView, setup.keyField);
+        },
+        QStringLiteral("序号："), QStringLiteral("更新失败："),
+        [this](const QList<qint64> &done) { applyBatchLocally(done); });
 }
 
 // ---- Window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NODEDATA.h"
+#include "core/SelectedRowsWalk.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -174,6 +175,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void closeWindow();
+
+    // The walk of delete and batch update: one request per selected row on a worker, the
+    // rows done changed locally, the failures shown together.
+    void walkSelectedRows(
+        const QString &busyText,
+        const std::function<QString(HttpClient &, MemTable &, const SelectedRowsWalk::Row &)> &request,
+        const QString &linePrefix, const QString &exceptionPrefix,
+        const std::function<void(const QList<qint64> &)> &applyDone);
 
 private:
     void startQueryAtFirstPage();

@@ -15,6 +15,7 @@
 #include "shell/TFrm_Clt_UpdateLog.h"
 #include "staff/DeleteWalk.h"
 #include "staff/FixedRecordEditor.h"
+#include "staff/ListWindowParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -59,37 +60,14 @@ FixedListWindow::FixedListWindow(const Setup &setup, QWidget *owner) : WorkerDia
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
     cxGDBTV_M->setTable(&FDM_Master1);
-    QVector<GridColumn> columns = setup.columns;
-    for (GridColumn &c : columns) {
-        c.readOnly = true;
-        c.headerAlignment = Qt::AlignCenter;
-    }
-    cxGDBTV_M->setColumns(columns);
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setSortingEnabled(true);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
-    cxGDBTV_M->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListWindowParts::SetupListGrid(cxGDBTV_M, setup.columns, true);
     // The columns share the width in proportion to their design widths.
     cxGDBTV_M->viewport()->installEventFilter(this);
-    ApplyGridStyles(cxGDBTV_M);
-
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    N6->setObjectName(QStringLiteral("N6"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WindowShortcut);
-    addAction(N6);
-    AutoResfreshPop1->addSeparator();
-    N8 = AutoResfreshPop1->addAction(QStringLiteral("导出数据"));
-    N8->setObjectName(QStringLiteral("N8"));
+    const ListWindowParts::RefreshExportMenu menu =
+        ListWindowParts::MakeRefreshExportMenu(this, cxGDBTV_M, "N8");
+    AutoResfreshPop1 = menu.menu;
+    N6 = menu.refresh;
+    N8 = menu.exportRows;
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -120,8 +98,6 @@ FixedListWindow::FixedListWindow(const Setup &setup, QWidget *owner) : WorkerDia
     connect(SpBtDelete, &QPushButton::clicked, this, &FixedListWindow::SpBtDeleteClick);
     connect(SpBtClose, &QPushButton::clicked, this, &FixedListWindow::reject);
     connect(cxGDBTV_M, &DataGrid::tableRowActivated, this, [this] { SpBtEditClick(); });
-    connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { AutoResfreshPop1->popup(cxGDBTV_M->viewport()->mapToGlobal(at)); });
     connect(N6, &QAction::triggered, this, &FixedListWindow::StartLoadList);
     connect(N8, &QAction::triggered, this, &FixedListWindow::N8Click);
 }
@@ -256,8 +232,7 @@ void FixedListWindow::SpBtDeleteClick()
 void FixedListWindow::startDelete()
 {
     auto walk = std::make_shared<DeleteWalk>();
-    const std::vector<DeleteWalk::Target> targets =
-        DeleteWalk::Targets(cxGDBTV_M, FDM_Master1, m_setup.keyField);
+    const QList<DeleteWalk::Target> targets = DeleteWalk::Targets(cxGDBTV_M, m_setup.keyField);
     const qint64 opId = session().OpID;
     WorkerPlan plan;
     plan.busyOn = [this] {
@@ -277,7 +252,7 @@ void FixedListWindow::startDelete()
     };
     plan.after = [this, walk] {
         if (!walk->failures().isEmpty())
-            Synchronize([this, walk] { walk->failures().show(this); });
+            Synchronize([this, walk] { walk->ShowFailures(this); });
     };
     RunWorker(this, std::move(plan));
 }

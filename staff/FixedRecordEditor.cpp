@@ -221,7 +221,7 @@ void FixedRecordEditor::startSave()
             return;
         }
         if (SaveMode != 0) {
-            accept();
+            doneWhenIdle(QDialog::Accepted); // this worker still runs
             return;
         }
         // On as a form opened to add, whatever it was opened for.

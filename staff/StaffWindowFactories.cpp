@@ -9,6 +9,7 @@
 #include "staff/TFrm_Clt_DepartmentList.h"
 #include "staff/TFrm_Clt_NoteList.h"
 #include "staff/TFrm_Clt_OpLog.h"
+#include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
 #include "staff/TFrm_Clt_SysLog.h"
 
@@ -67,4 +68,6 @@ void RegisterStaffWindows(WindowFactoryRegistry &registry)
     });
     registry.addChild(StaffWindowNames::SysLog,
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_Clt_SysLog(owner); });
+    registry.addChild(StaffWindowNames::StaffList,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_Clt_StaffList(owner); });
 }

@@ -15,7 +15,8 @@ inline const QString CallboardList = QStringLiteral("TFrm_Clt_CallboardList");
 inline const QString CallboardQuery = QStringLiteral("TFrm_Clt_CallboardQuery1");
 inline const QString NoteList = QStringLiteral("TFrm_Clt_NoteList");
 inline const QString OpLog = QStringLiteral("TFrm_Clt_OpLog");
-inline const QString SysLog = QStringLiteral("TFrm_Clt_SysLog"); // a tabbed child
+inline const QString SysLog = QStringLiteral("TFrm_Clt_SysLog");       // a tabbed child
+inline const QString StaffList = QStringLiteral("TFrm_Clt_StaffList"); // a tabbed child
 } // namespace StaffWindowNames
 
 void RegisterStaffWindows(WindowFactoryRegistry &registry);

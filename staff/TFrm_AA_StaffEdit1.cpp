@@ -686,7 +686,7 @@ void TFrm_AA_StaffEdit1::startSave()
             return;
         }
         if (SaveMode != 0) {
-            accept();
+            doneWhenIdle(QDialog::Accepted); // this worker still runs
             return;
         }
         RecordID = 0;

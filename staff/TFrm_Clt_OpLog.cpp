@@ -11,6 +11,7 @@
 #include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
+#include "staff/ListWindowParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,18 +43,8 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(QWidget *owner) : WorkerDialog(owner)
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
     cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setColumns(LogColumns());
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setSortingEnabled(true);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
+    ListWindowParts::SetupListGrid(cxGDBTV_M, LogColumns(), false);
     cxGDBTV_M->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cxGDBTV_M->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ApplyGridStyles(cxGDBTV_M);
 
     SpBtAdd = new QPushButton(QStringLiteral("导出"), this);
     SpBtAdd->setObjectName(QStringLiteral("SpBtAdd"));

@@ -6,6 +6,7 @@
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/WindowUtils.h"
 #include "platform/widgets/PopupEdit.h"
+#include "staff/DepartmentTree.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +24,6 @@
 namespace {
 constexpr int kStaffIdRole = Qt::UserRole;
 constexpr int kCodeRole = Qt::UserRole + 1;
-constexpr int kDepartmentRole = Qt::UserRole;
 
 QPushButton *staffSelectButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -143,18 +143,9 @@ TFrm_Clt_StaffSelect1::~TFrm_Clt_StaffSelect1() = default;
 
 void TFrm_Clt_StaffSelect1::LoadDepartmentTree()
 {
-    TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("全部")});
-    root->setData(0, kDepartmentRole, 0);
-    SrvGetPackData(FDM_Department, NHP_Department, 0, QStringLiteral("aa_department"),
-                   QStringLiteral("departmentid,name"), QStringLiteral("name asc"), 1,
-                   QStringLiteral("useflag=0"));
-    for (int r = 0; FDM_Department.isActive() && r < FDM_Department.rowCount(); ++r) {
-        auto *node = new QTreeWidgetItem(root, {staffSelectText(FDM_Department, r, "name")});
-        node->setData(0, kDepartmentRole, staffSelectText(FDM_Department, r, "departmentid").toLongLong());
-    }
+    DepartmentTree::Read(FDM_Department, NHP_Department);
+    DepartmentTree::Fill(TreeView1, FDM_Department);
     FDM_Department.close();
-    TreeView1->expandAll();
 }
 
 void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *event)
@@ -193,8 +184,7 @@ void TFrm_Clt_StaffSelect1::FormShow()
 
 qint64 TFrm_Clt_StaffSelect1::selectedDepartment() const
 {
-    const QTreeWidgetItem *node = TreeView1->currentItem();
-    return node && node->parent() ? node->data(0, kDepartmentRole).toLongLong() : 0;
+    return DepartmentTree::IdOf(TreeView1->currentItem());
 }
 
 QString TFrm_Clt_StaffSelect1::PickCondition() const

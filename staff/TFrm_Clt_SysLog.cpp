@@ -7,21 +7,18 @@
 #include "core/MessageSink.h"
 #include "core/Session.h"
 #include "core/SyncProcedure.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "staff/DeleteWalk.h"
+#include "staff/ListWindowParts.h"
 #include "staff/SysLogConditions.h"
 #include "staff/TFrm_Clt_OpLog.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -44,13 +41,9 @@ QPushButton *sysLogButton(QWidget *parent, const char *name, const QString &capt
 }
 } // namespace
 
-TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
+TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : TabbedListWindow(kSysLogCaption, owner)
 {
     setObjectName(QStringLiteral("TFrm_Clt_SysLog"));
-    setWindowTitle(kSysLogCaption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
     for (HttpClient *c : {&NHP_Master1, &NHP_Edit1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -86,30 +79,13 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
     cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setColumns(TFrm_Clt_OpLog::LogColumns());
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setSortingEnabled(true);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
+    ListWindowParts::SetupListGrid(cxGDBTV_M, TFrm_Clt_OpLog::LogColumns(), true);
     cxGDBTV_M->horizontalHeader()->setStretchLastSection(true);
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
-    ApplyGridStyles(cxGDBTV_M);
-
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    N6->setObjectName(QStringLiteral("N6"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
-    AutoResfreshPop1->addSeparator();
-    N1 = AutoResfreshPop1->addAction(QStringLiteral("导出数据"));
-    N1->setObjectName(QStringLiteral("N1"));
+    const ListWindowParts::RefreshExportMenu menu =
+        ListWindowParts::MakeRefreshExportMenu(this, cxGDBTV_M, "N1");
+    AutoResfreshPop1 = menu.menu;
+    N6 = menu.refresh;
+    N1 = menu.exportRows;
 
     Pager = new ListPager(this, this);
     Pager->ListGrid = cxGDBTV_M;
@@ -139,8 +115,6 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_Clt_SysLog::SpeedButton3Click);
     connect(SpBtDel, &QPushButton::clicked, this, &TFrm_Clt_SysLog::SpBtDelClick);
     connect(SpBtClose, &QPushButton::clicked, this, &TFrm_Clt_SysLog::closeWindow);
-    connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { AutoResfreshPop1->popup(cxGDBTV_M->viewport()->mapToGlobal(at)); });
     connect(N6, &QAction::triggered, Pager, &ListPager::Refresh);
     connect(N1, &QAction::triggered, this, &TFrm_Clt_SysLog::N1Click);
 }
@@ -148,15 +122,6 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget *owner) : QWidget(owner)
 TFrm_Clt_SysLog::~TFrm_Clt_SysLog()
 {
     cxGDBTV_M->setTable(nullptr);
-}
-
-void TFrm_Clt_SysLog::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TFrm_Clt_SysLog::FormShow()
@@ -200,8 +165,7 @@ void TFrm_Clt_SysLog::SpBtDelClick()
 void TFrm_Clt_SysLog::startDelete()
 {
     auto walk = std::make_shared<DeleteWalk>();
-    const std::vector<DeleteWalk::Target> targets =
-        DeleteWalk::Targets(cxGDBTV_M, FDM_Master1, QStringLiteral("logid"));
+    const QList<DeleteWalk::Target> targets = DeleteWalk::Targets(cxGDBTV_M, QStringLiteral("logid"));
     WorkerPlan plan;
     plan.busyOn = [this] { Pager->ShowListBusy(true, session().WaitTextDelete, kSysLogDeleteMode); };
     plan.work = [this, walk, targets] {
@@ -213,7 +177,7 @@ void TFrm_Clt_SysLog::startDelete()
     };
     plan.after = [this, walk] {
         if (!walk->failures().isEmpty())
-            Synchronize([this, walk] { walk->failures().show(this); });
+            Synchronize([this, walk] { walk->ShowFailures(this); });
     };
     RunWorker(this, std::move(plan));
 }
@@ -231,44 +195,10 @@ bool TFrm_Clt_SysLog::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TabbedListWindow::eventFilter(watched, event);
 }
 
-void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent *event)
+void TFrm_Clt_SysLog::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFrm_Clt_SysLog::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void TFrm_Clt_SysLog::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
     FDM_Master1.close();
-    event->accept();
-}
-
-void TFrm_Clt_SysLog::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    EnsureMinSize(this);
-}
-
-void TFrm_Clt_SysLog::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }

@@ -2,8 +2,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-
-#include <QWidget>
+#include "staff/TabbedListWindow.h"
 
 class DataGrid;
 class ListPager;
@@ -18,7 +17,7 @@ class QTreeWidgetItem;
 // "系统日志": every log row of the account set, newest first, page by page, narrowed by a
 // date preset or a keyword; rows are exported and deleted one by one. An administrator's
 // window, a tabbed child of the main window.
-class TFrm_Clt_SysLog : public QWidget
+class TFrm_Clt_SysLog : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -43,23 +42,16 @@ public:
     QAction *N1 = nullptr;      // 导出数据
     ListPager *Pager = nullptr; // the status bar and the paging buttons
 
-    void FormShow();
+    void FormShow() override;
     void TreeView1Click(QTreeWidgetItem *item);
     void SpeedButton3Click();
     void SpBtDelClick();
     void N1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void closeTables() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startDelete();
-    void closeWindow();
-
-    bool m_shown = false;
 };

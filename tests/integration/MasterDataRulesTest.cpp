@@ -97,4 +97,38 @@ TEST_F(MasterDataRulesTest, TheCustomerListSumsTheAuditedNotes)
     EXPECT_GT(count(QStringLiteral("select count(*) from v_aa_companylist where t_rveamt > 0")), 0);
 }
 
+TEST_F(MasterDataRules, RecordsOfADeletedCategoryStillListUnderTheRoot)
+{
+    struct Case
+    {
+        const char *typeTable, *typeKey, *records, *view, *recordKey;
+    } cases[] = {
+        {"aa_goodstype", "goodstypeid", "aa_goods", "v_aa_goodslist", "goodsid"},
+        {"aa_companytype", "companytypeid", "aa_company", "v_aa_companylist", "companyid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typeTable);
+        // A leaf category with records in it goes; its records stay, without a category.
+        const qint64 type =
+            scalar(QStringLiteral("select t.%1 from %2 t where not exists (select 1 from %2 k "
+                                  "where k.parentid = t.%1) and exists (select 1 from %3 r "
+                                  "where r.%1 = t.%1) limit 1")
+                       .arg(QLatin1String(c.typeKey), QLatin1String(c.typeTable), QLatin1String(c.records)))
+                .toLongLong();
+        ASSERT_GT(type, 0);
+        const qint64 members = count(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                         .arg(QLatin1String(c.records), QLatin1String(c.typeKey)),
+                                     {type});
+        const qint64 listed = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.view)));
+        EXPECT_EQ(remove(QLatin1String(c.typeTable),
+                         QStringLiteral("%1=%2").arg(QLatin1String(c.typeKey)).arg(type)),
+                  QString());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.view))), listed);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ? and levelcode is null")
+                            .arg(QLatin1String(c.view), QLatin1String(c.typeKey)),
+                        {type}),
+                  members);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -230,6 +231,43 @@ TEST_F(BaseList, DeletingTheSelectedRowsTakesThemOut)
     EXPECT_EQ(names().size(), before - 2);
     EXPECT_TRUE(names().contains(kept));
     EXPECT_EQ(count(u"select count(*) from aa_color"_qs), before - 2);
+}
+
+TEST_F(BaseList, ADeleteTheServerRefusesIsListedAndItsRowStays)
+{
+    TFrm_AA_BaseList &l = open();
+    choose(u"颜色列表"_qs);
+    ASSERT_GE(l.FDM_Master1.rowCount(), 3);
+    const QString middle = names().at(1);
+    // The database refuses that one entry, as a store with a rule of its own would.
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(u"create trigger keep_colour before delete on aa_color when old.name = '"_qs + middle +
+                       u"' begin select raise(abort, '该颜色不能删除'); end"_qs));
+    for (int r = 0; r < 3; ++r)
+        l.cxGrid1->setRowChecked(r, true);
+    const QStringList gone = {names().at(0), names().at(2)};
+    auto text = std::make_shared<QString>();
+    auto timer = std::make_shared<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, [text, t = timer.get()] {
+        if (auto *d = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget())) {
+            *text = d->Memo1->toPlainText();
+            d->close();
+            t->stop();
+        }
+    });
+    timer->start();
+    messages.answerNext(MessageSink::Answer::Yes);
+    l.SpBtDelete->click();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(text->startsWith(u"序号2："_qs)) << text->toStdString();
+    EXPECT_GT(text->trimmed().size(), 4); // the server's reason follows
+    EXPECT_EQ(text->count(u'\n'), 1);
+    EXPECT_TRUE(names().contains(middle));
+    for (const QString &n : gone)
+        EXPECT_FALSE(names().contains(n));
+    EXPECT_EQ(count(u"select count(*) from aa_color where name = ?"_qs, {middle}), 1);
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(GoodsList, RowsWithAPictureGetItsSmallCopyAndOthersCostNoRequest)
 {
     attachPicture(2, u"{pic-2}.png"_qs);
     attachPicture(4, u"{pic-4}.png"_qs);
-    TFrm_AA_GoodsList &l = open();
+    open();
     const QList<RequestJournal::Entry> files = sent(u"AA_GetFile"_qs);
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(lookuptest::members(files[0].body),
@@ -296,8 +296,9 @@ TEST_F(GoodsList, DictionaryAndStopFlagBatchesWriteTheirColumns)
     EXPECT_TRUE(member(lastBody(u"AA_Update1"_qs), u"fldcontent"_qs).startsWith(u"useflag=1,updatetime="_qs));
     EXPECT_EQ(count(u"select useflag from aa_goods where goodsid = 1"_qs), 1);
     // The row takes the flag where the settings fetch that column.
-    if (l.FDM_Master1.fieldIndex(u"useflag"_qs) >= 0)
+    if (l.FDM_Master1.fieldIndex(u"useflag"_qs) >= 0) {
         EXPECT_EQ(cell(0, "useflag").toInt(), 1);
+    }
     EXPECT_EQ(cell(0, "goodsid").toInt(), 1);
 }
 

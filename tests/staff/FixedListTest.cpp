@@ -287,7 +287,8 @@ TEST_P(FixedLists, DeletingThreeRowsListsTheOneThatFailed)
     EXPECT_EQ(countOf(QStringLiteral("A2")), 1);
     EXPECT_EQ(position(a2) > 0, true);
     EXPECT_EQ(position(a1) + position(a3), 0);
-    EXPECT_EQ(DeleteWalk::SelectedRows(l.cxGDBTV_M).size(), 1u); // the one left stays selected
+    EXPECT_EQ(DeleteWalk::Targets(l.cxGDBTV_M, QLatin1String(GetParam().key)).size(),
+              1); // the one left stays selected
 }
 
 TEST_P(FixedLists, EditAndDeleteOnAnEmptyListDoNothing)

@@ -6,11 +6,13 @@
 #include "staff/TFrm_Clt_CallboardQuery1.h"
 #include "staff/TFrm_Clt_DepartmentList.h"
 #include "staff/TFrm_Clt_NoteList.h"
+#include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_SysLog.h"
 #include "tests/staff/StaffFixture.h"
 
 #include <QDir>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTabWidget>
 
 // Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the staff
@@ -93,6 +95,20 @@ TEST_F(StaffScreenshot, SystemLog)
     settle();
     shoot(&log, QStringLiteral("system-log"));
     log.close();
+}
+
+TEST_F(StaffScreenshot, StaffList)
+{
+    for (const QSize size : {QSize(1100, 650), QSize(1000, 700)}) {
+        TFrm_Clt_StaffList list;
+        list.resize(size);
+        list.show();
+        settle();
+        list.RadioButton1->click();
+        settle();
+        shoot(&list, QStringLiteral("staff-list-%1").arg(size.width()));
+        list.close();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/TFrm_Clt_GridCfg.h"
 #include "platform/widgets/PopupEdit.h"
 #include "server/DemoData.h"
+#include "staff/DepartmentTree.h"
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
 #include "tests/staff/StaffFixture.h"
@@ -120,7 +121,7 @@ TEST_F(StaffSelect, TheSearchDoublesQuotesInEveryPatternAndTheRootDropsIt)
     QTreeWidgetItem *department = root->child(0);
     p.TreeView1->setCurrentItem(department);
     Q_EMIT p.TreeView1->itemClicked(department, 0);
-    const QString departmentId = department->data(0, Qt::UserRole).toString();
+    const QString departmentId = QString::number(DepartmentTree::IdOf(department));
     EXPECT_EQ(lastCondition(),
               QStringLiteral("1=1 and departmentid=") + departmentId + QStringLiteral(" and useflag=0"));
     p.TreeView1->setCurrentItem(root);

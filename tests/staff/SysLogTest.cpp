@@ -4,6 +4,7 @@
 #include "server/ServerClock.h"
 #include "staff/TFrm_Clt_SysLog.h"
 #include "tests/staff/ModalDriver.h"
+#include "tests/staff/PagerProbe.h"
 #include "tests/staff/StaffFixture.h"
 
 #include <QLabel>
@@ -54,20 +55,8 @@ protected:
         const QByteArray body = lastBody(QStringLiteral("AA_GetPackData"));
         return member(body, "flag") + u'/' + member(body, "curpage");
     }
-    // Which of 首页, 上一页, 下一页, 尾页, 全部 are enabled, as five letters.
-    QString buttons() const
-    {
-        QString out;
-        for (QToolButton *b : {window->Pager->SpBtFirst, window->Pager->SpBtPrior, window->Pager->SpBtNext,
-                               window->Pager->SpBtLast, window->Pager->SpBtAll})
-            out += b->isEnabled() ? u'1' : u'0';
-        return out;
-    }
-    QStringList status() const
-    {
-        return {window->Pager->StatusPanel(0)->text(), window->Pager->StatusPanel(1)->text(),
-                window->Pager->StatusPanel(2)->text()};
-    }
+    QString buttons() const { return EnabledPagerButtons(window->Pager); }
+    QStringList status() const { return PagerStatusTexts(window->Pager); }
     void click(QAbstractButton *b)
     {
         b->click();

@@ -1,0 +1,311 @@
+#include "core/BillRequests.h"
+#include "core/BuildGridColumns.h"
+#include "core/ColumnSettings.h"
+#include "core/GridCfgSeed.h"
+#include "core/RecordRequests.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "platform/data/LocalDatabase.h"
+#include "platform/data/MemTable.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
+#include "platform/json/JsonReader.h"
+#include "platform/net/Base64.h"
+#include "platform/net/HttpClient.h"
+#include "server/DeliveryServer.h"
+#include "server/EndpointContext.h"
+#include "server/ReportEndpoints.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
+#include "server/SqlAuthorizer.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// The statistics reports over a generated database of 100,000 delivery-note lines (5,000
+// audited notes of 20 lines in one month): the server's report (query and payload), the
+// HTTP exchange, the client's decoding, and the grid built from the default column settings
+// with one-level grouping and the footer and group summaries; each figure on its own.
+namespace {
+
+constexpr int kReportsNotes = 5000;
+constexpr int kReportsLinesPerNote = 20;
+const QString kReportsCondition =
+    QStringLiteral(" b.billdate>='2023-08-01' and b.billdate<='2023-08-31' and b.billstate=1");
+
+QApplication *reportsApp()
+{
+    static int argc = 1;
+    static char name[] = "delivery-bench";
+    static char *argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+// The database, the server on a thread of its own, the client's session and column settings.
+class ReportsWorld
+{
+public:
+    static ReportsWorld &instance()
+    {
+        static ReportsWorld world;
+        return world;
+    }
+
+    QTemporaryDir dir;
+    ServerSettings settings;
+    QThread thread;
+    QObject *context = nullptr;
+    DeliveryServer *server = nullptr;
+    QString baseUrl;
+    QString error;
+
+    // The server side of one report, in this thread, on a connection of its own.
+    std::unique_ptr<ServerDatabase> db;
+    SqlTranslator sql;
+    std::unique_ptr<SqlAuthorizer> authorizer;
+    std::unique_ptr<EndpointContext> endpointContext;
+    std::unique_ptr<ReportEndpoints> reports;
+
+private:
+    ReportsWorld()
+    {
+        reportsApp();
+        settings.databaseFile = dir.filePath(QStringLiteral("server.sqlite"));
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = 0;
+        settings.initDemo = true;
+        settings.cheapDemoHashes = true;
+        {
+            ServerDatabase fill(settings.databaseFile);
+            if (!fill.open(&error) || !fill.fillDemoData(&error))
+                return;
+            QSqlQuery q(fill.database());
+            q.exec(QStringLiteral("begin"));
+            q.exec(QStringLiteral(
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, ywy_name, "
+                       "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' days'), 1, "
+                       "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
+                       .arg(kReportsNotes));
+            q.exec(QStringLiteral(
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, amt, "
+                       "costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
+                       "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
+                       "from ss_sale s, n where s.billcode like 'BH%%'")
+                       .arg(kReportsLinesPerNote));
+            q.exec(QStringLiteral("commit"));
+        }
+        settings.initDemo = false;
+
+        thread.start();
+        context = new QObject;
+        context->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            context,
+            [this] {
+                auto *s = new DeliveryServer(settings);
+                if (s->start(&error))
+                    server = s;
+                else
+                    delete s;
+            },
+            Qt::BlockingQueuedConnection);
+        if (!server)
+            return;
+        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
+        Session &s = session();
+        s.SrvBaseUrl = baseUrl;
+        s.AccountID = 1;
+        s.OpID = 1;
+        s.OpName = settings.adminName;
+        s.AppDir = dir.path();
+        s.ConDefGridCfg = QStringLiteral("bench-reports-gridcfg");
+        const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
+        LocalDatabase::define(s.ConDefGridCfg, gridFile);
+        GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
+
+        db = std::make_unique<ServerDatabase>(settings.databaseFile);
+        if (!db->open(&error))
+            return;
+        std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
+            db->database(), &error, [this](const QString &source) { return db->declaredTypes(source); });
+        if (!schema)
+            return;
+        sql.setSchema(*schema);
+        authorizer = std::make_unique<SqlAuthorizer>();
+        authorizer->setReadableTables(db->sources());
+        authorizer->install(db->database(), &error);
+        endpointContext = std::make_unique<EndpointContext>(*db, sql, *authorizer, settings);
+        reports = std::make_unique<ReportEndpoints>(*endpointContext);
+    }
+};
+
+struct ReportsCase
+{
+    int reportflag;
+    QString condition2;
+    QString condition3;
+    QString sort;
+    QString gridName;
+};
+
+ReportsCase reportsCase(int flag)
+{
+    if (flag == 0)
+        return {0, {}, {}, QStringLiteral("b.billcode,a.tablecode asc"), QStringLiteral("送货统计明细")};
+    return {1, QStringLiteral("a.tablecode"), QStringLiteral("a.tablecode"), QStringLiteral("by_name asc"),
+            QStringLiteral("送货统计汇总0")};
+}
+
+ServerRequest reportsRequest(const ReportsCase &c)
+{
+    ServerRequest r(QStringLiteral("RE_Report/"));
+    r.number(QStringLiteral("modalflag"), 0)
+        .number(QStringLiteral("reportflag"), c.reportflag)
+        .number(QStringLiteral("dateflag"), 0)
+        .text(QStringLiteral("startdate"), QString())
+        .text(QStringLiteral("enddate"), QString())
+        .text(QStringLiteral("condition1"), kReportsCondition)
+        .text(QStringLiteral("condition2"), c.condition2)
+        .text(QStringLiteral("condition3"), c.condition3)
+        .text(QStringLiteral("sort"), c.sort);
+    return r;
+}
+
+bool reportsReady(benchmark::State &state)
+{
+    ReportsWorld &w = ReportsWorld::instance();
+    if (!w.server || !w.reports) {
+        state.SkipWithError(w.error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// The grid as the window builds it: columns from the settings, grouping, summaries.
+void buildReportGrid(DataGrid &grid, MemTable &rows, const MemTable &settings, bool detail)
+{
+    GridBuildOptions options;
+    options.footerTotals = true;
+    options.grouping = detail;
+    options.groupField = detail ? QStringLiteral("tablecode") : QString();
+    options.hiddenFields = detail ? QStringList() : QStringList{QStringLiteral("by_date")};
+    options.labelRow = detail ? 1 : 2;
+    grid.beginUpdate();
+    ApplyGridColumns(&grid, BuildGridColumns(settings, options));
+    grid.setTable(&rows);
+    grid.endUpdate();
+    grid.expandAllGroups();
+    // The summaries as the footer shows them.
+    for (int i = 0; i < grid.gridModel()->footerSummaries().size(); ++i)
+        benchmark::DoNotOptimize(grid.gridModel()->footerValue(i));
+}
+
+void BM_ReportServerQuery(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    const ReportsCase c = reportsCase(int(state.range(0)));
+    const std::optional<JsonValue> request = JsonReader::parseUtf8(reportsRequest(c).serialize());
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
+        bytes = out.result.find(QStringLiteral("datacontent"))->text().size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["payload_bytes"] = double(bytes);
+}
+
+void BM_ReportTransfer(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    const QByteArray body = reportsRequest(reportsCase(int(state.range(0)))).serialize();
+    HttpClient client;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const HttpClient::Result r = client.post(ReportsWorld::instance().baseUrl + QStringLiteral("RE_Report/"), body);
+        bytes = r.body.size();
+    }
+    state.counters["reply_bytes"] = double(bytes);
+}
+
+void BM_ReportDecode(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    const ReportsCase c = reportsCase(int(state.range(0)));
+    const std::optional<JsonValue> request = JsonReader::parseUtf8(reportsRequest(c).serialize());
+    EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
+    const QByteArray stream = Base64::decode(out.result.find(QStringLiteral("datacontent"))->text());
+    int rows = 0;
+    for (auto _ : state) {
+        MemTable t;
+        LoadDataContent(t, stream);
+        rows = t.rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_ReportGridBuild(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    const ReportsCase c = reportsCase(int(state.range(0)));
+    MemTable rows;
+    HttpClient client;
+    SrvReport(rows, client, 0, c.reportflag, 0, QString(), QString(), kReportsCondition, c.condition2,
+              c.condition3, c.sort);
+    MemTable settings;
+    LoadDefaultGridColumns(settings, c.gridName, true);
+    for (auto _ : state) {
+        DataGrid grid;
+        grid.resize(1200, 700);
+        buildReportGrid(grid, rows, settings, c.reportflag == 0);
+        grid.setTable(nullptr);
+    }
+    state.counters["rows"] = rows.rowCount();
+}
+
+// Everything a 统计 does from the request to the grid shown.
+void BM_ReportWhole(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    const ReportsCase c = reportsCase(int(state.range(0)));
+    HttpClient client;
+    for (auto _ : state) {
+        MemTable settings;
+        LoadDefaultGridColumns(settings, c.gridName, true);
+        MemTable rows;
+        SrvReport(rows, client, 0, c.reportflag, 0, QString(), QString(), kReportsCondition, c.condition2,
+                  c.condition3, c.sort);
+        DataGrid grid;
+        grid.resize(1200, 700);
+        buildReportGrid(grid, rows, settings, c.reportflag == 0);
+        grid.show();
+        QCoreApplication::processEvents();
+        grid.setTable(nullptr);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReportServerQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportTransfer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportGridBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
