@@ -97,7 +97,7 @@ TEST_F(MasterDataRulesTest, TheCustomerListSumsTheAuditedNotes)
     EXPECT_GT(count(QStringLiteral("select count(*) from v_aa_companylist where t_rveamt > 0")), 0);
 }
 
-TEST_F(MasterDataRules, RecordsOfADeletedCategoryStillListUnderTheRoot)
+TEST_F(MasterDataRulesTest, RecordsOfADeletedCategoryStillListUnderTheRoot)
 {
     struct Case
     {
