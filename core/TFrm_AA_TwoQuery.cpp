@@ -2,6 +2,7 @@
 
 #include "core/AccountSettings.h"
 #include "core/BillPricing.h"
+#include "core/FillGoodsLine.h"
 #include "core/GridNumericCell.h"
 #include "core/NumberFormats.h"
 #include "core/NumberKind.h"
@@ -24,25 +25,11 @@ const QString kStaff = QStringLiteral("aa_staff");
 const QString kStaffList = QStringLiteral("v_aa_stafflist");
 const QString kSalesmen = QStringLiteral("ywy_flag=1");
 
-// The fields of a delivery-note line that a goods pick copies from the goods row as they are.
-const char *const kCopiedLineFields[] = {
-    "goodsid",    "tablecode",  "name",      "goodsmodal", "texture_name",     "parea_name",      "unit_name",
-    "brand_name", "color_name", "barcode",   "store_name", "packingtype_name", "approvalno_name", "pdays",
-    "costprice",  "suserdef1",  "suserdef2", "suserdef3",  "suserdef4",        "suserdef5",       "suserdef6",
-    "fuserdef1",  "fuserdef2",  "fuserdef3", "fuserdef4",  "fuserdef5",        "fuserdef6",
-};
-
-QVariant goodsValue(const MemTable &goods, const QString &field)
-{
-    return goods.fieldIndex(field) >= 0 ? goods.fieldValue(field) : QVariant();
-}
-
 } // namespace
 
 TFrm_AA_TwoQuery::TFrm_AA_TwoQuery(QWidget *parent) : LookupPanelBase(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_TwoQuery"));
-    NHP_GoodsPrice.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     AddQueryColumn(QStringLiteral("tablecode"), QString(), 90);
     AddQueryColumn(QStringLiteral("name"), QString(), 165);
     cxGrid1->horizontalHeader()->setVisible(false);
@@ -193,67 +180,17 @@ QString TFrm_AA_TwoQuery::fetchCondition() const
     return c;
 }
 
-double TFrm_AA_TwoQuery::firstPrice(const QString &tablename, const QString &sort, const QString &condition)
-{
-    SrvGetPackData(FDM_GoodsPrice, NHP_GoodsPrice, 0, tablename, QStringLiteral("top 1 price"), sort, 1,
-                   condition);
-    // No row, or no reply: the line starts at 0.
-    if (!FDM_GoodsPrice.isActive() || FDM_GoodsPrice.isEmpty() ||
-        FDM_GoodsPrice.fieldIndex(QStringLiteral("price")) < 0)
-        return 0.0;
-    FDM_GoodsPrice.first();
-    return FDM_GoodsPrice.fieldValue(QStringLiteral("price")).toDouble();
-}
-
-double TFrm_AA_TwoQuery::LinePrice(const MemTable &goods, int level, qint64 customerId)
-{
-    const QString saleLines = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
-    const QString code = EscapeQuotes(goodsValue(goods, QStringLiteral("tablecode")).toString());
-    switch (level) {
-    case 0:
-        return goodsValue(goods, QStringLiteral("price")).toDouble();
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        return goodsValue(goods, QStringLiteral("price%1").arg(level + 1)).toDouble();
-    case 6:
-        return firstPrice(saleLines, QStringLiteral("saledetailid desc"),
-                          QStringLiteral(" a.tablecode='") + code + QLatin1Char('\''));
-    case 7:
-        return firstPrice(QStringLiteral("v_aa_goodsprice a"), QStringLiteral("goodspriceid asc"),
-                          QStringLiteral(" goodsid=") +
-                              QString::number(goodsValue(goods, QStringLiteral("goodsid")).toLongLong()) +
-                              QStringLiteral(" and companyid=") + QString::number(customerId));
-    case 8:
-        return firstPrice(saleLines, QStringLiteral("saledetailid desc"),
-                          QStringLiteral(" a.tablecode='") + code + QStringLiteral("' and b.companyid=") +
-                              QString::number(customerId));
-    default:
-        return 0.0;
-    }
-}
-
-void TFrm_AA_TwoQuery::fillGoodsLine()
+bool TFrm_AA_TwoQuery::fillGoodsLine()
 {
     const BillPricing *pricing = BillPricing::of(TargetEdit ? static_cast<QWidget *>(TargetEdit.data())
                                                             : static_cast<QWidget *>(HostGrid.data()));
     const int level = pricing ? pricing->CurUsePrice : 0;
     const double disc = pricing ? pricing->CurDisc : 1.0;
-    for (const char *name : kCopiedLineFields) {
-        const QString field = QLatin1String(name);
-        if (FDM_Pop.fieldIndex(field) >= 0)
-            HostDataSet->setFieldValue(field, FDM_Pop.fieldValue(field));
-    }
+    if (!FillGoodsLine(*HostDataSet, FDM_Pop, FDM_Pop.currentRow(), level, disc, TargetEdit ? TargetEdit->tag() : 0,
+                       Prices))
+        return false;
     HostDataSet->setFieldValue(QStringLiteral("qty"), 1);
-    HostDataSet->setFieldValue(QStringLiteral("barcodecnt"), 1);
-    if (FDM_Pop.fieldIndex(QStringLiteral("weight")) >= 0)
-        HostDataSet->setFieldValue(QStringLiteral("d_weight"), FDM_Pop.fieldValue(QStringLiteral("weight")));
-    HostDataSet->setFieldValue(QStringLiteral("disc"), disc);
-    HostDataSet->setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
-    HostDataSet->setFieldValue(QStringLiteral("price"),
-                               LinePrice(FDM_Pop, level, TargetEdit ? TargetEdit->tag() : 0));
+    return true;
 }
 
 void TFrm_AA_TwoQuery::PickTwoQueryRow()
@@ -273,8 +210,14 @@ void TFrm_AA_TwoQuery::PickTwoQueryRow()
                 HostDataSet->setFieldValue(QStringLiteral("companyid"),
                                            FDM_Pop.fieldValue(QStringLiteral("companyid")).toLongLong());
                 HostDataSet->setFieldValue(HostField, FDM_Pop.fieldValue(QStringLiteral("name")).toString());
-            } else if (kind() == Kind::Goods) {
-                fillGoodsLine();
+            } else if (kind() == Kind::Goods && !fillGoodsLine()) {
+                // Without its price the line is not stored: it stays as it was.
+                HostDataSet->cancel();
+                hostRowChanged();
+                if (PopupPanel && (!HostGrid || PopupPanel->window() != HostGrid->window()))
+                    PopupPanel->window()->hide();
+                ShowInfo(QStringLiteral("操作失败：") + GoodsPriceReadFailedText() + QStringLiteral("！"));
+                return;
             }
             HostDataSet->post();
             hostRowChanged();

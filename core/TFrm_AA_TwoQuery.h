@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GoodsPriceReader.h"
 #include "core/LookupPanelBase.h"
 
 class QLineEdit;
@@ -28,9 +29,8 @@ public:
     QPointer<QLineEdit> LinkmanEdit;
     QPointer<QLineEdit> AddressEdit;
 
-    // The price lookups of levels 6 to 8 (the frame's own table and client).
-    MemTable FDM_GoodsPrice;
-    HttpClient NHP_GoodsPrice;
+    // The price reads of levels 6 to 8 (the frame's own table and client).
+    GoodsPriceReader Prices;
 
     Kind kind() const { return KindOf(QueryTable); }
     static Kind KindOf(const QString &table);
@@ -42,17 +42,12 @@ public:
     void PickRow() override { PickTwoQueryRow(); }
     void SpBtAddClick() override;
 
-    // The price of a new line of the goods row (current row of goods) at the level, for the
-    // customer id; levels 6 to 8 ask the server, on this thread.
-    double LinePrice(const MemTable &goods, int level, qint64 customerId);
-
 protected:
     QString searchCondition(const QString &t) const override;
     QString fetchCondition() const override;
 
 private:
-    void fillGoodsLine();
-    double firstPrice(const QString &tablename, const QString &sort, const QString &condition);
+    bool fillGoodsLine();
 };
 
 // Sets the frame up for the next opening (arguments in the order of the hosts' calls),

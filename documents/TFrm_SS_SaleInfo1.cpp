@@ -1,6 +1,10 @@
 #include "documents/TFrm_SS_SaleInfo1.h"
 
 #include "core/AccountSettings.h"
+#include "core/ChineseAmount.h"
+#include "core/DeltaPack.h"
+#include "core/Endpoints.h"
+#include "core/GridExport.h"
 #include "core/BillPricing.h"
 #include "core/BuildGridColumns.h"
 #include "core/BusyWorker.h"
@@ -12,17 +16,22 @@
 #include "core/MessageSink.h"
 #include "core/NumberFormats.h"
 #include "core/NumberKind.h"
+#include "core/NumberText.h"
 #include "core/OpenGridCfg.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ServerRequest.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/TextHelpers.h"
+#include "core/WindowFactoryRegistry.h"
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/grid/PopupColumnDelegate.h"
@@ -30,8 +39,11 @@
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 #include "printing/PrintCfgTable.h"
+#include "printing/PrintEngine.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -101,6 +113,24 @@ struct SaleInfoLinesLoad
     QStringList headerRemarks;
     QStringList lineRemarks;
 };
+
+// A value as the sums read it: its text converted back to a number; empty counts as 0.
+double saleInfoSumValue(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    const QString text =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
+    double back = 0.0;
+    return NumberText::parse(text, back) ? back : 0.0;
+}
+
+// An amount rounded to point_amt, written and read back.
+double saleInfoAmount(double value)
+{
+    double back = 0.0;
+    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
+}
 
 // Grey for a field the settings do not let the operator change.
 void saleInfoGrey(QWidget *w, bool grey)
@@ -215,6 +245,7 @@ void TFrm_SS_SaleInfo1::buildUi()
         button->setAutoDefault(false);
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn4Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn3Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn1Click);
 
     // The order Enter walks; the tab order follows it.
     m_enterOrder = {
@@ -409,6 +440,15 @@ void TFrm_SS_SaleInfo1::buildLineBar(QWidget *bar)
     connect(SpBtDelete, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
     connect(N5, &QAction::triggered, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
     connect(N1, &QAction::triggered, this, &TFrm_SS_SaleInfo1::OpenLineGridCfg);
+    connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::AppendSaleLine);
+    connect(N3, &QAction::triggered, this, &TFrm_SS_SaleInfo1::AppendSaleLine);
+    connect(N4, &QAction::triggered, this, &TFrm_SS_SaleInfo1::InsertSaleLine);
+    connect(N13, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N13Click);
+    connect(N11, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N11Click);
+    connect(N10, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N10Click);
+    connect(N12, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N12Click);
+    connect(N7, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N7Click);
+    connect(N8, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N8Click);
 }
 
 void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
@@ -445,6 +485,10 @@ void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
     Edit11->setPalette(redText);
     for (CurrencyEdit *e : {Edit12, Edit7, Edit11})
         e->installEventFilter(this);
+    connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
+        if (HeaderReady)
+            RecalcSaleTotals();
+    });
 }
 
 void TFrm_SS_SaleInfo1::buildLookups()
@@ -948,6 +992,7 @@ void TFrm_SS_SaleInfo1::CopySaleLines()
 
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
 {
+    RecalcSaleTotals();
     if (cxGrid2->isUpdating())
         return;
     if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
@@ -958,18 +1003,35 @@ void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
 
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterDelete()
 {
+    RecalcSaleTotals();
     if (!cxGrid2->isUpdating())
         cxGrid2->refresh();
 }
 
 void TFrm_SS_SaleInfo1::AppendSaleLine()
 {
+    addSaleLine(false);
+}
+
+void TFrm_SS_SaleInfo1::InsertSaleLine()
+{
+    addSaleLine(true);
+}
+
+void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
+{
     if (m_locked || !FDM_Detail1.isActive())
         return;
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
-    FDM_Detail1.append();
+    if (beforeCurrent) {
+        if (const int row = cxGrid2->currentTableRow(); row >= 0)
+            FDM_Detail1.setRecNo(row + 1);
+        FDM_Detail1.insert();
+    } else {
+        FDM_Detail1.append();
+    }
     FDM_Detail1.setFieldValue(QStringLiteral("goodsid"), 0);
     FDM_Detail1.setFieldValue(QStringLiteral("qty"), 1);
     FDM_Detail1.setFieldValue(QStringLiteral("price"), 0);
@@ -978,7 +1040,7 @@ void TFrm_SS_SaleInfo1::AppendSaleLine()
     // The grid shows stored rows only: the new line is stored at once, its figures computed.
     FDM_Detail1.post();
     cxGrid2->refresh();
-    cxGrid2->setCurrentTableRow(FDM_Detail1.rowCount() - 1);
+    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
     const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
     if (columns.empty())
         return;
@@ -1001,12 +1063,344 @@ void TFrm_SS_SaleInfo1::SpBtDeleteClick()
     FDM_Detail1.deleteRow();
 }
 
+void TFrm_SS_SaleInfo1::N13Click()
+{
+    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    cxGrid2->beginUpdate();
+    FDM_Detail1.cancel();
+    FDM_Detail1.first();
+    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
+    }
+    cxGrid2->endUpdate();
+}
+
+void TFrm_SS_SaleInfo1::N11Click()
+{
+    if (m_locked)
+        return;
+    WindowFactoryRegistry::instance().showModal(
+        QStringLiteral("TFrm_Clt_GoodsSel1"), this,
+        {{QStringLiteral("CompanyID"), Box_Company->tag()},
+         {QStringLiteral("LineGrid"), QVariant::fromValue<QObject *>(cxGrid2)}});
+}
+
+void TFrm_SS_SaleInfo1::N10Click()
+{
+    if (m_locked || !FDM_Detail1.isActive())
+        return;
+    TFrm_Clt_ScanBarcode1 scan(this);
+    scan.CompanyID = Box_Company->tag();
+    scan.LineGrid = cxGrid2;
+    scan.LineTable = &FDM_Detail1;
+    scan.exec();
+}
+
+void TFrm_SS_SaleInfo1::N12Click()
+{
+    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    const int row = std::max(0, cxGrid2->currentTableRow());
+    WindowFactoryRegistry::instance().showModal(
+        QStringLiteral("TFrm_Clt_HistoryPrice1"), this,
+        {{QStringLiteral("CompanyID"), Box_Company->tag()},
+         {QStringLiteral("GoodsCode"),
+          FDM_Detail1.value(row, FDM_Detail1.fieldIndex(QStringLiteral("tablecode"))).toString()},
+         {QStringLiteral("LineGrid"), QVariant::fromValue<QObject *>(cxGrid2)}});
+}
+
+void TFrm_SS_SaleInfo1::N7Click()
+{
+    ExportGridToFile(hostWindow(), cxGrid2);
+}
+
+void TFrm_SS_SaleInfo1::N8Click()
+{
+    QGuiApplication::clipboard()->setText(BuildDeliveryText());
+    ShowInfo(QStringLiteral("导出成功！"));
+}
+
 void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 {
     if (m_locked)
         return;
     if (OpenGridCfg(kSaleInfoLineGrid))
         SaleLinesWorker();
+}
+
+// --- Totals and the save ------------------------------------------------------------------
+
+double TFrm_SS_SaleInfo1::lineSum(const char *field) const
+{
+    const MemTable &t = FDM_Detail1;
+    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
+    double sum = 0.0;
+    if (c < 0)
+        return sum;
+    for (int r = 0; r < t.rowCount(); ++r)
+        sum += saleInfoSumValue(t.value(r, c));
+    return sum;
+}
+
+void TFrm_SS_SaleInfo1::RecalcSaleTotals()
+{
+    const double sum = lineSum("amt");
+    Edit12->setValue(saleInfoAmount(sum));
+    Edit11->setValue(saleInfoAmount(sum - Edit7->value()));
+}
+
+void TFrm_SS_SaleInfo1::BitBtn1Click()
+{
+    if (!BitBtn1->isEnabled() || m_locked)
+        return;
+    if (!CheckRight(BillMode == 1 ? QStringLiteral("0101304") : QStringLiteral("0101303"),
+                    RefusalPath::StaffRecord))
+        return;
+    ValidateSaleBill();
+}
+
+void TFrm_SS_SaleInfo1::ValidateSaleBill()
+{
+    const AccountSettings &a = accountSettings();
+    // 1. What is being typed is stored first, so the line calculation has run for it.
+    if (cxGrid2->isEditing())
+        cxGrid2->postEditor();
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    if (Edit7->hasFocus()) {
+        // A save by its hot key leaves the discount box with its text not yet taken.
+        double typed = 0.0;
+        Edit7->setValue(NumberText::parse(Edit7->text().trimmed(), typed) ? typed : 0.0);
+    }
+    // 2. to 4. A customer, lines, goods on every line.
+    if (Box_Company->text().isEmpty()) {
+        ShowInfo(DropLastChar(LB_Company->text()) + QStringLiteral("不能为空，请重新选择！"));
+        return;
+    }
+    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty()) {
+        ShowInfo(QStringLiteral("产品明细不能为空，请添加！"));
+        return;
+    }
+    // A line without goods: no goods id (empty or 0) and no goods code typed for it. Lines of
+    // typed goods (id 0, saved as NULL) keep their code.
+    const int goodsCol = FDM_Detail1.fieldIndex(QStringLiteral("goodsid"));
+    const int codeCol = FDM_Detail1.fieldIndex(QStringLiteral("tablecode"));
+    for (int r = 0; r < FDM_Detail1.rowCount(); ++r) {
+        const QString goods = goodsCol < 0 ? QString() : FDM_Detail1.value(r, goodsCol).toString();
+        const QString code = codeCol < 0 ? QString() : FDM_Detail1.value(r, codeCol).toString();
+        if ((goods.isEmpty() || goods == u"0") && code.trimmed().isEmpty()) {
+            ShowInfo(QStringLiteral("产品明细：第(%1)行为空，请删除！").arg(r + 1));
+            return;
+        }
+    }
+    // 5. A negative discount only where the account set allows it; setting the box
+    // recomputes the footer.
+    if (Edit7->value() < 0 && !a.amtminus)
+        Edit7->setValue(0.0);
+    // 6. The sums.
+    double *t = SaleTotals;
+    t[SaleBillHeader::FactAmt] = Edit11->value();
+    t[SaleBillHeader::DiscAmt] = Edit7->value();
+    t[SaleBillHeader::TotalQty] = lineSum("qty");
+    t[SaleBillHeader::TotalMarea] = lineSum("t_marea");
+    t[SaleBillHeader::TotalWeight] = lineSum("t_weight");
+    t[SaleBillHeader::TotalTaxAmt] = lineSum("taxamt");
+    t[SaleBillHeader::TotalAmt] = lineSum("amt");
+    t[SaleBillHeader::TotalCostAmt] = lineSum("costamt");
+    t[SaleBillHeader::TotalProfit] = lineSum("profit");
+    t[SaleBillHeader::TotalUser1] = lineSum("d_t_fuserdef1");
+    t[SaleBillHeader::TotalUser2] = lineSum("d_t_fuserdef2");
+    t[SaleBillHeader::TotalUser3] = lineSum("d_t_fuserdef3");
+    // 7. The actual amount.
+    if (t[SaleBillHeader::FactAmt] < 0 && !a.amtminus) {
+        ShowInfo(QStringLiteral("实际金额不能为负数！"));
+        return;
+    }
+    // 8. Audit in the same step, when the operator may.
+    PassFlag = 0;
+    if (HasRight(QStringLiteral("0101306")) &&
+        MessageSink::instance().question(QStringLiteral("是否审核该单？"), this))
+        PassFlag = 1;
+    // 9.
+    m_saveHeader = takeSaleHeader();
+    SaveSaleBillWorker();
+}
+
+SaleBillHeader TFrm_SS_SaleInfo1::takeSaleHeader() const
+{
+    SaleBillHeader h;
+    h.billdate = DateTimePicker1->date();
+    h.billcode = Edit1->text();
+    h.companyid = Box_Company->tag();
+    h.kh_name = Box_Company->text();
+    h.linkman = Edit5->text();
+    h.phone = Edit3->text();
+    h.adr = Edit4->text();
+    h.pactno = Edit8->text();
+    h.m_orderno = Edit9->text();
+    h.shph_name = Box_Batchno->text();
+    h.jhfs_name = Box_Deliverytype->text();
+    h.shch_name = Box_Carno->text();
+    h.zg_name = Box_ZG->text();
+    h.ywy_name = Box_YWY->text();
+    h.department_name = Box_Department->text();
+    h.m_remark = Edit2->currentText();
+    h.op_name = session().OpName;
+    h.amtunit = accountSettings().amtunit;
+    std::copy(std::begin(SaleTotals), std::end(SaleTotals), std::begin(h.totals));
+    return h;
+}
+
+void TFrm_SS_SaleInfo1::SaveSaleBillWorker()
+{
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    auto msg = std::make_shared<QString>();
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            self->ShowSaleBusy(true, session().WaitTextSave);
+    };
+    plan.work = [this, msg] { *msg = PostSaleBill(); };
+    plan.busyOff = [self] {
+        if (self)
+            self->ShowSaleBusy(false, QString());
+    };
+    plan.after = [self, msg] {
+        Synchronize([self, msg] {
+            if (!self)
+                return;
+            if (!msg->isEmpty() && *msg != u"no") {
+                ShowInfo(*msg);
+                return;
+            }
+            if (self->BillMode == 1) {
+                self->SavedFlag = 1;
+                self->closeHostWhenIdle();
+                return;
+            }
+            if (self->CheckBox1->isChecked() && self->BoxPrintStyle->count() > 0)
+                self->PrintSavedSaleBill();
+            self->InitSaleBill();
+        });
+    };
+    RunWorker(this, std::move(plan));
+}
+
+QString TFrm_SS_SaleInfo1::PostSaleBill()
+{
+    const bool isNew = BillMode != 1;
+    const SaleBillHeader &h = m_saveHeader;
+    QString fields;
+    QString values;
+    if (isNew)
+        h.insertLists(fields, values);
+    else
+        values = h.changeList(FDM_Master1);
+    if (!isNew && values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
+        return QStringLiteral("no");
+    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
+    try {
+        const QString billId = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
+        ServerRequest request(Endpoint::AA_EditBill);
+        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
+            .text(QStringLiteral("billflag"), QStringLiteral("0"))
+            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
+                                                 : values.isEmpty() ? QStringLiteral("0")
+                                                                    : QStringLiteral("2"))
+            .number(QStringLiteral("tbid"), isNew ? 0 : SaleID)
+            .text(QStringLiteral("masterpk"), QStringLiteral("saleid"))
+            .text(QStringLiteral("masterfldname"), fields)
+            .text(QStringLiteral("masterfldcontent"), values)
+            .number(QStringLiteral("passflag"), PassFlag)
+            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
+            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
+            .text(QStringLiteral("billid"), billId);
+        DeltaPack pack;
+        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_saledetail"),
+                                QStringLiteral("saledetailid")))
+            return failure;
+        ServerReply reply = request.post(NHP_Edit1);
+        QString msg;
+        if (!reply.readText(QStringLiteral("msg"), msg))
+            return failure;
+        if (isNew) {
+            QString id;
+            reply.readText(QStringLiteral("tbid"), id);
+            SaleID = id.trimmed().toInt();
+        }
+        return msg;
+    } catch (...) {
+        return failure;
+    }
+}
+
+void TFrm_SS_SaleInfo1::PrintSavedSaleBill()
+{
+    PrintBill(0, SaleID, QString(), QString(), nullptr, 0, BoxPrintStyle->currentData().toInt(), false, this);
+}
+
+void TFrm_SS_SaleInfo1::closeHostWhenIdle()
+{
+    const auto idle = [this] {
+        const WorkerRegistry &r = WorkerRegistry::instance();
+        return !r.isBusy(this) && !r.isBusy(hostWindow());
+    };
+    disconnect(m_idleClose);
+    if (idle()) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    // The save's own worker is still ending: the host closes once it has.
+    m_idleClose = connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this, idle] {
+        if (!idle())
+            return;
+        disconnect(m_idleClose);
+        Q_EMIT closeRequested();
+    });
+}
+
+// --- The delivery text ---------------------------------------------------------------------
+
+QString TFrm_SS_SaleInfo1::BuildDeliveryText() const
+{
+    const Session &s = session();
+    const QString crlf = QStringLiteral("\r\n");
+    const QString dashes(50, u'-');
+    const QString stars(50, u'*');
+    QString t;
+    t += dashes + crlf + stars + crlf;
+    t += QStringLiteral("【发件人姓名】:") + s.CompanyLinkman + crlf;
+    t += QStringLiteral("【发件人电话】:") + s.CompanyTel + crlf;
+    t += QStringLiteral("【发件人地址】:") + s.CompanyAddr + crlf;
+    t += stars + crlf;
+    t += QStringLiteral("【客户名称】：") + Box_Company->text() + crlf;
+    t += QStringLiteral("【收件人姓名】：") + Edit5->text() + crlf;
+    t += QStringLiteral("【收件人电话】：") + Edit3->text() + crlf;
+    t += QStringLiteral("【收件人地址】：") + Edit4->text() + crlf;
+    t += stars + crlf;
+    t += QStringLiteral("【发货明细】：") + crlf + QStringLiteral("{") + crlf;
+    const MemTable &d = FDM_Detail1;
+    if (d.isActive()) {
+        const int name = d.fieldIndex(QStringLiteral("name"));
+        const int modal = d.fieldIndex(QStringLiteral("goodsmodal"));
+        const int qty = d.fieldIndex(QStringLiteral("qty"));
+        const int unit = d.fieldIndex(QStringLiteral("unit_name"));
+        const auto text = [&d](int r, int c) { return c < 0 ? QString() : d.value(r, c).toString(); };
+        for (int r = 0; r < d.rowCount(); ++r)
+            t += QStringLiteral("      #") + QString::number(r + 1) + QStringLiteral("、") + text(r, name) +
+                 QLatin1Char(' ') + text(r, modal) + QStringLiteral(" X ") +
+                 (qty < 0 || d.isNull(r, qty) ? QString() : NumberText::plain(d.value(r, qty).toDouble())) +
+                 text(r, unit) + QLatin1Char(';') + crlf;
+    }
+    t += QStringLiteral("}") + crlf;
+    t += stars + crlf + crlf;
+    t += QStringLiteral("【备注】：") + Edit2->currentText() + crlf + crlf;
+    t += stars + crlf;
+    t += dashes;
+    return t;
 }
 
 // --- Buttons and keys --------------------------------------------------------------------

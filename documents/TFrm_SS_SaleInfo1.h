@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/SaleBillHeader.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -49,7 +50,7 @@ public:
     int ReadOnlyFlag = 0; // 1: the host shows the note read-only
     int SavedFlag = 0;    // 1 after a saved note was saved
     int PassFlag = 0;     // 1: the save audits the note too
-    double SaleTotals[12] = {};
+    double SaleTotals[SaleBillHeader::TotalCount] = {}; // positions: SaleBillHeader::Total
     bool HeaderReady = true;
 
     // Header
@@ -147,15 +148,36 @@ public:
     void LockSaleBill();
     bool isLocked() const { return m_locked; }
 
-    // Lines: a new empty line at the end, stored at once, its first cell edited.
+    // Lines: a new empty line at the end (or before the current one), stored at once, its
+    // first cell edited.
     void AppendSaleLine();
+    void InsertSaleLine();
     void FDM_Detail1AfterPost();
     void FDM_Detail1AfterDelete();
+
+    // Totals and the save
+    void RecalcSaleTotals();
+    void BitBtn1Click();
+    void ValidateSaleBill();
+    void SaveSaleBillWorker();
+    // Builds and posts the note (worker): the reply's msg, the failure text, or "no" when
+    // there is nothing to send.
+    QString PostSaleBill();
+    void PrintSavedSaleBill();
+
+    // The delivery text of the note as it stands in the editor.
+    QString BuildDeliveryText() const;
 
     // Handlers
     void BitBtn4Click();
     void BitBtn3Click();
     void SpBtDeleteClick();
+    void N13Click(); // every line, after a question
+    void N11Click(); // goods multi-select
+    void N10Click(); // barcode scan
+    void N12Click(); // price history of the current line's goods
+    void N7Click();  // the lines to a file
+    void N8Click();  // the delivery text to the clipboard
     void OpenLineGridCfg();
     void LB_HintClick() { OpenLineGridCfg(); }
 
@@ -187,10 +209,16 @@ private:
     void clearHeader();
     void showHeaderRow(const MemTable &row);
     void noteWorkerEnded();
+    void addSaleLine(bool beforeCurrent);
+    double lineSum(const char *field) const;
+    SaleBillHeader takeSaleHeader() const;
+    void closeHostWhenIdle();
 
     BillPricing *m_pricing = nullptr;
     bool m_locked = false;
     int m_noteWorkers = 0;      // header and lines workers running
     bool m_initPending = false; // a restart waits for them
     QList<QWidget *> m_enterOrder;
+    SaleBillHeader m_saveHeader; // what the running save sends
+    QMetaObject::Connection m_idleClose;
 };

@@ -343,6 +343,18 @@ void MemTable::append()
         post();
     m_buffer = QVector<QVariant>(m_columns.size());
     m_state = EditState::Insert;
+    m_insertAt = -1;
+}
+
+void MemTable::insert()
+{
+    if (!m_active)
+        return;
+    if (m_state == EditState::Edit || m_state == EditState::Insert)
+        post();
+    m_buffer = QVector<QVariant>(m_columns.size());
+    m_state = EditState::Insert;
+    m_insertAt = m_view.empty() ? -1 : m_cur;
 }
 
 bool MemTable::edit()
@@ -395,6 +407,12 @@ void MemTable::storeBuffer()
         for (int c = 0; c < m_columns.size(); ++c)
             putCell(r, c, m_buffer[c]);
         m_cur = int(m_view.size()) - 1;
+        if (m_insertAt >= 0 && m_insertAt < m_cur) {
+            m_view.pop_back();
+            m_view.insert(m_view.begin() + m_insertAt, r);
+            m_cur = m_insertAt;
+        }
+        m_insertAt = -1;
         m_eof = m_bof = false;
     } else if (m_state == EditState::Edit) {
         const int r = m_view[size_t(m_cur)];

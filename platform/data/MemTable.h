@@ -63,6 +63,9 @@ public:
     // Editing at the cursor
     EditState state() const { return m_state; }
     void append();
+    // As append, but the row, once stored, stands before the current row (first in an
+    // empty table).
+    void insert();
     bool edit();
     void post();
     void cancel();
@@ -155,6 +158,7 @@ private:
     quint64 m_generation = 0;
     EditState m_state = EditState::Inactive;
     QVector<QVariant> m_buffer; // edit or insert buffer
+    int m_insertAt = -1;        // visible position of the row being inserted; -1 at the end
     struct Hooks
     {
         RowHandler beforePost;

@@ -1,3 +1,5 @@
+#include "core/GoodsPriceReader.h"
+#include "core/PriceForLevel.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
@@ -145,7 +147,7 @@ TEST_F(TwoQuery, TheSalesmanBoxFollowsTheChosenDepartment)
             u" 1=1 and a.useflag=0 and zg_flag=1"_qs, u" 1=1 and a.useflag=0 and ywy_flag=1"_qs}));
 }
 
-TEST_F(TwoQuery, PriceLevelsSixToEightAskTheServerAndFallToZeroWithoutARow)
+TEST_F(TwoQuery, PriceLevelsSixToEightAskTheServerAndFindNothingWithoutARow)
 {
     // Goods that were never sold, with a quote in their code.
     const int unsold = scalar(u"select goodsid from aa_goods where tablecode not in (select tablecode from "
@@ -193,17 +195,22 @@ TEST_F(TwoQuery, PriceLevelsSixToEightAskTheServerAndFallToZeroWithoutARow)
          u" a.tablecode='"_qs + last[1] + u"' and b.companyid="_qs + QString::number(buyer)},
         {"8 never sold", unsold, 8, buyer, 0.0, joined, u"saledetailid desc"_qs,
          u" a.tablecode='Q''1' and b.companyid="_qs + QString::number(buyer)},
+        {"8 without a customer", sold, 8, 0, 0.0, joined, u"saledetailid desc"_qs,
+         u" a.tablecode='"_qs + last[1] + u"' and b.companyid=0"_qs},
         {"3", 1, 3, 0, goodsPrice(1, "price4"), {}, {}, {}},
         {"0", 1, 0, 0, goodsPrice(1, "price"), {}, {}, {}},
         {"9", 1, 9, 0, 0.0, {}, {}, {}},
     };
-    Host &h = newHost();
+    GoodsPriceReader reader;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const MemTable goods = goodsRow(c.goods);
         ASSERT_EQ(goods.rowCount(), 1);
         server.journal().clear();
-        EXPECT_DOUBLE_EQ(h.frame->LinePrice(goods, c.level, c.customer), c.price);
+        const LevelPrice price = PriceForLevel(c.level, goods, 0, c.customer, reader);
+        EXPECT_DOUBLE_EQ(price.price, c.price);
+        EXPECT_EQ(price.outcome, c.price == 0.0 && !c.tablename.isEmpty() ? LevelPrice::Outcome::NoRow
+                                                                          : LevelPrice::Outcome::Price);
         const QList<RequestJournal::Entry> reads = sent(u"AA_GetPackData"_qs);
         if (c.tablename.isEmpty()) {
             EXPECT_TRUE(reads.isEmpty());
@@ -214,10 +221,31 @@ TEST_F(TwoQuery, PriceLevelsSixToEightAskTheServerAndFallToZeroWithoutARow)
                   (QStringList{u"flag=0"_qs, u"tablename="_qs + c.tablename, u"fldname=top 1 price"_qs,
                                u"sort="_qs + c.sort, u"curpage=1"_qs, u"condition="_qs + c.condition}));
     }
-    // A reply without the request: the line still gets a price, 0.
+    // A reply of another shape: the read failed, which is not the same as no row.
     const MemTable goods = goodsRow(sold);
     server.setCannedReply(u"AA_GetPackData"_qs, "not json", 500);
-    EXPECT_DOUBLE_EQ(h.frame->LinePrice(goods, 6, 0), 0.0);
+    EXPECT_EQ(PriceForLevel(6, goods, 0, 0, reader).outcome, LevelPrice::Outcome::Failed);
+}
+
+TEST_F(TwoQuery, AGoodsPickWhosePriceCannotBeReadLeavesTheLineAsItWasAndSaysSo)
+{
+    Host &h = newHost();
+    h.pricing->CurUsePrice = 6;
+    h.lines.append();
+    h.lines.setFieldValue(u"tablecode"_qs, u"old"_qs);
+    h.lines.setFieldValue(u"qty"_qs, 5.0);
+    h.lines.post();
+    h.grid->refresh();
+    setupGoodsColumn(h);
+    type(h, scalar(u"select tablecode from aa_goods where goodsid = 2"_qs).toString());
+    ASSERT_GE(h.frame->FDM_Pop.rowCount(), 1);
+    server.setCannedReply(u"AA_GetPackData"_qs, "not json", 500);
+    QTest::keyClick(h.frame->Edit1, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList{u"操作失败：读取产品价格失败！"_qs});
+    ASSERT_EQ(h.lines.rowCount(), 1);
+    EXPECT_EQ(h.lines.state(), MemTable::EditState::Browse);
+    EXPECT_EQ(h.lines.value(0, h.lines.fieldIndex(u"tablecode"_qs)).toString(), u"old"_qs);
+    EXPECT_DOUBLE_EQ(h.lines.value(0, h.lines.fieldIndex(u"qty"_qs)).toDouble(), 5.0);
 }
 
 TEST_F(TwoQuery, ACustomerPickPricesOnlyTheLinesOfItsOwnHost)

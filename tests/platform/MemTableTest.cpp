@@ -104,6 +104,38 @@ TEST(MemTable, InsertedRowsStayInsertsAndVanishWhenDeleted)
     EXPECT_EQ(t.changeCount(), 0);
 }
 
+TEST(MemTable, AnInsertedRowStandsBeforeTheCurrentOne)
+{
+    MemTable t = makeTable(3);
+    t.setRecNo(2);
+    t.insert();
+    t.setFieldValue(0, 10);
+    t.post();
+    ASSERT_EQ(t.rowCount(), 4);
+    EXPECT_EQ(t.recNo(), 2);
+    QList<int> ids;
+    for (int r = 0; r < t.rowCount(); ++r)
+        ids << t.value(r, 0).toInt();
+    EXPECT_EQ(ids, (QList<int>{1, 10, 2, 3}));
+    EXPECT_EQ(t.rowState(1), MemTable::RowState::Inserted);
+    EXPECT_EQ(t.changeCount(), 1);
+    // Cancelled, nothing is left of it; in an empty table it is the first row; append still
+    // goes to the end.
+    t.insert();
+    t.cancel();
+    EXPECT_EQ(t.rowCount(), 4);
+    t.append();
+    t.setFieldValue(0, 11);
+    t.post();
+    EXPECT_EQ(t.value(4, 0).toInt(), 11);
+    MemTable empty = makeTable(0);
+    empty.insert();
+    empty.setFieldValue(0, 7);
+    empty.post();
+    ASSERT_EQ(empty.rowCount(), 1);
+    EXPECT_EQ(empty.recNo(), 1);
+}
+
 TEST(MemTable, DeletedRowsLeaveTheViewButStayPending)
 {
     MemTable t = makeTable(3);
