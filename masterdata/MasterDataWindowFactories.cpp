@@ -8,6 +8,7 @@
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
+#include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "platform/grid/DataGrid.h"
 
@@ -76,4 +77,12 @@ void RegisterMasterDataWindows(WindowFactoryRegistry &registry)
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_CompanyList(owner); });
     registry.addChild(MasterDataWindowNames::GoodsList,
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_GoodsList(owner); });
+    // The editor's 批量选择产品: the lines go into the line grid's table.
+    registry.add(MasterDataWindowNames::GoodsSel, [](QWidget *owner, const QVariantMap &m) {
+        auto *w = new TFrm_Clt_GoodsSel1(owner);
+        w->CompanyID = m.value(QStringLiteral("CompanyID")).toLongLong();
+        w->LineGrid = qobject_cast<DataGrid *>(m.value(QStringLiteral("LineGrid")).value<QObject *>());
+        w->LineTable = w->LineGrid ? w->LineGrid->table() : nullptr;
+        return w;
+    });
 }

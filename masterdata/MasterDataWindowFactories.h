@@ -15,6 +15,7 @@ inline const QString PatchEdit = QStringLiteral("TFrm_AA_PatchEdit1");
 inline const QString TreeList = QStringLiteral("TFrm_Clt_TreeList");
 inline const QString CompanyList = QStringLiteral("TFrm_AA_CompanyList");
 inline const QString GoodsList = QStringLiteral("TFrm_AA_GoodsList");
+inline const QString GoodsSel = QStringLiteral("TFrm_Clt_GoodsSel1");
 } // namespace MasterDataWindowNames
 
 void RegisterMasterDataWindows(WindowFactoryRegistry &registry);

@@ -4,6 +4,7 @@
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
+#include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "tests/masterdata/MasterDataFixture.h"
@@ -129,6 +130,22 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
             customers.TreeView1->expandAll();
             save(&customers, QStringLiteral("customer-list%1.png").arg(suffix));
         }
+    }
+    {
+        MemTable lines;
+        readRows(lines, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid asc"),
+                 QStringLiteral("saleid=1"));
+        DataGrid lineGrid;
+        lineGrid.setTable(&lines);
+        TFrm_Clt_GoodsSel1 pick;
+        pick.LineGrid = &lineGrid;
+        pick.show();
+        settle();
+        pick.cxGDBTV_M->setRowChecked(1, true);
+        pick.cxGDBTV_M->setRowChecked(3, true);
+        save(&pick, QStringLiteral("goods-select.png"));
+        pick.hide();
+        lineGrid.setTable(nullptr);
     }
     {
         TFrm_AA_BaseList dictionaries;
