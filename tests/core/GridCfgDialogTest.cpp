@@ -24,7 +24,7 @@ using lookuptest::members;
 
 const QString kGrid = QStringLiteral("客户目录主项");
 
-const char kSeed[] = R"({
+const char kGridCfgSeed[] = R"({
   "defaults": {"m_colwidth": 80},
   "presets": {"hidden": {"m_showflag": false}},
   "grids": [
@@ -109,7 +109,7 @@ protected:
         session().ConDefGridCfg = QStringLiteral("test-gridcfg-") + QUuid::createUuid().toString();
         LocalDatabase::define(session().ConDefGridCfg, file);
         QString error;
-        ASSERT_TRUE(GridCfgSeed::build(file, kSeed, &error)) << error.toStdString();
+        ASSERT_TRUE(GridCfgSeed::build(file, kGridCfgSeed, &error)) << error.toStdString();
     }
     void TearDown() override
     {
