@@ -19,25 +19,14 @@
 // grouping, painting what a window shows and the xlsx export.
 namespace {
 
-// The widgets need a QApplication; made before any benchmark runs so that no other
-// benchmark makes a plain QGuiApplication first.
 QApplication *widgetApp()
 {
-    static int argc = 1;
-    static char name[] = "delivery-bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
     return qobject_cast<QApplication *>(QCoreApplication::instance());
 }
-[[maybe_unused]] QApplication *const earlyApp = widgetApp();
 
 constexpr int kRows = 100000;
 
+// Twenty columns, as a delivery-note line list shows them.
 void fill(MemTable &t, int rows)
 {
     t.setColumns({MemColumn::make(QStringLiteral("saledetailid"), FieldDataType::Int32),
@@ -47,7 +36,19 @@ void fill(MemTable &t, int rows)
                   MemColumn::make(QStringLiteral("qty"), FieldDataType::Double),
                   MemColumn::make(QStringLiteral("price"), FieldDataType::Currency),
                   MemColumn::make(QStringLiteral("amt"), FieldDataType::Currency),
-                  MemColumn::make(QStringLiteral("billdate"), FieldDataType::Date)});
+                  MemColumn::make(QStringLiteral("billdate"), FieldDataType::Date),
+                  MemColumn::make(QStringLiteral("tablecode"), FieldDataType::WideString, 20),
+                  MemColumn::make(QStringLiteral("goodsmodal"), FieldDataType::WideString, 30),
+                  MemColumn::make(QStringLiteral("unit_name"), FieldDataType::WideString, 10),
+                  MemColumn::make(QStringLiteral("costamt"), FieldDataType::Currency),
+                  MemColumn::make(QStringLiteral("profit"), FieldDataType::Currency),
+                  MemColumn::make(QStringLiteral("ywy_name"), FieldDataType::WideString, 20),
+                  MemColumn::make(QStringLiteral("op_name"), FieldDataType::WideString, 20),
+                  MemColumn::make(QStringLiteral("department_name"), FieldDataType::WideString, 20),
+                  MemColumn::make(QStringLiteral("kh_name"), FieldDataType::WideString, 20),
+                  MemColumn::make(QStringLiteral("zeroflag"), FieldDataType::Int32),
+                  MemColumn::make(QStringLiteral("billstate"), FieldDataType::Int32),
+                  MemColumn::make(QStringLiteral("remark"), FieldDataType::WideString, 100)});
     t.reserveRows(rows);
     const qint64 day0 = QDate(2023, 1, 1).toJulianDay();
     for (int i = 0; i < rows; ++i) {
@@ -57,33 +58,64 @@ void fill(MemTable &t, int rows)
         t.setLoadedText(2, QStringLiteral("客户%1公司").arg(i % 137));
         t.setLoadedText(3, QStringLiteral("产品%1").arg((i * 31) % 2000));
         const double qty = (i % 11 == 0) ? 0 : (i % 50) + 0.5;
+        const double price = 1.25 * (i % 40);
         t.setLoadedFloat(4, qty);
-        t.setLoadedFloat(5, 1.25 * (i % 40));
-        t.setLoadedFloat(6, qty * 1.25 * (i % 40));
+        t.setLoadedFloat(5, price);
+        t.setLoadedFloat(6, qty * price);
         t.setLoadedInt(7, day0 + i % 365);
+        t.setLoadedText(8, QStringLiteral("G%1").arg((i * 31) % 2000, 5, 10, QLatin1Char('0')));
+        t.setLoadedText(9, QStringLiteral("%1*%2").arg(10 + i % 7).arg(20 + i % 13));
+        t.setLoadedText(10, i % 3 ? QStringLiteral("个") : QStringLiteral("箱"));
+        t.setLoadedFloat(11, qty * price * 0.8);
+        t.setLoadedFloat(12, qty * price * 0.2);
+        t.setLoadedText(13, QStringLiteral("业务员%1").arg(i % 5));
+        t.setLoadedText(14, QStringLiteral("操作员%1").arg(i % 3));
+        t.setLoadedText(15, QStringLiteral("部门%1").arg(i % 4));
+        t.setLoadedText(16, QStringLiteral("联系人%1").arg(i % 137));
+        t.setLoadedInt(17, qty == 0 ? 1 : 0);
+        t.setLoadedInt(18, 1);
+        t.setLoadedText(19, i % 9 ? QString() : QStringLiteral("加急，送货前电话联系"));
     }
     t.open();
 }
 
+GridColumn moneyColumn(const char *field, const QString &caption, int width)
+{
+    GridColumn c = GridColumn::make(QLatin1String(field), caption, width, GridEditorKind::Currency);
+    c.displayFormat = QStringLiteral("#,##0.00");
+    return c;
+}
+
+// The grid shows every column of the table.
 QVector<GridColumn> columns()
 {
     GridColumn qty =
         GridColumn::make(QStringLiteral("qty"), QStringLiteral("数量"), 70, GridEditorKind::Currency);
     qty.decimalPlaces = 2;
-    GridColumn price =
-        GridColumn::make(QStringLiteral("price"), QStringLiteral("单价"), 70, GridEditorKind::Currency);
-    price.displayFormat = QStringLiteral("#,##0.00");
-    GridColumn amt =
-        GridColumn::make(QStringLiteral("amt"), QStringLiteral("金额"), 90, GridEditorKind::Currency);
-    amt.displayFormat = QStringLiteral("#,##0.00");
-    return {GridColumn::make(QStringLiteral("billcode"), QStringLiteral("单号"), 90),
+    return {GridColumn::make(QStringLiteral("saledetailid"), QStringLiteral("序号"), 60),
+            GridColumn::make(QStringLiteral("billcode"), QStringLiteral("单号"), 90),
             GridColumn::make(QStringLiteral("companyname"), QStringLiteral("客户名称"), 140),
             GridColumn::make(QStringLiteral("goodsname"), QStringLiteral("产品名称"), 120),
             qty,
-            price,
-            amt,
-            GridColumn::make(QStringLiteral("billdate"), QStringLiteral("日期"), 90, GridEditorKind::Date)};
+            moneyColumn("price", QStringLiteral("单价"), 70),
+            moneyColumn("amt", QStringLiteral("金额"), 90),
+            GridColumn::make(QStringLiteral("billdate"), QStringLiteral("日期"), 90, GridEditorKind::Date),
+            GridColumn::make(QStringLiteral("tablecode"), QStringLiteral("产品编号"), 80),
+            GridColumn::make(QStringLiteral("goodsmodal"), QStringLiteral("规格"), 70),
+            GridColumn::make(QStringLiteral("unit_name"), QStringLiteral("单位"), 40),
+            moneyColumn("costamt", QStringLiteral("成本"), 80),
+            moneyColumn("profit", QStringLiteral("利润"), 80),
+            GridColumn::make(QStringLiteral("ywy_name"), QStringLiteral("业务员"), 70),
+            GridColumn::make(QStringLiteral("op_name"), QStringLiteral("操作员"), 70),
+            GridColumn::make(QStringLiteral("department_name"), QStringLiteral("部门"), 70),
+            GridColumn::make(QStringLiteral("kh_name"), QStringLiteral("联系人"), 70),
+            GridColumn::make(QStringLiteral("zeroflag"), QStringLiteral("零价"), 40),
+            GridColumn::make(QStringLiteral("billstate"), QStringLiteral("状态"), 40),
+            GridColumn::make(QStringLiteral("remark"), QStringLiteral("备注"), 160)};
 }
+
+constexpr int kGridBenchTextColumn = 2;   // companyname
+constexpr int kGridBenchNumberColumn = 6; // amt
 
 struct ListGrid
 {
@@ -133,15 +165,20 @@ void BM_GridSort100k(benchmark::State &state)
     }
     ListGrid g;
     const int column = int(state.range(0));
-    bool down = false;
     for (auto _ : state) {
-        g.grid.sortByColumn(column, down ? Qt::DescendingOrder : Qt::AscendingOrder);
-        down = !down;
+        // Every sort starts from the table's own, unsorted order.
+        state.PauseTiming();
+        g.grid.clearSort();
+        state.ResumeTiming();
+        g.grid.sortByColumn(column, Qt::AscendingOrder);
         benchmark::DoNotOptimize(g.grid.gridModel()->tableRow(0));
     }
-    state.SetLabel(column == 1 ? "text column" : "number column");
+    state.SetLabel(column == kGridBenchTextColumn ? "text column" : "number column");
 }
-BENCHMARK(BM_GridSort100k)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSort100k)
+    ->Arg(kGridBenchTextColumn)
+    ->Arg(kGridBenchNumberColumn)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridGroup100k(benchmark::State &state)
 {
@@ -166,7 +203,7 @@ void BM_GridPaintVisible100k(benchmark::State &state)
         return;
     }
     ListGrid g;
-    g.grid.sortByColumn(2, Qt::AscendingOrder);
+    g.grid.sortByColumn(kGridBenchTextColumn, Qt::AscendingOrder);
     QImage image(g.grid.size(), QImage::Format_ARGB32_Premultiplied);
     int top = 0;
     for (auto _ : state) {

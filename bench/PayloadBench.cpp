@@ -12,7 +12,7 @@
 // A large list page as the server sends it: 100,000 delivery-note lines of 20 columns,
 // text with Chinese written as \u escapes, money as decimal numbers, dates as date-times.
 namespace {
-constexpr int kRows = 100000;
+constexpr int kPayloadRows = 100000;
 
 // The server's string form: every character below U+0020 or from U+0080 up as \uXXXX.
 void appendString(QByteArray &out, const QString &s)
@@ -116,7 +116,7 @@ Fixture makeFixture()
 
     std::mt19937 rng(20230807);
     auto pick = [&](const QStringList &l) { return l[int(rng() % l.size())]; };
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kPayloadRows; ++r) {
         if (r)
             s += ',';
         const int day = 1 + int(rng() % 28);
@@ -171,13 +171,13 @@ const Fixture &fixture()
 
 void reportSizes(benchmark::State &state, const MemTable &table, const Fixture &f)
 {
-    if (table.rowCount() != kRows || table.columnCount() != 20)
+    if (table.rowCount() != kPayloadRows || table.columnCount() != 20)
         state.SkipWithError("the table does not hold the stream's rows");
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kPayloadRows);
     state.counters["stream_MB/s"] =
         benchmark::Counter(double(f.stream.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["payload_B/row"] = double(f.stream.size()) / kRows;
-    state.counters["memory_B/row"] = double(table.memoryBytes()) / kRows;
+    state.counters["payload_B/row"] = double(f.stream.size()) / kPayloadRows;
+    state.counters["memory_B/row"] = double(table.memoryBytes()) / kPayloadRows;
 }
 
 // Base64 text to a loaded table: what a list page costs the client after the request.
@@ -247,5 +247,3 @@ void BM_ReplyToTable(benchmark::State &state)
 }
 BENCHMARK(BM_ReplyToTable)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();

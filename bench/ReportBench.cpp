@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -15,19 +14,6 @@
 // Preparing and exporting large bills from the sample templates: a delivery note of 2,000
 // lines and a sheet of 500 labels. Reports pages per second and the peak resident memory.
 namespace {
-
-void ensureGuiApp()
-{
-    static int argc = 1;
-    static char name[] = "delivery-bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 QString sampleFile(const char *name)
 {
@@ -112,7 +98,6 @@ void setUp(ReportEngine &engine, Bill &bill, const char *templateName)
 
 void runPrepare(benchmark::State &state, const char *templateName, int lines, int labelsPerLine)
 {
-    ensureGuiApp();
     auto bill = makeBill(lines, labelsPerLine);
     ReportEngine engine;
     setUp(engine, *bill, templateName);
@@ -129,7 +114,6 @@ void runPrepare(benchmark::State &state, const char *templateName, int lines, in
 
 void runPdf(benchmark::State &state, const char *templateName, int lines, int labelsPerLine)
 {
-    ensureGuiApp();
     auto bill = makeBill(lines, labelsPerLine);
     ReportEngine engine;
     setUp(engine, *bill, templateName);

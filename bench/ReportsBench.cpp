@@ -41,15 +41,6 @@ const QString kReportsCondition =
 
 QApplication *reportsApp()
 {
-    static int argc = 1;
-    static char name[] = "delivery-bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
     return qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
@@ -57,10 +48,39 @@ QApplication *reportsApp()
 class ReportsWorld
 {
 public:
+    // Made on first use and ended with the application, while its event loops still run: a
+    // static's end after main() would find the server's thread still running.
     static ReportsWorld &instance()
     {
-        static ReportsWorld world;
-        return world;
+        static ReportsWorld *world = nullptr;
+        if (!world) {
+            world = new ReportsWorld;
+            qAddPostRoutine([] {
+                delete world;
+                world = nullptr;
+            });
+        }
+        return *world;
+    }
+    ~ReportsWorld()
+    {
+        reports.reset();
+        endpointContext.reset();
+        authorizer.reset();
+        db.reset();
+        if (thread.isRunning()) {
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    delete server;
+                    server = nullptr;
+                    delete context;
+                },
+                Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        LocalDatabase::undefine(session().ConDefGridCfg);
     }
 
     QTemporaryDir dir;

@@ -1,21 +1,21 @@
 #include "core/MainTabHost.h"
 
 namespace {
-MainTabHost *g_host = nullptr;
+MainTabHost *g_tabHost = nullptr;
 }
 
 MainTabHost::~MainTabHost()
 {
-    if (g_host == this)
-        g_host = nullptr;
+    if (g_tabHost == this)
+        g_tabHost = nullptr;
 }
 
 MainTabHost *MainTabHost::current()
 {
-    return g_host;
+    return g_tabHost;
 }
 
 void MainTabHost::setCurrent(MainTabHost *host)
 {
-    g_host = host;
+    g_tabHost = host;
 }

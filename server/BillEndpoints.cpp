@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kBillBadRequest = QStringLiteral("请求格式错误！");
 const QString kGone = QStringLiteral("单据不存在，可能已被删除！");
 constexpr int kSettingsFlag = 100;
 constexpr int kVoidBillFlag = -100; // what the delivery-note query sends to void and restore
@@ -77,7 +77,7 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!modalflag || !billflag || !updateflag || !tbid || !passflag || !tbcnt || !opId || !loginFlag ||
         *tbcnt < 0 || *tbcnt > 16)
-        return EndpointContext::refused(billResult(kBadRequest, 0));
+        return EndpointContext::refused(billResult(kBillBadRequest, 0));
     if (*modalflag == kSettingsFlag) {
         if (!m_context.callerIsAdministrator())
             return EndpointContext::refused(billResult(EndpointContext::administratorOnly(), 0));
@@ -234,7 +234,7 @@ EndpointOutcome BillEndpoints::yesNoDelBill(const JsonValue &request)
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!modalflag || !proflag || !billflag || !tbid || !opId || !loginFlag)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kBillBadRequest, false);
     if (*modalflag != 0 || (*billflag != 0 && *billflag != 1 && *billflag != kVoidBillFlag))
         return EndpointContext::message(QStringLiteral("不支持的单据类型！"), false);
     const Kind &kind = *billflag == 1 ? chargeKind() : saleKind();

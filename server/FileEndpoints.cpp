@@ -14,7 +14,7 @@
 #include <sqlite3.h>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kFileBadRequest = QStringLiteral("请求格式错误！");
 const QString kBadName = QStringLiteral("文件名称无效：%1！");
 constexpr int kAttachment = 1;
 constexpr int kTemplate = 2;
@@ -155,7 +155,7 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
     const std::optional<qint64> fileflag = EndpointContext::whole(request, "fileflag", 0);
     const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
     if (!editflag || !fileflag || !tbid)
-        return EndpointContext::refused(postResult(kBadRequest, 0));
+        return EndpointContext::refused(postResult(kFileBadRequest, 0));
     const QString name = EndpointContext::text(request, "filename").trimmed();
     QString why;
     QSqlQuery q(m_context.database());
@@ -226,7 +226,7 @@ EndpointOutcome FileEndpoints::backup(const JsonValue &request)
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!opId || !loginFlag)
-        return backupResult(kBadRequest, QString(), false);
+        return backupResult(kFileBadRequest, QString(), false);
     const QDir folder(backupFolder());
     const QString stamp = ServerClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = QStringLiteral("delivery-%1.db").arg(stamp);

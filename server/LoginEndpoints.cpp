@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kLoginBadRequest = QStringLiteral("请求格式错误！");
 const QString kNoAccountSet = QStringLiteral("账套不存在或已停用，请重新选择！");
 const QString kNoOperator = QStringLiteral("操作员不存在，请重新选择！");
 const QString kStopped = QStringLiteral("该操作员已停用，不能登录！");
@@ -104,7 +104,7 @@ EndpointOutcome LoginEndpoints::getLoginData(const JsonValue &request)
     const std::optional<qint64> loadflag = EndpointContext::whole(request, "loadflag", 0);
     const std::optional<qint64> accountId = EndpointContext::whole(request, "accountid", 0);
     if (!loadflag || !accountId)
-        return refuse(kBadRequest);
+        return refuse(kLoginBadRequest);
     const QString condition = EndpointContext::text(request, "condition");
 
     QString why;
@@ -143,7 +143,7 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
     const std::optional<qint64> status = EndpointContext::whole(request, "loginstatus", 1);
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!accountId || !oldOpId || !newOpId || !status || !loginFlag)
-        return loginRefused(kBadRequest);
+        return loginRefused(kLoginBadRequest);
     const QString guid = EndpointContext::text(request, "loginguid").left(38);
     const QString now = ServerClock::nowText();
     QSqlQuery q(m_context.database());
@@ -244,7 +244,7 @@ EndpointOutcome LoginEndpoints::loginPassword(const JsonValue &request)
     const std::optional<qint64> oldOpId = EndpointContext::whole(request, "oldopid", 0);
     const std::optional<qint64> newOpId = EndpointContext::whole(request, "newopid", 0);
     if (!accountId || !editflag || !oldOpId || !newOpId)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kLoginBadRequest, false);
     if (!accountSetInUse(*accountId))
         return EndpointContext::message(kNoAccountSet, false);
     const QString newPassword = EndpointContext::text(request, "newpwd");

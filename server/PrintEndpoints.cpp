@@ -9,8 +9,8 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
-constexpr int kTemplate = 2;
+const QString kPrintBadRequest = QStringLiteral("请求格式错误！");
+constexpr int kPrintTemplateFlag = 2;
 
 enum BillKind
 {
@@ -48,7 +48,7 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!kind || !index || !tbid || !opId || !loginFlag)
-        return EndpointContext::refused(dataResult(QString(), kBadRequest));
+        return EndpointContext::refused(dataResult(QString(), kPrintBadRequest));
     const QString none = QStringLiteral("没有第%1个打印数据集！").arg(*index + 1);
     QString why;
     std::optional<QString> data;
@@ -204,7 +204,7 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
     const std::optional<qint64> curno = EndpointContext::whole(request, "curno", 0);
     const std::optional<qint64> defaultStyle = EndpointContext::whole(request, "defaultstyle", 0);
     if (!accountId || !flag1 || !flag2 || !qty || !curno || !defaultStyle)
-        return refuse(kBadRequest);
+        return refuse(kPrintBadRequest);
     const QString file = EndpointContext::text(request, "printfile").trimmed();
     if (!FileEndpoints::isPlainName(file))
         return refuse(QStringLiteral("样式文件名称无效：%1！").arg(file));
@@ -234,7 +234,7 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
              *defaultStyle != 0 ? -1 : 0, EndpointContext::text(request, "remark").left(50),
              EndpointContext::text(request, "postop").left(50), *accountId, now},
             &why) ||
-        !FileEndpoints::store(m_context, kTemplate, file, data, &why))
+        !FileEndpoints::store(m_context, kPrintTemplateFlag, file, data, &why))
         return refuse(why);
     return EndpointContext::done(JsonValue::object()
                                      .insert(QStringLiteral("msg"), QString())

@@ -12,7 +12,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kRecordBadRequest = QStringLiteral("请求格式错误！");
 const QString kNotFound = QStringLiteral("要保存的记录不存在，可能已被删除！");
 
 // The records that get a code when they are saved without one, by table, and the kind
@@ -199,7 +199,7 @@ EndpointOutcome RecordEndpoints::insert1(const JsonValue &request)
     const std::optional<qint64> billid = EndpointContext::whole(request, "billid", 0);
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     if (!billflag || !billid || !opId)
-        return EndpointContext::refused(insertResult(kBadRequest, 0));
+        return EndpointContext::refused(insertResult(kRecordBadRequest, 0));
     Insert in;
     in.table = EndpointContext::text(request, "tbname");
     in.columns = EndpointContext::text(request, "fldname");
@@ -255,7 +255,7 @@ EndpointOutcome RecordEndpoints::editMulit(const JsonValue &request)
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     const std::optional<qint64> updateflag = EndpointContext::whole(request, "updateflag", -1);
     if (!tbcnt || !recordId || !billflag || !billid || !opId || !updateflag || *tbcnt < 0 || *tbcnt > 1)
-        return EndpointContext::refused(mulitResult(kBadRequest, 0));
+        return EndpointContext::refused(mulitResult(kRecordBadRequest, 0));
     const QString table = EndpointContext::text(request, "tbname").trimmed().toLower();
     const DetailKind *kind = nullptr;
     for (const DetailKind &k : kDetailKinds)

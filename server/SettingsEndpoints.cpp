@@ -11,8 +11,8 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
-constexpr qint64 kMaxRows = 10000;
+const QString kSettingsBadRequest = QStringLiteral("请求格式错误！");
+constexpr qint64 kSettingsMaxRows = 10000;
 const QString kSettings = QStringLiteral("aa_stafflvcfg");
 } // namespace
 
@@ -28,7 +28,7 @@ EndpointOutcome SettingsEndpoints::refresh(const JsonValue &request)
 {
     const std::optional<qint64> flag = EndpointContext::whole(request, "refreshflag", -1);
     if (!flag)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kSettingsBadRequest, false);
     QSqlQuery q(m_context.database());
     QString why;
     switch (*flag) {
@@ -81,7 +81,8 @@ EndpointOutcome SettingsEndpoints::refresh(const JsonValue &request)
         for (const QString &table : std::as_const(tables)) {
             const QString key = SqlTranslator::quoteName(m_context.db().columns(table).first().name);
             const QString quoted = SqlTranslator::quoteName(table);
-            if (!m_context.exec(q, QStringLiteral("select %1, name, namecode from %2").arg(key, quoted), {}, &why))
+            if (!m_context.exec(q, QStringLiteral("select %1, name, namecode from %2").arg(key, quoted), {},
+                                &why))
                 return EndpointContext::message(why, false);
             QList<QPair<QVariant, QString>> changes;
             while (q.next()) {
@@ -91,9 +92,9 @@ EndpointOutcome SettingsEndpoints::refresh(const JsonValue &request)
             }
             QSqlQuery update(m_context.database());
             for (const auto &[id, fresh] : std::as_const(changes)) {
-                if (!m_context.exec(update,
-                                    QStringLiteral("update %1 set namecode = ? where %2 = ?").arg(quoted, key),
-                                    {fresh, id}, &why))
+                if (!m_context.exec(
+                        update, QStringLiteral("update %1 set namecode = ? where %2 = ?").arg(quoted, key),
+                        {fresh, id}, &why))
                     return EndpointContext::message(why, false);
             }
         }
@@ -149,8 +150,8 @@ EndpointOutcome SettingsEndpoints::columnConfig(const JsonValue &request)
     const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
     const std::optional<qint64> rows = EndpointContext::whole(request, "rowcnt", 0);
     const QString grid = EndpointContext::text(request, "gridname").trimmed();
-    if (!opId || !rows || *rows < 0 || *rows > kMaxRows || grid.isEmpty())
-        return EndpointContext::message(kBadRequest, false);
+    if (!opId || !rows || *rows < 0 || *rows > kSettingsMaxRows || grid.isEmpty())
+        return EndpointContext::message(kSettingsBadRequest, false);
     if (!m_context.scalar(QStringLiteral("select 1 from aa_staff where staffid = ?"), {*opId}).isValid())
         return EndpointContext::message(QStringLiteral("操作员不存在！"), false);
     QSqlQuery q(m_context.database());
@@ -185,8 +186,8 @@ EndpointOutcome SettingsEndpoints::columnCopy(const JsonValue &request)
     const std::optional<qint64> source = EndpointContext::whole(request, "souid", 0);
     const std::optional<qint64> rows = EndpointContext::whole(request, "rowcnt", 0);
     const QString grid = EndpointContext::text(request, "gridname").trimmed();
-    if (!source || !rows || *rows < 0 || *rows > kMaxRows || grid.isEmpty())
-        return EndpointContext::message(kBadRequest, false);
+    if (!source || !rows || *rows < 0 || *rows > kSettingsMaxRows || grid.isEmpty())
+        return EndpointContext::message(kSettingsBadRequest, false);
     QStringList columns;
     for (const ServerDatabase::Column &c : m_context.db().columns(kSettings))
         if (c.name != u"stafflvcfgid" && c.name != u"staffid")

@@ -34,7 +34,7 @@ QString callerAddress(const QHostAddress &caller)
     return v4 ? QHostAddress(ip).toString() : caller.toString();
 }
 
-bool sodiumReady()
+bool sitePathsSodiumReady()
 {
     static std::once_flag once;
     static bool ready = false;
@@ -138,7 +138,7 @@ SitePaths::Reply SitePaths::download(const QString &file) const
 
 QByteArray SitePaths::sign(const QByteArray &bytes, const QByteArray &secretKey)
 {
-    if (!sodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
+    if (!sitePathsSodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return QByteArray();
     QByteArray sig(crypto_sign_BYTES, '\0');
     if (crypto_sign_detached(reinterpret_cast<unsigned char *>(sig.data()), nullptr,

@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kStaffBadRequest = QStringLiteral("请求格式错误！");
 // A request may not name more targets than there could be staff.
 constexpr qint64 kMaxTargets = 100000;
 
@@ -26,7 +26,7 @@ EndpointOutcome StaffEndpoints::rightCopy(const JsonValue &request)
     const std::optional<qint64> source = EndpointContext::whole(request, "souid", 0);
     const std::optional<qint64> count = EndpointContext::whole(request, "rowcnt", 0);
     if (!source || !count || *count < 0 || *count > kMaxTargets)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kStaffBadRequest, false);
     if (!staffExists(m_context, *source))
         return EndpointContext::message(QStringLiteral("源操作员不存在，请重新选择！"), false);
 
@@ -37,7 +37,7 @@ EndpointOutcome StaffEndpoints::rightCopy(const JsonValue &request)
         bool ok = false;
         const qint64 id = row && row->size() == 1 ? row->first().trimmed().toLongLong(&ok) : 0;
         if (!ok)
-            return EndpointContext::message(kBadRequest, false);
+            return EndpointContext::message(kStaffBadRequest, false);
         if (!staffExists(m_context, id))
             return EndpointContext::message(QStringLiteral("目标操作员不存在，请重新选择！"), false);
         if (id != *source && !targets.contains(id))

@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 
 namespace {
-const QString kBadRequest = QStringLiteral("请求格式错误！");
+const QString kTreeBadRequest = QStringLiteral("请求格式错误！");
 // The code the client's duplicate test names when it wants none.
 const QString kNoCode = QStringLiteral("zqv2020");
 constexpr int kLevelDigits = 3;
@@ -112,7 +112,7 @@ EndpointOutcome TreeEndpoints::insertNode(const JsonValue &request, const QStrin
 {
     const std::optional<qint64> parent = EndpointContext::whole(request, "parentid", -1);
     if (!parent)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kTreeBadRequest, false);
     // The code comes as the client writes text into fragments: its quotes doubled.
     const QString code =
         EndpointContext::text(request, "tbcode").trimmed().replace(QStringLiteral("''"), QStringLiteral("'"));
@@ -151,7 +151,7 @@ EndpointOutcome TreeEndpoints::updateNode(const JsonValue &request, const QStrin
     const std::optional<qint64> id = EndpointContext::whole(request, "tbid", 0);
     const std::optional<qint64> parent = EndpointContext::whole(request, "parentid", -2);
     if (!id || !parent)
-        return EndpointContext::message(kBadRequest, false);
+        return EndpointContext::message(kTreeBadRequest, false);
     const QString k = SqlTranslator::quoteName(key);
     QSqlQuery q(m_context.database());
     QString why;

@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kLoadText = QStringLiteral("正在加载数据，请稍候......");
-const QString kSaveText = QStringLiteral("正在保存数据，请稍候......");
-const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kSysCfgLoadText = QStringLiteral("正在加载数据，请稍候......");
+const QString kSysCfgSaveText = QStringLiteral("正在保存数据，请稍候......");
+const QString kSysCfgSaveFailed = QStringLiteral("保存失败！");
 
 QVector<int> widthsOf(const PostingTableModel *model)
 {
@@ -171,7 +171,7 @@ void TFrm_Clt_SysCfg::StartLoadSettingRows()
     RunWorker(this, {[this] {
                          DS_Master1->freeze();
                          DS_Master2->freeze();
-                         TFrm_WaitLoading1::showShared(kLoadText, this);
+                         TFrm_WaitLoading1::showShared(kSysCfgLoadText, this);
                      },
                      [this] { LoadSettingRows(); },
                      [this] {
@@ -226,8 +226,8 @@ void TFrm_Clt_SysCfg::StartSaveSystemSettings()
     if (m_billLoadRunning || WorkerRegistry::instance().isBusy(this))
         return;
     postOpenEditors();
-    auto result = std::make_shared<QString>(kSaveFailed);
-    RunWorker(this, {[this] { TFrm_WaitLoading1::showShared(kSaveText, this); },
+    auto result = std::make_shared<QString>(kSysCfgSaveFailed);
+    RunWorker(this, {[this] { TFrm_WaitLoading1::showShared(kSysCfgSaveText, this); },
                      [this, result] { *result = SaveSystemSettings(); },
                      [this] { TFrm_WaitLoading1::hideShared(this); },
                      [this, result] { SyncStep(this, &TFrm_Clt_SysCfg::SaveFinished, *result); }});
@@ -235,7 +235,7 @@ void TFrm_Clt_SysCfg::StartSaveSystemSettings()
 
 QString TFrm_Clt_SysCfg::SaveSystemSettings()
 {
-    QString result = kSaveFailed;
+    QString result = kSysCfgSaveFailed;
     DeltaPack pack;
     try {
         ServerRequest request(Endpoint::AA_EditBill);
@@ -254,9 +254,9 @@ QString TFrm_Clt_SysCfg::SaveSystemSettings()
                                QStringLiteral("accountsetid")) &&
             pack.PackDeltaJson(FDM_Master2, request, 1, QStringLiteral("xt_billconfig"),
                                QStringLiteral("billconfigid")))
-            result = request.postForMessage(NHP_Edit1, kSaveFailed);
+            result = request.postForMessage(NHP_Edit1, kSysCfgSaveFailed);
     } catch (...) {
-        result = kSaveFailed;
+        result = kSysCfgSaveFailed;
     }
     pack.ResetDeltaPack();
     return result;

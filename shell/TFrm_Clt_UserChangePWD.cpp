@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSaveText = QStringLiteral("正在保存数据，请稍候......");
+const QString kChangePwdSaveText = QStringLiteral("正在保存数据，请稍候......");
 } // namespace
 
 TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner) : WorkerDialog(owner)
@@ -171,7 +171,7 @@ void TFrm_Clt_UserChangePWD::StartChangePassword()
     const QString newPwd = MaskEdit2->text();
     auto result = std::make_shared<QString>(flag == 0 ? QStringLiteral("重置密码失败！")
                                                       : QStringLiteral("修改密码失败！"));
-    RunWorker(this, {[this] { TFrm_WaitLoading1::showShared(kSaveText, this); },
+    RunWorker(this, {[this] { TFrm_WaitLoading1::showShared(kChangePwdSaveText, this); },
                      [this, result, flag, oldPwd, newPwd] {
                          QString message;
                          *result = SrvLoginPWD(message, NHP_Edit1, flag, oldPwd, newPwd, session().OpID);

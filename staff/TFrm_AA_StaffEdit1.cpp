@@ -44,7 +44,7 @@
 namespace {
 const QString kStaffView = QStringLiteral("v_aa_stafflist a");
 const QString kStaffLabels = QStringLiteral("员工目录主项");
-const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kStaffEditSaveFailed = QStringLiteral("保存失败！");
 constexpr int kRemarkLimit = 500;
 
 bool staffEditSuccess(const QString &msg)
@@ -665,7 +665,7 @@ StaffRecordValues TFrm_AA_StaffEdit1::currentValues() const
 void TFrm_AA_StaffEdit1::startSave()
 {
     auto values = std::make_shared<StaffRecordValues>();
-    auto msg = std::make_shared<QString>(kSaveFailed);
+    auto msg = std::make_shared<QString>(kStaffEditSaveFailed);
     WorkerPlan plan;
     plan.busyOn = [this, values] {
         ShowSharedWait(session().WaitTextSave, this);
@@ -700,7 +700,7 @@ void TFrm_AA_StaffEdit1::startSave()
 
 QString TFrm_AA_StaffEdit1::SaveStaffRecord(const StaffRecordValues &values)
 {
-    QString result = kSaveFailed;
+    QString result = kStaffEditSaveFailed;
     const bool update = SaveMode == 2;
     DeltaPack pack;
     // A change is measured against the record as read; without it nothing is sent.

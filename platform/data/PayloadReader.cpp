@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kMaxDepth = 200;
-constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kPayloadReaderMsPerDay = 86400000;
 
 // Member names in the order the enum lists them.
 // clang-format off
@@ -246,7 +246,7 @@ bool parseDateTime(const char *p, qsizetype n, bool withMs, qint64 &v)
         return false;
     if (n > 8 && (p[8] != 'T' || !parseClock(p + 9, n - 9, withMs, 23, ms)))
         return false;
-    v = jd * kMsPerDay + ms;
+    v = jd * kPayloadReaderMsPerDay + ms;
     return true;
 }
 } // namespace

@@ -85,7 +85,7 @@ QString wrapped(const QString &expression)
     return out;
 }
 
-bool sameName(const QString &a, const QString &b)
+bool preparerSameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -180,7 +180,7 @@ QVector<const ReportBand *> ReportPreparer::bandsOf(const ReportPage &page, Repo
         if (b->kind != kind)
             continue;
         if (data) {
-            const bool belongs = b->dataBand.isEmpty() ? data == first : sameName(b->dataBand, data->name);
+            const bool belongs = b->dataBand.isEmpty() ? data == first : preparerSameName(b->dataBand, data->name);
             if (!belongs)
                 continue;
         }
@@ -362,7 +362,7 @@ void ReportPreparer::printDataBand(const ReportPage &page, const ReportBand &dat
     }
     for (int i = 0; i < m_groups.size(); ++i) {
         for (int k = 0; k < footers.size(); ++k) {
-            if (sameName(footers[k]->groupHeader, m_groups[i].header->name)) {
+            if (preparerSameName(footers[k]->groupHeader, m_groups[i].header->name)) {
                 m_groups[i].footer = footers[k];
                 footers.removeAt(k);
                 break;
@@ -717,11 +717,11 @@ QVariant ReportPreparer::variable(const QString &name)
     QString n = name;
     if (n.endsWith(u'#'))
         n.chop(1);
-    if (sameName(n, QStringLiteral("Page")))
+    if (preparerSameName(n, QStringLiteral("Page")))
         return m_pageNo;
-    if (sameName(n, QStringLiteral("TotalPages")))
+    if (preparerSameName(n, QStringLiteral("TotalPages")))
         return m_draw ? m_totalPages : m_pageNo;
-    if (sameName(n, QStringLiteral("Line")))
+    if (preparerSameName(n, QStringLiteral("Line")))
         return m_line;
     return {};
 }
@@ -733,7 +733,7 @@ QVariant ReportPreparer::aggregate(ReportExpression::Aggregate kind, const Repor
     if (!bandName.isEmpty() && m_page) {
         const ReportBand *named = nullptr;
         for (const auto &b : m_page->bands)
-            if (b->isDataBand() && sameName(b->name, bandName))
+            if (b->isDataBand() && preparerSameName(b->name, bandName))
                 named = b.get();
         if (named && named != s.band)
             s = Scope{named, 0, rowCountOf(*named)};

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString textOf(const QVariant &v)
+QString xmlWriterTextOf(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 12);
@@ -31,7 +31,7 @@ void writeElement(QXmlStreamWriter &xml, const ReportElement &e, const ReportEle
             contents << &entry;
             continue;
         }
-        xml.writeAttribute(entry.info.name, textOf(v));
+        xml.writeAttribute(entry.info.name, xmlWriterTextOf(v));
     }
     for (const auto *entry : contents)
         xml.writeTextElement(entry->info.name, entry->get(e).toString());

@@ -22,19 +22,19 @@
 
 namespace {
 
-using Row = QVector<QVariant>;
+using DeltaRow = QVector<QVariant>;
 
 QString s(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
-MemTable makeTable(const QVector<MemColumn> &columns, const QVector<Row> &loaded = {})
+MemTable makeTable(const QVector<MemColumn> &columns, const QVector<DeltaRow> &loaded = {})
 {
     MemTable t;
     t.setColumns(columns);
     t.open();
-    for (const Row &row : loaded) {
+    for (const DeltaRow &row : loaded) {
         t.append();
         for (int c = 0; c < row.size(); ++c)
             t.setFieldValue(c, row[c]);
@@ -44,7 +44,7 @@ MemTable makeTable(const QVector<MemColumn> &columns, const QVector<Row> &loaded
     return t;
 }
 
-void appendRow(MemTable &t, const Row &row)
+void appendRow(MemTable &t, const DeltaRow &row)
 {
     t.append();
     for (int c = 0; c < row.size(); ++c)

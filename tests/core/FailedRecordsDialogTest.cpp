@@ -1,5 +1,6 @@
 #include "core/FailedRecords.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,7 @@ Seen runBatch(QWidget *owner, const QList<bool> &rowOk)
             failures.addRow(row, QString::fromUtf16(u"该单据已审核，不能删除！"));
 
     Seen seen;
-    QTimer::singleShot(0, [&seen] {
-        auto *dialog = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    ModalDriver<TFrm_Clt_ShowBillInfo> driver([&seen](TFrm_Clt_ShowBillInfo *dialog) {
         seen.opened = dialog->objectName() == QLatin1String("TFrm_Clt_ShowBillInfo");
         seen.title = dialog->windowTitle();
         auto *memo = dialog->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
@@ -58,7 +55,6 @@ Seen runBatch(QWidget *owner, const QList<bool> &rowOk)
         button->click();
     });
     failures.show(owner);
-    QCoreApplication::processEvents(); // a timer left over when nothing opened
     return seen;
 }
 

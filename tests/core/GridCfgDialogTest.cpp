@@ -7,6 +7,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "tests/core/LookupTestSupport.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,7 +27,7 @@ using lookuptest::members;
 
 const QString kGrid = QStringLiteral("客户目录主项");
 
-const char kSeed[] = R"({
+const char kGridCfgSeed[] = R"({
   "defaults": {"m_colwidth": 80},
   "presets": {"hidden": {"m_showflag": false}},
   "grids": [
@@ -111,7 +112,7 @@ protected:
         session().ConDefGridCfg = QStringLiteral("test-gridcfg-") + QUuid::createUuid().toString();
         LocalDatabase::define(session().ConDefGridCfg, file);
         QString error;
-        ASSERT_TRUE(GridCfgSeed::build(file, kSeed, &error)) << error.toStdString();
+        ASSERT_TRUE(GridCfgSeed::build(file, kGridCfgSeed, &error)) << error.toStdString();
     }
     void TearDown() override
     {
@@ -355,15 +356,13 @@ TEST_F(GridCfgDialog, OpenGridCfgRefusesWithoutTheRightAndReportsARestore)
 
     session().RightDetail = u"0102603"_qs;
     messages.clear();
-    QTimer::singleShot(0, [this] {
-        auto *d = qobject_cast<TFrm_Clt_GridCfg *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        settle();
+    ModalDriver<TFrm_Clt_GridCfg> driver([](TFrm_Clt_GridCfg *d) {
         d->SpeedButton7->click();
         settle();
         d->BitBtn3->click();
     });
     EXPECT_TRUE(OpenGridCfg(kGrid));
+    EXPECT_EQ(driver.runs(), 1);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ void fill(MemTable &t, int rows)
     t.open();
 }
 
-QByteArray readAll(const QString &path)
+QByteArray gridExportReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -119,7 +119,7 @@ TEST_F(GridExportTest, WritesTheChosenTypeAndReportsTheTrimmedName)
     const QString path = dir.filePath(QStringLiteral("送货.txt"));
     choose(QStringLiteral("  ") + path + QStringLiteral(" "), 3);
     EXPECT_TRUE(ExportGridToFile(&window, grid));
-    EXPECT_TRUE(readAll(path).startsWith("\xEF\xBB\xBF单号,数量\r\nSH001,1\r\n"));
+    EXPECT_TRUE(gridExportReadAll(path).startsWith("\xEF\xBB\xBF单号,数量\r\nSH001,1\r\n"));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + path});
 
     // Without an extension the name takes the chosen type's.
@@ -145,13 +145,13 @@ TEST_F(GridExportTest, ExistingFileIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(boxes.last().title, QStringLiteral("询问"));
     EXPECT_EQ(boxes.last().icon, MessageSink::Icon::Question);
     EXPECT_EQ(boxes.last().buttons, MessageSink::Buttons::YesNo);
-    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(gridExportReadAll(path), QByteArray("old"));
 
     boxes.clear();
     boxes.answerNext(MessageSink::Answer::Yes);
     EXPECT_TRUE(ExportGridToFile(&window, grid));
     EXPECT_EQ(boxes.texts().last(), QStringLiteral("导出成功！已保存到本机电脑上：") + path);
-    EXPECT_TRUE(readAll(path).contains("SH005"));
+    EXPECT_TRUE(gridExportReadAll(path).contains("SH005"));
 }
 
 TEST_F(GridExportTest, WithRowCheckBoxesOnlyTheTickedRowsInEveryFormat)
@@ -162,17 +162,17 @@ TEST_F(GridExportTest, WithRowCheckBoxesOnlyTheTickedRowsInEveryFormat)
     const QString path = dir.filePath(QStringLiteral("ticked.txt"));
     choose(path, 3);
     EXPECT_TRUE(ExportGridToFile(&window, grid));
-    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF单号,数量\r\nSH002,2\r\nSH003,3\r\nSH005,5\r\n"));
+    EXPECT_EQ(gridExportReadAll(path), QByteArray("\xEF\xBB\xBF单号,数量\r\nSH002,2\r\nSH003,3\r\nSH005,5\r\n"));
 
     for (int index : {1, 2, 4, 5}) {
         const QString other = dir.filePath(QStringLiteral("ticked%1").arg(index));
         choose(other, index);
         EXPECT_TRUE(ExportGridToFile(&window, grid)) << index;
     }
-    const QByteArray html = readAll(dir.filePath(QStringLiteral("ticked4.html")));
+    const QByteArray html = gridExportReadAll(dir.filePath(QStringLiteral("ticked4.html")));
     EXPECT_TRUE(html.contains("SH002") && html.contains("SH003") && html.contains("SH005"));
     EXPECT_FALSE(html.contains("SH001") || html.contains("SH004"));
-    const QByteArray xml = readAll(dir.filePath(QStringLiteral("ticked5.xml")));
+    const QByteArray xml = gridExportReadAll(dir.filePath(QStringLiteral("ticked5.xml")));
     EXPECT_EQ(xml.count("<row>"), 3);
 
     // Without check boxes every row goes out, ticks or not.
@@ -180,7 +180,7 @@ TEST_F(GridExportTest, WithRowCheckBoxesOnlyTheTickedRowsInEveryFormat)
     choose(path, 3);
     boxes.answerNext(MessageSink::Answer::Yes);
     EXPECT_TRUE(ExportGridToFile(&window, grid));
-    EXPECT_TRUE(readAll(path).contains("SH001"));
+    EXPECT_TRUE(gridExportReadAll(path).contains("SH001"));
 }
 
 TEST_F(GridExportTest, FailedExportTellsWhyAndClaimsNoSuccess)

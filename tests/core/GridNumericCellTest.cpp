@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Case
+struct NumericCellCase
 {
     const char *field;
     QVariant value;
@@ -17,7 +17,7 @@ TEST(DrawNumericCell, ColoursByFieldAndValue)
 {
     const QColor grey(128, 128, 128);
     const QColor blue(0, 0, 255), red(255, 0, 0), orange(255, 140, 26), pink(255, 53, 154);
-    const Case cases[] = {
+    const NumericCellCase cases[] = {
         {"qty", 0.0, grey, false},
         {"qty", 0, grey, false},
         {"qty", 5.0, blue, true},
@@ -40,7 +40,7 @@ TEST(DrawNumericCell, ColoursByFieldAndValue)
         {"qty", QStringLiteral("0"), grey, false},
         {"qty", 0.001, blue, true},
     };
-    for (const Case &c : cases) {
+    for (const NumericCellCase &c : cases) {
         GridCellStyle style;
         style.font.setItalic(true);
         style.text = Qt::black;

@@ -175,14 +175,14 @@ TEST_F(NumberFormats, NumberPartsSplitAtThePoint)
     EXPECT_EQ(FormatNumberPart(NumberPart::Fraction, NumberNone, 1.25), QStringLiteral(".25"));
 }
 
-struct DigitCase
+struct FormatsDigitCase
 {
     const char *unit;
     double amount;
     const char *positions[14]; // 0 (分) to 13 (仟亿 and above)
 };
 
-class AmountDigits : public ::testing::TestWithParam<DigitCase>
+class AmountDigits : public ::testing::TestWithParam<FormatsDigitCase>
 {
 protected:
     void TearDown() override { accountSettings() = m_saved; }
@@ -193,7 +193,7 @@ private:
 
 TEST_P(AmountDigits, FillOneBoxPerPosition)
 {
-    const DigitCase &c = GetParam();
+    const FormatsDigitCase &c = GetParam();
     accountSettings().amtunit = QString::fromUtf8(c.unit);
     for (int p = 0; p < 14; ++p)
         EXPECT_EQ(AmtDigitAt(p, c.amount), QString::fromUtf8(c.positions[p])) << "position " << p;
@@ -201,25 +201,25 @@ TEST_P(AmountDigits, FillOneBoxPerPosition)
     EXPECT_EQ(AmtDigitAt(-1, c.amount), QString());
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kFormatsNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AmountDigits,
     ::testing::Values(
-        DigitCase{"￥", 1234.5, {"0", "5", "4", "3", "2", "1", "￥", "", "", "", "", "", "", ""}},
-        DigitCase{"￥", 0.05, {"5", "0", "0", "￥", "", "", "", "", "", "", "", "", "", ""}},
-        DigitCase{
+        FormatsDigitCase{"￥", 1234.5, {"0", "5", "4", "3", "2", "1", "￥", "", "", "", "", "", "", ""}},
+        FormatsDigitCase{"￥", 0.05, {"5", "0", "0", "￥", "", "", "", "", "", "", "", "", "", ""}},
+        FormatsDigitCase{
             "", 123456789012.34, {"4", "3", "2", "1", "0", "9", "8", "7", "6", "5", "4", "3", "2", "1"}},
-        DigitCase{
+        FormatsDigitCase{
             "", 1234567890123.45, {"5", "4", "3", "2", "1", "0", "9", "8", "7", "6", "5", "4", "3", "12"}},
-        DigitCase{
+        FormatsDigitCase{
             "￥", 123456789012.34, {"4", "3", "2", "1", "0", "9", "8", "7", "6", "5", "4", "3", "2", "￥1"}},
-        DigitCase{"￥", -12.3, {"0", "3", "2", "1", "-", "￥", "", "", "", "", "", "", "", ""}},
-        DigitCase{"￥", 2.675, {"8", "6", "2", "￥", "", "", "", "", "", "", "", "", "", ""}},
+        FormatsDigitCase{"￥", -12.3, {"0", "3", "2", "1", "-", "￥", "", "", "", "", "", "", "", ""}},
+        FormatsDigitCase{"￥", 2.675, {"8", "6", "2", "￥", "", "", "", "", "", "", "", "", "", ""}},
         // Every digit of an amount beyond 15 significant digits.
-        DigitCase{
+        FormatsDigitCase{
             "", 39379657046476.82, {"2", "8", "6", "7", "4", "6", "4", "0", "7", "5", "6", "9", "7", "393"}},
-        DigitCase{"￥", kNaN, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
-        DigitCase{"￥", 1e20, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""}}));
+        FormatsDigitCase{"￥", kFormatsNaN, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+        FormatsDigitCase{"￥", 1e20, {"", "", "", "", "", "", "", "", "", "", "", "", "", ""}}));
 
 } // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+const double kTextNaN = std::numeric_limits<double>::quiet_NaN();
+const double kTextInf = std::numeric_limits<double>::infinity();
 
 struct TextCase
 {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{1.7976931348623e308, "1.7976931348623E308"},
                       // Rounding to 15 digits carries into a new digit.
                       TextCase{999999999999999.9, "1E15"}, TextCase{0.9999999999999999, "1"},
-                      TextCase{kNaN, "NAN"}, TextCase{kInf, "INF"}, TextCase{-kInf, "-INF"}));
+                      TextCase{kTextNaN, "NAN"}, TextCase{kTextInf, "INF"}, TextCase{-kTextInf, "-INF"}));
 
 class PlainText : public ::testing::TestWithParam<TextCase>
 {
@@ -63,23 +63,23 @@ INSTANTIATE_TEST_SUITE_P(Table, PlainText,
                                            TextCase{-0.000012345, "-0.000012345"},
                                            TextCase{1e20, "100000000000000000000"},
                                            TextCase{1234567890123456789.0, "1234567890123460000"},
-                                           TextCase{2.0 / 3, "0.666666666666667"}, TextCase{kNaN, "NAN"},
-                                           TextCase{-kInf, "-INF"}));
+                                           TextCase{2.0 / 3, "0.666666666666667"}, TextCase{kTextNaN, "NAN"},
+                                           TextCase{-kTextInf, "-INF"}));
 
-struct FormatCase
+struct TextFormatCase
 {
     double value;
     const char *pattern;
     const char *expected;
 };
 
-class PatternText : public ::testing::TestWithParam<FormatCase>
+class PatternText : public ::testing::TestWithParam<TextFormatCase>
 {
 };
 
 TEST_P(PatternText, FollowsThePattern)
 {
-    const FormatCase &c = GetParam();
+    const TextFormatCase &c = GetParam();
     EXPECT_EQ(NumberText::format(c.value, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
         << "value " << c.value << ", pattern " << c.pattern;
 }
@@ -87,51 +87,51 @@ TEST_P(PatternText, FollowsThePattern)
 INSTANTIATE_TEST_SUITE_P(
     Table, PatternText,
     ::testing::Values(
-        FormatCase{1234.5, "#,##0.00", "1,234.50"}, FormatCase{-1234.5, "#,##0.00", "-1,234.50"},
-        FormatCase{1234567.891, "#,##0.00", "1,234,567.89"}, FormatCase{0, "#,##0.00", "0.00"},
-        FormatCase{999.995, "#,##0.00", "1,000.00"}, FormatCase{123, "#,##0", "123"},
-        FormatCase{999.5, "#,##0", "1,000"}, FormatCase{-1234567, "#,##0", "-1,234,567"},
-        FormatCase{1234567, "0,0", "1,234,567"},
+        TextFormatCase{1234.5, "#,##0.00", "1,234.50"}, TextFormatCase{-1234.5, "#,##0.00", "-1,234.50"},
+        TextFormatCase{1234567.891, "#,##0.00", "1,234,567.89"}, TextFormatCase{0, "#,##0.00", "0.00"},
+        TextFormatCase{999.995, "#,##0.00", "1,000.00"}, TextFormatCase{123, "#,##0", "123"},
+        TextFormatCase{999.5, "#,##0", "1,000"}, TextFormatCase{-1234567, "#,##0", "-1,234,567"},
+        TextFormatCase{1234567, "0,0", "1,234,567"},
         // Half away from zero on the decimal digits; what rounds to zero has no sign.
-        FormatCase{0.005, "0.00", "0.01"}, FormatCase{2.675, "0.00", "2.68"},
+        TextFormatCase{0.005, "0.00", "0.01"}, TextFormatCase{2.675, "0.00", "2.68"},
         // One rounding, at the pattern's last digit, from every digit of the value.
-        FormatCase{1.4999999999999998, "0", "1"}, FormatCase{27238.714999999997, "0.00", "27238.71"},
-        FormatCase{-27238.714999999997, "0.00", "-27238.71"}, FormatCase{0.49999999999999994, "0", "0"},
-        FormatCase{12345678901234.56, "0.00", "12345678901234.56"},
-        FormatCase{39379657046476.82, "#,##0.00", "39,379,657,046,476.82"},
-        FormatCase{0.1 + 0.2, "0.00", "0.30"},
-        FormatCase{1.0 / 3, "0.0000000000000000", "0.3333333333333333"}, FormatCase{-2.675, "0.00", "-2.68"},
-        FormatCase{-0.004, "#,##0.00", "0.00"}, FormatCase{-0.0, "0.00", "0.00"}, FormatCase{2.5, "0", "3"},
-        FormatCase{-2.5, "0", "-3"}, FormatCase{-0.4, "0", "0"}, FormatCase{12.3456789, "0.0000", "12.3457"},
-        FormatCase{100, "0.0000", "100.0000"}, FormatCase{5, "00000", "00005"},
+        TextFormatCase{1.4999999999999998, "0", "1"}, TextFormatCase{27238.714999999997, "0.00", "27238.71"},
+        TextFormatCase{-27238.714999999997, "0.00", "-27238.71"}, TextFormatCase{0.49999999999999994, "0", "0"},
+        TextFormatCase{12345678901234.56, "0.00", "12345678901234.56"},
+        TextFormatCase{39379657046476.82, "#,##0.00", "39,379,657,046,476.82"},
+        TextFormatCase{0.1 + 0.2, "0.00", "0.30"},
+        TextFormatCase{1.0 / 3, "0.0000000000000000", "0.3333333333333333"}, TextFormatCase{-2.675, "0.00", "-2.68"},
+        TextFormatCase{-0.004, "#,##0.00", "0.00"}, TextFormatCase{-0.0, "0.00", "0.00"}, TextFormatCase{2.5, "0", "3"},
+        TextFormatCase{-2.5, "0", "-3"}, TextFormatCase{-0.4, "0", "0"}, TextFormatCase{12.3456789, "0.0000", "12.3457"},
+        TextFormatCase{100, "0.0000", "100.0000"}, TextFormatCase{5, "00000", "00005"},
         // "#" writes only significant digits.
-        FormatCase{1234.56789, "#,##.####", "1,234.5679"}, FormatCase{1000, "#,##.####", "1,000"},
-        FormatCase{0.5, "#,##.####", ".5"}, FormatCase{-0.5, "#,##.####", "-.5"},
-        FormatCase{0, "#,##.####", ""}, FormatCase{12.5, "#.####", "12.5"}, FormatCase{1.5, "0.##", "1.5"},
-        FormatCase{2, "0.##", "2"}, FormatCase{0.125, "0.0#", "0.13"},
+        TextFormatCase{1234.56789, "#,##.####", "1,234.5679"}, TextFormatCase{1000, "#,##.####", "1,000"},
+        TextFormatCase{0.5, "#,##.####", ".5"}, TextFormatCase{-0.5, "#,##.####", "-.5"},
+        TextFormatCase{0, "#,##.####", ""}, TextFormatCase{12.5, "#.####", "12.5"}, TextFormatCase{1.5, "0.##", "1.5"},
+        TextFormatCase{2, "0.##", "2"}, TextFormatCase{0.125, "0.0#", "0.13"},
         // Literal texts.
-        FormatCase{5, "合计", "合计"}, FormatCase{-5, "合计", "合计"},
-        FormatCase{1234.5, "'合计：'#,##0.00", "合计：1,234.50"},
-        FormatCase{1234.5, "\"#,##0\"#,##0", "#,##01,235"},
-        FormatCase{-1234.5, "合计：#,##0.00", "合计：-1,234.50"}, FormatCase{12.5, "0.00' kg'", "12.50 kg"},
+        TextFormatCase{5, "合计", "合计"}, TextFormatCase{-5, "合计", "合计"},
+        TextFormatCase{1234.5, "'合计：'#,##0.00", "合计：1,234.50"},
+        TextFormatCase{1234.5, "\"#,##0\"#,##0", "#,##01,235"},
+        TextFormatCase{-1234.5, "合计：#,##0.00", "合计：-1,234.50"}, TextFormatCase{12.5, "0.00' kg'", "12.50 kg"},
         // Sections: positive;negative;zero.
-        FormatCase{-5, "0.00;(0.00)", "(5.00)"}, FormatCase{5, "0.00;(0.00);'零'", "5.00"},
-        FormatCase{0, "0.00;(0.00);'零'", "零"}, FormatCase{-0.001, "0.00;(0.00);'零'", "零"},
-        FormatCase{-5, "0.00;;'零'", "-5.00"}, FormatCase{0, "0.00;(0.00);", "0.00"},
-        FormatCase{-5, "0.0;'a;b'0", "a;b5"},
+        TextFormatCase{-5, "0.00;(0.00)", "(5.00)"}, TextFormatCase{5, "0.00;(0.00);'零'", "5.00"},
+        TextFormatCase{0, "0.00;(0.00);'零'", "零"}, TextFormatCase{-0.001, "0.00;(0.00);'零'", "零"},
+        TextFormatCase{-5, "0.00;;'零'", "-5.00"}, TextFormatCase{0, "0.00;(0.00);", "0.00"},
+        TextFormatCase{-5, "0.0;'a;b'0", "a;b5"},
         // Exponent form.
-        FormatCase{1234.5, "0.00E+00", "1.23E+03"}, FormatCase{0.000123, "0.00E+00", "1.23E-04"},
-        FormatCase{1234.5, "0.00E-00", "1.23E03"}, FormatCase{-1234.5, "0.###e-0", "-1.235e3"},
-        FormatCase{0, "0.00E+00", "0.00E+00"}, FormatCase{99.96, "0.0E+0", "1.0E+2"},
+        TextFormatCase{1234.5, "0.00E+00", "1.23E+03"}, TextFormatCase{0.000123, "0.00E+00", "1.23E-04"},
+        TextFormatCase{1234.5, "0.00E-00", "1.23E03"}, TextFormatCase{-1234.5, "0.###e-0", "-1.235e3"},
+        TextFormatCase{0, "0.00E+00", "0.00E+00"}, TextFormatCase{99.96, "0.0E+0", "1.0E+2"},
         // Beyond 18 integer digits, and values that are not numbers: the general text.
-        FormatCase{1e17, "0.00", "100000000000000000.00"}, FormatCase{1e18, "0.00", "1E18"},
-        FormatCase{-1e20, "#,##0.00", "-1E20"}, FormatCase{0.1, "", "0.1"}));
+        TextFormatCase{1e17, "0.00", "100000000000000000.00"}, TextFormatCase{1e18, "0.00", "1E18"},
+        TextFormatCase{-1e20, "#,##0.00", "-1E20"}, TextFormatCase{0.1, "", "0.1"}));
 
 TEST(PatternText, NotFiniteValuesGiveTheirNames)
 {
-    EXPECT_EQ(NumberText::format(kNaN, QStringLiteral("0.00")), QStringLiteral("NAN"));
-    EXPECT_EQ(NumberText::format(kInf, QStringLiteral("#,##0")), QStringLiteral("INF"));
-    EXPECT_EQ(NumberText::format(-kInf, QStringLiteral("0.00;(0.00)")), QStringLiteral("-INF"));
+    EXPECT_EQ(NumberText::format(kTextNaN, QStringLiteral("0.00")), QStringLiteral("NAN"));
+    EXPECT_EQ(NumberText::format(kTextInf, QStringLiteral("#,##0")), QStringLiteral("INF"));
+    EXPECT_EQ(NumberText::format(-kTextInf, QStringLiteral("0.00;(0.00)")), QStringLiteral("-INF"));
 }
 
 struct ParseCase

@@ -18,7 +18,7 @@ namespace {
 
 using lookuptest::member;
 
-MemColumn col(const char *name, FieldDataType type)
+MemColumn twoQueryCol(const char *name, FieldDataType type)
 {
     return MemColumn::make(QLatin1String(name), type, type == FieldDataType::WideString ? 200 : 0);
 }
@@ -37,12 +37,12 @@ protected:
     {
         hosts.push_back(std::make_unique<Host>());
         Host &h = *hosts.back();
-        h.makeLines({col("goodsid", FieldDataType::Int32), col("tablecode", FieldDataType::WideString),
-                     col("name", FieldDataType::WideString), col("goodsmodal", FieldDataType::WideString),
-                     col("unit_name", FieldDataType::WideString), col("barcode", FieldDataType::WideString),
-                     col("qty", FieldDataType::Double), col("price", FieldDataType::Double),
-                     col("disc", FieldDataType::Double), col("taxrate", FieldDataType::Double),
-                     col("barcodecnt", FieldDataType::Int32), col("d_weight", FieldDataType::Double)},
+        h.makeLines({twoQueryCol("goodsid", FieldDataType::Int32), twoQueryCol("tablecode", FieldDataType::WideString),
+                     twoQueryCol("name", FieldDataType::WideString), twoQueryCol("goodsmodal", FieldDataType::WideString),
+                     twoQueryCol("unit_name", FieldDataType::WideString), twoQueryCol("barcode", FieldDataType::WideString),
+                     twoQueryCol("qty", FieldDataType::Double), twoQueryCol("price", FieldDataType::Double),
+                     twoQueryCol("disc", FieldDataType::Double), twoQueryCol("taxrate", FieldDataType::Double),
+                     twoQueryCol("barcodecnt", FieldDataType::Int32), twoQueryCol("d_weight", FieldDataType::Double)},
                     {GridColumn::make(u"tablecode"_qs, u"产品编号"_qs),
                      GridColumn::make(u"name"_qs, u"产品名称"_qs), GridColumn::make(u"qty"_qs, u"数量"_qs),
                      GridColumn::make(u"price"_qs, u"单价"_qs)});

@@ -6,6 +6,7 @@
 #include "core/WindowFactoryRegistry.h"
 #include "platform/widgets/WindowPlacement.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,15 +83,14 @@ TEST(MessageSinkTest, ARealBoxShowsTheTitleTextAndButtonsAndIsAnswered)
 {
     QString title, text;
     QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    ModalDriver<QDialog> driver([&](QDialog *box) {
         title = box->windowTitle();
         for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
             buttons << b->text();
         box->reject(); // Esc
     });
     EXPECT_FALSE(MessageSink::instance().question(QStringLiteral("?")));
+    EXPECT_EQ(driver.runs(), 1);
     EXPECT_EQ(title, QString::fromUtf16(u"询问"));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QString::fromUtf16(u"否(&N)"), QString::fromUtf16(u"是(&Y)")}));

@@ -13,7 +13,7 @@ namespace {
 const QString kHeaderFields = QStringLiteral("billsource,billdate,op_name,billtype,companyid,kh_name,discamt,"
                                              "factamt,d_rveamt,totalqty,totalamt,cnamt");
 
-class BillEndpoints : public EndpointFixture
+class BillEndpointsTest : public EndpointFixture
 {
 protected:
     void SetUp() override
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(BillEndpoints, NewNoteIsNumberedAndGetsItsLines)
+TEST_F(BillEndpointsTest, NewNoteIsNumberedAndGetsItsLines)
 {
     MemTable t = lines(0);
     ASSERT_TRUE(t.isActive());
@@ -142,7 +142,7 @@ TEST_F(BillEndpoints, NewNoteIsNumberedAndGetsItsLines)
               QStringLiteral("M-1"));
 }
 
-TEST_F(BillEndpoints, SavedNoteTakesInsertsEditsAndDeletes)
+TEST_F(BillEndpointsTest, SavedNoteTakesInsertsEditsAndDeletes)
 {
     const qint64 id = newNote();
     MemTable t = lines(id);
@@ -166,7 +166,7 @@ TEST_F(BillEndpoints, SavedNoteTakesInsertsEditsAndDeletes)
               (QStringList{QString::fromUtf16(u"新增送货单"), QString::fromUtf16(u"修改送货单")}));
 }
 
-TEST_F(BillEndpoints, AChangeSetFailingOnItsThirdLineLeavesTheBillAsItWas)
+TEST_F(BillEndpointsTest, AChangeSetFailingOnItsThirdLineLeavesTheBillAsItWas)
 {
     const qint64 id = newNote();
     MemTable t = lines(id);
@@ -207,7 +207,7 @@ TEST_F(BillEndpoints, AChangeSetFailingOnItsThirdLineLeavesTheBillAsItWas)
     EXPECT_EQ(logRows(id, 2).size(), 2);
 }
 
-TEST_F(BillEndpoints, LinesOfOtherBillsAreOutOfReach)
+TEST_F(BillEndpointsTest, LinesOfOtherBillsAreOutOfReach)
 {
     const qint64 id = newNote();
     const qint64 other = noteInState(1);
@@ -241,7 +241,7 @@ TEST_F(BillEndpoints, LinesOfOtherBillsAreOutOfReach)
               id);
 }
 
-TEST_F(BillEndpoints, SaveRefusals)
+TEST_F(BillEndpointsTest, SaveRefusals)
 {
     const qint64 audited = noteInState(1);
     MemTable t = lines(0);
@@ -282,7 +282,7 @@ TEST_F(BillEndpoints, SaveRefusals)
     EXPECT_EQ(count(QStringLiteral("select count(*) from ss_sale")), notes);
 }
 
-TEST_F(BillEndpoints, SaveWithAuditAndAReceiptAgainstTheNote)
+TEST_F(BillEndpointsTest, SaveWithAuditAndAReceiptAgainstTheNote)
 {
     const qint64 id = newNote(QString(), 1);
     EXPECT_EQ(rows(QStringLiteral("select billstate, emp_date from ss_sale where saleid = ?"), {id}),
@@ -326,7 +326,7 @@ TEST_F(BillEndpoints, SaveWithAuditAndAReceiptAgainstTheNote)
     EXPECT_EQ(logRows(charge, 3), QStringList{QString::fromUtf16(u"新增收款单")});
 }
 
-TEST_F(BillEndpoints, APureAuditSendsNothingButThePassFlag)
+TEST_F(BillEndpointsTest, APureAuditSendsNothingButThePassFlag)
 {
     const qint64 id = newNote();
     MemTable unchanged = lines(id);
@@ -342,7 +342,7 @@ TEST_F(BillEndpoints, APureAuditSendsNothingButThePassFlag)
               QString::fromUtf16(u"只有待审核的单据才能修改！"));
 }
 
-TEST_F(BillEndpoints, StateChangesOnlyFromTheirState)
+TEST_F(BillEndpointsTest, StateChangesOnlyFromTheirState)
 {
     const qint64 id = newNote();
     const qint64 lineCount = lineRows(id).size();
@@ -384,7 +384,7 @@ TEST_F(BillEndpoints, StateChangesOnlyFromTheirState)
                            QString::fromUtf16(u"反审核送货单"), QString::fromUtf16(u"删除送货单")}));
 }
 
-TEST_F(BillEndpoints, ReceiptStates)
+TEST_F(BillEndpointsTest, ReceiptStates)
 {
     const qint64 charge =
         scalar(QStringLiteral("select min(chargeid) from ss_charge where billstate = 0")).toLongLong();
@@ -400,7 +400,7 @@ TEST_F(BillEndpoints, ReceiptStates)
     EXPECT_EQ(count(QStringLiteral("select count(*) from ss_chargedetail where chargeid = ?"), {charge}), 0);
 }
 
-TEST_F(BillEndpoints, SystemSettingsSaveWithTwoChangeSets)
+TEST_F(BillEndpointsTest, SystemSettingsSaveWithTwoChangeSets)
 {
     MemTable settings;
     SrvGetPackData(settings, client, 0, QStringLiteral("xt_accountset"), QStringLiteral("*"),
@@ -465,7 +465,7 @@ TEST_F(BillEndpoints, SystemSettingsSaveWithTwoChangeSets)
     EXPECT_EQ(key(post(empty), "msg"), QString());
 }
 
-TEST_F(BillEndpoints, SettingsOfTheServerAndOtherTablesAreOutOfReach)
+TEST_F(BillEndpointsTest, SettingsOfTheServerAndOtherTablesAreOutOfReach)
 {
     const qint64 own =
         scalar(QStringLiteral("select accountsetid from xt_accountset where typeflag = 1")).toLongLong();
@@ -503,7 +503,7 @@ TEST_F(BillEndpoints, SettingsOfTheServerAndOtherTablesAreOutOfReach)
     EXPECT_FALSE(key(post(r), "msg").isEmpty());
 }
 
-TEST_F(BillEndpoints, MalformedChangeSets)
+TEST_F(BillEndpointsTest, MalformedChangeSets)
 {
     struct Case
     {

@@ -14,7 +14,7 @@ const QString kPicFields =
     QStringLiteral("opid,opdate,referbilltype,refermasterid,referdetailid,defaultflag,bm,"
                    "username,filename,remark,filetype,filesize,filepath,upstatus,showflag");
 
-class FileEndpoints : public EndpointFixture
+class FileEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply getFile(const QString &flag, const QString &name)
@@ -61,7 +61,7 @@ protected:
 const QByteArray kPicture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, '\x7f');
 const QString kName = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}.png");
 
-TEST_F(FileEndpoints, PictureUploadStoresItsSmallCopiesAndItsRow)
+TEST_F(FileEndpointsTest, PictureUploadStoresItsSmallCopiesAndItsRow)
 {
     const qint64 id = addPicture(kName, kPicture);
     ASSERT_GT(id, 0);
@@ -76,7 +76,7 @@ TEST_F(FileEndpoints, PictureUploadStoresItsSmallCopiesAndItsRow)
     }
 }
 
-TEST_F(FileEndpoints, ADocumentHasNoSmallCopyYetAnswersInShape)
+TEST_F(FileEndpointsTest, ADocumentHasNoSmallCopyYetAnswersInShape)
 {
     const QString doc =
         scalar(QStringLiteral("select filename from aa_picfile where showflag = 0")).toString();
@@ -87,7 +87,7 @@ TEST_F(FileEndpoints, ADocumentHasNoSmallCopyYetAnswersInShape)
     EXPECT_EQ(key(thumb, "filecontent"), QString());
 }
 
-TEST_F(FileEndpoints, EditAndDeleteKeepASharedFile)
+TEST_F(FileEndpointsTest, EditAndDeleteKeepASharedFile)
 {
     const qint64 first = addPicture(kName, kPicture);
     const qint64 copy = addPicture(kName, kPicture, 2); // "复制图文": a second row, the same file
@@ -111,7 +111,7 @@ TEST_F(FileEndpoints, EditAndDeleteKeepASharedFile)
               QString::fromUtf16(u"附件不存在，可能已被删除！"));
 }
 
-TEST_F(FileEndpoints, NamesWithPathPartsAreRefused)
+TEST_F(FileEndpointsTest, NamesWithPathPartsAreRefused)
 {
     const QStringList bad = {QStringLiteral("../server.sqlite"),
                              QStringLiteral("a/b.png"),
@@ -141,7 +141,7 @@ TEST_F(FileEndpoints, NamesWithPathPartsAreRefused)
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_picfile")), pics);
 }
 
-TEST_F(FileEndpoints, UploadWithABadRowStoresNothing)
+TEST_F(FileEndpointsTest, UploadWithABadRowStoresNothing)
 {
     ServerReply r = postFile(0, 1, kPicture, kName, kPicFields + QStringLiteral(",pwdhash"),
                              QStringLiteral("1,'2023-08-14',0,1,1,0,0,'u','x','','.png','1K','',0,1,'x'"), 0);

@@ -6,7 +6,7 @@
 // row is kept.
 namespace {
 
-class InputDataEndpoints : public EndpointFixture
+class InputDataEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply send(qint64 inflag, const QStringList &fields, const QStringList &cells, qint64 fldcnt = -1)
@@ -30,7 +30,7 @@ struct InputRefusal
     const char *msg;
 };
 
-class InputDataRefusals : public InputDataEndpoints, public ::testing::WithParamInterface<InputRefusal>
+class InputDataRefusals : public InputDataEndpointsTest, public ::testing::WithParamInterface<InputRefusal>
 {
 };
 
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                      -1,
                      "使用价格必须是0到8的整数：1 or 1=1！"}));
 
-TEST_F(InputDataEndpoints, TextsAreBoundAsTheyStand)
+TEST_F(InputDataEndpointsTest, TextsAreBoundAsTheyStand)
 {
     const QString hostile = QStringLiteral("x'); delete from aa_goods; --");
     const qint64 goods = count(QStringLiteral("select count(*) from aa_goods"));

@@ -7,7 +7,7 @@
 // change and the company data, through the client's request code.
 namespace {
 
-class LoginEndpoints : public EndpointFixture
+class LoginEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply loginList(int loadflag, qint64 accountId, const QString &condition)
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(LoginEndpoints, AccountSetListOffersTheSetsInUseAndSearches)
+TEST_F(LoginEndpointsTest, AccountSetListOffersTheSetsInUseAndSearches)
 {
     ServerReply all = loginList(0, 0, QStringLiteral("a.useflag=0 and  1=1"));
     EXPECT_EQ(key(all, "msg"), QStringLiteral("ok"));
@@ -71,7 +71,7 @@ TEST_F(LoginEndpoints, AccountSetListOffersTheSetsInUseAndSearches)
     EXPECT_EQ(table(none).rowCount(), 0);
 }
 
-TEST_F(LoginEndpoints, OperatorListShowsPcOperatorsWithTheirDepartment)
+TEST_F(LoginEndpointsTest, OperatorListShowsPcOperatorsWithTheirDepartment)
 {
     ServerReply all = loginList(1, 1, QStringLiteral("a.loginflag_p=1 and  1=1"));
     EXPECT_EQ(key(all, "msg"), QStringLiteral("ok"));
@@ -93,7 +93,7 @@ TEST_F(LoginEndpoints, OperatorListShowsPcOperatorsWithTheirDepartment)
     EXPECT_EQ(one.fieldValue(QStringLiteral("staffid")).toInt(), DemoData::kOperatorId);
 }
 
-TEST_F(LoginEndpoints, OperatorListRefusals)
+TEST_F(LoginEndpointsTest, OperatorListRefusals)
 {
     struct Case
     {
@@ -115,7 +115,7 @@ TEST_F(LoginEndpoints, OperatorListRefusals)
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_staff where staffid in (1, 2)")), 2);
 }
 
-TEST_F(LoginEndpoints, DemoOperatorsLogInWithTheSettingsPasswords)
+TEST_F(LoginEndpointsTest, DemoOperatorsLogInWithTheSettingsPasswords)
 {
     const ServerSettings &s = server.settings();
     ServerReply admin = login(1, DemoData::kAdminId, DemoData::kAdminId, s.adminPassword);
@@ -147,7 +147,7 @@ TEST_F(LoginEndpoints, DemoOperatorsLogInWithTheSettingsPasswords)
               session().LoginMachine);
 }
 
-TEST_F(LoginEndpoints, RefusalsSayWhy)
+TEST_F(LoginEndpointsTest, RefusalsSayWhy)
 {
     exec(QStringLiteral("insert into aa_staff (staffid, tablecode, name, useflag, loginflag_p) values "
                         "(50, 'T50', 'left', 1, 1), (51, 'T51', 'phone only', 0, 0)"));
@@ -173,7 +173,7 @@ TEST_F(LoginEndpoints, RefusalsSayWhy)
     EXPECT_TRUE(openLogins().isEmpty());
 }
 
-TEST_F(LoginEndpoints, ModesChangeOfSetOperatorChangeLockAndLogout)
+TEST_F(LoginEndpointsTest, ModesChangeOfSetOperatorChangeLockAndLogout)
 {
     ASSERT_EQ(key(loginAdmin(), "myresult"), QStringLiteral("0"));
     const QString opPwd = server.settings().operatorPassword;
@@ -205,7 +205,7 @@ TEST_F(LoginEndpoints, ModesChangeOfSetOperatorChangeLockAndLogout)
     EXPECT_EQ(openLogins(), QStringList{QString::number(DemoData::kAdminId)});
 }
 
-TEST_F(LoginEndpoints, OwnPasswordChangeChecksTheOldOne)
+TEST_F(LoginEndpointsTest, OwnPasswordChangeChecksTheOldOne)
 {
     actAs(DemoData::kOperatorId, server.settings().operatorName);
     const QString old = server.settings().operatorPassword;
@@ -232,7 +232,7 @@ TEST_F(LoginEndpoints, OwnPasswordChangeChecksTheOldOne)
               QStringLiteral("0"));
 }
 
-TEST_F(LoginEndpoints, ResetsToTheEmptyPassword)
+TEST_F(LoginEndpointsTest, ResetsToTheEmptyPassword)
 {
     QString msg;
     // Editflag 0: one's own, without the old one.
@@ -262,7 +262,7 @@ TEST_F(LoginEndpoints, ResetsToTheEmptyPassword)
             .isNull());
 }
 
-TEST_F(LoginEndpoints, CompanyDataWithoutLogin)
+TEST_F(LoginEndpointsTest, CompanyDataWithoutLogin)
 {
     ServerReply r = post(ServerRequest(Endpoint::XT_GetUserInfo, ServerRequest::Envelope::LoginOnly));
     EXPECT_EQ(keys(r), (QStringList{"reg_name", "reg_linkman", "reg_tel", "reg_fax", "reg_adr", "reg_zip"}));

@@ -5,7 +5,7 @@
 // sub-categories, customers that bills name; and the customer list's sums.
 namespace {
 
-class MasterDataRules : public EndpointFixture
+class MasterDataRulesTest : public EndpointFixture
 {
 protected:
     QString remove(const QString &table, const QString &condition)
@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(MasterDataRules, ACustomerABillNamesStays)
+TEST_F(MasterDataRulesTest, ACustomerABillNamesStays)
 {
     const qint64 named =
         scalar(QStringLiteral("select companyid from ss_sale where companyid > 0 limit 1")).toLongLong();
@@ -42,7 +42,7 @@ TEST_F(MasterDataRules, ACustomerABillNamesStays)
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goodsprice where companyid = ?"), {unused}), 0);
 }
 
-TEST_F(MasterDataRules, GoodsAndEntriesThatBillsNameMayGo)
+TEST_F(MasterDataRulesTest, GoodsAndEntriesThatBillsNameMayGo)
 {
     const qint64 sold =
         scalar(QStringLiteral("select goodsid from ss_saledetail where goodsid > 0 limit 1")).toLongLong();
@@ -58,7 +58,7 @@ TEST_F(MasterDataRules, GoodsAndEntriesThatBillsNameMayGo)
     EXPECT_EQ(remove(QStringLiteral("aa_unit"), QStringLiteral("name='瓶'")), QString());
 }
 
-TEST_F(MasterDataRules, ACategoryGoesOnlyAfterItsChildren)
+TEST_F(MasterDataRulesTest, ACategoryGoesOnlyAfterItsChildren)
 {
     for (const char *table : {"aa_goodstype", "aa_companytype"}) {
         SCOPED_TRACE(table);
@@ -82,7 +82,7 @@ TEST_F(MasterDataRules, ACategoryGoesOnlyAfterItsChildren)
     }
 }
 
-TEST_F(MasterDataRules, TheCustomerListSumsTheAuditedNotes)
+TEST_F(MasterDataRulesTest, TheCustomerListSumsTheAuditedNotes)
 {
     const QStringList expected = rows(QStringLiteral(
         "select c.companyid, round(coalesce(sum(v.d_rvdamt), 0), 2), round(coalesce(sum(v.d_rveamt), 0), 2) "
@@ -97,7 +97,7 @@ TEST_F(MasterDataRules, TheCustomerListSumsTheAuditedNotes)
     EXPECT_GT(count(QStringLiteral("select count(*) from v_aa_companylist where t_rveamt > 0")), 0);
 }
 
-TEST_F(MasterDataRules, RecordsOfADeletedCategoryStillListUnderTheRoot)
+TEST_F(MasterDataRulesTest, RecordsOfADeletedCategoryStillListUnderTheRoot)
 {
     struct Case
     {

@@ -20,7 +20,7 @@ enum Kind
     Charge = 3,
 };
 
-class PrintEndpoints : public EndpointFixture
+class PrintEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply print(int kind, int index, qint64 tbid, const QString &condition = {})
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(PrintEndpoints, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsThePrint)
+TEST_F(PrintEndpointsTest, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsThePrint)
 {
     const qint64 id = 2;
     const int printed = scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt();
@@ -92,7 +92,7 @@ TEST_F(PrintEndpoints, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsThePri
               printed + 2);
 }
 
-TEST_F(PrintEndpoints, DesigningAStyleGetsTheColumnsWithoutRows)
+TEST_F(PrintEndpointsTest, DesigningAStyleGetsTheColumnsWithoutRows)
 {
     for (int kind : {Sale, Statement, Label, Charge})
         for (int index : {0, 1}) {
@@ -106,7 +106,7 @@ TEST_F(PrintEndpoints, DesigningAStyleGetsTheColumnsWithoutRows)
               0);
 }
 
-TEST_F(PrintEndpoints, ReceiptDatasets)
+TEST_F(PrintEndpointsTest, ReceiptDatasets)
 {
     const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
     const int printed =
@@ -123,7 +123,7 @@ TEST_F(PrintEndpoints, ReceiptDatasets)
               printed + 1);
 }
 
-TEST_F(PrintEndpoints, StatementByTheReportCondition)
+TEST_F(PrintEndpointsTest, StatementByTheReportCondition)
 {
     const QString condition = QStringLiteral(
         " b.billdate>='2023-08-01' and b.billdate<='2023-08-12' and b.billstate=1 and b.companyid=2");
@@ -148,7 +148,7 @@ TEST_F(PrintEndpoints, StatementByTheReportCondition)
                              "b.billdate between '2023-08-01' and '2023-08-12'")));
 }
 
-TEST_F(PrintEndpoints, EveryKindAnswersAllFiveDatasets)
+TEST_F(PrintEndpointsTest, EveryKindAnswersAllFiveDatasets)
 {
     const qint64 note = 2;
     const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
@@ -182,7 +182,7 @@ TEST_F(PrintEndpoints, EveryKindAnswersAllFiveDatasets)
     EXPECT_EQ(dataset(Statement, 4, 0, condition).rowCount(), receiptLines);
 }
 
-TEST_F(PrintEndpoints, Refusals)
+TEST_F(PrintEndpointsTest, Refusals)
 {
     const qint64 notes = count(QStringLiteral("select count(*) from ss_sale"));
     struct Case
@@ -209,7 +209,7 @@ TEST_F(PrintEndpoints, Refusals)
     EXPECT_EQ(count(QStringLiteral("select count(*) from ss_sale")), notes);
 }
 
-TEST_F(PrintEndpoints, UploadedStyleIsListedAndDownloads)
+TEST_F(PrintEndpointsTest, UploadedStyleIsListedAndDownloads)
 {
     ServerClock::setFixed(QDateTime(QDate(2023, 8, 14), QTime(11, 22, 33)));
     const QByteArray first = QByteArrayLiteral("<Report name=\"a\"/>");
@@ -256,7 +256,7 @@ TEST_F(PrintEndpoints, UploadedStyleIsListedAndDownloads)
     EXPECT_FALSE(SrvGetFile(client, QStringLiteral("Missing.fr3")));
 }
 
-TEST_F(PrintEndpoints, UploadRefusals)
+TEST_F(PrintEndpointsTest, UploadRefusals)
 {
     const qint64 styles = count(QStringLiteral("select count(*) from xt_printcfg"));
     EXPECT_FALSE(key(upload(QStringLiteral("../x.fr3"), "x"), "msg").isEmpty());

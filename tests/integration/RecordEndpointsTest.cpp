@@ -10,7 +10,7 @@ namespace {
 
 const QString kDeptFields = QStringLiteral("name,namecode,controller,billmark,remark,useflag");
 
-class RecordEndpoints : public EndpointFixture
+class RecordEndpointsTest : public EndpointFixture
 {
 protected:
     QString insertDepartment(const QString &name, MemTable *readBack = nullptr)
@@ -66,7 +66,7 @@ protected:
     qint64 departments() const { return count(QStringLiteral("select count(*) from aa_department")); }
 };
 
-TEST_F(RecordEndpoints, InsertReturnsTheIdAndReadsTheRowBack)
+TEST_F(RecordEndpointsTest, InsertReturnsTheIdAndReadsTheRowBack)
 {
     MemTable back;
     EXPECT_EQ(insertDepartment(QString::fromUtf16(u"质检部"), &back), QString());
@@ -79,7 +79,7 @@ TEST_F(RecordEndpoints, InsertReturnsTheIdAndReadsTheRowBack)
     EXPECT_TRUE(body.contains("\\u8D28\\u68C0\\u90E8")); // as the client sends it
 }
 
-TEST_F(RecordEndpoints, InsertDuplicateIsRefusedWithTheCaption)
+TEST_F(RecordEndpointsTest, InsertDuplicateIsRefusedWithTheCaption)
 {
     ASSERT_EQ(insertDepartment(QStringLiteral("O'Brien")), QString());
     const qint64 before = departments();
@@ -100,7 +100,7 @@ TEST_F(RecordEndpoints, InsertDuplicateIsRefusedWithTheCaption)
     EXPECT_EQ(departments(), before);
 }
 
-TEST_F(RecordEndpoints, RecordsSavedWithoutACodeAreNumbered)
+TEST_F(RecordEndpointsTest, RecordsSavedWithoutACodeAreNumbered)
 {
     // The customer editor with an empty code: tablecode last, without a value.
     MemTable back;
@@ -129,7 +129,7 @@ TEST_F(RecordEndpoints, RecordsSavedWithoutACodeAreNumbered)
     EXPECT_EQ(back.fieldValue(QStringLiteral("tablecode")).toString(), QStringLiteral("SP0170"));
 }
 
-TEST_F(RecordEndpoints, InsertFragmentsThatAreRefused)
+TEST_F(RecordEndpointsTest, InsertFragmentsThatAreRefused)
 {
     struct Case
     {
@@ -167,7 +167,7 @@ TEST_F(RecordEndpoints, InsertFragmentsThatAreRefused)
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_department where name = 'x'")), 0);
 }
 
-TEST_F(RecordEndpoints, UpdateTestsDuplicatesAmongOtherRows)
+TEST_F(RecordEndpointsTest, UpdateTestsDuplicatesAmongOtherRows)
 {
     MemTable t;
     QString msg;
@@ -210,7 +210,7 @@ TEST_F(RecordEndpoints, UpdateTestsDuplicatesAmongOtherRows)
     EXPECT_EQ(count(QStringLiteral("select count(*) from oa_callboard where title = 'x'")), 0);
 }
 
-TEST_F(RecordEndpoints, OwnSettingsSetNull)
+TEST_F(RecordEndpointsTest, OwnSettingsSetNull)
 {
     MemTable t;
     QString msg;
@@ -225,7 +225,7 @@ TEST_F(RecordEndpoints, OwnSettingsSetNull)
               QStringList{QStringLiteral("5|NULL")});
 }
 
-TEST_F(RecordEndpoints, DeleteRemovesTheRowsOfItsCondition)
+TEST_F(RecordEndpointsTest, DeleteRemovesTheRowsOfItsCondition)
 {
     ASSERT_EQ(insertDepartment(QStringLiteral("tmp")), QString());
     const int id =
@@ -244,15 +244,15 @@ TEST_F(RecordEndpoints, DeleteRemovesTheRowsOfItsCondition)
     EXPECT_EQ(departments(), before - 1);
 }
 
-TEST_F(RecordEndpoints, ServerOwnedTablesAreReadOnlyToFragments)
+TEST_F(RecordEndpointsTest, ServerOwnedTablesAreReadOnlyToFragments)
 {
     const QString before = rows(QStringLiteral("select reg_name from xt_userinfo"), {}).join(u'|') + u'#' +
                            QString::number(count(QStringLiteral("select count(*) from xt_log"))) + u'#' +
                            QString::number(count(QStringLiteral("select count(*) from xt_sysinfo")));
     QString msg;
     MemTable t;
-    EXPECT_EQ(SrvUpdate1(msg, 0, t, client, QStringLiteral("xt_userinfo"), QStringLiteral("reg_name='x'"), {}, {},
-                         QStringLiteral("1=1"), {}, {}),
+    EXPECT_EQ(SrvUpdate1(msg, 0, t, client, QStringLiteral("xt_userinfo"), QStringLiteral("reg_name='x'"), {},
+                         {}, QStringLiteral("1=1"), {}, {}),
               QString::fromUtf16(u"系统数据表不能修改：xt_userinfo！"));
     EXPECT_FALSE(SrvDelete1(msg, client, QStringLiteral("xt_log"), QStringLiteral("1=1")).isEmpty());
     EXPECT_FALSE(SrvDelete1(msg, client, QStringLiteral(" XT_SYSINFO"), QStringLiteral("1=1")).isEmpty());
@@ -265,7 +265,7 @@ TEST_F(RecordEndpoints, ServerOwnedTablesAreReadOnlyToFragments)
     EXPECT_EQ(after, before);
 }
 
-TEST_F(RecordEndpoints, GoodsWithCustomerPricesInOneRequest)
+TEST_F(RecordEndpointsTest, GoodsWithCustomerPricesInOneRequest)
 {
     MemTable prices = read(QStringLiteral("v_aa_goodsprice a"), QStringLiteral("goodspriceid asc"),
                            QStringLiteral("goodsid=0"));
@@ -316,7 +316,7 @@ TEST_F(RecordEndpoints, GoodsWithCustomerPricesInOneRequest)
               QString::fromUtf16(u"改名"));
 }
 
-TEST_F(RecordEndpoints, RecordWithDetailsFailsWhole)
+TEST_F(RecordEndpointsTest, RecordWithDetailsFailsWhole)
 {
     MemTable prices = read(QStringLiteral("v_aa_goodsprice a"), QStringLiteral("goodspriceid asc"),
                            QStringLiteral("goodsid=0"));
@@ -359,7 +359,7 @@ TEST_F(RecordEndpoints, RecordWithDetailsFailsWhole)
     Q_UNUSED(empty);
 }
 
-TEST_F(RecordEndpoints, StaffWithRights)
+TEST_F(RecordEndpointsTest, StaffWithRights)
 {
     MemTable rights = read(QStringLiteral("xt_authoritydetail"), QStringLiteral("tablecode asc"),
                            QStringLiteral("staffid=%1").arg(DemoData::kOperatorId));
@@ -409,7 +409,7 @@ TEST_F(RecordEndpoints, StaffWithRights)
     EXPECT_LE(count(QStringLiteral("select count(*) from aa_staff where job = 'all'")), 1);
 }
 
-TEST_F(RecordEndpoints, EditMulitRefusesOtherTablesAndShapes)
+TEST_F(RecordEndpointsTest, EditMulitRefusesOtherTablesAndShapes)
 {
     struct Case
     {

@@ -8,7 +8,7 @@
 // direct SQL over the server's database.
 namespace {
 
-class ReportEndpoints : public EndpointFixture
+class ReportEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply report(int flag, const QString &condition, const QString &select = {},
@@ -44,7 +44,7 @@ protected:
 const QString kAugust =
     QStringLiteral(" b.billdate>='2023-08-01' and b.billdate<='2023-08-31' and b.billstate=1");
 
-TEST_F(ReportEndpoints, SalesDetailListsTheLinesOfTheConditionInTheSortOrder)
+TEST_F(ReportEndpointsTest, SalesDetailListsTheLinesOfTheConditionInTheSortOrder)
 {
     MemTable t = table(report(0, kAugust, {}, {}, QStringLiteral("b.billcode,a.tablecode asc")));
     ASSERT_TRUE(t.isActive());
@@ -75,7 +75,7 @@ TEST_F(ReportEndpoints, SalesDetailListsTheLinesOfTheConditionInTheSortOrder)
     EXPECT_NE(t.column(t.fieldIndex(QStringLiteral("billdate"))).kind, FieldKind::String);
 }
 
-TEST_F(ReportEndpoints, SalesSummaryGroupsByTheExpressionAndTheYearMonth)
+TEST_F(ReportEndpointsTest, SalesSummaryGroupsByTheExpressionAndTheYearMonth)
 {
     const QString ym = QStringLiteral("convert(nvarchar(7),b.billdate,120)");
     MemTable t = table(report(
@@ -118,7 +118,7 @@ TEST_F(ReportEndpoints, SalesSummaryGroupsByTheExpressionAndTheYearMonth)
                              "b.billstate=1")));
 }
 
-TEST_F(ReportEndpoints, ReceiptsDetailAndSummaryAddUpToTheReceipts)
+TEST_F(ReportEndpointsTest, ReceiptsDetailAndSummaryAddUpToTheReceipts)
 {
     MemTable lines =
         table(report(2, QStringLiteral("1=1"), {}, {}, QStringLiteral("b.billcode,a.by_billdate asc")));
@@ -152,7 +152,7 @@ TEST_F(ReportEndpoints, ReceiptsDetailAndSummaryAddUpToTheReceipts)
                 scalar(QStringLiteral("select sum(totalamt) from ss_charge")).toDouble(), 1e-6);
 }
 
-TEST_F(ReportEndpoints, DateFunctionsOfTheConditionAreTranslated)
+TEST_F(ReportEndpointsTest, DateFunctionsOfTheConditionAreTranslated)
 {
     const qint64 all = count(QStringLiteral("select count(*) from ss_saledetail"));
     struct Case
@@ -172,7 +172,7 @@ TEST_F(ReportEndpoints, DateFunctionsOfTheConditionAreTranslated)
     }
 }
 
-TEST_F(ReportEndpoints, RefusesWhatIsNoReportAndFragmentsThatTryMore)
+TEST_F(ReportEndpointsTest, RefusesWhatIsNoReportAndFragmentsThatTryMore)
 {
     struct Case
     {
@@ -200,7 +200,7 @@ TEST_F(ReportEndpoints, RefusesWhatIsNoReportAndFragmentsThatTryMore)
     EXPECT_EQ(count(QStringLiteral("select count(*) from ss_sale")), sales);
 }
 
-TEST_F(ReportEndpoints, TheClientsRequestLoadsTheTable)
+TEST_F(ReportEndpointsTest, TheClientsRequestLoadsTheTable)
 {
     MemTable t;
     SrvReport(t, client, 0, 3, 0, QString(), QString(), QStringLiteral("1=1"), QStringLiteral("b.skfs_name"),

@@ -11,7 +11,7 @@ namespace {
 const QString kColumns =
     QStringLiteral("staffid,gridname,s_truecolname,d_colcaption,m_colwidth,m_colno,m_showflag");
 
-class SettingsEndpoints : public EndpointFixture
+class SettingsEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply refresh(int flag)
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(SettingsEndpoints, RefreshCommands)
+TEST_F(SettingsEndpointsTest, RefreshCommands)
 {
     EXPECT_EQ(key(refresh(0), "msg"), QString());
     // A key generator behind its table catches up.
@@ -63,21 +63,23 @@ TEST_F(SettingsEndpoints, RefreshCommands)
     EXPECT_EQ(key(refresh(3), "msg"), QString::fromUtf16(u"不支持的刷新方式：3！"));
 }
 
-TEST_F(SettingsEndpoints, RefreshRemakesTheSearchCodesOfNames)
+TEST_F(SettingsEndpointsTest, RefreshRemakesTheSearchCodesOfNames)
 {
     QSqlQuery q(db->database());
     ASSERT_TRUE(q.exec(QStringLiteral("update aa_goods set namecode = 'X' where goodsid = 1")));
-    ASSERT_TRUE(q.exec(QStringLiteral("update aa_company set name = '张三abc', namecode = '' where companyid = 1")));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("update aa_company set name = '张三abc', namecode = '' where companyid = 1")));
     EXPECT_EQ(key(refresh(2), "msg"), QString());
     EXPECT_EQ(scalar(QStringLiteral("select namecode from aa_company where companyid = 1")).toString(),
               QStringLiteral("ZSabc"));
-    const QString goodsName = scalar(QStringLiteral("select name from aa_goods where goodsid = 1")).toString();
+    const QString goodsName =
+        scalar(QStringLiteral("select name from aa_goods where goodsid = 1")).toString();
     EXPECT_EQ(scalar(QStringLiteral("select namecode from aa_goods where goodsid = 1")).toString(),
               PinyinInitials(goodsName));
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goods where namecode = 'X'")), 0);
 }
 
-TEST_F(SettingsEndpoints, NavigationFiguresAreOneRow)
+TEST_F(SettingsEndpointsTest, NavigationFiguresAreOneRow)
 {
     ServerClock::setFixed(QDateTime(QDate(2023, 8, 12), QTime(18, 0)));
     MemTable t = table(post(ServerRequest(Endpoint::XT_Warn)));
@@ -109,7 +111,7 @@ TEST_F(SettingsEndpoints, NavigationFiguresAreOneRow)
     EXPECT_EQ(empty.fieldValue(QStringLiteral("sh_billcnt")).toInt(), 0);
 }
 
-TEST_F(SettingsEndpoints, ColumnSettingsReplaceTheOperatorsRowsOfTheGrid)
+TEST_F(SettingsEndpointsTest, ColumnSettingsReplaceTheOperatorsRowsOfTheGrid)
 {
     const QString grid = QString::fromUtf16(u"测试列表");
     EXPECT_EQ(key(saveColumns(grid, {row(grid, "name", "名称", 1), row(grid, "code", "编号", 2)}), "msg"),
@@ -142,7 +144,7 @@ TEST_F(SettingsEndpoints, ColumnSettingsReplaceTheOperatorsRowsOfTheGrid)
     EXPECT_TRUE(columnRows(1, grid).isEmpty());
 }
 
-TEST_F(SettingsEndpoints, ColumnSettingsCopyReplacesTheTargetsRows)
+TEST_F(SettingsEndpointsTest, ColumnSettingsCopyReplacesTheTargetsRows)
 {
     const QString grid = QString::fromUtf16(u"复制列表");
     ASSERT_EQ(key(saveColumns(grid, {row(grid, "name", "名称", 1), row(grid, "code", "编号", 2)}), "msg"),

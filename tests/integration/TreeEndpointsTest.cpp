@@ -5,7 +5,7 @@
 // code, update with the quoted-code duplicate test, delete all.
 namespace {
 
-class TreeEndpoints : public EndpointFixture
+class TreeEndpointsTest : public EndpointFixture
 {
 protected:
     ServerReply insert(const QString &table, const QString &values, const QString &code, qint64 parent)
@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(TreeEndpoints, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
+TEST_F(TreeEndpointsTest, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
 {
     // Demo: 001 饮料 with 001001..001003 under it, 002 食品, ...
     const qint64 drinks =
@@ -78,7 +78,7 @@ TEST_F(TreeEndpoints, InsertKeepsTheLevelCodeAndNumbersCodelessCategories)
               QStringLiteral("-1|%1|%1").arg(tops + 1, 3, 10, QChar(u'0')));
 }
 
-TEST_F(TreeEndpoints, InsertRefusals)
+TEST_F(TreeEndpointsTest, InsertRefusals)
 {
     const qint64 before = count(QStringLiteral("select count(*) from aa_goodstype"));
     const QString taken = scalar(QStringLiteral("select tablecode from aa_goodstype limit 1")).toString();
@@ -96,7 +96,7 @@ TEST_F(TreeEndpoints, InsertRefusals)
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goodstype")), before);
 }
 
-TEST_F(TreeEndpoints, UpdateChecksTheQuotedCodeAndMovesSubtrees)
+TEST_F(TreeEndpointsTest, UpdateChecksTheQuotedCodeAndMovesSubtrees)
 {
     const qint64 drinks =
         scalar(QStringLiteral("select goodstypeid from aa_goodstype where levelcode = '001'")).toLongLong();
@@ -143,7 +143,7 @@ TEST_F(TreeEndpoints, UpdateChecksTheQuotedCodeAndMovesSubtrees)
               level + "001");
 }
 
-TEST_F(TreeEndpoints, DeleteAllEmptiesOneTree)
+TEST_F(TreeEndpointsTest, DeleteAllEmptiesOneTree)
 {
     const qint64 customers = count(QStringLiteral("select count(*) from aa_companytype"));
     ASSERT_GT(count(QStringLiteral("select count(*) from aa_goodstype")), 0);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct TypeCase
+struct PayloadTypeCase
 {
     const char *declared;
     const char *dataType;
@@ -15,19 +15,19 @@ struct TypeCase
     int scale;
 };
 
-void PrintTo(const TypeCase &c, std::ostream *os)
+void PrintTo(const PayloadTypeCase &c, std::ostream *os)
 {
     *os << c.declared << " -> " << c.dataType;
 }
 
-class ServerSqlPayloadTypes : public ::testing::TestWithParam<TypeCase>
+class ServerSqlPayloadTypes : public ::testing::TestWithParam<PayloadTypeCase>
 {
 };
 } // namespace
 
 TEST_P(ServerSqlPayloadTypes, MapsDeclaredTypes)
 {
-    const TypeCase &c = GetParam();
+    const PayloadTypeCase &c = GetParam();
     const PayloadColumn col = SqlPayload::columnFor(QStringLiteral("c"), QString::fromLatin1(c.declared));
     EXPECT_EQ(col.dataType, QString::fromLatin1(c.dataType)) << c.declared;
     EXPECT_EQ(col.size, c.size) << c.declared;
@@ -37,15 +37,15 @@ TEST_P(ServerSqlPayloadTypes, MapsDeclaredTypes)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ServerSqlPayloadTypes,
-    ::testing::Values(TypeCase{"INTEGER", "Int32", 0, 0, 0}, TypeCase{"bigint", "Int64", 0, 0, 0},
-                      TypeCase{"money", "Currency", 0, 0, 0}, TypeCase{"REAL", "Double", 0, 0, 0},
-                      TypeCase{"float", "Double", 0, 0, 0}, TypeCase{"numeric", "Double", 0, 0, 0},
-                      TypeCase{"decimal(18, 4)", "FmtBCD", 0, 18, 4},
-                      TypeCase{"varchar(50)", "WideString", 50, 0, 0},
-                      TypeCase{"NVARCHAR (200)", "WideString", 200, 0, 0},
-                      TypeCase{"text", "WideMemo", 0, 0, 0}, TypeCase{"date", "Date", 0, 0, 0},
-                      TypeCase{"DATETIME", "DateTime", 0, 0, 0}, TypeCase{"blob", "Blob", 0, 0, 0},
-                      TypeCase{"boolean", "Boolean", 0, 0, 0}, TypeCase{"", "WideString", 255, 0, 0}));
+    ::testing::Values(PayloadTypeCase{"INTEGER", "Int32", 0, 0, 0}, PayloadTypeCase{"bigint", "Int64", 0, 0, 0},
+                      PayloadTypeCase{"money", "Currency", 0, 0, 0}, PayloadTypeCase{"REAL", "Double", 0, 0, 0},
+                      PayloadTypeCase{"float", "Double", 0, 0, 0}, PayloadTypeCase{"numeric", "Double", 0, 0, 0},
+                      PayloadTypeCase{"decimal(18, 4)", "FmtBCD", 0, 18, 4},
+                      PayloadTypeCase{"varchar(50)", "WideString", 50, 0, 0},
+                      PayloadTypeCase{"NVARCHAR (200)", "WideString", 200, 0, 0},
+                      PayloadTypeCase{"text", "WideMemo", 0, 0, 0}, PayloadTypeCase{"date", "Date", 0, 0, 0},
+                      PayloadTypeCase{"DATETIME", "DateTime", 0, 0, 0}, PayloadTypeCase{"blob", "Blob", 0, 0, 0},
+                      PayloadTypeCase{"boolean", "Boolean", 0, 0, 0}, PayloadTypeCase{"", "WideString", 255, 0, 0}));
 
 TEST(ServerSqlPayload, AnEmptyResultStillCarriesItsColumns)
 {

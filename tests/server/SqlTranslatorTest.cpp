@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "select 't-ci-a'", 0}));
 
 namespace {
-struct RefusedCase
+struct SqlRefusedCase
 {
     const char *tablename;
     const char *fldname;
@@ -474,12 +474,12 @@ struct RefusedCase
     const char *msg; // what the user reads
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
+void PrintTo(const SqlRefusedCase &c, std::ostream *os)
 {
     *os << c.tablename << " | " << c.fldname << " | " << c.condition << " | " << c.sort;
 }
 
-const RefusedCase kRefused[] = {
+const SqlRefusedCase kRefused[] = {
     {"aa_goods", "*", "1=1; drop table aa_goods", "", "查询语句中不允许有多条语句！"},
     {"aa_goods", "*", "; drop table aa_goods", "", "查询语句中不允许有多条语句！"},
     {"aa_goods; delete from aa_goods", "*", "", "", "查询语句中不允许有多条语句！"},
@@ -526,7 +526,7 @@ const RefusedCase kRefused[] = {
     {"aa_goods", "*", "", "name asc desc", "排序方式无效！"},
 };
 
-class SqlTranslatorRefusal : public ::testing::TestWithParam<RefusedCase>
+class SqlTranslatorRefusal : public ::testing::TestWithParam<SqlRefusedCase>
 {
 protected:
     static void SetUpTestSuite() { s_db = new DemoDatabase; }
@@ -542,7 +542,7 @@ DemoDatabase *SqlTranslatorRefusal::s_db = nullptr;
 
 TEST_P(SqlTranslatorRefusal, RefusesWithAReasonForTheUser)
 {
-    const RefusedCase &c = GetParam();
+    const SqlRefusedCase &c = GetParam();
     QString why;
     const SqlTranslator::ReadFragments f{QString::fromUtf8(c.tablename), QString::fromUtf8(c.fldname),
                                          QString::fromUtf8(c.condition), QString::fromUtf8(c.sort)};
@@ -553,7 +553,7 @@ TEST_P(SqlTranslatorRefusal, RefusesWithAReasonForTheUser)
 INSTANTIATE_TEST_SUITE_P(Fragments, SqlTranslatorRefusal, ::testing::ValuesIn(kRefused));
 
 namespace {
-std::optional<JsonValue> resultOf(const HttpClient::Result &reply)
+std::optional<JsonValue> translatorResultOf(const HttpClient::Result &reply)
 {
     const std::optional<JsonValue> root = JsonReader::parse(QString::fromUtf8(reply.body));
     if (!reply.ok || !root || !root->isObject() || root->members().empty())
@@ -564,7 +564,7 @@ std::optional<JsonValue> resultOf(const HttpClient::Result &reply)
     return array.at(0);
 }
 
-QString key(const JsonValue &object, const char *name)
+QString translatorKey(const JsonValue &object, const char *name)
 {
     const JsonValue *v = object.find(QLatin1String(name));
     return v ? v->text() : QStringLiteral("<missing>");
@@ -583,7 +583,7 @@ JsonValue packData(const TestServer &server, int flag, const QString &table, con
         .insert("sort", sort)
         .insert("curpage", JsonValue::number(1))
         .insert("condition", condition);
-    const std::optional<JsonValue> r = resultOf(server.post("AA_GetPackData/", JsonWriter::write(body)));
+    const std::optional<JsonValue> r = translatorResultOf(server.post("AA_GetPackData/", JsonWriter::write(body)));
     EXPECT_TRUE(r);
     return r.value_or(JsonValue::object());
 }
@@ -606,15 +606,15 @@ TEST(SqlTranslatorServer, RefusesHostileFragmentsAndChangesNothing)
         return out.join(u',');
     };
     const QString before = counts();
-    for (const RefusedCase &c : kRefused) {
+    for (const SqlRefusedCase &c : kRefused) {
         SCOPED_TRACE(testing::PrintToString(c));
         QString condition = QString::fromUtf8(c.condition);
         condition.replace("$FILE", attached);
         const JsonValue r = packData(server, 1, QString::fromUtf8(c.tablename), QString::fromUtf8(c.fldname),
                                      QString::fromUtf8(c.sort), condition);
-        EXPECT_EQ(key(r, "msg").toStdString(), c.msg);
-        EXPECT_EQ(key(r, "datacontent"), "");
-        EXPECT_EQ(key(r, "datacount"), "0");
+        EXPECT_EQ(translatorKey(r, "msg").toStdString(), c.msg);
+        EXPECT_EQ(translatorKey(r, "datacontent"), "");
+        EXPECT_EQ(translatorKey(r, "datacount"), "0");
     }
     EXPECT_EQ(counts(), before);
     EXPECT_FALSE(QFileInfo::exists(attached));
@@ -639,15 +639,15 @@ TEST(SqlTranslatorServer, NeverSendsThePasswordHash)
          {std::pair{"aa_staff a", "*"}, std::pair{"aa_goods g, aa_staff s", "*"},
           std::pair{"aa_staff a", ""}}) {
         const JsonValue r = packData(server, 0, table, fields, "", "");
-        EXPECT_EQ(key(r, "msg"), "") << table;
-        const QByteArray payload = Base64::decode(key(r, "datacontent").toLatin1());
+        EXPECT_EQ(translatorKey(r, "msg"), "") << table;
+        const QByteArray payload = Base64::decode(translatorKey(r, "datacontent").toLatin1());
         EXPECT_FALSE(payload.isEmpty()) << table;
         EXPECT_FALSE(payload.contains("pwdhash")) << table;
         EXPECT_FALSE(payload.contains("$argon2")) << table;
     }
     const JsonValue all = packData(server, 0, "aa_staff a", "a.*", "staffid asc", "");
-    EXPECT_EQ(key(all, "datacount"), QString::number(staff));
-    EXPECT_FALSE(Base64::decode(key(all, "datacontent").toLatin1()).contains("pwdhash"));
+    EXPECT_EQ(translatorKey(all, "datacount"), QString::number(staff));
+    EXPECT_FALSE(Base64::decode(translatorKey(all, "datacontent").toLatin1()).contains("pwdhash"));
 }
 
 // getdate() is the server clock's, which tests set.
@@ -660,9 +660,9 @@ TEST(SqlTranslatorServer, GetdateIsTheServerClock)
         packData(server, 0, "aa_company a", "top 1 convert(varchar(19), getdate(), 120) as now", "",
                  "datediff(year,'2030-12-31',getdate())=1");
     ServerClock::reset();
-    EXPECT_EQ(key(r, "msg"), "");
-    EXPECT_EQ(key(r, "datacount"), "1");
-    EXPECT_TRUE(Base64::decode(key(r, "datacontent").toLatin1()).contains("2031-05-06 07:08:09"));
+    EXPECT_EQ(translatorKey(r, "msg"), "");
+    EXPECT_EQ(translatorKey(r, "datacount"), "1");
+    EXPECT_TRUE(Base64::decode(translatorKey(r, "datacontent").toLatin1()).contains("2031-05-06 07:08:09"));
 }
 
 namespace {

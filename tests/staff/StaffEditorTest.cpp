@@ -26,7 +26,7 @@
 // bodies), what the server then holds, and how the form and its host grid follow.
 namespace {
 
-const QDateTime kNow(QDate(2023, 8, 15), QTime(9, 30, 5));
+const QDateTime kStaffEditorNow(QDate(2023, 8, 15), QTime(9, 30, 5));
 
 class StaffEditor : public StaffFixture
 {
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         StaffFixture::SetUp();
-        Clock::setFixed(kNow);
+        Clock::setFixed(kStaffEditorNow);
         grid = std::make_unique<DataGrid>();
         grid->setTable(&hostRows);
     }
