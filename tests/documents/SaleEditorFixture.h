@@ -13,14 +13,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "tests/support/QStringPrinter.h"
 #include <memory>
 #include <ostream>
 
 // Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The real main window against the reference server with the windows of delivery notes
 // registered, a program folder holding the default column settings and a print-style

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/QStringPrinter.h"
 #include <functional>
 #include <vector>
 
@@ -13,11 +14,6 @@
 static void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << v.typeName() << "(" << qPrintable(v.toString()) << ")";
-}
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << qPrintable(s) << '"';
 }
 
 namespace {

@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/QStringPrinter.h"
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The condition text of the statistics windows' filter rows.
 namespace {

@@ -16,12 +16,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "tests/support/QStringPrinter.h"
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The printing fixture (server with demo data, program folder with cltprintcfg.mdb and the
 // samples, the data module) with the default column settings, the four report windows

@@ -16,13 +16,10 @@
 #include <QTest>
 #include <QUuid>
 
+#include "tests/support/QStringPrinter.h"
 #include <ostream>
 
 // Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The reference server with its demo data, a fresh program folder holding the default
 // column settings (cltgridcfg.mdb from the seed the client ships), the staff windows
