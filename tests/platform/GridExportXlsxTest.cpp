@@ -66,7 +66,8 @@ void fillMixedTable(MemTable &t)
         };
         text(0, QStringLiteral("SH%1").arg(i, 3, 10, QLatin1Char('0')));
         text(1, i % 3 == 0   ? QStringLiteral("甲<公司> & \"乙\"")
-                : i % 3 == 1 ? QStringLiteral("tab\there\x01\x1f end")
+                : i % 3 == 1 ? QStringLiteral("tab\there\x01\x1f end ") + QChar(0xD83D) + QChar(0xDE9A) +
+                                   (i == 7 ? QString(QChar(0xD800)) : QString())
                              : QString());
         text(2, i == 2 ? longText : QStringLiteral("line\nbreak"));
         if (nulls) {
@@ -107,6 +108,8 @@ QVector<GridColumn> mixedColumns()
     GridColumn unit =
         GridColumn::make(QStringLiteral("unit"), QStringLiteral("单位"), 40, GridEditorKind::ComboBox);
     unit.comboItems = {QStringLiteral("个"), QStringLiteral("箱")};
+    GridColumn progress =
+        GridColumn::make(QStringLiteral("unit"), QStringLiteral("进度"), 40, GridEditorKind::ProgressBar);
     GridColumn hidden = GridColumn::make(QStringLiteral("name"), QStringLiteral("隐藏"), 40);
     hidden.visible = false;
     return {GridColumn::make(QStringLiteral("code"), QStringLiteral("单号"), 80),
@@ -124,6 +127,7 @@ QVector<GridColumn> mixedColumns()
             state,
             unit,
             GridColumn::make(QStringLiteral("nosuchfield"), QStringLiteral("无字段"), 40),
+            progress,
             hidden};
 }
 
