@@ -3,6 +3,8 @@
 #include "core/WindowFactoryRegistry.h"
 #include "documents/TFrm_AA_ModalAdd1.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
+#include "documents/TFrm_SS_ChargeEdit1.h"
+#include "documents/TFrm_SS_ChargeQuery1.h"
 
 #include <QVariantMap>
 
@@ -12,6 +14,14 @@ void RegisterDocumentsWindows(WindowFactoryRegistry &registry)
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_AA_ModalAdd1(owner); });
     registry.add(DocumentsWindowNames::ModalEdit1, [](QWidget *owner, const QVariantMap &members) {
         auto *w = new TFrm_AA_ModalEdit1(owner);
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            w->setProperty(it.key().toLatin1().constData(), it.value());
+        return w;
+    });
+    registry.addChild(DocumentsWindowNames::ChargeQuery1,
+                      [](QWidget *owner, const QVariantMap &) { return new TFrm_SS_ChargeQuery1(owner); });
+    registry.add(DocumentsWindowNames::ChargeEdit1, [](QWidget *owner, const QVariantMap &members) {
+        auto *w = new TFrm_SS_ChargeEdit1(owner);
         for (auto it = members.cbegin(); it != members.cend(); ++it)
             w->setProperty(it.key().toLatin1().constData(), it.value());
         return w;
