@@ -9,6 +9,7 @@ class WindowFactoryRegistry;
 namespace DocumentsWindowNames {
 inline const QString ModalAdd1 = QStringLiteral("TFrm_AA_ModalAdd1");
 inline const QString ModalEdit1 = QStringLiteral("TFrm_AA_ModalEdit1");
+inline const QString SaleQuery1 = QStringLiteral("TFrm_SS_SaleQuery1");
 inline const QString ChargeEdit1 = QStringLiteral("TFrm_SS_ChargeEdit1");
 inline const QString ChargeQuery1 = QStringLiteral("TFrm_SS_ChargeQuery1");
 inline const QString ChargeQuery2 = QStringLiteral("TFrm_SS_ChargeQuery2");

@@ -42,7 +42,8 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("N"));
     const QCommandLineOption budget(
         QStringLiteral("time-budget"),
-        QStringLiteral("Milliseconds the statements of one request may run (default %1).").arg(s.timeBudgetMs),
+        QStringLiteral("Milliseconds the statements of one request may run (default %1).")
+            .arg(s.timeBudgetMs),
         QStringLiteral("ms"));
     const QCommandLineOption maxBody(
         QStringLiteral("max-body"),
