@@ -6,6 +6,7 @@
 #include "documents/SaleQueryDescriptor.h"
 #include "documents/TFrm_AA_ModalAdd1.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
+#include "documents/TFrm_Clt_HistoryPrice1.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"
 #include "documents/TFrm_SS_ChargeQuery1.h"
 
@@ -23,6 +24,12 @@ void RegisterDocumentsWindows(WindowFactoryRegistry &registry)
     });
     registry.addChild(DocumentsWindowNames::SaleQuery1, [](QWidget *owner, const QVariantMap &) {
         return new BillQueryWindow(SaleQueryDescriptor(), owner);
+    });
+    registry.add(DocumentsWindowNames::HistoryPrice1, [](QWidget *owner, const QVariantMap &members) {
+        auto *w = new TFrm_Clt_HistoryPrice1(owner);
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            w->setProperty(it.key().toLatin1().constData(), it.value());
+        return w;
     });
     registry.addChild(DocumentsWindowNames::ChargeQuery1,
                       [](QWidget *owner, const QVariantMap &) { return new TFrm_SS_ChargeQuery1(owner); });
