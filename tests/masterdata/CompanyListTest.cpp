@@ -4,6 +4,7 @@
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "tests/masterdata/MasterDataFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -77,21 +78,11 @@ protected:
     // Takes the text of the failed-records dialog the step shows, after whatever it opens first.
     QString failedRecordsOf(const std::function<void()> &step)
     {
-        auto text = std::make_shared<QString>();
-        auto timer = std::make_shared<QTimer>();
-        timer->setInterval(10);
-        QObject::connect(timer.get(), &QTimer::timeout, [text, t = timer.get()] {
-            if (auto *d = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget())) {
-                *text = d->Memo1->toPlainText();
-                d->close();
-                t->stop();
-            }
-        });
-        timer->start();
+        FailedRecordsReader failures;
         step();
         settle();
         QCoreApplication::processEvents();
-        return *text;
+        return failures.text();
     }
     qint64 idAt(int row) const { return cell(row, "companyid").toLongLong(); }
 
