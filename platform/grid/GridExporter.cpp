@@ -403,7 +403,7 @@ public:
                                                    m_book.format(cell.numFormat, bold));
             else if (isDate(cell.value))
                 writeDate(col, cell.value, bold);
-            else
+            else if (!cell.text.isEmpty()) // an empty cell makes no format: they are numbered as made
                 writeText(col, cell.text, m_book.format({}, bold));
         }
         nextRow();
