@@ -1,5 +1,6 @@
 #include "attachments/AttachmentsWindowFactories.h"
 
+#include "attachments/TFrm_Clt_PicFile1.h"
 #include "attachments/TFrm_Clt_PicFile2.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
@@ -28,6 +29,14 @@ template <typename Viewer> QDialog *makeFileViewer(QWidget *owner, const QVarian
 
 void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
 {
+    registry.add(AttachmentsWindowNames::PicFile1,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_PicFile1(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     w->ReferMasterID = members.value(QStringLiteral("ReferMasterID")).toInt();
+                     w->ReferDetailID = members.value(QStringLiteral("ReferDetailID")).toInt();
+                     return w;
+                 });
     registry.add(AttachmentsWindowNames::PicFile2,
                  [](QWidget *owner, const QVariantMap &members) -> QDialog * {
                      auto *w = new TFrm_Clt_PicFile2(owner);
