@@ -189,7 +189,9 @@ void TFrm_Clt_PicFile1::contextMenuEvent(QContextMenuEvent *event)
 
 void TFrm_Clt_PicFile1::done(int result)
 {
-    // FormClose
+    // FormClose; never under a running worker.
+    if (WorkerRegistry::instance().isBusy(this))
+        return;
     m_view->clear();
     FDM_Master1.close();
     WorkerDialog::done(result);

@@ -803,6 +803,8 @@ create table aa_picfile (
     showflag integer not null default 0
 );
 create index aa_picfile_refer on aa_picfile (referbilltype, refermasterid, referdetailid);
+-- Who else names a file: the confidential check of every download and the delete.
+create index aa_picfile_filename on aa_picfile (filename);
 
 -- Internal notices, shown on the navigation page between startdate and enddate; opid
 -- published it, viewcnt counts the openings.
