@@ -1,7 +1,9 @@
 #include "attachments/AttachmentsWindowFactories.h"
 
+#include "attachments/TFrm_Clt_InputFile1.h"
 #include "attachments/TFrm_Clt_PicFile1.h"
 #include "attachments/TFrm_Clt_PicFile2.h"
+#include "attachments/TFrm_Clt_PicFile3.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "attachments/TFrm_Clt_PicFilePDF.h"
@@ -46,7 +48,23 @@ void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
                      w->PicFileID = members.value(QStringLiteral("PicFileID")).toInt();
                      return w;
                  });
+    registry.add(AttachmentsWindowNames::PicFile3,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_PicFile3(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     w->ReferMasterID = members.value(QStringLiteral("ReferMasterID")).toInt();
+                     w->ReferDetailID = members.value(QStringLiteral("ReferDetailID")).toInt();
+                     w->EditFlag = members.value(QStringLiteral("EditFlag")).toInt();
+                     w->EditCondition = members.value(QStringLiteral("EditCondition")).toString();
+                     return w;
+                 });
     registry.add(AttachmentsWindowNames::PicFilePDF, &makeFileViewer<TFrm_Clt_PicFilePDF>);
     registry.add(AttachmentsWindowNames::PicFileDoc, &makeFileViewer<TFrm_Clt_PicFileDoc>);
     registry.add(AttachmentsWindowNames::PicFileExcel, &makeFileViewer<TFrm_Clt_PicFileExcel>);
+    registry.add(AttachmentsWindowNames::InputFile1,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_InputFile1(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     return w;
+                 });
 }

@@ -13,6 +13,7 @@ inline const QString PicFile3 = QStringLiteral("TFrm_Clt_PicFile3");
 inline const QString PicFileDoc = QStringLiteral("TFrm_Clt_PicFileDoc");
 inline const QString PicFileExcel = QStringLiteral("TFrm_Clt_PicFileExcel");
 inline const QString PicFilePDF = QStringLiteral("TFrm_Clt_PicFilePDF");
+inline const QString InputFile1 = QStringLiteral("TFrm_Clt_InputFile1");
 } // namespace AttachmentsWindowNames
 
 void RegisterAttachmentsWindows(WindowFactoryRegistry &registry);
