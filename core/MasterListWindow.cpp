@@ -20,20 +20,16 @@
 #include "core/SyncProcedure.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
 #include "core/WindowGridOptions.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -71,13 +67,11 @@ QAction *masterListAction(QMenu *menu, const char *name, const QString &caption)
 
 } // namespace
 
-MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner) : QWidget(owner), m_setup(setup)
+MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
+    : TabbedListWindow(setup.caption, owner), m_setup(setup)
 {
     setObjectName(m_setup.windowClass);
-    setWindowTitle(m_setup.caption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
+    setEnforceMinSize(m_setup.enforceMinSize);
     for (HttpClient *c : {&NHP_Master1, &NHP_Edit1, &NHP_Tree, &NHP_GridCfg})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -236,15 +230,6 @@ MasterListWindow::~MasterListWindow()
 bool MasterListWindow::Allowed(const QString &code)
 {
     return code.isEmpty() || CheckRight(code, RefusalPath::BaseData);
-}
-
-void MasterListWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void MasterListWindow::FormShow()
@@ -614,42 +599,7 @@ bool MasterListWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MasterListWindow::keyPressEvent(QKeyEvent *event)
+void MasterListWindow::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MasterListWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void MasterListWindow::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
     FDM_Master1.close();
-    event->accept();
-}
-
-void MasterListWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (m_setup.enforceMinSize)
-        EnsureMinSize(this);
-}
-
-void MasterListWindow::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }

@@ -1,6 +1,8 @@
 #include "documents/DocumentsWindowFactories.h"
 
 #include "core/WindowFactoryRegistry.h"
+#include "documents/BillQueryWindow.h"
+#include "documents/SaleQueryDescriptor.h"
 #include "documents/TFrm_AA_ModalAdd1.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 
@@ -15,5 +17,8 @@ void RegisterDocumentsWindows(WindowFactoryRegistry &registry)
         for (auto it = members.cbegin(); it != members.cend(); ++it)
             w->setProperty(it.key().toLatin1().constData(), it.value());
         return w;
+    });
+    registry.addChild(DocumentsWindowNames::SaleQuery1, [](QWidget *owner, const QVariantMap &) {
+        return new BillQueryWindow(SaleQueryDescriptor(), owner);
     });
 }

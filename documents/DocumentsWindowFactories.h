@@ -9,6 +9,7 @@ class WindowFactoryRegistry;
 namespace DocumentsWindowNames {
 inline const QString ModalAdd1 = QStringLiteral("TFrm_AA_ModalAdd1");
 inline const QString ModalEdit1 = QStringLiteral("TFrm_AA_ModalEdit1");
+inline const QString SaleQuery1 = QStringLiteral("TFrm_SS_SaleQuery1");
 } // namespace DocumentsWindowNames
 
 void RegisterDocumentsWindows(WindowFactoryRegistry &registry);
