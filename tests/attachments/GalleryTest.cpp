@@ -1,6 +1,8 @@
 #include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/FileTypeIcons.h"
+#include "attachments/PictureView.h"
 #include "attachments/TFrm_Clt_PicFile1.h"
+#include "attachments/TFrm_Clt_PicFile2.h"
 #include "attachments/ThumbnailView.h"
 #include "core/WindowFactoryRegistry.h"
 #include "core/WindowUtils.h"
@@ -270,6 +272,28 @@ TEST_F(GalleryTest, EachKindOpensInItsViewer)
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("abc"));
+}
+
+TEST_F(GalleryTest, APictureOpensInTheRealViewerOnTheGallerysOwnList)
+{
+    auto w = open();
+    const int box = indexOf(*w, QStringLiteral("可乐整箱.jpg"));
+    ASSERT_GE(box, 0);
+    w->ImageEnMView1()->selectThumbnail(box);
+    int rows = 0;
+    bool shown = false;
+    ModalDriver<TFrm_Clt_PicFile2> driver([&](TFrm_Clt_PicFile2 *viewer) {
+        rows = viewer->RowCount;
+        shown = viewer->ImageEnView1()->hasImage();
+        viewer->reject();
+    });
+    w->ImageEnMView1DblClick();
+    ASSERT_EQ(driver.runs(), 1);
+    EXPECT_EQ(rows, 3); // the pictures and the Photoshop document
+    EXPECT_TRUE(shown);
+    // The list is whole again and the thumbnails are untouched.
+    EXPECT_EQ(w->FDM_Master1.rowCount(), 12);
+    EXPECT_EQ(w->ImageEnMView1()->thumbnailCount(), 12);
 }
 
 TEST_F(GalleryTest, RightsRefuseAddEditDeleteAndExport)
