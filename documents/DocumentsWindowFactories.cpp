@@ -5,6 +5,7 @@
 #include "documents/SaleQueryDescriptor.h"
 #include "documents/TFrm_AA_ModalAdd1.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
+#include "documents/TFrm_Clt_HistoryPrice1.h"
 
 #include <QVariantMap>
 
@@ -20,5 +21,11 @@ void RegisterDocumentsWindows(WindowFactoryRegistry &registry)
     });
     registry.addChild(DocumentsWindowNames::SaleQuery1, [](QWidget *owner, const QVariantMap &) {
         return new BillQueryWindow(SaleQueryDescriptor(), owner);
+    });
+    registry.add(DocumentsWindowNames::HistoryPrice1, [](QWidget *owner, const QVariantMap &members) {
+        auto *w = new TFrm_Clt_HistoryPrice1(owner);
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            w->setProperty(it.key().toLatin1().constData(), it.value());
+        return w;
     });
 }

@@ -10,6 +10,7 @@ namespace DocumentsWindowNames {
 inline const QString ModalAdd1 = QStringLiteral("TFrm_AA_ModalAdd1");
 inline const QString ModalEdit1 = QStringLiteral("TFrm_AA_ModalEdit1");
 inline const QString SaleQuery1 = QStringLiteral("TFrm_SS_SaleQuery1");
+inline const QString HistoryPrice1 = QStringLiteral("TFrm_Clt_HistoryPrice1");
 } // namespace DocumentsWindowNames
 
 void RegisterDocumentsWindows(WindowFactoryRegistry &registry);

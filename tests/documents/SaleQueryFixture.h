@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -114,6 +115,23 @@ protected:
     {
         for (int r : rows)
             w->cxGDBTV_M->setRowChecked(r, true);
+    }
+    // The first column of a query on the server's database, as numbers.
+    QList<double> sqlNumbers(const QString &sql) const
+    {
+        QList<double> out;
+        QSqlQuery q(db->database());
+        if (q.exec(sql))
+            while (q.next())
+                out << q.value(0).toDouble();
+        return out;
+    }
+    static QList<double> numbers(const QStringList &texts)
+    {
+        QList<double> out;
+        for (const QString &t : texts)
+            out << t.toDouble();
+        return out;
     }
     int noteState(qint64 id) const
     {

@@ -223,7 +223,8 @@ TEST_F(SaleQuery, VoidSendsItsOwnBillFlagAndUnauditOfACollectedNoteIsRefused)
     FailedRecordsReader failed;
     w->N11->trigger();
     settle();
-    EXPECT_EQ(failed.text(), QStringLiteral("序号1：该送货单已被收款单“%1”收款，不能反审核！\n").arg(receipt));
+    EXPECT_EQ(failed.text(),
+              QStringLiteral("序号1：该送货单已被收款单“%1”收款，不能反审核！\n").arg(receipt));
     EXPECT_EQ(cell(w, 0, "billstate"), QStringLiteral("1"));
     // A No does nothing.
     server.journal().clear();
