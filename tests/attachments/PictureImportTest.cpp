@@ -1,5 +1,7 @@
+#include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/TFrm_Clt_InputFile1.h"
 #include "core/Clock.h"
+#include "core/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentsFixture.h"
@@ -170,10 +172,33 @@ TEST_F(PictureImportTest, SavingNothingOrWithoutASeparatorSendsNothing)
     ASSERT_EQ(window->FDM_Master1.rowCount(), 1);
     messages.clear();
     chooseMode(4);
-    save();
+    // By keyboard: the space bar on 保存.
+    window->BitBtn4->setFocus();
+    QTest::keyClick(window->BitBtn4, Qt::Key_Space);
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("分隔符不能为空！")}));
     EXPECT_EQ(QApplication::focusWidget(), window->Edit1);
     EXPECT_TRUE(requests(QStringLiteral("AA_InputFile")).isEmpty());
+}
+
+TEST_F(PictureImportTest, IsMadeByItsRegisteredNameAndKeepsItsLeastSize)
+{
+    WindowFactoryRegistry registry;
+    RegisterAttachmentsWindows(registry);
+    std::unique_ptr<QDialog> made(registry.create(QStringLiteral("TFrm_Clt_InputFile1"), nullptr,
+                                                  {{QStringLiteral("ReferBillType"), 0}}));
+    auto *w = qobject_cast<TFrm_Clt_InputFile1 *>(made.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ReferBillType, 0);
+    session().MainClientWidth = 1024;
+    session().MainClientHeight = 600;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
+    w->resize(600, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->width(), 835);
+    EXPECT_GE(w->height(), 500);
 }
 
 TEST_F(PictureImportTest, SendsEachRowWithItsKeyAndTheFileAsThePartGivesIt)
