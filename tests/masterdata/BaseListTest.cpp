@@ -55,18 +55,15 @@ protected:
     // Runs the entry form that `button` opens: `fill` types, then the form's button is clicked.
     void throughForm(QPushButton *button, const std::function<void(TFrm_AA_BaseEdit1 &)> &fill)
     {
-        onNextModal([this, fill](QWidget *w) {
-            auto *e = qobject_cast<TFrm_AA_BaseEdit1 *>(w);
-            if (!e)
-                return;
-            settle();
-            fill(*e);
-            settle();
-            if (e->isVisible())
-                e->reject();
-        });
-        button->click();
-        settle();
+        throughModal<TFrm_AA_BaseEdit1>(
+            [fill](TFrm_AA_BaseEdit1 *e) {
+                settle();
+                fill(*e);
+                settle();
+                if (e->isVisible())
+                    e->reject();
+            },
+            [button] { button->click(); });
     }
 
     std::unique_ptr<TFrm_AA_BaseList> list;

@@ -66,16 +66,13 @@ protected:
     // Picks the entry of the value picker that the action opens.
     void pickValue(QAction *action, const QString &entry)
     {
-        onNextModal([entry](QWidget *w) {
-            auto *p = qobject_cast<TFrm_AA_PatchEdit1 *>(w);
-            if (!p)
-                return;
-            settle();
-            p->BoxGoodsFlag->setCurrentIndex(p->BoxGoodsFlag->findText(entry));
-            p->BitBtn2->click();
-        });
-        action->trigger();
-        settle();
+        throughModal<TFrm_AA_PatchEdit1>(
+            [entry](TFrm_AA_PatchEdit1 *p) {
+                settle();
+                p->BoxGoodsFlag->setCurrentIndex(p->BoxGoodsFlag->findText(entry));
+                p->BitBtn2->click();
+            },
+            [action] { action->trigger(); });
     }
     // Takes the text of the failed-records dialog the step shows, after whatever it opens first.
     QString failedRecordsOf(const std::function<void()> &step)
@@ -233,19 +230,16 @@ TEST_F(CompanyList, TheCategoryBatchToTheRootClearsTheCategory)
     const qint64 id = idAt(0);
     ASSERT_FALSE(cell(0, "by_companytype").toString().isEmpty());
     l.cxGDBTV_M->selectRow(0);
-    onNextModal([](QWidget *w) {
-        auto *t = qobject_cast<TFrm_Clt_TreeList *>(w);
-        if (!t)
-            return;
-        settle();
-        EXPECT_EQ(t->windowTitle(), u"客户分类"_qs);
-        EXPECT_FALSE(t->SpeedButton1->isHidden());
-        t->TreeView1->setCurrentItem(t->TreeView1->topLevelItem(0));
-        t->TreeView1->topLevelItem(0)->setSelected(true);
-        t->SpeedButton1->click();
-    });
-    l.N20->trigger();
-    settle();
+    throughModal<TFrm_Clt_TreeList>(
+        [](TFrm_Clt_TreeList *t) {
+            settle();
+            EXPECT_EQ(t->windowTitle(), u"客户分类"_qs);
+            EXPECT_FALSE(t->SpeedButton1->isHidden());
+            t->TreeView1->setCurrentItem(t->TreeView1->topLevelItem(0));
+            t->TreeView1->topLevelItem(0)->setSelected(true);
+            t->SpeedButton1->click();
+        },
+        [&l] { l.N20->trigger(); });
     EXPECT_TRUE(member(lastBody(u"AA_Update1"_qs), u"fldcontent"_qs)
                     .startsWith(u"companytypeid=null,updatetime="_qs));
     EXPECT_EQ(rows(u"select companytypeid from aa_company where companyid = ?"_qs, {id}),

@@ -64,16 +64,13 @@ protected:
     }
     void pickValue(QAction *action, int index)
     {
-        onNextModal([index](QWidget *w) {
-            auto *p = qobject_cast<TFrm_AA_PatchEdit1 *>(w);
-            if (!p)
-                return;
-            settle();
-            p->BoxGoodsFlag->setCurrentIndex(index);
-            p->BitBtn2->click();
-        });
-        action->trigger();
-        settle();
+        throughModal<TFrm_AA_PatchEdit1>(
+            [index](TFrm_AA_PatchEdit1 *p) {
+                settle();
+                p->BoxGoodsFlag->setCurrentIndex(index);
+                p->BitBtn2->click();
+            },
+            [action] { action->trigger(); });
     }
     // A picture of the goods, stored with its small copy as an upload leaves it.
     void attachPicture(qint64 goodsId, const QString &file)
@@ -255,18 +252,15 @@ TEST_F(GoodsList, TheCategoryBatchToTheRootLeavesTheGoodsWithoutOne)
     l.cxGDBTV_M->clearSelection();
     l.cxGDBTV_M->setRowChecked(0, true);
     l.cxGDBTV_M->setRowChecked(1, true);
-    onNextModal([](QWidget *w) {
-        auto *t = qobject_cast<TFrm_Clt_TreeList *>(w);
-        if (!t)
-            return;
-        settle();
-        EXPECT_EQ(t->windowTitle(), u"产品分类"_qs);
-        t->TreeView1->setCurrentItem(t->TreeView1->topLevelItem(0));
-        t->TreeView1->topLevelItem(0)->setSelected(true);
-        t->SpeedButton1->click();
-    });
-    l.N20->trigger();
-    settle();
+    throughModal<TFrm_Clt_TreeList>(
+        [](TFrm_Clt_TreeList *t) {
+            settle();
+            EXPECT_EQ(t->windowTitle(), u"产品分类"_qs);
+            t->TreeView1->setCurrentItem(t->TreeView1->topLevelItem(0));
+            t->TreeView1->topLevelItem(0)->setSelected(true);
+            t->SpeedButton1->click();
+        },
+        [&l] { l.N20->trigger(); });
     const QList<RequestJournal::Entry> updates = sent(u"AA_Update1"_qs);
     ASSERT_EQ(updates.size(), 2);
     EXPECT_EQ(member(updates[0].body, u"condition"_qs), u"goodsid=2"_qs);

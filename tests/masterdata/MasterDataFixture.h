@@ -6,10 +6,9 @@
 #include "platform/data/LocalDatabase.h"
 #include "platform/grid/DataGrid.h"
 #include "tests/core/LookupTestSupport.h"
+#include "tests/support/ModalDriver.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -66,18 +65,15 @@ protected:
 
     QTemporaryDir programDir;
 
-    // Runs `act` on the next modal window that opens while `trigger` runs.
-    static void onNextModal(const std::function<void(QWidget *)> &act)
+    // Runs `act` on the modal form of type T that `open` shows, once the form is up and its
+    // own workers have ended, however late a loaded machine brings it; and checks it came.
+    template <typename T>
+    static void throughModal(std::function<void(T *)> act, const std::function<void()> &open)
     {
-        QTimer::singleShot(0, [act] {
-            QWidget *w = QApplication::activeModalWidget();
-            for (int i = 0; !w && i < 200; ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                w = QApplication::activeModalWidget();
-            }
-            if (w)
-                act(w);
-        });
+        ModalDriver<T> driver(std::move(act));
+        open();
+        settle();
+        EXPECT_EQ(driver.runs(), 1);
     }
 };
 

@@ -54,19 +54,16 @@ protected:
     // Adds through the editor that `button` opens: one category per name, by 保存新增.
     void addThrough(QPushButton *button, const QStringList &names, const QString &code = {})
     {
-        onNextModal([names, code](QWidget *w) {
-            auto *e = qobject_cast<TFrm_Clt_TreeEdit1 *>(w);
-            if (!e)
-                return;
-            for (const QString &n : names) {
-                e->Edit1->setText(n);
-                e->Edit2->setText(code);
-                e->BitBtn1->click();
-            }
-            e->BitBtn3->click();
-        });
-        button->click();
-        settle();
+        throughModal<TFrm_Clt_TreeEdit1>(
+            [names, code](TFrm_Clt_TreeEdit1 *e) {
+                for (const QString &n : names) {
+                    e->Edit1->setText(n);
+                    e->Edit2->setText(code);
+                    e->BitBtn1->click();
+                }
+                e->BitBtn3->click();
+            },
+            [button] { button->click(); });
     }
     QString level(const QString &name)
     {

@@ -13,9 +13,12 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -443,8 +446,8 @@ TEST_F(WelcomePage, AClickInTheViewRunsItsCommand)
     EXPECT_TRUE(w.CppWebBrowser1()->url().fileName() == QStringLiteral("index.html"));
 }
 
-// Inside the MDI area: the title bar's close, Ctrl+F4 and closing all child windows are
-// refused; once the stop allows it, the page closes.
+// Inside the MDI area: the title bar's close, the close keys and closing all child windows
+// are refused; once the stop allows it, the page closes.
 TEST_F(WelcomePage, RefusesEveryCloseUntilTheStopAllowsIt)
 {
     canned(notices({}), styles({}), figures(0, 0, 0, 0, 0));
@@ -457,9 +460,34 @@ TEST_F(WelcomePage, RefusesEveryCloseUntilTheStopAllowsIt)
     sub->showMaximized();
     ASSERT_TRUE(waitIdle(page));
     QPointer<QMdiSubWindow> alive(sub);
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+
+    // The platform's close keys (Ctrl+F4 and Ctrl+W in one scheme, only Ctrl+W on X11) do
+    // close a plain child window of the same area.
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    ASSERT_FALSE(closeKeys.isEmpty());
+    for (const QKeySequence &keys : closeKeys) {
+        auto *plain = new QLineEdit;
+        QMdiSubWindow *other = area.addSubWindow(plain);
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        other->show();
+        area.setActiveSubWindow(other);
+        plain->setFocus();
+        QPointer<QMdiSubWindow> otherAlive(other);
+        QTest::keyClick(plain, keys[0].key(), keys[0].keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(otherAlive) << keys.toString().toStdString();
+    }
 
     EXPECT_FALSE(sub->close());
-    QTest::keyClick(sub, Qt::Key_F4, Qt::ControlModifier);
+    area.setActiveSubWindow(sub);
+    page->CppWebBrowser1()->setFocus();
+    for (const QKeySequence &keys : closeKeys) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && page->isAncestorOf(focus));
+        QTest::keyClick(focus, keys[0].key(), keys[0].keyboardModifiers());
+    }
     area.closeAllSubWindows();
     QCoreApplication::processEvents();
     ASSERT_TRUE(alive);
