@@ -171,8 +171,19 @@ Fixture makeFixture()
     }
     s += R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
     const QByteArray base64 = Base64::encodeLines(s);
-    const QByteArray body = R"({"result":[{"datacontent":")" + QByteArray(base64).replace("\r\n", "\\r\\n") +
-                            R"(","datapage":1,"datacount":100000}]})";
+    // The line breaks written as JSON escapes (QByteArray::replace moves the tail each time).
+    QByteArray body = R"({"result":[{"datacontent":")";
+    body.reserve(base64.size() * 41 / 40 + 100);
+    for (qsizetype at = 0; at < base64.size();) {
+        const qsizetype cr = base64.indexOf("\r\n", at);
+        const qsizetype end = cr < 0 ? base64.size() : cr;
+        body.append(base64.constData() + at, end - at);
+        if (cr < 0)
+            break;
+        body.append("\\r\\n");
+        at = cr + 2;
+    }
+    body += R"(","datapage":1,"datacount":100000}]})";
     return {s, base64, body};
 }
 
@@ -247,12 +258,17 @@ void BM_ReplyToTable(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         table.emplace();
+        // The body as the transfer leaves it: the reply's alone.
+        QByteArray received = f.body;
+        received.detach();
         if (cold)
             malloc_trim(0);
         state.ResumeTiming();
-        ServerReply reply = ServerReply::fromBody(f.body);
-        QByteArray content;
-        if (!reply.readBase64(QStringLiteral("datacontent"), content) || !LoadDataContent(*table, content)) {
+        ServerReply reply = ServerReply::fromBody(received);
+        received = QByteArray();
+        QByteArrayView content;
+        if (!reply.readBase64View(QStringLiteral("datacontent"), content) ||
+            !LoadDataContent(*table, content)) {
             state.SkipWithError("load failed");
             return;
         }
