@@ -1,4 +1,5 @@
 #include "app/ClientWindows.h"
+#include "platform/sys/HeapTuning.h"
 #include "shell/ClientMain.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    TuneHeapForLargeData();
     // Qt WebEngine (the navigation page) needs shared GL contexts before the application
     // exists; its sandbox cannot run as root.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

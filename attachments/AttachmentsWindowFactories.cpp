@@ -1,5 +1,6 @@
 #include "attachments/AttachmentsWindowFactories.h"
 
+#include "attachments/TFrm_Clt_InputFile1.h"
 #include "attachments/TFrm_Clt_PicFile2.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
@@ -40,4 +41,10 @@ void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
     registry.add(AttachmentsWindowNames::PicFilePDF, &makeFileViewer<TFrm_Clt_PicFilePDF>);
     registry.add(AttachmentsWindowNames::PicFileDoc, &makeFileViewer<TFrm_Clt_PicFileDoc>);
     registry.add(AttachmentsWindowNames::PicFileExcel, &makeFileViewer<TFrm_Clt_PicFileExcel>);
+    registry.add(AttachmentsWindowNames::InputFile1,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_InputFile1(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     return w;
+                 });
 }

@@ -11,6 +11,7 @@ inline const QString PicFile2 = QStringLiteral("TFrm_Clt_PicFile2");
 inline const QString PicFileDoc = QStringLiteral("TFrm_Clt_PicFileDoc");
 inline const QString PicFileExcel = QStringLiteral("TFrm_Clt_PicFileExcel");
 inline const QString PicFilePDF = QStringLiteral("TFrm_Clt_PicFilePDF");
+inline const QString InputFile1 = QStringLiteral("TFrm_Clt_InputFile1");
 } // namespace AttachmentsWindowNames
 
 void RegisterAttachmentsWindows(WindowFactoryRegistry &registry);

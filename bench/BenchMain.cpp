@@ -1,3 +1,5 @@
+#include "platform/sys/HeapTuning.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -92,6 +94,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    TuneHeapForLargeData(); // as the client does at start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,19 +1,17 @@
+#include "bench/GridBenchTable.h"
 #include "core/GridExport.h"
 #include "core/GridNumericCell.h"
 #include "core/GridStyles.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridExporter.h"
+#include "platform/data/MemTableModel.h"
 #include "platform/grid/GridHelpers.h"
 
-#include "platform/data/MemTableModel.h"
-
 #include <QApplication>
-#include <QFileInfo>
+#include <QDate>
 #include <QHeaderView>
 #include <QImage>
 #include <QSortFilterProxyModel>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -315,28 +313,15 @@ void BM_GridPaintVisible100k(benchmark::State &state)
 }
 BENCHMARK(BM_GridPaintVisible100k)->Unit(benchmark::kMillisecond);
 
-void BM_GridExportXlsx100k(benchmark::State &state)
-{
-    if (!widgetApp()) {
-        state.SkipWithError("needs a QApplication");
-        return;
-    }
-    ListGrid g;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("grid.xlsx"));
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        QString error;
-        if (!GridExporter::exportGrid(&g.grid, path, GridExportFormat::Xlsx, {}, &error)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        bytes = QFileInfo(path).size();
-    }
-    state.counters["file_MB"] = double(bytes) / (1024 * 1024);
-    state.counters["rows/s"] =
-        benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond);
-
 } // namespace
+
+// The same table and grid for the export benchmark.
+void FillGridBenchTable(MemTable &table, int rows)
+{
+    fill(table, rows);
+}
+
+QVector<GridColumn> GridBenchColumns()
+{
+    return columns();
+}

@@ -17,10 +17,7 @@ namespace {
 
 QString sampleFile(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__))
-               .absoluteDir()
-               .filePath(QStringLiteral("../resources/Print_bak/")) +
-           QString::fromLatin1(name);
+    return QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak/") + QString::fromLatin1(name);
 }
 
 double peakMemoryMb()
@@ -82,7 +79,7 @@ std::unique_ptr<Bill> makeBill(int lineCount, int labelsPerLine)
     return b;
 }
 
-void setUp(ReportEngine &engine, Bill &bill, const char *templateName)
+bool setUp(ReportEngine &engine, Bill &bill, const char *templateName)
 {
     engine.functions().add(QStringLiteral("AmtToCN"),
                            [](const QVariantList &a) { return QVariant(AmtToCN(a.value(0).toDouble())); });
@@ -93,18 +90,23 @@ void setUp(ReportEngine &engine, Bill &bill, const char *templateName)
     });
     engine.setDataset(QStringLiteral("frxDBDataset1"), &bill.header);
     engine.setDataset(QStringLiteral("frxDBDataset2"), &bill.lines);
-    engine.loadFromFile(sampleFile(templateName));
+    return engine.loadFromFile(sampleFile(templateName));
 }
 
 void runPrepare(benchmark::State &state, const char *templateName, int lines, int labelsPerLine)
 {
     auto bill = makeBill(lines, labelsPerLine);
     ReportEngine engine;
-    setUp(engine, *bill, templateName);
+    if (!setUp(engine, *bill, templateName)) {
+        state.SkipWithError("template not read");
+        return;
+    }
     qint64 pages = 0;
     for (auto _ : state) {
-        if (!engine.prepare(true))
+        if (!engine.prepare(true)) {
             state.SkipWithError("nothing prepared");
+            return;
+        }
         pages += engine.preparedReport().pageCount();
     }
     state.counters["pages"] = double(engine.preparedReport().pageCount());
@@ -116,13 +118,18 @@ void runPdf(benchmark::State &state, const char *templateName, int lines, int la
 {
     auto bill = makeBill(lines, labelsPerLine);
     ReportEngine engine;
-    setUp(engine, *bill, templateName);
+    if (!setUp(engine, *bill, templateName)) {
+        state.SkipWithError("template not read");
+        return;
+    }
     QTemporaryDir dir;
     ReportExportFilter *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
     qint64 pages = 0;
     for (auto _ : state) {
-        if (!engine.prepare(true) || !engine.exportTo(*pdf, dir.filePath(QStringLiteral("out.pdf"))).ok())
+        if (!engine.prepare(true) || !engine.exportTo(*pdf, dir.filePath(QStringLiteral("out.pdf"))).ok()) {
             state.SkipWithError("export failed");
+            return;
+        }
         pages += engine.preparedReport().pageCount();
     }
     state.counters["pages"] = double(engine.preparedReport().pageCount());

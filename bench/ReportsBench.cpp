@@ -3,6 +3,7 @@
 #include "core/ColumnSettings.h"
 #include "core/GridCfgSeed.h"
 #include "core/RecordRequests.h"
+#include "core/ServerReply.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
 #include "platform/data/LocalDatabase.h"
@@ -12,11 +13,13 @@
 #include "platform/json/JsonReader.h"
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
 #include "server/EndpointContext.h"
 #include "server/ReportEndpoints.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
+#include "server/SessionStore.h"
 #include "server/SqlAuthorizer.h"
 
 #include <QApplication>
@@ -81,6 +84,7 @@ public:
             thread.wait();
         }
         LocalDatabase::undefine(session().ConDefGridCfg);
+        HttpClient::setCookieSource(previousCookies);
     }
 
     QTemporaryDir dir;
@@ -90,6 +94,10 @@ public:
     DeliveryServer *server = nullptr;
     QString baseUrl;
     QString error;
+    // The session the server opened for the operator, as his login would: without it every
+    // report is refused.
+    std::shared_ptr<HttpCookieStore> cookies = std::make_shared<HttpCookieStore>();
+    HttpClient::CookieSource previousCookies;
 
     // The server side of one report, in this thread, on a connection of its own.
     std::unique_ptr<ServerDatabase> db;
@@ -113,19 +121,23 @@ private:
                 return;
             QSqlQuery q(fill.database());
             q.exec(QStringLiteral("begin"));
-            q.exec(QStringLiteral(
-                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                       "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, ywy_name, "
-                       "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' days'), 1, "
-                       "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
-                       .arg(kReportsNotes));
-            q.exec(QStringLiteral(
-                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                       "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, amt, "
-                       "costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
-                       "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
-                       "from ss_sale s, n where s.billcode like 'BH%%'")
-                       .arg(kReportsLinesPerNote));
+            q.exec(
+                QStringLiteral(
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                    "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
+                    "ywy_name, "
+                    "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' days'), 1, "
+                    "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
+                    .arg(kReportsNotes));
+            q.exec(
+                QStringLiteral(
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                    "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, "
+                    "amt, "
+                    "costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
+                    "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
+                    "from ss_sale s, n where s.billcode like 'BH%%'")
+                    .arg(kReportsLinesPerNote));
             q.exec(QStringLiteral("commit"));
         }
         settings.initDemo = false;
@@ -145,7 +157,8 @@ private:
             Qt::BlockingQueuedConnection);
         if (!server)
             return;
-        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
+        baseUrl =
+            QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
         Session &s = session();
         s.SrvBaseUrl = baseUrl;
         s.AccountID = 1;
@@ -153,6 +166,10 @@ private:
         s.OpName = settings.adminName;
         s.AppDir = dir.path();
         s.ConDefGridCfg = QStringLiteral("bench-reports-gridcfg");
+        cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
+                     server->sessions().open({s.AccountID, s.OpID, QString()}));
+        previousCookies = HttpClient::cookieSource();
+        HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
         const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
         LocalDatabase::define(s.ConDefGridCfg, gridFile);
         GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
@@ -256,8 +273,19 @@ void BM_ReportTransfer(benchmark::State &state)
     const QByteArray body = reportsRequest(reportsCase(int(state.range(0)))).serialize();
     HttpClient client;
     qint64 bytes = 0;
+    {
+        // A refusal is a short reply: the figure would be the refusal's.
+        ServerReply reply = ServerReply::fromBody(
+            client.post(ReportsWorld::instance().baseUrl + QStringLiteral("RE_Report/"), body).body);
+        QByteArray content;
+        if (!reply.readBase64(QStringLiteral("datacontent"), content) || content.isEmpty()) {
+            state.SkipWithError("the report was refused");
+            return;
+        }
+    }
     for (auto _ : state) {
-        const HttpClient::Result r = client.post(ReportsWorld::instance().baseUrl + QStringLiteral("RE_Report/"), body);
+        const HttpClient::Result r =
+            client.post(ReportsWorld::instance().baseUrl + QStringLiteral("RE_Report/"), body);
         bytes = r.body.size();
     }
     state.counters["reply_bytes"] = double(bytes);
@@ -289,6 +317,10 @@ void BM_ReportGridBuild(benchmark::State &state)
     HttpClient client;
     SrvReport(rows, client, 0, c.reportflag, 0, QString(), QString(), kReportsCondition, c.condition2,
               c.condition3, c.sort);
+    if (rows.rowCount() == 0) {
+        state.SkipWithError("the report brought no rows");
+        return;
+    }
     MemTable settings;
     LoadDefaultGridColumns(settings, c.gridName, true);
     for (auto _ : state) {
@@ -307,6 +339,7 @@ void BM_ReportWhole(benchmark::State &state)
         return;
     const ReportsCase c = reportsCase(int(state.range(0)));
     HttpClient client;
+    int shown = 0;
     for (auto _ : state) {
         MemTable settings;
         LoadDefaultGridColumns(settings, c.gridName, true);
@@ -318,8 +351,12 @@ void BM_ReportWhole(benchmark::State &state)
         buildReportGrid(grid, rows, settings, c.reportflag == 0);
         grid.show();
         QCoreApplication::processEvents();
+        shown = rows.rowCount();
         grid.setTable(nullptr);
     }
+    if (shown == 0)
+        state.SkipWithError("the report brought no rows");
+    state.counters["rows"] = shown;
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include "core/Clock.h"
 #include "core/ColumnSettings.h"
 #include "core/GridExport.h"
-#include "core/GridNumericCell.h"
-#include "core/GridStyles.h"
 #include "core/ListPager.h"
 #include "core/MessageSink.h"
 #include "core/NumberText.h"
@@ -16,24 +14,19 @@
 #include "core/Rights.h"
 #include "core/SelectedRowsWalk.h"
 #include "core/Session.h"
+#include "core/SetupListGrid.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
 #include "core/WindowGridOptions.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -71,13 +64,11 @@ QAction *masterListAction(QMenu *menu, const char *name, const QString &caption)
 
 } // namespace
 
-MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner) : QWidget(owner), m_setup(setup)
+MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
+    : TabbedListWindow(setup.caption, owner), m_setup(setup)
 {
     setObjectName(m_setup.windowClass);
-    setWindowTitle(m_setup.caption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
+    setEnforceMinSize(m_setup.enforceMinSize);
     for (HttpClient *c : {&NHP_Master1, &NHP_Edit1, &NHP_Tree, &NHP_GridCfg})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -147,18 +138,7 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner) : QWidget
 
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
-    cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setCellDrawHandler(DrawNumericCell);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
-    ApplyGridStyles(cxGDBTV_M);
+    SetupListGrid(cxGDBTV_M, &FDM_Master1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
@@ -238,15 +218,6 @@ bool MasterListWindow::Allowed(const QString &code)
     return code.isEmpty() || CheckRight(code, RefusalPath::BaseData);
 }
 
-void MasterListWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void MasterListWindow::FormShow()
 {
     ComboBox1->setCurrentIndex(0);
@@ -282,11 +253,7 @@ QString MasterListWindow::treeCondition(const QTreeWidgetItem *node) const
 
 void MasterListWindow::showTreeBusy(bool on)
 {
-    if (on)
-        AID_Tree->move((TreeView1->width() - AID_Tree->width()) / 2,
-                       (TreeView1->height() - AID_Tree->height()) / 3);
-    AID_Tree->setVisible(on);
-    AID_Tree->setAnimate(on);
+    ShowTreeBusy(AID_Tree, TreeView1, on);
 }
 
 void MasterListWindow::StartTreeRead()
@@ -614,42 +581,7 @@ bool MasterListWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MasterListWindow::keyPressEvent(QKeyEvent *event)
+void MasterListWindow::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MasterListWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void MasterListWindow::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
     FDM_Master1.close();
-    event->accept();
-}
-
-void MasterListWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (m_setup.enforceMinSize)
-        EnsureMinSize(this);
-}
-
-void MasterListWindow::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }

@@ -2,13 +2,13 @@
 
 #include "core/NODEDATA.h"
 #include "core/SelectedRowsWalk.h"
+#include "core/TabbedListWindow.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -42,7 +42,7 @@ struct MasterSearchMode
 // walk the selected rows: delete and the batch updates, with the failed-records dialog.
 // A tabbed child of the main window. The window class names the grid options
 // (WindowGridOptions); a subclass opens its own edit forms and adds its own commands.
-class MasterListWindow : public QWidget
+class MasterListWindow : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -118,7 +118,7 @@ public:
     HttpClient NHP_GridCfg;
 
     // Commands
-    void FormShow();
+    void FormShow() override;
     void SpeedButton3Click();
     void ComboBox1Change(int index);
     void StatusClick();
@@ -167,14 +167,8 @@ protected:
     // After a delete or batch update changed rows locally (UI thread).
     virtual void afterRowsWalked() {}
 
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void closeTables() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    void closeWindow();
 
     // The walk of delete and batch update: one request per selected row on a worker, the
     // rows done changed locally, the failures shown together.
@@ -190,5 +184,4 @@ private:
     void applyBatchLocally(const QList<qint64> &done);
 
     Setup m_setup;
-    bool m_shown = false;
 };

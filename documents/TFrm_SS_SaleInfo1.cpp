@@ -1,16 +1,16 @@
 #include "documents/TFrm_SS_SaleInfo1.h"
 
 #include "core/AccountSettings.h"
-#include "core/ChineseAmount.h"
-#include "core/DeltaPack.h"
-#include "core/Endpoints.h"
-#include "core/GridExport.h"
 #include "core/BillPricing.h"
 #include "core/BuildGridColumns.h"
 #include "core/BusyWorker.h"
 #include "core/CalcSaleLine.h"
+#include "core/ChineseAmount.h"
 #include "core/Clock.h"
 #include "core/ColumnSettings.h"
+#include "core/DeltaPack.h"
+#include "core/Endpoints.h"
+#include "core/GridExport.h"
 #include "core/GridNumericCell.h"
 #include "core/GridStyles.h"
 #include "core/MessageSink.h"
@@ -20,8 +20,8 @@
 #include "core/OpenGridCfg.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
-#include "core/Session.h"
 #include "core/ServerRequest.h"
+#include "core/Session.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
@@ -43,10 +43,10 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1308,8 +1308,8 @@ QString TFrm_SS_SaleInfo1::PostSaleBill()
         request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
             .text(QStringLiteral("billflag"), QStringLiteral("0"))
             .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
-                                                 : values.isEmpty() ? QStringLiteral("0")
-                                                                    : QStringLiteral("2"))
+                                                : values.isEmpty() ? QStringLiteral("0")
+                                                                   : QStringLiteral("2"))
             .number(QStringLiteral("tbid"), isNew ? 0 : SaleID)
             .text(QStringLiteral("masterpk"), QStringLiteral("saleid"))
             .text(QStringLiteral("masterfldname"), fields)

@@ -46,10 +46,10 @@ public:
 
     // State
     int SaleID = 0;
-    int BillMode = 0;     // 0 new note, 1 saved note
-    int ReadOnlyFlag = 0; // 1: the host shows the note read-only
-    int SavedFlag = 0;    // 1 after a saved note was saved
-    int PassFlag = 0;     // 1: the save audits the note too
+    int BillMode = 0;                                   // 0 new note, 1 saved note
+    int ReadOnlyFlag = 0;                               // 1: the host shows the note read-only
+    int SavedFlag = 0;                                  // 1 after a saved note was saved
+    int PassFlag = 0;                                   // 1: the save audits the note too
     double SaleTotals[SaleBillHeader::TotalCount] = {}; // positions: SaleBillHeader::Total
     bool HeaderReady = true;
 

@@ -4,23 +4,140 @@
 #include "core/CategoryTree.h"
 #include "core/ColumnSettings.h"
 #include "core/NODEDATA.h"
+#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 MasterRecordForm::MasterRecordForm(QWidget *parent) : WorkerDialog(parent) {}
+
+qint64 MasterRecordForm::HostRecordID(int editFlag, const DataGrid *host, const QString &keyField)
+{
+    const MemTable *rows = editFlag != 0 && host ? host->table() : nullptr;
+    if (!rows)
+        return 0;
+    const int row = rows->currentRow();
+    const int col = rows->fieldIndex(keyField);
+    return row >= 0 && col >= 0 ? rows->value(row, col).toLongLong() : 0;
+}
+
+void MasterRecordForm::makeSaveButtons(QWidget *parent)
+{
+    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), parent);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), parent);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), parent);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+}
+
+void MasterRecordForm::layOutOverSaveButtons(QLayout *fields)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
+QPushButton *MasterRecordForm::firstSaveButton() const
+{
+    if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
+        return BitBtn1;
+    return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
+}
+
+void MasterRecordForm::FillNameCode(const QLineEdit *name, QLineEdit *code)
+{
+    if (code->text().isEmpty() && !name->text().isEmpty())
+        code->setText(PinyinInitials(name->text()));
+}
+
+QLabel *MasterRecordForm::FieldCaption(const QString &caption, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+void MasterRecordForm::layOutTitleRows(QWidget *panel, const QList<QPair<QLabel *, QWidget *>> &pairs)
+{
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    for (int i = 0; i < pairs.size(); ++i) {
+        grid->addWidget(pairs[i].first, i / 2, (i % 2) * 2);
+        grid->addWidget(pairs[i].second, i / 2, (i % 2) * 2 + 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+QTextEdit *MasterRecordForm::makeRemarkMemo(QWidget *parent, int maxLength)
+{
+    auto *memo = new QTextEdit(parent);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setAcceptRichText(false);
+    memo->setTabChangesFocus(true);
+    connect(memo, &QTextEdit::textChanged, this, [memo, maxLength] {
+        const QString t = memo->toPlainText();
+        if (t.size() > maxLength) {
+            memo->setPlainText(t.left(maxLength));
+            memo->moveCursor(QTextCursor::End);
+        }
+    });
+    return memo;
+}
+
+QGridLayout *MasterRecordForm::layOutRecordFields(QWidget *panel, const QList<CaptionedField> &cells,
+                                                  QTextEdit *memo, int memoHeight, QCheckBox *stopFlag,
+                                                  QLabel *updateLog)
+{
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    int at = 0;
+    for (const CaptionedField &c : cells) {
+        const int row = at / 3;
+        const int col = (at % 3) * 2;
+        ++at;
+        if (!c.field)
+            continue;
+        grid->addWidget(FieldCaption(QString::fromUtf16(c.caption), panel), row, col);
+        grid->addWidget(c.field, row, col + 1, 1, c.columnSpan);
+        c.field->setMinimumHeight(24);
+    }
+    const int memoRow = (at + 2) / 3;
+    grid->addWidget(FieldCaption(QStringLiteral("备注："), panel), memoRow, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(memo, memoRow, 1, 1, 5);
+    memo->setFixedHeight(memoHeight);
+    grid->addWidget(FieldCaption(QStringLiteral("停用标志："), panel), memoRow + 1, 0);
+    grid->addWidget(stopFlag, memoRow + 1, 1);
+    grid->addWidget(updateLog, memoRow + 1, 2, 1, 4);
+    grid->setRowStretch(memoRow + 2, 1);
+    for (int c = 0; c < 6; ++c)
+        grid->setColumnStretch(c, c % 2 ? 23 : 10);
+    return grid;
+}
 
 QString MasterRecordForm::CellText(const MemTable &table, const QString &column)
 {

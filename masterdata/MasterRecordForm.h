@@ -10,18 +10,31 @@
 #include <functional>
 
 class ActivityIndicator;
+class DataGrid;
 class PopupEdit;
+class QCheckBox;
 class QFrame;
+class QGridLayout;
+class QLabel;
+class QLayout;
+class QLineEdit;
 class QPushButton;
+class QTextEdit;
 class QTreeWidget;
 
-// What the goods and customer edit forms share: the category box with its drop-down tree,
-// the busy step, the category and label-caption workers and the Enter chain.
+// What the record edit forms share: the three save buttons, the busy step and the Enter
+// chain; for the goods and customer forms also the caption and field grid with its capped
+// remark, the category box with its drop-down tree and the category and label-caption
+// workers.
 class MasterRecordForm : public WorkerDialog
 {
     Q_OBJECT
 public:
     explicit MasterRecordForm(QWidget *parent = nullptr);
+
+    QPushButton *BitBtn1 = nullptr; // 保存新增
+    QPushButton *BitBtn2 = nullptr; // 保存退出
+    QPushButton *BitBtn3 = nullptr; // 取消退出
 
     // The category drop-down
     QFrame *PL_TreeView = nullptr;
@@ -38,7 +51,38 @@ public:
     static QString CellText(const MemTable &table, const QString &column);
     static double CellNumber(const MemTable &table, const QString &column);
 
+    // The id in `keyField` of the host grid's current row when the form edits it (editFlag
+    // not 0); 0 for an add, without a grid or without a current row.
+    static qint64 HostRecordID(int editFlag, const DataGrid *host, const QString &keyField);
+
 protected:
+    // A caption and the field it names; a caption without a field keeps its place empty.
+    struct CaptionedField
+    {
+        const char16_t *caption = nullptr;
+        QWidget *field = nullptr;
+        int columnSpan = 1;
+    };
+
+    // The three save buttons, children of `parent`; the caller lays them out.
+    void makeSaveButtons(QWidget *parent);
+    // The form's layout: `fields` at the top, the save buttons in a row at the bottom right.
+    void layOutOverSaveButtons(QLayout *fields);
+    // Where Enter goes after the last field: the first save button that can be pressed.
+    QPushButton *firstSaveButton() const;
+    // The name code from the initials of the name, while the code is empty and the name is not.
+    static void FillNameCode(const QLineEdit *name, QLineEdit *code);
+    // A caption, right-aligned before its field.
+    static QLabel *FieldCaption(const QString &caption, QWidget *parent);
+    // The top rows of `panel`: two caption and field pairs a row.
+    static void layOutTitleRows(QWidget *panel, const QList<QPair<QLabel *, QWidget *>> &pairs);
+    // The remark box: plain text, Tab moves on, cut to `maxLength` characters as it is typed.
+    QTextEdit *makeRemarkMemo(QWidget *parent, int maxLength);
+    // The fields on `panel`, three caption and field pairs a row; under them the remark of
+    // `memoHeight`, then the stop flag with the last-update line.
+    static QGridLayout *layOutRecordFields(QWidget *panel, const QList<CaptionedField> &cells,
+                                           QTextEdit *memo, int memoHeight, QCheckBox *stopFlag,
+                                           QLabel *updateLog);
     // Makes the drop-down of the category box; a pick moves the focus to `next`.
     void setupCategoryPicker(PopupEdit *box, QWidget *next);
     // The fields Enter walks through, in order; after the last, the widget `last` gives.

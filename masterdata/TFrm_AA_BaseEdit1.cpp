@@ -1,12 +1,10 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 
 #include "core/BusyWorker.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
-#include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
@@ -16,12 +14,9 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 const QString kBaseEditSaveFailed = QStringLiteral("保存失败！");
@@ -37,7 +32,7 @@ QString baseEditFlag(bool on)
 }
 } // namespace
 
-TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : WorkerDialog(parent)
+TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_BaseEdit1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -51,20 +46,14 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : WorkerDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    for (QLineEdit *e : {Edit1, Edit2}) {
+    for (QLineEdit *e : {Edit1, Edit2})
         e->setMaxLength(50);
-        e->installEventFilter(this);
-    }
     CheckBox2 = new QCheckBox(QStringLiteral("默认标志"), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox1 = new QCheckBox(QStringLiteral("停用标志"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    makeSaveButtons(this);
+    setEnterChain({Edit1, Edit2}, [this]() -> QWidget * { return firstSaveButton(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
@@ -78,15 +67,7 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : WorkerDialog(parent)
     fields->addWidget(Edit2, 1, 1, 1, 2);
     fields->addWidget(CheckBox2, 2, 1);
     fields->addWidget(CheckBox1, 2, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    layOutOverSaveButtons(fields);
     setFixedSize(380, 170);
 }
 
@@ -101,7 +82,7 @@ int TFrm_AA_BaseEdit1::RemarkKind(const QString &kindCaption)
 
 void TFrm_AA_BaseEdit1::showEvent(QShowEvent *event)
 {
-    WorkerDialog::showEvent(event);
+    MasterRecordForm::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
@@ -118,27 +99,8 @@ void TFrm_AA_BaseEdit1::FormShow()
     }
     Label4->setText(DictFieldCaption + QStringLiteral("："));
     setWindowTitle(DictFieldCaption);
-    RecordID = 0;
-    if (EditFlag != 0 && HostView && HostView->table()) {
-        const MemTable *host = HostView->table();
-        const int row = host->currentRow();
-        const int col = host->fieldIndex(DictKeyField);
-        if (row >= 0 && col >= 0)
-            RecordID = host->value(row, col).toLongLong();
-    }
+    RecordID = HostRecordID(EditFlag, HostView, DictKeyField);
     LoadDictEntry(RecordID);
-}
-
-void TFrm_AA_BaseEdit1::Busy(bool on, const QString &text)
-{
-    if (on) {
-        ShowSharedWait(text, this);
-        setEnabled(false);
-    } else {
-        HideSharedWait(this);
-        setEnabled(true);
-        activateWindow();
-    }
 }
 
 void TFrm_AA_BaseEdit1::FocusName()
@@ -152,7 +114,7 @@ void TFrm_AA_BaseEdit1::LoadDictEntry(qint64 id)
     const QString table = DictTable;
     const QString key = DictKeyField;
     const int loaded = EditFlag;
-    RunWorker(this, {[this] { Busy(true, session().WaitTextLoad); },
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
                      [this, table, key, id, loaded] {
                          SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, table, QStringLiteral("*"),
                                         key + QStringLiteral(" asc"), 1, key + u'=' + QString::number(id));
@@ -161,7 +123,7 @@ void TFrm_AA_BaseEdit1::LoadDictEntry(qint64 id)
                          Synchronize(step);
                      },
                      [this] {
-                         Busy(false, QString());
+                         RecordFormBusy(false, QString());
                          FocusName();
                      },
                      {}});
@@ -190,32 +152,12 @@ void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
 
 void TFrm_AA_BaseEdit1::Edit1Exit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_BaseEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
-}
-
-bool TFrm_AA_BaseEdit1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                Edit2->setFocus();
-                return true;
-            }
-            if (watched == Edit2) {
-                (BitBtn1->isEnabled() ? BitBtn1 : BitBtn2->isEnabled() ? BitBtn2 : BitBtn3)->setFocus();
-                return true;
-            }
-        }
-    }
-    return WorkerDialog::eventFilter(watched, event);
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_BaseEdit1::BitBtn1Click()
@@ -246,7 +188,7 @@ void TFrm_AA_BaseEdit1::ValidateDictEntry()
     const bool isDefault = CheckBox2->isChecked();
     const bool stopped = CheckBox1->isChecked();
     auto result = std::make_shared<QString>(kBaseEditSaveFailed);
-    RunWorker(this, {[this] { Busy(true, session().WaitTextSave); },
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
                      [this, result, saveMode, name, code, isDefault, stopped] {
                          *result = SaveDictEntry(saveMode, name, code, isDefault, stopped);
                          if (result->isEmpty() || *result == u"no")
@@ -255,7 +197,7 @@ void TFrm_AA_BaseEdit1::ValidateDictEntry()
                                                     RecordID);
                              });
                      },
-                     [this] { Busy(false, QString()); },
+                     [this] { RecordFormBusy(false, QString()); },
                      [this, result, saveMode] {
                          TThreadProcedureRef step;
                          NewSyncProc(step, this, &TFrm_AA_BaseEdit1::SaveFinished, *result, saveMode);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerDialog.h"
+#include "masterdata/MasterRecordForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -10,12 +10,11 @@ class DataGrid;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // One entry of a dictionary: its name, name code, default and stop flags. The dictionary
 // window and the one-level lookup panels open it; every save puts the saved row into the
 // opener's grid.
-class TFrm_AA_BaseEdit1 : public WorkerDialog
+class TFrm_AA_BaseEdit1 : public MasterRecordForm
 {
     Q_OBJECT
 public:
@@ -40,9 +39,6 @@ public:
     QLineEdit *Edit2;
     QCheckBox *CheckBox2; // 默认标志
     QCheckBox *CheckBox1; // 停用标志
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
 
     MemTable FDM_Edit1;
     HttpClient NHP_Edit1;
@@ -59,7 +55,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void LoadDictEntry(qint64 id);
@@ -67,7 +62,6 @@ private:
     QString SaveDictEntry(int saveMode, const QString &name, const QString &code, bool isDefault,
                           bool stopped);
     void SaveFinished(const QString &result, int saveMode);
-    void Busy(bool on, const QString &text);
     void FocusName();
 
     bool m_shown = false;

@@ -4,7 +4,6 @@
 #include "core/BusyWorker.h"
 #include "core/Clock.h"
 #include "core/NumberFormats.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -23,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,15 +42,6 @@ QLineEdit *companyText(const char *name, int maxLength, QWidget *parent)
     e->setObjectName(QLatin1String(name));
     e->setMaxLength(maxLength);
     return e;
-}
-
-QLabel *companyLabel(const QString &caption, QWidget *parent, bool red = false)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (red)
-        l->setStyleSheet(QStringLiteral("color: red;"));
-    return l;
 }
 
 PopupEdit *companyBox(const char *name, QWidget *parent)
@@ -92,22 +81,16 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     Edit3 = companyText("Edit3", 50, Panel2);
     Edit3->setPlaceholderText(QStringLiteral("客户编号为空，保存新增时系统自动编号"));
     Edit4 = companyText("Edit4", 100, Panel2);
-    LabelName = companyLabel(QStringLiteral("客户名称："), Panel2, true);
+    LabelName = FieldCaption(QStringLiteral("客户名称："), Panel2);
     LabelName->setObjectName(QStringLiteral("Label1"));
-    LabelCode = companyLabel(QStringLiteral("客户编号："), Panel2, true);
+    LabelCode = FieldCaption(QStringLiteral("客户编号："), Panel2);
     LabelCode->setObjectName(QStringLiteral("Label3"));
-    auto *title = new QGridLayout(Panel2);
-    title->setContentsMargins(4, 4, 4, 4);
-    title->addWidget(LabelName, 0, 0);
-    title->addWidget(Edit1, 0, 1);
-    title->addWidget(companyLabel(QStringLiteral("助记码："), Panel2), 0, 2);
-    title->addWidget(Edit2, 0, 3);
-    title->addWidget(LabelCode, 1, 0);
-    title->addWidget(Edit3, 1, 1);
-    title->addWidget(companyLabel(QStringLiteral("联系电话："), Panel2), 1, 2);
-    title->addWidget(Edit4, 1, 3);
-    title->setColumnStretch(1, 1);
-    title->setColumnStretch(3, 1);
+    for (QLabel *l : {LabelName, LabelCode})
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    layOutTitleRows(Panel2, {{LabelName, Edit1},
+                             {FieldCaption(QStringLiteral("助记码："), Panel2), Edit2},
+                             {LabelCode, Edit3},
+                             {FieldCaption(QStringLiteral("联系电话："), Panel2), Edit4}});
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -136,76 +119,38 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     Edit14 = companyText("Edit14", 50, TabSheet1);
     Edit15 = companyText("Edit15", 50, TabSheet1);
     Edit16 = companyText("Edit16", 100, TabSheet1);
-    Memo1 = new QTextEdit(TabSheet1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAcceptRichText(false);
-    Memo1->setTabChangesFocus(true);
+    Memo1 = makeRemarkMemo(TabSheet1, kCompanyRemarkLength);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(Memo1, &QTextEdit::textChanged, this, [this] {
-        const QString t = Memo1->toPlainText();
-        if (t.size() > kCompanyRemarkLength) {
-            Memo1->setPlainText(t.left(kCompanyRemarkLength));
-            Memo1->moveCursor(QTextCursor::End);
-        }
-    });
     CheckBox1 = new QCheckBox(TabSheet1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     LB_UpdateLog = new QLabel(QStringLiteral("管理员最后更新于2020-03-19 12:36:00"), TabSheet1);
     LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
     LB_UpdateLog->setStyleSheet(QStringLiteral("color: maroon;"));
 
-    struct Cell
-    {
-        const char16_t *caption;
-        QWidget *field;
-    };
-    const Cell cells[] = {
-        {u"类别：", Box_Goodstype},
-        {u"联系人：", Edit5},
-        {u"微信：", Edit6},
-        {u"邮编：", Edit7},
-        {u"地址：", Edit8},
-        {u"网址：", Edit9},
-        {u"邮箱：", Edit10},
-        {u"QQ：", Edit11},
-        {u"客户区域：", Box_Carea},
-        {u"折扣：", Edit12},
-        {u"使用价格：", Box_Useprice},
-        {u"传真：", Edit13},
-        {u"税号：", Edit14},
-        {u"开户帐号：", Edit15},
-        {u"开户行：", Edit16},
-    };
-    auto *grid = new QGridLayout(TabSheet1);
-    grid->setContentsMargins(4, 4, 4, 4);
-    int at = 0;
-    for (const Cell &c : cells) {
-        grid->addWidget(companyLabel(QString::fromUtf16(c.caption), TabSheet1), at / 3, (at % 3) * 2);
-        grid->addWidget(c.field, at / 3, (at % 3) * 2 + 1);
-        c.field->setMinimumHeight(24);
-        ++at;
-    }
-    const int memoRow = at / 3;
-    grid->addWidget(companyLabel(QStringLiteral("备注："), TabSheet1), memoRow, 0,
-                    Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(Memo1, memoRow, 1, 1, 5);
-    Memo1->setFixedHeight(80);
-    grid->addWidget(companyLabel(QStringLiteral("停用标志："), TabSheet1), memoRow + 1, 0);
-    grid->addWidget(CheckBox1, memoRow + 1, 1);
-    grid->addWidget(LB_UpdateLog, memoRow + 1, 2, 1, 4);
-    grid->setRowStretch(memoRow + 2, 1);
-    for (int c = 0; c < 6; ++c)
-        grid->setColumnStretch(c, c % 2 ? 23 : 10);
+    layOutRecordFields(TabSheet1,
+                       {
+                           {u"类别：", Box_Goodstype},
+                           {u"联系人：", Edit5},
+                           {u"微信：", Edit6},
+                           {u"邮编：", Edit7},
+                           {u"地址：", Edit8},
+                           {u"网址：", Edit9},
+                           {u"邮箱：", Edit10},
+                           {u"QQ：", Edit11},
+                           {u"客户区域：", Box_Carea},
+                           {u"折扣：", Edit12},
+                           {u"使用价格：", Box_Useprice},
+                           {u"传真：", Edit13},
+                           {u"税号：", Edit14},
+                           {u"开户帐号：", Edit15},
+                           {u"开户行：", Edit16},
+                       },
+                       Memo1, 80, CheckBox1, LB_UpdateLog);
 
     auto *side = new QFrame(this);
     side->setObjectName(QStringLiteral("Panel1"));
     side->setFixedWidth(120);
-    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), side);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), side);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), side);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    makeSaveButtons(side);
     AID_Tree = new ActivityIndicator(side);
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
     AID_Label = new ActivityIndicator(side);
@@ -282,14 +227,7 @@ void TFrm_AA_CompanyEdit1::FormShow()
     BitBtn1->setEnabled(HasRight(QStringLiteral("0100603")));
     BitBtn2->setEnabled(HasRight(QStringLiteral("0100604")));
     startCategoryTree(QStringLiteral("aa_companytype"), QStringLiteral("companytypeid"), AID_Tree);
-    RecordID = 0;
-    if (EditFlag != 0 && HostView && HostView->table()) {
-        const MemTable *host = HostView->table();
-        const int row = host->currentRow();
-        const int col = host->fieldIndex(QStringLiteral("companyid"));
-        if (row >= 0 && col >= 0)
-            RecordID = host->value(row, col).toLongLong();
-    }
+    RecordID = HostRecordID(EditFlag, HostView, QStringLiteral("companyid"));
     LoadCompanyRecord(RecordID);
     startLabelCaptions(QStringLiteral("客户目录主项"), AID_Label, {Panel2, TabSheet1});
 }
@@ -370,14 +308,12 @@ void TFrm_AA_CompanyEdit1::Edit1Exit()
 {
     if (accountSettings().lower2upper)
         Edit1->setText(companyUpperAscii(Edit1->text()));
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_CompanyEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_CompanyEdit1::BitBtn1Click()

@@ -65,9 +65,6 @@ public:
     QLabel *LB_UpdateLog;
     QLabel *LabelName;
     QLabel *LabelCode;
-    QPushButton *BitBtn1; // 保存新增
-    QPushButton *BitBtn2; // 保存退出
-    QPushButton *BitBtn3; // 取消退出
     ActivityIndicator *AID_Tree;
     ActivityIndicator *AID_Label;
     QFrame *PL_OneQuery;

@@ -10,7 +10,6 @@
 #include "core/GridStyles.h"
 #include "core/MessageSink.h"
 #include "core/NumberFormats.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/ServerRequest.h"
@@ -91,13 +90,6 @@ PopupEdit *goodsEditBox(const char *name, QWidget *parent)
     return b;
 }
 
-QLabel *goodsEditLabel(const QString &caption, QWidget *parent)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(parent)
@@ -117,23 +109,15 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     Edit2 = goodsEditText("Edit2", 200, GridPanel1);
     Edit3 = goodsEditText("Edit3", 50, GridPanel1);
     Edit4 = goodsEditText("Edit4", 100, GridPanel1);
-    LabelName = goodsEditLabel(QStringLiteral("产品名称："), GridPanel1);
+    LabelName = FieldCaption(QStringLiteral("产品名称："), GridPanel1);
     LabelName->setObjectName(QStringLiteral("Label1"));
     LabelName->setStyleSheet(QStringLiteral("color: red;"));
-    LabelCode = goodsEditLabel(QStringLiteral("产品编号："), GridPanel1);
+    LabelCode = FieldCaption(QStringLiteral("产品编号："), GridPanel1);
     LabelCode->setObjectName(QStringLiteral("Label3"));
-    auto *top = new QGridLayout(GridPanel1);
-    top->setContentsMargins(4, 4, 4, 4);
-    top->addWidget(LabelName, 0, 0);
-    top->addWidget(Edit1, 0, 1);
-    top->addWidget(goodsEditLabel(QStringLiteral("助记码："), GridPanel1), 0, 2);
-    top->addWidget(Edit2, 0, 3);
-    top->addWidget(LabelCode, 1, 0);
-    top->addWidget(Edit3, 1, 1);
-    top->addWidget(goodsEditLabel(QStringLiteral("规格型号："), GridPanel1), 1, 2);
-    top->addWidget(Edit4, 1, 3);
-    top->setColumnStretch(1, 1);
-    top->setColumnStretch(3, 1);
+    layOutTitleRows(GridPanel1, {{LabelName, Edit1},
+                                 {FieldCaption(QStringLiteral("助记码："), GridPanel1), Edit2},
+                                 {LabelCode, Edit3},
+                                 {FieldCaption(QStringLiteral("规格型号："), GridPanel1), Edit4}});
     Edit3->setPlaceholderText(QStringLiteral("新增时留空，系统自动编号"));
 
     PageControl1 = new QTabWidget(this);
@@ -189,89 +173,52 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     F_Edit4 = goodsEditNumber("F_Edit4", NumberArea, GridPanel2);
     F_Edit5 = goodsEditNumber("F_Edit5", NumberWeight, GridPanel2);
     F_Edit6 = goodsEditNumber("F_Edit6", NumberWeight, GridPanel2);
-    Memo1 = new QTextEdit(GridPanel2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAcceptRichText(false);
-    Memo1->setTabChangesFocus(true);
-    connect(Memo1, &QTextEdit::textChanged, this, [this] {
-        const QString t = Memo1->toPlainText();
-        if (t.size() > kGoodsRemarkLength) {
-            Memo1->setPlainText(t.left(kGoodsRemarkLength));
-            Memo1->moveCursor(QTextCursor::End);
-        }
-    });
+    Memo1 = makeRemarkMemo(GridPanel2, kGoodsRemarkLength);
     CheckBox1 = new QCheckBox(GridPanel2);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     LB_UpdateLog = new QLabel(QStringLiteral("管理员最后更新于2020-03-19 12:36:00"), GridPanel2);
     LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
 
-    // Three label and field pairs a row, in the order of the Enter chain.
-    struct Cell
-    {
-        const char16_t *caption;
-        QWidget *field;
-    };
-    const Cell cells[] = {
-        {u"原厂编号：", Edit5},
-        {u"类别：", Box_Goodstype},
-        {u"材质：", Box_Texture},
-        {u"产地：", Box_Parea},
-        {u"单位：", Box_Unit},
-        {u"品牌：", Box_Brand},
-        {u"颜色：", Box_Color},
-        {u"存放仓库：", Box_Store},
-        {u"包装方式：", Box_Packingtype},
-        {u"批准文号：", Box_Approvalno},
-        {u"保质期：", Edit6},
-        {u"单价1：", Edit10},
-        {u"单价2：", Edit8},
-        {u"单价3：", Edit9},
-        {u"单价4：", Edit11},
-        {u"单价5：", Edit12},
-        {u"单价6：", Edit13},
-        {u"成本价：", Edit14},
-        {u"单重：", Edit15},
-        {u"条码：", Edit7},
-        {nullptr, nullptr},
-        {u"自定义1：", Edit16},
-        {u"自定义2：", Edit17},
-        {u"自定义3：", Edit18},
-        {u"自定义4：", Edit19},
-        {u"自定义5：", Edit20},
-        {u"自定义6：", Edit21},
-        {u"参数1：", F_Edit1},
-        {u"参数2：", F_Edit2},
-        {u"参数3：", F_Edit3},
-        {u"参数4：", F_Edit4},
-        {u"参数5：", F_Edit5},
-        {u"参数6：", F_Edit6},
-    };
-    auto *grid = new QGridLayout(GridPanel2);
-    grid->setContentsMargins(4, 4, 4, 4);
+    // Three label and field pairs a row, in the order of the Enter chain; the bar code
+    // stands over three columns.
+    QGridLayout *grid = layOutRecordFields(GridPanel2,
+                                           {
+                                               {u"原厂编号：", Edit5},
+                                               {u"类别：", Box_Goodstype},
+                                               {u"材质：", Box_Texture},
+                                               {u"产地：", Box_Parea},
+                                               {u"单位：", Box_Unit},
+                                               {u"品牌：", Box_Brand},
+                                               {u"颜色：", Box_Color},
+                                               {u"存放仓库：", Box_Store},
+                                               {u"包装方式：", Box_Packingtype},
+                                               {u"批准文号：", Box_Approvalno},
+                                               {u"保质期：", Edit6},
+                                               {u"单价1：", Edit10},
+                                               {u"单价2：", Edit8},
+                                               {u"单价3：", Edit9},
+                                               {u"单价4：", Edit11},
+                                               {u"单价5：", Edit12},
+                                               {u"单价6：", Edit13},
+                                               {u"成本价：", Edit14},
+                                               {u"单重：", Edit15},
+                                               {u"条码：", Edit7, 3},
+                                               {nullptr, nullptr},
+                                               {u"自定义1：", Edit16},
+                                               {u"自定义2：", Edit17},
+                                               {u"自定义3：", Edit18},
+                                               {u"自定义4：", Edit19},
+                                               {u"自定义5：", Edit20},
+                                               {u"自定义6：", Edit21},
+                                               {u"参数1：", F_Edit1},
+                                               {u"参数2：", F_Edit2},
+                                               {u"参数3：", F_Edit3},
+                                               {u"参数4：", F_Edit4},
+                                               {u"参数5：", F_Edit5},
+                                               {u"参数6：", F_Edit6},
+                                           },
+                                           Memo1, 54, CheckBox1, LB_UpdateLog);
     grid->setVerticalSpacing(4);
-    int at = 0;
-    for (const Cell &c : cells) {
-        const int row = at / 3;
-        const int col = (at % 3) * 2;
-        ++at;
-        if (!c.field)
-            continue;
-        grid->addWidget(goodsEditLabel(QString::fromUtf16(c.caption), GridPanel2), row, col);
-        // The bar code stands over three columns.
-        grid->addWidget(c.field, row, col + 1, 1, c.field == Edit7 ? 3 : 1);
-        c.field->setMinimumHeight(24);
-    }
-    const int memoRow = (at + 2) / 3;
-    grid->addWidget(goodsEditLabel(QStringLiteral("备注："), GridPanel2), memoRow, 0,
-                    Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(Memo1, memoRow, 1, 1, 5);
-    Memo1->setFixedHeight(54);
-    grid->addWidget(goodsEditLabel(QStringLiteral("停用标志："), GridPanel2), memoRow + 1, 0);
-    grid->addWidget(CheckBox1, memoRow + 1, 1);
-    grid->addWidget(LB_UpdateLog, memoRow + 1, 2, 1, 4);
-    grid->setRowStretch(memoRow + 2, 1);
-    for (int c = 0; c < 6; ++c)
-        grid->setColumnStretch(c, c % 2 ? 23 : 10);
     auto *sheet1 = new QVBoxLayout(TabSheet1);
     sheet1->setContentsMargins(0, 0, 0, 0);
     sheet1->addWidget(GridPanel2);
@@ -317,12 +264,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedWidth(120);
-    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), Panel1);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), Panel1);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    makeSaveButtons(Panel1);
     AID_Tree = new ActivityIndicator(Panel1);
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
     AID_Price = new ActivityIndicator(Panel1);
@@ -391,11 +333,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     chain += QList<QWidget *>{Edit6,   Edit10,  Edit8,   Edit9,   Edit11,  Edit12, Edit13, Edit14,
                               Edit15,  Edit7,   Edit16,  Edit17,  Edit18,  Edit19, Edit20, Edit21,
                               F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
-    setEnterChain(chain, [this]() -> QWidget * {
-        if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
-            return BitBtn1;
-        return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
-    });
+    setEnterChain(chain, [this]() -> QWidget * { return firstSaveButton(); });
     cxGrid2->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn1Click);
@@ -427,14 +365,7 @@ void TFrm_AA_GoodsEdit1::FormShow()
     BitBtn1->setEnabled(HasRight(QStringLiteral("0100903")));
     BitBtn2->setEnabled(HasRight(QStringLiteral("0100904")));
     startCategoryTree(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"), AID_Tree);
-    RecordID = 0;
-    if (EditFlag != 0 && HostView && HostView->table()) {
-        const MemTable *host = HostView->table();
-        const int row = host->currentRow();
-        const int col = host->fieldIndex(QStringLiteral("goodsid"));
-        if (row >= 0 && col >= 0)
-            RecordID = host->value(row, col).toLongLong();
-    }
+    RecordID = HostRecordID(EditFlag, HostView, QStringLiteral("goodsid"));
     LoadGoodsRecord(RecordID);
     LoadGoodsPrices(RecordID);
     startLabelCaptions(QStringLiteral("产品目录主项"), AID_Label, {GridPanel1, GridPanel2});
@@ -557,14 +488,12 @@ void TFrm_AA_GoodsEdit1::LoadGoodsPrices(qint64 id)
 
 void TFrm_AA_GoodsEdit1::Edit1Exit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_GoodsEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_GoodsEdit1::DictionaryInitPopup(PopupEdit *box)

@@ -91,11 +91,8 @@ public:
     QTextEdit *Memo1;
     QCheckBox *CheckBox1;
     QLabel *LB_UpdateLog;
-    QLabel *LabelName;    // "产品名称："
-    QLabel *LabelCode;    // "产品编号："
-    QPushButton *BitBtn1; // 保存新增
-    QPushButton *BitBtn2; // 保存退出
-    QPushButton *BitBtn3; // 取消退出
+    QLabel *LabelName; // "产品名称："
+    QLabel *LabelCode; // "产品编号："
     ActivityIndicator *AID_Tree;
     ActivityIndicator *AID_Price;
     ActivityIndicator *AID_Label;

@@ -9,8 +9,6 @@
 #include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +19,7 @@ const QString kTreeEditNoCode = QStringLiteral("zqv2020");
 const QString kTreeEditSaveFailed = QStringLiteral("保存失败！");
 } // namespace
 
-TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : QDialog(parent)
+TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : MasterRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_Clt_TreeEdit1"));
     setWindowTitle(QStringLiteral("分类资料"));
@@ -42,15 +40,9 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : QDialog(parent)
     Edit2->setMaxLength(50);
     Edit2->setPlaceholderText(QStringLiteral("新增时留空，系统自动编号"));
     Edit2->setToolTip(QStringLiteral("新增时留空，系统自动编号"));
-    for (QLineEdit *e : {Edit1, Edit2})
-        e->installEventFilter(this);
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存新增(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("保存退出(&A)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("取消退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    makeSaveButtons(this);
+    setEnterChain({Edit1, Edit2}, [this]() -> QWidget * { return firstSaveButton(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_TreeEdit1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_TreeEdit1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_Clt_TreeEdit1::BitBtn3Click);
@@ -60,15 +52,7 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : QDialog(parent)
     fields->addWidget(Edit1);
     fields->addWidget(Label1);
     fields->addWidget(Edit2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    layOutOverSaveButtons(fields);
     setFixedSize(347, 168);
 }
 
@@ -84,7 +68,7 @@ QString TFrm_Clt_TreeEdit1::EditRight(const QString &table)
 
 void TFrm_Clt_TreeEdit1::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    MasterRecordForm::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
@@ -105,25 +89,6 @@ void TFrm_Clt_TreeEdit1::FormShow()
     m_cancel = false;
     Edit1->setFocus();
     Edit1->end(false);
-}
-
-bool TFrm_Clt_TreeEdit1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                Edit2->setFocus();
-                return true;
-            }
-            if (watched == Edit2) {
-                QPushButton *next = BitBtn1->isEnabled() ? BitBtn1 : BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_Clt_TreeEdit1::BitBtn1Click()
@@ -238,5 +203,5 @@ bool TFrm_Clt_TreeEdit1::ConfirmTreeEditClose()
 void TFrm_Clt_TreeEdit1::done(int result)
 {
     if (ConfirmTreeEditClose())
-        QDialog::done(result);
+        MasterRecordForm::done(result);
 }

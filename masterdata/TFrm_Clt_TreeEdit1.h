@@ -1,17 +1,15 @@
 #pragma once
 
+#include "masterdata/MasterRecordForm.h"
 #include "platform/net/HttpClient.h"
-
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // "分类资料": the name and code of one goods or customer category, added beside or under the
 // selected one or changed. The tree window sets the members before showing it and reads
 // SavedFlag afterwards. Saves go to the server on the UI thread.
-class TFrm_Clt_TreeEdit1 : public QDialog
+class TFrm_Clt_TreeEdit1 : public MasterRecordForm
 {
     Q_OBJECT
 public:
@@ -28,9 +26,6 @@ public:
     QLineEdit *Edit1; // 名称
     QLabel *Label1;
     QLineEdit *Edit2; // 编号
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
     HttpClient NHP_Master1;
 
     void FormShow();
@@ -51,7 +46,6 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool insertNode(const QString &name, const QString &initials, const QString &code);

@@ -2,6 +2,7 @@
 
 #include "server/BillNumbers.h"
 #include "server/ChangeSet.h"
+#include "server/ChargeRules.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 #include "server/SqlTranslator.h"
@@ -12,7 +13,6 @@ namespace {
 const QString kBillBadRequest = QStringLiteral("请求格式错误！");
 const QString kGone = QStringLiteral("单据不存在，可能已被删除！");
 constexpr int kSettingsFlag = 100;
-constexpr int kVoidBillFlag = -100; // what the delivery-note query sends to void and restore
 
 JsonValue billResult(const QString &msg, qint64 id)
 {
@@ -61,8 +61,6 @@ const BillEndpoints::Kind &BillEndpoints::chargeKind()
 void BillEndpoints::addTo(EndpointHandlers &handlers)
 {
     handlers.insert(QStringLiteral("AA_EditBill"), [this](const JsonValue &r) { return editBill(r); });
-    handlers.insert(QStringLiteral("AA_YesNoDelBill"),
-                    [this](const JsonValue &r) { return yesNoDelBill(r); });
 }
 
 EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
@@ -177,9 +175,24 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
         return refuse(QStringLiteral("单据编号“%1”已存在，请重新输入！").arg(code),
                       *updateflag == 1 ? 0 : id);
 
+    const bool charge = &kind == &chargeKind();
+    const QList<qint64> notesBefore = charge ? ChargeRules::notesOf(m_context, id) : QList<qint64>();
     for (const ChangeSet::Table &t : *details)
         if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{key, id}, &why))
             return refuse(why, *updateflag == 1 ? 0 : id);
+    if (charge) {
+        if (const std::optional<QString> refusal = ChargeRules::linesRefusal(m_context, id, &why))
+            return refuse(*refusal, *updateflag == 1 ? 0 : id);
+        if (!ChargeRules::storeTypedCustomer(m_context, id, &why) ||
+            !ChargeRules::followNotes(m_context, notesBefore + ChargeRules::notesOf(m_context, id), &why))
+            return refuse(why, *updateflag == 1 ? 0 : id);
+    } else {
+        // A typed customer's key (below 0) is v_ss_sale's, never a customer id.
+        if (!m_context.exec(
+                q, QStringLiteral("update ss_sale set companyid = null where saleid = ? and companyid < 0"),
+                {id}, &why))
+            return refuse(why, *updateflag == 1 ? 0 : id);
+    }
 
     // A save that changes nothing (a pure audit) leaves no row of its own.
     int changes = *updateflag == 1 || (*updateflag == 2 && !fields.trimmed().isEmpty()) ? 1 : 0;
@@ -223,76 +236,4 @@ EndpointOutcome BillEndpoints::saveSettings(const JsonValue &request, qint64 opI
     if (rows > 0 && !m_context.log(0, 0, loginFlag, opId, QString(), QStringLiteral("修改系统设置"), &why))
         return EndpointContext::refused(billResult(why, 0));
     return EndpointContext::done(billResult(QString(), 0));
-}
-
-EndpointOutcome BillEndpoints::yesNoDelBill(const JsonValue &request)
-{
-    const std::optional<qint64> modalflag = EndpointContext::whole(request, "modalflag", 0);
-    const std::optional<qint64> proflag = EndpointContext::whole(request, "proflag", -1);
-    const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
-    const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
-    const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
-    if (!modalflag || !proflag || !billflag || !tbid || !opId || !loginFlag)
-        return EndpointContext::message(kBillBadRequest, false);
-    if (*modalflag != 0 || (*billflag != 0 && *billflag != 1 && *billflag != kVoidBillFlag))
-        return EndpointContext::message(QStringLiteral("不支持的单据类型！"), false);
-    const Kind &kind = *billflag == 1 ? chargeKind() : saleKind();
-    const QString table = QLatin1String(kind.table);
-    const QString key = QLatin1String(kind.key);
-    const QString name = QString::fromUtf8(kind.name);
-    const Bill bill = loadBill(m_context, kind, *tbid);
-    if (!bill.found)
-        return EndpointContext::message(kGone, false);
-
-    struct Step
-    {
-        int from;
-        QString sql; // %1 table, %2 key
-        QString refusal;
-        QString action;
-    };
-    const QString now = ServerClock::nowText();
-    Step step;
-    QVariantList values;
-    switch (*proflag) {
-    case 0:
-        step = {0, QStringLiteral("update %1 set billstate = 1, emp_date = ? where %2 = ?"),
-                QStringLiteral("只有待审核的单据才能审核！"), QStringLiteral("审核")};
-        values = {now, *tbid};
-        break;
-    case 1:
-        step = {1, QStringLiteral("update %1 set billstate = 0, emp_date = null where %2 = ?"),
-                QStringLiteral("只有已审核的单据才能反审核！"), QStringLiteral("反审核")};
-        values = {*tbid};
-        break;
-    case 2:
-    case 3:
-        if (&kind == &chargeKind())
-            return EndpointContext::message(QStringLiteral("收款单不能作废！"), false);
-        if (*proflag == 2)
-            step = {0, QStringLiteral("update %1 set billstate = 2, zf_date = ? where %2 = ?"),
-                    QStringLiteral("只有待审核的单据才能作废！"), QStringLiteral("作废")};
-        else
-            step = {2, QStringLiteral("update %1 set billstate = 0, zf_date = null where %2 = ?"),
-                    QStringLiteral("只有已作废的单据才能反作废！"), QStringLiteral("反作废")};
-        values = *proflag == 2 ? QVariantList{now, *tbid} : QVariantList{*tbid};
-        break;
-    case 4:
-        // The lines go with the bill.
-        step = {0, QStringLiteral("delete from %1 where %2 = ?"),
-                QStringLiteral("只有待审核的单据才能删除！"), QStringLiteral("删除")};
-        values = {*tbid};
-        break;
-    default:
-        return EndpointContext::message(QStringLiteral("不支持的单据操作：%1！").arg(*proflag), false);
-    }
-    if (bill.state != step.from)
-        return EndpointContext::message(step.refusal, false);
-    QSqlQuery q(m_context.database());
-    QString why;
-    if (!m_context.exec(q, step.sql.arg(table, key), values, &why) ||
-        !m_context.log(*tbid, kind.logFlag, int(*loginFlag), *opId, bill.code, step.action + name, &why))
-        return EndpointContext::message(why, false);
-    return EndpointContext::message(QString(), true);
 }

@@ -5,11 +5,10 @@
 class EndpointContext;
 
 // Bills: the save of a delivery note or receipt with its changed lines, and of the
-// system settings with their two change sets (AA_EditBill/), and the state changes
-// audit, undo audit, void, undo void and delete (AA_YesNoDelBill/). Only a bill in state
-// 0 (待审核) is saved, audited, voided or deleted; an audited one can only be taken back
-// to 0, a voided one only restored to 0. New bills are numbered by xt_billconfig unless
-// the client sends a number. Every bill action writes a row of the operation log.
+// system settings with their two change sets (AA_EditBill/). Only a bill in state 0
+// (待审核) is saved. New bills are numbered by xt_billconfig unless the client sends a
+// number. Every bill action writes a row of the operation log. The state changes are
+// YesNoDelBillEndpoints'.
 class BillEndpoints
 {
 public:
@@ -17,7 +16,6 @@ public:
     void addTo(EndpointHandlers &handlers);
 
     EndpointOutcome editBill(const JsonValue &request);
-    EndpointOutcome yesNoDelBill(const JsonValue &request);
 
     struct Kind
     {

@@ -5,7 +5,8 @@
 class EndpointContext;
 
 // The statistics reports (RE_Report/), told apart by `reportflag`:
-// - 0 sales detail: one row per delivery-note line (a the line, b v_ss_sale);
+// - 0 sales detail: one row per delivery-note line (a the line, b v_ss_sale), also the
+//   editor's price history of one goods;
 // - 1 sales summary: one row per value of the group expression, `condition2` its select
 //   part (returned as by_name, a year-month before it as by_date), `condition3` its group by;
 // - 2 receipts detail: one row per receipt line (a v_ss_chargedetail, b v_ss_charge);

@@ -15,11 +15,13 @@
 #include "server/StaffEndpoints.h"
 #include "server/StaffGuard.h"
 #include "server/TreeEndpoints.h"
+#include "server/YesNoDelBillEndpoints.h"
 
 ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                                  const ServerSettings &settings)
     : m_context(db, sql, authorizer, settings), m_link(std::make_unique<LinkEndpoints>(m_context)),
-      m_packData(std::make_unique<PackDataEndpoints>(m_context)), m_login(std::make_unique<LoginEndpoints>(m_context)),
+      m_packData(std::make_unique<PackDataEndpoints>(m_context)),
+      m_login(std::make_unique<LoginEndpoints>(m_context)),
       m_records(std::make_unique<RecordEndpoints>(m_context)),
       m_trees(std::make_unique<TreeEndpoints>(m_context)),
       m_bills(std::make_unique<BillEndpoints>(m_context)),
@@ -29,7 +31,8 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_print(std::make_unique<PrintEndpoints>(m_context)),
       m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
       m_staff(std::make_unique<StaffEndpoints>(m_context)),
-      m_reports(std::make_unique<ReportEndpoints>(m_context))
+      m_reports(std::make_unique<ReportEndpoints>(m_context)),
+      m_billStates(std::make_unique<YesNoDelBillEndpoints>(m_context))
 {
     m_link->addTo(m_handlers);
     m_packData->addTo(m_handlers);
@@ -44,6 +47,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_inputData->addTo(m_handlers);
     m_staff->addTo(m_handlers);
     m_reports->addTo(m_handlers);
+    m_billStates->addTo(m_handlers);
     // Last: the rules on staff, rights, departments, notices and notes hold whichever
     // endpoint writes.
     StaffGuard::guard(m_context, m_handlers);

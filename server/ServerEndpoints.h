@@ -15,6 +15,7 @@ class PackDataEndpoints;
 class PrintEndpoints;
 class RecordEndpoints;
 class ReportEndpoints;
+class YesNoDelBillEndpoints;
 class SettingsEndpoints;
 class StaffEndpoints;
 class TreeEndpoints;
@@ -51,5 +52,6 @@ private:
     std::unique_ptr<InputDataEndpoints> m_inputData;
     std::unique_ptr<StaffEndpoints> m_staff;
     std::unique_ptr<ReportEndpoints> m_reports;
+    std::unique_ptr<YesNoDelBillEndpoints> m_billStates;
     EndpointHandlers m_handlers;
 };

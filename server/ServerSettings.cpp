@@ -2,6 +2,9 @@
 
 #include <QCommandLineParser>
 
+#include <limits>
+#include <type_traits>
+
 std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &arguments, QString *message,
                                                             bool *helpAsked)
 {
@@ -42,7 +45,8 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("N"));
     const QCommandLineOption budget(
         QStringLiteral("time-budget"),
-        QStringLiteral("Milliseconds the statements of one request may run (default %1).").arg(s.timeBudgetMs),
+        QStringLiteral("Milliseconds the statements of one request may run (default %1).")
+            .arg(s.timeBudgetMs),
         QStringLiteral("ms"));
     const QCommandLineOption maxBody(
         QStringLiteral("max-body"),
@@ -105,53 +109,42 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         return fail(p.helpText());
     }
 
-    bool ok = true;
+    // A number option within [low, high] into `out`; false when it is not one.
+    const auto number = [&p](const QCommandLineOption &option, qint64 low, qint64 high, auto &out) -> bool {
+        if (!p.isSet(option))
+            return true;
+        bool ok = false;
+        const qint64 n = p.value(option).toLongLong(&ok);
+        if (!ok || n < low || n > high)
+            return false;
+        out = std::remove_reference_t<decltype(out)>(n);
+        return true;
+    };
+    const auto bad = [&](const char *what, const QCommandLineOption &option) {
+        return fail(QStringLiteral("Bad %1: %2").arg(QLatin1String(what), p.value(option)));
+    };
+    constexpr qint64 kAnyNumber = std::numeric_limits<qint64>::max();
     if (p.isSet(host))
         s.host = p.value(host);
-    if (p.isSet(port)) {
-        s.port = p.value(port).toInt(&ok);
-        if (!ok || s.port < 0 || s.port > 65535)
-            return fail(QStringLiteral("Bad port: %1").arg(p.value(port)));
-    }
+    if (!number(port, 0, 65535, s.port))
+        return bad("port", port);
     if (p.isSet(db))
         s.databaseFile = p.value(db);
     s.initDemo = p.isSet(demo);
     if (p.isSet(code))
         s.accessCode = p.value(code);
-    if (p.isSet(pageSize)) {
-        s.pageSize = p.value(pageSize).toInt(&ok);
-        if (!ok || s.pageSize < 1)
-            return fail(QStringLiteral("Bad page size: %1").arg(p.value(pageSize)));
-    }
-    if (p.isSet(build)) {
-        s.buildNumber = p.value(build).toLongLong(&ok);
-        if (!ok || s.buildNumber < 0)
-            return fail(QStringLiteral("Bad build number: %1").arg(p.value(build)));
-    }
-    const auto positive = [&](const QCommandLineOption &option, qint64 low, qint64 high,
-                              qint64 *out) -> bool {
-        if (!p.isSet(option))
-            return true;
-        const qint64 n = p.value(option).toLongLong(&ok);
-        if (!ok || n < low || n > high)
-            return false;
-        *out = n;
-        return true;
-    };
-    qint64 n = s.workerThreads;
-    if (!positive(workers, 1, 64, &n))
-        return fail(QStringLiteral("Bad worker count: %1").arg(p.value(workers)));
-    s.workerThreads = int(n);
-    n = s.timeBudgetMs;
-    if (!positive(budget, 100, 3'600'000, &n))
-        return fail(QStringLiteral("Bad time budget: %1").arg(p.value(budget)));
-    s.timeBudgetMs = int(n);
-    if (!positive(maxBody, 1024, 1LL << 34, &s.maxBodyBytes))
-        return fail(QStringLiteral("Bad body limit: %1").arg(p.value(maxBody)));
-    n = s.requestTimeoutMs;
-    if (!positive(requestTimeout, 100, 3'600'000, &n))
-        return fail(QStringLiteral("Bad request time-out: %1").arg(p.value(requestTimeout)));
-    s.requestTimeoutMs = int(n);
+    if (!number(pageSize, 1, std::numeric_limits<int>::max(), s.pageSize))
+        return bad("page size", pageSize);
+    if (!number(build, 0, kAnyNumber, s.buildNumber))
+        return bad("build number", build);
+    if (!number(workers, 1, 64, s.workerThreads))
+        return bad("worker count", workers);
+    if (!number(budget, 100, 3'600'000, s.timeBudgetMs))
+        return bad("time budget", budget);
+    if (!number(maxBody, 1024, 1LL << 34, s.maxBodyBytes))
+        return bad("body limit", maxBody);
+    if (!number(requestTimeout, 100, 3'600'000, s.requestTimeoutMs))
+        return bad("request time-out", requestTimeout);
     if (p.isSet(demoAddress))
         s.siteDemoAddress = p.value(demoAddress);
     if (p.isSet(wanAddress))
@@ -162,11 +155,8 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
             return fail(QStringLiteral("Bad site account: %1").arg(entry));
         s.siteAccounts.insert(entry.left(eq), entry.mid(eq + 1));
     }
-    if (p.isSet(updateVersion)) {
-        s.updateVersion = p.value(updateVersion).toLongLong(&ok);
-        if (!ok)
-            return fail(QStringLiteral("Bad update version: %1").arg(p.value(updateVersion)));
-    }
+    if (!number(updateVersion, std::numeric_limits<qint64>::min(), kAnyNumber, s.updateVersion))
+        return bad("update version", updateVersion);
     s.updateVersionAsText = p.isSet(updateVersionText);
     if (p.isSet(updateTitle))
         s.updateTitle = p.value(updateTitle);
@@ -176,10 +166,7 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         s.updateProgramFile = p.value(updateProgram);
     if (p.isSet(updateKey))
         s.updateKeyFile = p.value(updateKey);
-    if (p.isSet(sntpPort)) {
-        s.sntpPort = p.value(sntpPort).toInt(&ok);
-        if (!ok || s.sntpPort < 0 || s.sntpPort > 65535)
-            return fail(QStringLiteral("Bad SNTP port: %1").arg(p.value(sntpPort)));
-    }
+    if (!number(sntpPort, 0, 65535, s.sntpPort))
+        return bad("SNTP port", sntpPort);
     return s;
 }

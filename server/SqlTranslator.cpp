@@ -728,7 +728,8 @@ Expr Parser::function(const Scope &scope)
     if (name == u"right" && count(2, 2))
         return {QStringLiteral("(select case when \"r\".\"n\" > 0 then substr(\"r\".\"x\", -\"r\".\"n\", "
                                "\"r\".\"n\") else '' end from (select ") +
-                    args[0].sql + QStringLiteral(" as \"x\", ") + args[1].sql + QStringLiteral(" as \"n\") as \"r\")"),
+                    args[0].sql + QStringLiteral(" as \"x\", ") + args[1].sql +
+                    QStringLiteral(" as \"n\") as \"r\")"),
                 Type::Text, Op::None};
     if ((name == u"year" || name == u"month" || name == u"day") && count(1, 1)) {
         const QLatin1StringView part(name == u"year" ? "%Y" : name == u"month" ? "%m" : "%d");
@@ -767,8 +768,9 @@ Expr Parser::dateDiff(const Scope &scope)
               QStringLiteral(")) as integer)");
     } else if (unit == u"week" || unit == u"wk" || unit == u"ww") {
         // julianday() + 1.5 of a date is its day number + 1, a multiple of 7 on Sundays.
-        sql = QStringLiteral("(cast(julianday(date(") + b + QStringLiteral(")) + 1.5 as integer) / 7 - "
-                                                             "cast(julianday(date(") +
+        sql = QStringLiteral("(cast(julianday(date(") + b +
+              QStringLiteral(")) + 1.5 as integer) / 7 - "
+                             "cast(julianday(date(") +
               a + QStringLiteral(")) + 1.5 as integer) / 7)");
     } else if (unit == u"month" || unit == u"mm" || unit == u"m") {
         // Year and month of each moment: the moments are named once and read twice.
@@ -778,8 +780,8 @@ Expr Parser::dateDiff(const Scope &scope)
                              "cast(strftime('%m', \"d\".\"a\") as integer) from (select ") +
               a + QStringLiteral(" as \"a\", ") + b + QStringLiteral(" as \"b\") as \"d\")");
     } else if (unit == u"year" || unit == u"yy" || unit == u"yyyy") {
-        sql = QStringLiteral("(cast(strftime('%Y', ") + b + QStringLiteral(") as integer) - cast(strftime('%Y', ") +
-              a + QStringLiteral(") as integer))");
+        sql = QStringLiteral("(cast(strftime('%Y', ") + b +
+              QStringLiteral(") as integer) - cast(strftime('%Y', ") + a + QStringLiteral(") as integer))");
     } else {
         fail(kDatePart.arg(unit));
         return {};
@@ -870,7 +872,8 @@ Expr Parser::convert(const Scope &scope, bool isCast)
                                  QStringLiteral("', ") + value.sql + u')';
             if (length >= s.size)
                 return {text, Type::Text, Op::None};
-            return {QStringLiteral("substr(") + text + QStringLiteral(", 1, ") + QString::number(length) + u')',
+            return {QStringLiteral("substr(") + text + QStringLiteral(", 1, ") + QString::number(length) +
+                        u')',
                     Type::Text, Op::None};
         }
         fail();
@@ -1294,7 +1297,8 @@ std::optional<SqlTranslator::Read> SqlTranslator::translateRead(const ReadFragme
         read.orderBy = sort.orderList(scope);
     if (!sort.finish())
         return refuse(sort);
-    if (read.fields.size() + read.from.size() + read.where.size() + read.groupBy.size() + read.orderBy.size() >
+    if (read.fields.size() + read.from.size() + read.where.size() + read.groupBy.size() +
+            read.orderBy.size() >
         kMaxOutput) {
         if (why)
             *why = kTooLong;

@@ -8,6 +8,7 @@
 #include "core/GridStateImages.h"
 #include "core/Session.h"
 #include "core/SharedUtils.h"
+#include "core/UpdateCheck.h"
 #include "platform/data/LocalDatabase.h"
 
 #include <QApplication>
@@ -191,10 +192,12 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
     ExportKeyField.clear();
     s.SkipUpgrader = true;
 
-    // A program left by an earlier update; the next download overwrites it when it stays.
+    // A program left by an earlier update, and its signature; the next download writes both anew.
     s.UpgraderPath = s.AppDir + QStringLiteral("/ZqvUpgrader.exe");
-    if (QFile::exists(s.UpgraderPath))
-        QFile::remove(s.UpgraderPath);
+    for (const QString &left : {s.UpgraderPath, UpdateSignaturePath(s.UpgraderPath)}) {
+        if (QFile::exists(left))
+            QFile::remove(left);
+    }
 
     const QString version = FormatVersion(s.ClientVersion);
     s.UpdateSerial = 18;

@@ -6,10 +6,37 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
+#include <QVariant>
 
 TFrm_WaitLoading1 *Frm_WaitLoading1 = nullptr;
 TFrm_WaitLoading1 *PrivateWaitWindow = nullptr;
+
+namespace {
+const char *const kWaitLoadingFocus = "TFrm_WaitLoading1Focus";
+
+// Disabling the caller takes the keyboard focus from its field; the busy span's end gives
+// it back, so that the operator types on where he was (a new password after a refusal).
+void waitLoadingDisable(QWidget *caller)
+{
+    // A second span within the first keeps the field the first one took.
+    if (caller->isEnabled())
+        caller->setProperty(kWaitLoadingFocus, QVariant::fromValue(QPointer<QWidget>(caller->focusWidget())));
+    caller->setEnabled(false);
+}
+
+void waitLoadingEnable(QWidget *caller)
+{
+    caller->setEnabled(true);
+    const QPointer<QWidget> focus = caller->property(kWaitLoadingFocus).value<QPointer<QWidget>>();
+    caller->setProperty(kWaitLoadingFocus, QVariant());
+    if (focus && caller->isAncestorOf(focus) && focus->isEnabled() && focus->isVisible())
+        focus->setFocus();
+    else
+        caller->setFocus();
+}
+} // namespace
 
 TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -74,7 +101,7 @@ void TFrm_WaitLoading1::showShared(const QString &text, QWidget *caller)
         Frm_WaitLoading1->showWithText(text);
     }
     if (caller)
-        caller->setEnabled(false);
+        waitLoadingDisable(caller);
 }
 
 void TFrm_WaitLoading1::hideShared(QWidget *caller)
@@ -83,10 +110,8 @@ void TFrm_WaitLoading1::hideShared(QWidget *caller)
         Frm_WaitLoading1->StopWaiting();
         Frm_WaitLoading1->hide();
     }
-    if (caller) {
-        caller->setEnabled(true);
-        caller->setFocus();
-    }
+    if (caller)
+        waitLoadingEnable(caller);
 }
 
 void TFrm_WaitLoading1::showPrivate(const QString &text, QWidget *dialog)
@@ -95,7 +120,7 @@ void TFrm_WaitLoading1::showPrivate(const QString &text, QWidget *dialog)
     PrivateWaitWindow = new TFrm_WaitLoading1(dialog);
     PrivateWaitWindow->showWithText(text);
     if (dialog)
-        dialog->setEnabled(false);
+        waitLoadingDisable(dialog);
 }
 
 void TFrm_WaitLoading1::hidePrivate(QWidget *dialog)
@@ -105,10 +130,8 @@ void TFrm_WaitLoading1::hidePrivate(QWidget *dialog)
         delete PrivateWaitWindow;
         PrivateWaitWindow = nullptr;
     }
-    if (dialog) {
-        dialog->setEnabled(true);
-        dialog->setFocus();
-    }
+    if (dialog)
+        waitLoadingEnable(dialog);
 }
 
 // The busy steps own the window's visibility: a close from outside only hides it.

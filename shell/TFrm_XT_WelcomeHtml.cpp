@@ -144,9 +144,19 @@ bool installFiles(const QString &appDir, QString *error)
             return false;
         }
         QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("无法写入文件：") + path;
+            return false;
+        }
+        const QByteArray bytes = in.readAll();
+        // A file already as it should be stays: every start would otherwise write and sync
+        // them all again.
+        QFile present(path);
+        if (present.size() == bytes.size() && present.open(QIODevice::ReadOnly) && present.readAll() == bytes)
+            continue;
         QSaveFile out(path);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
-            !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit()) {
             if (error)
                 *error = QStringLiteral("无法写入文件：") + path;
             return false;

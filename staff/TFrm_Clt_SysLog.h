@@ -2,7 +2,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-#include "staff/TabbedListWindow.h"
+#include "core/TabbedListWindow.h"
 
 class DataGrid;
 class ListPager;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
 #include "platform/xls/XlsWriter.h"
 
 #include <QDate>
@@ -58,6 +60,24 @@ QString xmlSafe(const QString &s)
 QString decimalsFormat(int decimals)
 {
     return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+// Columns whose cells go out as the text the grid shows, never as numbers.
+bool exportsTextOnly(const GridColumn &gc)
+{
+    return gc.editorKind == GridEditorKind::ImageCombo || gc.editorKind == GridEditorKind::Image ||
+           gc.editorKind == GridEditorKind::CheckBox || gc.editorKind == GridEditorKind::ComboBox ||
+           gc.editorKind == GridEditorKind::Popup;
+}
+
+// The number format a column's numeric cells go out in; empty: none.
+QString numberFormatOf(const GridColumn &gc)
+{
+    if (!gc.displayFormat.isEmpty())
+        return gc.displayFormat;
+    if (gc.editorKind == GridEditorKind::Currency && gc.decimalPlaces >= 0)
+        return decimalsFormat(gc.decimalPlaces);
+    return QString();
 }
 
 bool hasPlaceholders(const QString &format)
@@ -354,6 +374,158 @@ private:
     std::map<QString, lxw_format *> m_formats;
 };
 
+// Writes the rows into the sheet. Header, group and footer rows come as cells; data rows
+// are read straight from the grid's table with what was worked out once per column, so
+// that a large grid costs little more than the library's own writing.
+class XlsxRowWriter
+{
+public:
+    XlsxRowWriter(XlsxBook &book, DataGrid *grid) : m_book(book), m_model(grid->gridModel())
+    {
+        for (int c : GridExporter::exportedColumns(grid)) {
+            const GridColumn &gc = m_model->column(c);
+            m_columns.push_back({c, m_model->tableColumn(c), exportsTextOnly(gc),
+                                 gc.editorKind != GridEditorKind::ProgressBar, numberFormatOf(gc)});
+        }
+    }
+    lxw_error failure() const { return m_failure; }
+
+    void writeRow(const GridExporter::Row &row)
+    {
+        if (m_failure != LXW_NO_ERROR)
+            return;
+        const bool bold = row.kind != GridExporter::RowKind::Data;
+        for (size_t c = 0; c < row.cells.size() && m_failure == LXW_NO_ERROR; ++c) {
+            const GridExporter::Cell &cell = row.cells[c];
+            const lxw_col_t col = lxw_col_t(c);
+            if (isNumber(cell.value))
+                m_failure = worksheet_write_number(m_book.sheet(), m_row, col, cell.value.toDouble(),
+                                                   m_book.format(cell.numFormat, bold));
+            else if (isDate(cell.value))
+                writeDate(col, cell.value, bold);
+            else
+                writeText(col, cell.text, m_book.format({}, bold));
+        }
+        nextRow();
+    }
+
+    // The cells forEachRow would make for the row, written without making them.
+    void writeDataRow(int displayRow)
+    {
+        if (m_failure != LXW_NO_ERROR)
+            return;
+        const MemTable *table = m_model->table();
+        const int tr = m_model->tableRow(displayRow);
+        for (size_t c = 0; c < m_columns.size() && m_failure == LXW_NO_ERROR; ++c) {
+            Column &column = m_columns[c];
+            if (column.tableColumn < 0 || tr < 0)
+                continue; // the grid shows nothing there
+            const lxw_col_t col = lxw_col_t(c);
+            const QVariant v = table->value(tr, column.tableColumn);
+            if (column.textOnly) {
+                writeText(col, m_model->valueText(column.gridColumn, v), nullptr);
+            } else if (isNumber(v)) {
+                if (!column.numberFormatKnown) {
+                    column.numberFormat = m_book.format(column.numFormat, false);
+                    column.numberFormatKnown = true;
+                }
+                m_failure =
+                    worksheet_write_number(m_book.sheet(), m_row, col, v.toDouble(), column.numberFormat);
+            } else if (isDate(v)) {
+                writeDate(col, v, false);
+            } else if (v.typeId() == QMetaType::QString && column.textAsStored) {
+                writeText(col, *static_cast<const QString *>(v.constData()),
+                          nullptr); // what the grid shows of a text
+            } else {
+                writeText(col, m_model->valueText(column.gridColumn, v), nullptr);
+            }
+        }
+        nextRow();
+    }
+
+private:
+    struct Column
+    {
+        int gridColumn;
+        int tableColumn; // -1: no table field
+        bool textOnly;
+        bool textAsStored; // a text value shows as it is
+        QString numFormat;
+        lxw_format *numberFormat = nullptr;
+        bool numberFormatKnown = false;
+    };
+
+    void writeDate(lxw_col_t col, const QVariant &value, bool bold)
+    {
+        // A plain date makes no local date-time: that would read the time zone per cell.
+        const bool plainDate = value.typeId() == QMetaType::QDate;
+        const QDateTime dt = plainDate ? QDateTime() : value.toDateTime();
+        const QDate date = plainDate ? value.toDate() : dt.date();
+        const QTime time = plainDate ? QTime(0, 0) : dt.time();
+        const bool withTime = !plainDate && time != QTime(0, 0);
+        lxw_datetime d{date.year(), date.month(),  date.day(),
+                       time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+        lxw_format *&format = withTime ? m_dateTimeFormat[bold] : m_dateFormat[bold];
+        if (!format)
+            format = m_book.format(
+                withTime ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QStringLiteral("yyyy-mm-dd"), bold);
+        m_failure = worksheet_write_datetime(m_book.sheet(), m_row, col, &d, format);
+    }
+
+    void writeText(lxw_col_t col, const QString &text, lxw_format *format)
+    {
+        if (text.isEmpty())
+            return;
+        const QStringView cut = QStringView(text).left(32767);
+        if (encodeUtf8(cut)) {
+            m_failure = worksheet_write_string(m_book.sheet(), m_row, col, m_utf8.data(), format);
+            return;
+        }
+        const QByteArray utf8 = cut.toUtf8();
+        m_failure = worksheet_write_string(m_book.sheet(), m_row, col, utf8.constData(), format);
+    }
+
+    // Into one buffer reused for every cell; false on a surrogate, which toUtf8() handles.
+    bool encodeUtf8(QStringView text)
+    {
+        m_utf8.resize(size_t(text.size()) * 3 + 1);
+        char *out = m_utf8.data();
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 0x80) {
+                *out++ = char(u);
+            } else if (u < 0x800) {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(u)) {
+                return false;
+            } else {
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        *out = '\0';
+        return true;
+    }
+
+    void nextRow()
+    {
+        ++m_row;
+        if (m_row > LXW_ROW_MAX && m_failure == LXW_NO_ERROR)
+            m_failure = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+    }
+
+    XlsxBook &m_book;
+    GridModel *m_model;
+    std::vector<Column> m_columns;
+    lxw_row_t m_row = 0;
+    lxw_error m_failure = LXW_NO_ERROR;
+    lxw_format *m_dateFormat[2] = {nullptr, nullptr}; // plain, bold
+    lxw_format *m_dateTimeFormat[2] = {nullptr, nullptr};
+    std::vector<char> m_utf8;
+};
+
 bool writeXlsx(DataGrid *grid, const QString &path, const GridExporter::Options &options, QString *error)
 {
     const QString part = partPath(path);
@@ -370,41 +542,14 @@ bool writeXlsx(DataGrid *grid, const QString &path, const GridExporter::Options 
         for (size_t c = 0; c < widths.size(); ++c)
             worksheet_set_column(book.sheet(), lxw_col_t(c), lxw_col_t(c), std::max(2.0, widths[c] / 7.0),
                                  nullptr);
-        lxw_row_t r = 0;
-        GridExporter::forEachRow(grid, options, [&](const GridExporter::Row &row) {
-            if (failure != LXW_NO_ERROR)
-                return;
-            const bool bold = row.kind != GridExporter::RowKind::Data;
-            for (size_t c = 0; c < row.cells.size() && failure == LXW_NO_ERROR; ++c) {
-                const GridExporter::Cell &cell = row.cells[c];
-                const lxw_col_t col = lxw_col_t(c);
-                if (isNumber(cell.value)) {
-                    failure = worksheet_write_number(book.sheet(), r, col, cell.value.toDouble(),
-                                                     book.format(cell.numFormat, bold));
-                } else if (isDate(cell.value)) {
-                    const QDateTime dt = cell.value.typeId() == QMetaType::QDate
-                                             ? QDateTime(cell.value.toDate(), QTime(0, 0))
-                                             : cell.value.toDateTime();
-                    const bool withTime =
-                        cell.value.typeId() == QMetaType::QDateTime && dt.time() != QTime(0, 0);
-                    lxw_datetime d{dt.date().year(),   dt.date().month(),
-                                   dt.date().day(),    dt.time().hour(),
-                                   dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
-                    failure =
-                        worksheet_write_datetime(book.sheet(), r, col, &d,
-                                                 book.format(withTime ? QStringLiteral("yyyy-mm-dd hh:mm:ss")
-                                                                      : QStringLiteral("yyyy-mm-dd"),
-                                                             bold));
-                } else if (!cell.text.isEmpty()) {
-                    const QByteArray utf8 = cell.text.left(32767).toUtf8();
-                    failure =
-                        worksheet_write_string(book.sheet(), r, col, utf8.constData(), book.format({}, bold));
-                }
-            }
-            ++r;
-            if (r > LXW_ROW_MAX && failure == LXW_NO_ERROR)
-                failure = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-        });
+        XlsxRowWriter rows(book, grid);
+        const auto sink = [&](const GridExporter::Row &row) { rows.writeRow(row); };
+        if (grid->gridModel()->isFrozen() || !grid->gridModel()->table())
+            GridExporter::forEachRow(grid, options, sink); // nothing to read: the cells say so
+        else
+            GridExporter::forEachRow(grid, options, sink,
+                                     [&](int displayRow) { rows.writeDataRow(displayRow); });
+        failure = rows.failure();
         const lxw_error closed = book.close();
         if (failure == LXW_NO_ERROR)
             failure = closed;
@@ -463,6 +608,13 @@ std::vector<int> GridExporter::columnWidths(const DataGrid *grid)
 void GridExporter::forEachRow(DataGrid *grid, const Options &options,
                               const std::function<void(const Row &)> &sink)
 {
+    forEachRow(grid, options, sink, {});
+}
+
+void GridExporter::forEachRow(DataGrid *grid, const Options &options,
+                              const std::function<void(const Row &)> &sink,
+                              const std::function<void(int displayRow)> &dataRow)
+{
     if (!grid)
         return;
     GridModel *model = grid->gridModel();
@@ -482,17 +634,12 @@ void GridExporter::forEachRow(DataGrid *grid, const Options &options,
         Cell cell;
         cell.text = model->cellText(displayRow, c);
         const GridColumn &gc = model->column(c);
-        if (gc.editorKind == GridEditorKind::ImageCombo || gc.editorKind == GridEditorKind::Image ||
-            gc.editorKind == GridEditorKind::CheckBox || gc.editorKind == GridEditorKind::ComboBox ||
-            gc.editorKind == GridEditorKind::Popup)
+        if (exportsTextOnly(gc))
             return cell;
         const QVariant v = model->index(displayRow, c).data(GridModel::RawValueRole);
         if (isNumber(v)) {
             cell.value = v.toDouble();
-            cell.numFormat = !gc.displayFormat.isEmpty() ? gc.displayFormat
-                             : (gc.editorKind == GridEditorKind::Currency && gc.decimalPlaces >= 0)
-                                 ? decimalsFormat(gc.decimalPlaces)
-                                 : QString();
+            cell.numFormat = numberFormatOf(gc);
         } else if (isDate(v)) {
             cell.value = v;
         }
@@ -546,6 +693,10 @@ void GridExporter::forEachRow(DataGrid *grid, const Options &options,
                 sink(g);
             }
             pendingGroups.clear();
+            if (dataRow) {
+                dataRow(r);
+                break;
+            }
             row.kind = RowKind::Data;
             for (int i = 0; i < tableCols; ++i)
                 row.cells[size_t(i)] = cellOf(r, cols[size_t(i)]);

@@ -63,6 +63,11 @@ public:
     // The rows an export writes, in order; for the writers and the tests.
     static void forEachRow(DataGrid *grid, const Options &options,
                            const std::function<void(const Row &)> &sink);
+    // The same rows, but each data row goes to dataRow as its display row, for a writer
+    // that reads the cells itself; the other rows go to sink as cells.
+    static void forEachRow(DataGrid *grid, const Options &options,
+                           const std::function<void(const Row &)> &sink,
+                           const std::function<void(int displayRow)> &dataRow);
     static std::vector<int> exportedColumns(const DataGrid *grid);
     static std::vector<int> columnWidths(const DataGrid *grid); // pixels, per exported column
 };

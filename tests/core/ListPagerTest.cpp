@@ -199,4 +199,47 @@ TEST_F(Paging, TheWindowStaysOpenWhileItsReadRunsAndWorksOnTheRowsBeforeTheyShow
     EXPECT_FALSE(WorkerRegistry::instance().isBusy(&host));
 }
 
+TEST_F(Paging, TheStatesOfTheButtonsAsATable)
+{
+    // Each case starts on page 2 of 3, where every button is on, so that it shows what the
+    // read turns off as well as what it turns on.
+    struct Case
+    {
+        const char *name;
+        const char *condition;
+        QToolButton *ListPager::*move; // nullptr: a new query
+        const char *buttons;           // 首页 上一页 下一页 尾页 全部
+        const char *status;
+    };
+    const Case cases[] = {
+        {"page 1 of 1", " 1=1 and a.goodsid<10", nullptr, "00000", "总记录：9 总页数：1 当前页：1"},
+        {"page 2 of 3", " 1=1", &ListPager::SpBtNext, "11111", "总记录：169 总页数：3 当前页：2"},
+        {"全部", " 1=1", &ListPager::SpBtAll, "00000", "总记录：169 总页数：1 当前页：1"},
+        {"an empty result", " 1=1 and a.goodsid<0", nullptr, "00000", "总记录：0 总页数：0 当前页：1"},
+        {"a failed read", "no_such_column=1", nullptr, "00000", "总记录：0 总页数：0 当前页：1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        condition = QStringLiteral(" 1=1");
+        pager->NewQuery();
+        settle();
+        click(pager->SpBtNext);
+        ASSERT_EQ(buttons(), QStringLiteral("11111"));
+        condition = QString::fromUtf8(c.condition);
+        if (c.move) {
+            if (c.move == &ListPager::SpBtNext) {
+                pager->NewQuery();
+                settle();
+            }
+            click(pager->*(c.move));
+        } else {
+            pager->NewQuery();
+            settle();
+        }
+        EXPECT_EQ(buttons(), QLatin1String(c.buttons));
+        EXPECT_EQ(status(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(host.isEnabled());
+    }
+}
+
 } // namespace

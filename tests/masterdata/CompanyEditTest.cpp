@@ -4,7 +4,7 @@
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
-#include "tests/masterdata/MasterDataFixture.h"
+#include "tests/masterdata/RecordFormFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,50 +23,16 @@ using masterdatatest::members;
 
 const QString kCompanyStamp = QStringLiteral("updatetime='2023-08-08 10:20:30',updateop='管理员'");
 
-class CompanyEdit : public masterdatatest::Fixture
+class CompanyEdit : public masterdatatest::RecordFormFixture<TFrm_AA_CompanyEdit1>
 {
 protected:
-    void SetUp() override
-    {
-        Fixture::SetUp();
-        hostGrid = new DataGrid(&host);
-        host.resize(600, 400);
-        host.show();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        hostGrid->setTable(nullptr);
-        Fixture::TearDown();
-    }
     TFrm_AA_CompanyEdit1 &open(int editFlag, int companyid = 1)
     {
-        readRows(hostRows, QStringLiteral("v_aa_companylist a"), QStringLiteral("companyid asc"),
+        readHost(QStringLiteral("v_aa_companylist a"), QStringLiteral("companyid asc"),
                  editFlag == 1 ? QStringLiteral("companyid=%1").arg(companyid)
                                : QStringLiteral("companyid<=3"));
-        hostGrid->setTable(&hostRows);
-        form = std::make_unique<TFrm_AA_CompanyEdit1>(&host);
-        form->EditFlag = editFlag;
-        form->HostView = hostGrid;
-        form->show();
-        settle();
-        server.journal().clear();
-        return *form;
+        return openForm(editFlag);
     }
-    void click(QPushButton *button)
-    {
-        button->click();
-        settle();
-    }
-    QString hostText(int row, const char *column) const
-    {
-        return hostRows.value(row, hostRows.fieldIndex(QLatin1String(column))).toString();
-    }
-
-    QWidget host;
-    DataGrid *hostGrid = nullptr;
-    MemTable hostRows;
-    std::unique_ptr<TFrm_AA_CompanyEdit1> form;
 };
 
 TEST_F(CompanyEdit, AnInsertWithoutACodeLeavesTheNumberToTheServer)

@@ -4,7 +4,7 @@
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
-#include "tests/masterdata/MasterDataFixture.h"
+#include "tests/masterdata/RecordFormFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,59 +24,26 @@ using masterdatatest::members;
 
 const QString kStamp = QStringLiteral("updatetime='2023-08-08 10:20:30',updateop='管理员'");
 
-class GoodsEdit : public masterdatatest::Fixture
+class GoodsEdit : public masterdatatest::RecordFormFixture<TFrm_AA_GoodsEdit1>
 {
 protected:
-    void SetUp() override
-    {
-        Fixture::SetUp();
-        hostGrid = new DataGrid(&host);
-        host.resize(600, 400);
-        host.show();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        hostGrid->setTable(nullptr);
-        Fixture::TearDown();
-    }
-
     // The host's rows: one goods (edit) or the first five (add).
     void readHost(int goodsid)
     {
-        readRows(hostRows, QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid asc"),
-                 goodsid > 0 ? QStringLiteral("goodsid=%1").arg(goodsid) : QStringLiteral("goodsid<=5"));
-        hostGrid->setTable(&hostRows);
+        RecordFormFixture::readHost(QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid asc"),
+                                    goodsid > 0 ? QStringLiteral("goodsid=%1").arg(goodsid)
+                                                : QStringLiteral("goodsid<=5"));
     }
     TFrm_AA_GoodsEdit1 &open(int editFlag, int goodsid = 1)
     {
         readHost(editFlag == 1 ? goodsid : 0);
-        form = std::make_unique<TFrm_AA_GoodsEdit1>(&host);
-        form->EditFlag = editFlag;
-        form->HostView = hostGrid;
-        if (editFlag == 1)
-            form->BitBtn1->hide();
-        form->show();
-        settle();
-        server.journal().clear();
-        return *form;
-    }
-    void click(QPushButton *button)
-    {
-        button->click();
-        settle();
+        return openForm(editFlag, [editFlag](TFrm_AA_GoodsEdit1 &f) {
+            if (editFlag == 1)
+                f.BitBtn1->hide();
+        });
     }
     QStringList sentBody() { return members(lastBody(QStringLiteral("AA_EditMulit"))); }
     int hostCount() const { return hostRows.rowCount(); }
-    QString hostText(int row, const char *column) const
-    {
-        return hostRows.value(row, hostRows.fieldIndex(QLatin1String(column))).toString();
-    }
-
-    QWidget host;
-    DataGrid *hostGrid = nullptr;
-    MemTable hostRows;
-    std::unique_ptr<TFrm_AA_GoodsEdit1> form;
 };
 
 QStringList insertBody(const QString &fldname, const QString &fldcontent, const QString &code, int billflag)

@@ -72,10 +72,12 @@ TEST_F(DataModule, ItsClientsHaveTheProtocolTimeOuts)
 TEST_F(DataModule, PreparesTheUpdatePathsAndRemovesALeftOverUpgrader)
 {
     touch("ZqvUpgrader.exe", "old program");
+    touch("ZqvUpgrader.exe.sig", "its signature");
     {
         TClt_DM1 dm;
         const Session &s = session();
         EXPECT_FALSE(QFile::exists(path("ZqvUpgrader.exe")));
+        EXPECT_FALSE(QFile::exists(path("ZqvUpgrader.exe.sig")));
         EXPECT_EQ(s.UpgraderPath, path("ZqvUpgrader.exe"));
         EXPECT_EQ(s.UpdateSerial, 18);
         EXPECT_TRUE(s.SkipUpgrader);
@@ -234,7 +236,8 @@ TEST_F(DataModule, CreateDataModuleMakesTheSharedInstanceAndReadsTheCurrentCapti
     EXPECT_EQ(Clt_DM1, first);
     EXPECT_TRUE(CurrentColCaption().isEmpty());
 
-    Clt_DM1->FDM_GridCfg.setColumns({MemColumn::make(QStringLiteral("m_colcaption"), FieldDataType::WideString, 50)});
+    Clt_DM1->FDM_GridCfg.setColumns(
+        {MemColumn::make(QStringLiteral("m_colcaption"), FieldDataType::WideString, 50)});
     Clt_DM1->FDM_GridCfg.addLoadedRow();
     Clt_DM1->FDM_GridCfg.setLoadedText(0, QStringLiteral("客户名称"));
     Clt_DM1->FDM_GridCfg.open();

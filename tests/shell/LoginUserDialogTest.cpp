@@ -117,8 +117,10 @@ TEST_F(LoginUserDialog, EachModeSendsTheKeysInOrderWithTheirTypes)
         EXPECT_TRUE(body->find(QStringLiteral("oldopid"))->isNumber());
         EXPECT_EQ(body->find(QStringLiteral("oldopid"))->text(), QString::number(c.oldOp));
         EXPECT_EQ(body->find(QStringLiteral("newopid"))->text(), QString::number(c.newOp));
-        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("XT_LoginUser")).constLast().secretIs(
-            QStringLiteral("pwd"), QStringLiteral("zxm123")));
+        EXPECT_TRUE(server.journal()
+                        .forEndpoint(QStringLiteral("XT_LoginUser"))
+                        .constLast()
+                        .secretIs(QStringLiteral("pwd"), QStringLiteral("zxm123")));
         EXPECT_EQ(body->find(QStringLiteral("loginguid"))->text(), s.LoginGuid);
         EXPECT_TRUE(s.LoggedIn) << boxes.texts().join(u'\n').toStdString();
         EXPECT_EQ(s.OpID, DemoData::kOperatorId);
@@ -343,6 +345,45 @@ TEST_F(LoginUserDialog, EnterLogsInFromTheButtonOrThePasswordOnce)
             EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("是否确定退出系统？")});
             EXPECT_TRUE(dialog.isVisible()) << "answered No";
         }
+    }
+}
+
+// A refused password leaves the keyboard in the password field, at the start (1) as in the
+// lock (3): the operator types the right one over it and presses Enter again.
+TEST_F(LoginUserDialog, AfterARefusedPasswordTheNextIsTypedInThePasswordField)
+{
+    for (const int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        Session &s = session();
+        s.AccountID = DemoData::kAccountSetId;
+        s.AccountName = QStringLiteral("演示账套");
+        s.OpID = DemoData::kOperatorId;
+        s.OpName = QStringLiteral("张晓明");
+        s.LoggedIn = false;
+        boxes.clear();
+        TFrm_Clt_LoginUser dialog;
+        open(dialog, mode);
+        if (mode != 3)
+            choose(dialog, DemoData::kOperatorId, QStringLiteral("张晓明"), QString());
+        dialog.MaskEdit1()->setFocus();
+        auto typeAndEnter = [&](const QString &password) {
+            bool finished = false;
+            QObject::connect(&dialog, &TFrm_Clt_LoginUser::loginFinished, [&] { finished = true; });
+            QWidget *field = dialog.focusWidget();
+            ASSERT_TRUE(field);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, password);
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return finished; }));
+            WorkerRegistry::instance().waitForAll(20000);
+        };
+        typeAndEnter(QStringLiteral("wrong"));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("密码错误，请重新输入！")});
+        EXPECT_FALSE(s.LoggedIn);
+        ASSERT_TRUE(dialog.focusWidget());
+        EXPECT_EQ(dialog.focusWidget()->objectName(), QStringLiteral("MaskEdit1"));
+        typeAndEnter(QStringLiteral("zxm123"));
+        EXPECT_TRUE(s.LoggedIn) << boxes.texts().join(u'|').toStdString();
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,48 @@ TEST(WaitWindow, PrivateInstanceLivesForOneBusySpan)
     EXPECT_FALSE(dialog.isEnabled());
     TFrm_WaitLoading1::hideShared(&dialog);
     EXPECT_TRUE(dialog.isEnabled());
+}
+
+// A busy span disables its caller, which takes the focus from the field the operator was
+// in; its end gives the focus back to that field, or to the caller when the field is gone.
+TEST(WaitWindow, TheFocusGoesBackToTheFieldItWasIn)
+{
+    QWidget caller;
+    auto *layout = new QVBoxLayout(&caller);
+    auto *first = new QLineEdit(&caller);
+    auto *field = new QLineEdit(&caller);
+    layout->addWidget(first);
+    layout->addWidget(field);
+    caller.show();
+    caller.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&caller));
+    using Step = void (*)(QWidget *);
+    const struct
+    {
+        const char *name;
+        Step show;
+        Step hide;
+    } spans[] = {
+        {"shared", [](QWidget *w) { TFrm_WaitLoading1::showShared(QStringLiteral("x"), w); },
+         &TFrm_WaitLoading1::hideShared},
+        {"private", [](QWidget *w) { TFrm_WaitLoading1::showPrivate(QStringLiteral("x"), w); },
+         &TFrm_WaitLoading1::hidePrivate},
+    };
+    for (const auto &span : spans) {
+        SCOPED_TRACE(span.name);
+        field->show();
+        field->setFocus();
+        span.show(&caller);
+        EXPECT_NE(caller.focusWidget(), field);
+        span.hide(&caller);
+        EXPECT_EQ(caller.focusWidget(), field);
+
+        span.show(&caller);
+        field->hide();
+        span.hide(&caller);
+        EXPECT_TRUE(caller.isEnabled());
+        EXPECT_NE(caller.focusWidget(), field);
+    }
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -426,6 +428,35 @@ TEST_F(WelcomePage, InstallsItsFilesBesideThePage)
     const QByteArray script = js.readAll();
     EXPECT_TRUE(script.contains("function changeImageState"));
     EXPECT_TRUE(script.contains("function setFullHeight"));
+}
+
+TEST_F(WelcomePage, ANextStartLeavesFilesAsTheyAreAndMendsChangedOnes)
+{
+    const QString folder = NavigatorHtml::folder(dir.path());
+    const QString css = folder + QStringLiteral("/navigator.css");
+    const QString js = folder + QStringLiteral("/navigator.js");
+    QFile original(js);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray script = original.readAll();
+    original.close();
+    // An old time on the file shows whether it was written again.
+    const QDateTime written(QDate(2020, 1, 2), QTime(3, 4, 5));
+    {
+        QFile f(css);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    {
+        QFile changed(js);
+        ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+        changed.write("broken");
+    }
+    QString error;
+    EXPECT_TRUE(NavigatorHtml::installFiles(dir.path(), &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(css).lastModified(), written);
+    QFile mended(js);
+    ASSERT_TRUE(mended.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mended.readAll(), script);
 }
 
 // A real click in the web view, offscreen.

@@ -1,4 +1,4 @@
-#include "staff/TabbedListWindow.h"
+#include "core/TabbedListWindow.h"
 
 #include "core/Session.h"
 #include "core/WindowUtils.h"
@@ -53,7 +53,8 @@ void TabbedListWindow::closeEvent(QCloseEvent *event)
 void TabbedListWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    EnsureMinSize(this);
+    if (m_enforceMinSize)
+        EnsureMinSize(this);
 }
 
 void TabbedListWindow::closeWindow()

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
-// The frame of the staff folder's lists that live as tabbed children of the main window:
-// as large as the main window's client area (835 by 500 at least), the first show runs
-// FormShow, activation makes the tab current, Esc and closeWindow close the child, and a
-// close waits for the window's workers, frees its tab and lets the window drop its rows.
+// The frame of the lists that live as tabbed children of the main window: as large as the
+// main window's client area (835 by 500 at least, unless the window says otherwise), the
+// first show runs FormShow, activation makes the tab current, Esc and closeWindow close
+// the child, and a close waits for the window's workers, frees its tab and lets the window
+// drop its rows.
 class TabbedListWindow : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
 protected:
     // The window's list rows go with it.
     virtual void closeTables() {}
+    // Off: the window may be made smaller than 835 by 500.
+    void setEnforceMinSize(bool on) { m_enforceMinSize = on; }
 
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -28,4 +31,5 @@ protected:
 
 private:
     bool m_shown = false;
+    bool m_enforceMinSize = true;
 };

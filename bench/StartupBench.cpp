@@ -1,0 +1,111 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// The client's start to its first dialog painted (the connection dialog, as on a first start),
+// against a bare dialog in a program linked to the same libraries; both programs end once
+// that window is painted. Each iteration starts both, in turns; "ratio" is the client's time
+// over the bare dialog's.
+namespace {
+
+#if defined(DELIVERY_STARTUP_CLIENT) && defined(DELIVERY_STARTUP_BARE)
+
+// A program folder as an installation has it before its first connection.
+class StartupFolder
+{
+public:
+    StartupFolder()
+    {
+        const QString app = m_dir.filePath(QStringLiteral("app"));
+        QDir().mkpath(app + QStringLiteral("/Print_bak"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+        QFile(m_dir.filePath(QStringLiteral("run")))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile concfg(app + QStringLiteral("/cltconcfg.mdb"));
+        concfg.open(QIODevice::WriteOnly);
+        const QDir samples(QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak"));
+        for (const QString &f : samples.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+            QFile::copy(samples.filePath(f), app + QStringLiteral("/Print_bak/") + f);
+        m_ok = QProcess::execute(QStringLiteral(DELIVERY_GRIDCFG_TOOL),
+                                 {app + QStringLiteral("/cltgridcfg.mdb")}) == 0 &&
+               QProcess::execute(QStringLiteral(DELIVERY_PRINTCFG_TOOL), {app}) == 0;
+    }
+    bool ok() const { return m_ok; }
+    QString app() const { return m_dir.filePath(QStringLiteral("app")); }
+    QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// Milliseconds from the start to the end of the program; negative when it failed.
+double startupRunMs(const QString &program, const QStringList &args, const StartupFolder &folder)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.runtime());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void BM_StartToFirstDialog(benchmark::State &state)
+{
+    static auto folder = std::make_unique<StartupFolder>();
+    if (!folder->ok()) {
+        state.SkipWithError("the program folder could not be made");
+        return;
+    }
+    // A port nobody listens on: the connection test fails after the window is up.
+    const QStringList clientArgs{QStringLiteral("--appdir"), folder->app(),
+                                 QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("--port"),   QStringLiteral("9")};
+    std::vector<double> client, bare, ratios;
+    bool clientFirst = true;
+    for (auto _ : state) {
+        double c = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == clientFirst)
+                c = startupRunMs(QStringLiteral(DELIVERY_STARTUP_CLIENT), clientArgs, *folder);
+            else
+                b = startupRunMs(QStringLiteral(DELIVERY_STARTUP_BARE), {}, *folder);
+        }
+        if (c < 0 || b < 0) {
+            state.SkipWithError(c < 0 ? "the client did not start" : "the bare dialog did not start");
+            return;
+        }
+        clientFirst = !clientFirst;
+        state.SetIterationTime(c / 1000);
+        client.push_back(c);
+        bare.push_back(b);
+        ratios.push_back(c / b);
+    }
+    const auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["client_ms"] = middle(client);
+    state.counters["bare_ms"] = middle(bare);
+    state.counters["ratio"] = middle(ratios);
+}
+BENCHMARK(BM_StartToFirstDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+#endif
+
+} // namespace

@@ -1,0 +1,34 @@
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <cstdlib>
+
+// Linked into the start-up benchmark's programs only: ends the program as soon as its first
+// window has been painted, so that the time from start to exit is the time to that window.
+namespace {
+
+class StartupProbeFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            // The paint itself runs first; the program ends before anything else happens.
+            QMetaObject::invokeMethod(
+                this, [] { std::_Exit(0); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+void startupProbeInstall()
+{
+    QCoreApplication::instance()->installEventFilter(new StartupProbeFilter(QCoreApplication::instance()));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startupProbeInstall)

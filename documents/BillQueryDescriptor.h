@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/FilterPresets.h"
+
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class BillQueryWindow;
+struct GridCellStyle;
+struct GridDataCell;
+
+// One item of a bill query's search box: its caption and the pieces of its condition, each
+// prefix + the typed text (quotes doubled) + suffix, joined in order. An item without
+// pieces is "显示全部".
+struct BillQuerySearchItem
+{
+    QString caption;
+    QList<QPair<QString, QString>> pieces;
+};
+
+// What makes one bill query out of BillQueryWindow: the bill's view and key, its lines, the
+// search items and presets, the rights of its commands, the billflag of its bill
+// operations, which commands it has, and the hooks for what differs between the kinds of
+// bill (the editor that opens a bill, copying, cell colours, commands of the line grid).
+struct BillQueryDescriptor
+{
+    // The window
+    QString windowClass; // object name and WindowGridOptions name: "TFrm_SS_SaleQuery1"
+    QString caption;     // "送货查询": tab caption and export file names
+    QString lineTab;     // "送货明细"
+    QSize designSize{996, 529};
+
+    // Reads
+    QString view;     // "v_ss_sale a": the list read and the row re-read
+    QString keyField; // "saleid"
+    QString sort;     // "saleid desc"
+    QString lineView; // "ss_saledetail a"
+    QString lineSort; // "tablecode asc"
+    FilterPresetTree presets;
+    QList<BillQuerySearchItem> searchItems;
+
+    // Bill operations (AA_YesNoDelBill/) and the operation log
+    int billFlag = 0;        // audit, undo audit, delete
+    int voidBillFlag = -100; // void, undo void
+    int logFlag = 2;         // ShowOpLog
+    QString auditRight;      // "0101506"
+    QString unauditRight;
+    QString voidRight;
+    QString unvoidRight;
+    QString deleteRight;
+    QString printRight; // 打印 and 导出打印图片
+
+    // Which commands the window has
+    bool hasVoid = true;        // 作废 and 反作废 in the list menu
+    bool hasCopy = true;        // 复制单据
+    bool hasPrintImages = true; // 导出打印图片
+    QString printMenuSql;       // the print styles of "打印" (PrintCfgTable's query texts)
+
+    // Hooks
+    // 修改单据 (and a double click on the list) of the current bill: true when the bill was
+    // saved, so that its row and lines are read again.
+    std::function<bool(BillQueryWindow &window, int billId)> editBill;
+    // 复制单据 of the current bill, when hasCopy.
+    std::function<void(BillQueryWindow &window, int billId)> copyBill;
+    // Cell painters of the list and line grids (empty: DrawNumericCell).
+    std::function<void(GridCellStyle &canvas, const GridDataCell &cell)> listCellDraw;
+    std::function<void(GridCellStyle &canvas, const GridDataCell &cell)> lineCellDraw;
+    // Commands of the line grid's menu, before its "表格列配置", and a double click on a line.
+    struct LineCommand
+    {
+        QString objectName; // "N2"
+        QString caption;    // "查看送货单"
+        std::function<void(BillQueryWindow &window)> run;
+    };
+    QList<LineCommand> lineCommands;
+    std::function<void(BillQueryWindow &window)> lineDoubleClick;
+};

@@ -1,0 +1,139 @@
+#include "documents/SaleQueryDescriptor.h"
+
+#include "core/GridNumericCell.h"
+#include "core/Session.h"
+#include "documents/BillQueryWindow.h"
+#include "documents/TFrm_AA_ModalEdit1.h"
+#include "platform/data/MemTable.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridCell.h"
+#include "printing/PrintCfgTable.h"
+#include "shell/TFrm_Main.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace {
+
+BillQuerySearchItem saleQueryItem(const char16_t *caption,
+                                  std::initializer_list<QPair<const char16_t *, const char16_t *>> pieces)
+{
+    BillQuerySearchItem item{QString::fromUtf16(caption), {}};
+    for (const auto &p : pieces)
+        item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
+    return item;
+}
+
+QList<BillQuerySearchItem> saleQueryItems()
+{
+    return {
+        saleQueryItem(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
+                                    {u" a.billdate like '%", u"%' or"},
+                                    {u" a.by_companyname like '%", u"%' or"},
+                                    {u" a.linkman like '%", u"%' or"},
+                                    {u" a.phone like '%", u"%' or"},
+                                    {u" a.adr like '%", u"%' or"},
+                                    {u" a.m_remark like '%", u"%')"}}),
+        saleQueryItem(u"按送货单号查询", {{u" a.billcode like '%", u"%'"}}),
+        saleQueryItem(u"按送货日期查询", {{u" a.billdate like '%", u"%'"}}),
+        saleQueryItem(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
+        saleQueryItem(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
+                                      {u" a.linkman like '%", u"%' or"},
+                                      {u" a.phone like '%", u"%' or"},
+                                      {u" a.adr like '%", u"%')"}}),
+        saleQueryItem(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
+        saleQueryItem(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
+        saleQueryItem(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
+        saleQueryItem(u"按送货备注查询", {{u" a.m_remark like '%", u"%'"}}),
+        saleQueryItem(
+            u"按产品编号查询",
+            {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.tablecode like '%",
+              u"%')"}}),
+        saleQueryItem(
+            u"按产品名称查询",
+            {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.name like '%", u"%')"}}),
+        saleQueryItem(
+            u"按产品规格查询",
+            {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.goodsmodal like '%",
+              u"%')"}}),
+        saleQueryItem(u"显示全部", {}),
+    };
+}
+
+} // namespace
+
+void DrawSaleQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
+{
+    const QString text = NumericCellText(cell.value);
+    const QString &f = cell.fieldName;
+    if (f == u"totalqty" && text != u"0") {
+        canvas.text = session().ColorQty;
+        canvas.font.setBold(true);
+    }
+    if (f == u"factamt" && text != u"0") {
+        canvas.text = Qt::white;
+        canvas.background = session().ColorAmt;
+        canvas.font.setBold(true);
+    }
+    if (f == u"billstate" && text == u"0") {
+        canvas.text = QColor(0xFF, 0x35, 0x9A); // TColor 0x9A35FF
+        canvas.font.setBold(true);
+    }
+    static const QStringList zeroGrey{QStringLiteral("totalqty"),      QStringLiteral("totalmarea"),
+                                      QStringLiteral("totalweight"),   QStringLiteral("totaltaxamt"),
+                                      QStringLiteral("totalamt"),      QStringLiteral("totalcostamt"),
+                                      QStringLiteral("totalprofit"),   QStringLiteral("m_t_fuserdef1"),
+                                      QStringLiteral("m_t_fuserdef2"), QStringLiteral("m_t_fuserdef3")};
+    if (text == u"0" && zeroGrey.contains(f))
+        canvas.text = Qt::gray;
+    const MemTable *table = cell.grid ? cell.grid->table() : nullptr;
+    const int state = table ? table->fieldIndex(QStringLiteral("billstate")) : -1;
+    if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
+        NumericCellText(table->value(cell.tableRow, state)) == u"2")
+        canvas.background = QApplication::palette().color(QPalette::Button);
+}
+
+BillQueryDescriptor SaleQueryDescriptor()
+{
+    BillQueryDescriptor d;
+    d.windowClass = QStringLiteral("TFrm_SS_SaleQuery1");
+    d.caption = QStringLiteral("送货查询");
+    d.lineTab = QStringLiteral("送货明细");
+    d.designSize = QSize(996, 529);
+    d.view = QStringLiteral("v_ss_sale a");
+    d.keyField = QStringLiteral("saleid");
+    d.sort = QStringLiteral("saleid desc");
+    d.lineView = QStringLiteral("ss_saledetail a");
+    d.lineSort = QStringLiteral("tablecode asc");
+    d.presets = SaleQueryPresetTree();
+    d.searchItems = saleQueryItems();
+    d.billFlag = 0;
+    d.voidBillFlag = -100;
+    d.logFlag = 2;
+    d.auditRight = QStringLiteral("0101506");
+    d.unauditRight = QStringLiteral("0101507");
+    d.voidRight = QStringLiteral("0101508");
+    d.unvoidRight = QStringLiteral("0101509");
+    d.deleteRight = QStringLiteral("0101505");
+    d.printRight = QStringLiteral("0101511");
+    d.hasVoid = true;
+    d.hasCopy = true;
+    d.hasPrintImages = true;
+    d.printMenuSql = PrintCfgTable::SaleQueryMenuSql;
+    d.editBill = [](BillQueryWindow &window, int billId) {
+        TFrm_AA_ModalEdit1 edit(&window);
+        edit.BillID = billId;
+        edit.BillKind = 0;
+        edit.ReadOnlyFlag = 0;
+        edit.exec();
+        return edit.SavedFlag == 1;
+    };
+    d.copyBill = [](BillQueryWindow &, int billId) {
+        session().CopyHeadSaleID = billId;
+        session().CopyLineSaleID = billId;
+        if (Frm_Main)
+            Frm_Main->NewSaleBillFromCopy();
+    };
+    d.listCellDraw = DrawSaleQueryCell;
+    return d;
+}
