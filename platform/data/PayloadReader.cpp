@@ -165,7 +165,7 @@ inline bool payloadHasByte(quint64 w, uchar c)
 }
 
 // The rows of a row list, counted ahead by their "RowID" members so that the column
-// stores are sized once; a name inside a string has its quotes escaped and is not counted.
+// stores are sized once. A close count is enough: it only sizes the stores.
 int payloadCountRowIds(const uchar *from, const uchar *to)
 {
     static constexpr char kName[] = "\"RowID\"";
