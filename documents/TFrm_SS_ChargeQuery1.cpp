@@ -375,17 +375,17 @@ void TFrm_SS_ChargeQuery1::SpBtPayAmtClick()
 void TFrm_SS_ChargeQuery1::StartRowsReread()
 {
     QPointer<TFrm_SS_ChargeQuery1> self(this);
+    // The ticked rows, the last first, taken before the grid is frozen.
     auto ids = std::make_shared<QList<qint64>>();
+    const int key = FDM_Master1.fieldIndex(QStringLiteral("saleid"));
+    const std::vector<int> ticked = cxGrid1->checkedTableRows();
+    for (auto it = ticked.rbegin(); key >= 0 && it != ticked.rend(); ++it)
+        ids->append(FDM_Master1.value(*it, key).toLongLong());
     const QString fields = ListFields.isEmpty() ? QStringLiteral("*") : ListFields;
     WorkerPlan plan;
-    plan.busyOn = [self, ids] {
-        if (!self)
-            return;
-        self->Pager->ShowListBusy(true, session().WaitTextLoad, 2);
-        const int key = self->FDM_Master1.fieldIndex(QStringLiteral("saleid"));
-        const std::vector<int> ticked = self->cxGrid1->checkedTableRows();
-        for (auto it = ticked.rbegin(); key >= 0 && it != ticked.rend(); ++it)
-            ids->append(self->FDM_Master1.value(*it, key).toLongLong());
+    plan.busyOn = [self] {
+        if (self)
+            self->Pager->ShowListBusy(true, session().WaitTextLoad, 2);
     };
     plan.work = [this, self, ids, fields] {
         for (qint64 id : *ids) {

@@ -4,9 +4,12 @@
 #include "core/NumberText.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"
 #include "platform/json/JsonReader.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/PopupEdit.h"
 #include "server/ServerClock.h"
 #include "tests/documents/SaleEditorFixture.h"
 
+#include <QCheckBox>
 #include <QList>
 #include <QPushButton>
 
