@@ -2,6 +2,7 @@
 
 #include "server/BillNumbers.h"
 #include "server/ChangeSet.h"
+#include "server/ChargeRules.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 #include "server/SqlTranslator.h"
@@ -174,9 +175,24 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
         return refuse(QStringLiteral("单据编号“%1”已存在，请重新输入！").arg(code),
                       *updateflag == 1 ? 0 : id);
 
+    const bool charge = &kind == &chargeKind();
+    const QList<qint64> notesBefore = charge ? ChargeRules::notesOf(m_context, id) : QList<qint64>();
     for (const ChangeSet::Table &t : *details)
         if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{key, id}, &why))
             return refuse(why, *updateflag == 1 ? 0 : id);
+    if (charge) {
+        if (const std::optional<QString> refusal = ChargeRules::linesRefusal(m_context, id, &why))
+            return refuse(*refusal, *updateflag == 1 ? 0 : id);
+        if (!ChargeRules::storeTypedCustomer(m_context, id, &why) ||
+            !ChargeRules::followNotes(m_context, notesBefore + ChargeRules::notesOf(m_context, id), &why))
+            return refuse(why, *updateflag == 1 ? 0 : id);
+    } else {
+        // A typed customer's key (below 0) is v_ss_sale's, never a customer id.
+        if (!m_context.exec(
+                q, QStringLiteral("update ss_sale set companyid = null where saleid = ? and companyid < 0"),
+                {id}, &why))
+            return refuse(why, *updateflag == 1 ? 0 : id);
+    }
 
     // A save that changes nothing (a pure audit) leaves no row of its own.
     int changes = *updateflag == 1 || (*updateflag == 2 && !fields.trimmed().isEmpty()) ? 1 : 0;

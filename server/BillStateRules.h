@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,9 @@ struct BillStateRules
         // Empty when nothing else stands in the way, else the refusal (a receipt that names
         // the note, say). Runs inside the request's transaction.
         std::function<QString(const EndpointContext &context, qint64 id)> blockedBy;
+        // The delivery notes whose outstanding amounts the step changes, taken before it
+        // runs; their stored amounts are brought in line after it (a receipt's delete).
+        std::function<QList<qint64>(const EndpointContext &context, qint64 id)> notesTouched;
     };
 
     QString table; // "ss_sale"

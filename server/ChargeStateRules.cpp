@@ -1,5 +1,7 @@
 #include "server/ChargeStateRules.h"
 
+#include "server/ChargeRules.h"
+
 BillStateRules ChargeStateRules()
 {
     BillStateRules r;
@@ -19,12 +21,14 @@ BillStateRules ChargeStateRules()
                        QStringLiteral("只有已审核的单据才能反审核！"),
                        QStringLiteral("反审核"),
                        {}});
+    // The lines go with the receipt, and their notes owe that money again.
     r.steps.insert(4, {{0},
                        QStringLiteral("delete from %1 where %2 = ?"),
                        false,
                        QStringLiteral("只有待审核的单据才能删除！"),
                        QStringLiteral("删除"),
-                       {}});
+                       {},
+                       &ChargeRules::notesOf});
     r.unsupportedRefusal = QStringLiteral("收款单不能作废！");
     return r;
 }

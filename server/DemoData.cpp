@@ -1053,6 +1053,10 @@ void insertCharges(QSqlDatabase &db, const ServerSettings &settings, const std::
             insertLog(db, int(chargeid), 3, kAdminId, date + QStringLiteral(" 16:00:00"), billcode,
                       utf8("审核收款单"));
     }
+    // The notes' stored outstanding amounts follow their receipts, as the server keeps them.
+    run(db, QStringLiteral(
+                "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from "
+                "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)"));
 }
 
 // The operator's own column settings.

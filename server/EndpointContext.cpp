@@ -119,8 +119,8 @@ QString EndpointContext::failure(const QString &what, const QString &detail)
 bool EndpointContext::callerIsAdministrator() const
 {
     return m_caller.opId > 0 &&
-           scalar(QStringLiteral("select gly_flag from aa_staff where staffid = ?"), {m_caller.opId}).toInt() ==
-               1;
+           scalar(QStringLiteral("select gly_flag from aa_staff where staffid = ?"), {m_caller.opId})
+                   .toInt() == 1;
 }
 
 QStringList EndpointContext::callerRights() const

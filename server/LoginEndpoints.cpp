@@ -77,8 +77,9 @@ bool passwordMatches(const Operator &op, const QString &password)
 void LoginEndpoints::addTo(EndpointHandlers &handlers)
 {
     // Before a login there is no session: the lists and the login itself are public.
-    handlers.insert(QStringLiteral("AA_GetLoginData"),
-                    EndpointHandler([this](const JsonValue &r) { return getLoginData(r); }).publicAccess().readOnly());
+    handlers.insert(
+        QStringLiteral("AA_GetLoginData"),
+        EndpointHandler([this](const JsonValue &r) { return getLoginData(r); }).publicAccess().readOnly());
     handlers.insert(QStringLiteral("XT_LoginUser"),
                     EndpointHandler([this](const JsonValue &r) { return loginUser(r); }).publicAccess());
     handlers.insert(QStringLiteral("XT_LoginPWD"), [this](const JsonValue &r) { return loginPassword(r); });

@@ -21,7 +21,8 @@ JsonValue reportResult(const QString &data, const QString &msg)
 
 // The columns of a detail row: the line's and its bill's, by the names the grids know.
 const QString kSaleDetailFields = QStringLiteral(
-    "b.saleid, a.saledetailid, b.billdate, b.billcode, b.billstate, b.billsource, b.printqty, b.by_companyname, "
+    "b.saleid, a.saledetailid, b.billdate, b.billcode, b.billstate, b.billsource, b.printqty, "
+    "b.by_companyname, "
     "a.tablecode, a.name, a.goodsmodal, a.unit_name, a.qty, a.price, a.amt, a.costamt, a.profit, "
     "b.shph_name, b.jhfs_name, b.shch_name, b.ywy_name, b.department_name, b.op_name, b.emp_date, "
     "b.zf_date, b.linkman, b.phone, b.adr, b.skfs_name, b.m_remark, a.d_remark, a.costprice, a.disc, "

@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSqlDatabase>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>

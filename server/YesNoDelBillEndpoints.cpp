@@ -1,5 +1,6 @@
 #include "server/YesNoDelBillEndpoints.h"
 
+#include "server/ChargeRules.h"
 #include "server/ChargeStateRules.h"
 #include "server/EndpointContext.h"
 #include "server/SaleStateRules.h"
@@ -70,7 +71,9 @@ EndpointOutcome YesNoDelBillEndpoints::yesNoDelBill(const JsonValue &request)
     }
     const QVariantList values =
         step->stampsNow ? QVariantList{ServerClock::nowText(), *tbid} : QVariantList{*tbid};
+    const QList<qint64> notes = step->notesTouched ? step->notesTouched(m_context, *tbid) : QList<qint64>();
     if (!m_context.exec(q, step->sql.arg(rules->table, rules->key), values, &why) ||
+        !ChargeRules::followNotes(m_context, notes, &why) ||
         !m_context.log(*tbid, rules->logFlag, int(*loginFlag), *opId, code, step->action + rules->name, &why))
         return EndpointContext::message(why, false);
     return EndpointContext::message(QString(), true);

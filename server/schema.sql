@@ -598,6 +598,7 @@ create table ss_sale (
     zf_date datetime
 );
 create index ss_sale_billdate on ss_sale (billdate);
+create index ss_sale_kh_name on ss_sale (kh_name);
 create index ss_sale_companyid on ss_sale (companyid);
 create index ss_sale_billcode on ss_sale (billcode);
 
@@ -894,10 +895,17 @@ from aa_goodsprice p left join aa_company c on c.companyid = p.companyid;
 
 -- Delivery notes as the client reads them: the header with the customer's name (from the
 -- customer record, else as written), discount factor and price level, and the amounts
--- received (d_rvdamt) and still to be received (d_rveamt) after the saved receipts.
+-- received (d_rvdamt) and still to be received (d_rveamt) after the saved receipts, of
+-- every state. A typed customer (no customer record) is keyed by the negative of the
+-- smallest saleid among the notes of that typed name: one stable key per typed name,
+-- never a customer id, so that such notes group and are found as one customer.
 create view v_ss_sale as
 select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, s.op_name,
-    s.companyid, s.kh_name, coalesce(c.name, s.kh_name) as by_companyname, s.linkman,
+    case when s.companyid is null or s.companyid = 0
+         then -(select min(t.saleid) from ss_sale t
+                where (t.companyid is null or t.companyid = 0) and t.kh_name = s.kh_name)
+         else s.companyid end as companyid,
+    s.kh_name, coalesce(c.name, s.kh_name) as by_companyname, s.linkman,
     s.phone, s.adr, s.pactno, s.m_orderno, s.shph_name, s.jhfs_name, s.shch_name, s.zg_name,
     s.ywy_name, s.department_name, s.skfs_name, s.m_remark, s.totalqty, s.totalmarea,
     s.totalweight, s.totaltaxamt, s.totalamt, s.totalcostamt, s.totalprofit,
@@ -912,6 +920,7 @@ select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, 
     coalesce(c.disc, 1) as by_disc, coalesce(c.useprice, 0) as by_useprice
 from ss_sale s left join aa_company c on c.companyid = s.companyid;
 insert into xt_viewcoltype (viewname, colname, coltype) values
+    ('v_ss_sale', 'companyid', 'integer'),
     ('v_ss_sale', 'by_companyname', 'varchar(200)'),
     ('v_ss_sale', 'd_rvdamt', 'money'),
     ('v_ss_sale', 'd_rveamt', 'money'),
@@ -939,17 +948,19 @@ insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_ss_charge', 'by_companyname', 'varchar(200)');
 
 -- Receipt lines with their delivery note's date, number, writer, salesman, department and
--- amount. by_d_rveamt, the most this line may take, is what the note still owes before
--- this line: the note's amount less every other receipt line against it.
+-- amount. by_d_rveamt is what the note still owes; while the line's receipt is pending
+-- (state 0) its own amount is added back, so that it is the most this line may take and
+-- editing the receipt does not shrink its own cap.
 create view v_ss_chargedetail as
 select d.*, s.billdate as by_billdate, s.billcode as by_billcode, s.op_name as by_op_name,
     s.ywy_name as by_ywy_name, s.department_name as by_department_name,
     s.factamt as by_factamt,
     round(s.factamt - coalesce((select sum(x.amt) from ss_chargedetail x
-                                where x.referbilltype = 0 and x.referbillid = d.referbillid
-                                  and x.chargedetailid <> d.chargedetailid), 0), 4)
+                                where x.referbilltype = 0 and x.referbillid = d.referbillid), 0)
+          + case when h.billstate = 0 then d.amt else 0 end, 4)
         as by_d_rveamt
-from ss_chargedetail d left join ss_sale s on s.saleid = d.referbillid and d.referbilltype = 0;
+from ss_chargedetail d left join ss_sale s on s.saleid = d.referbillid and d.referbilltype = 0
+left join ss_charge h on h.chargeid = d.chargeid;
 insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_ss_chargedetail', 'by_d_rveamt', 'money');
 

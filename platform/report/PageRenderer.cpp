@@ -127,10 +127,11 @@ void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame 
     const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
     const int from[4] = {3, 0, 1, 2}; // left: bottomLeft→topLeft, top, right, bottom
     const int to[4] = {0, 1, 2, 3};
+    QLineF lines[4];
+    bool drawn[4] = {false, false, false, false};
     for (int side = 0; side < 4; ++side) {
         if (frame.width[side] <= 0)
             continue;
-        p.setPen(penFor(frame.color, frame.width[side], frame.style));
         QPointF a = corners[from[side]], b = corners[to[side]];
         // Extend by half the crossing sides so that corners close.
         const double ext = frame.width[side] / 2;
@@ -141,7 +142,21 @@ void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame 
             a.ry() += side == ReportFrame::Left ? ext : -ext;
             b.ry() += side == ReportFrame::Left ? -ext : ext;
         }
-        p.drawLine(a, b);
+        lines[side] = QLineF(a, b);
+    }
+    // Sides of one width go out as one stroke: a PDF of many framed cells stays small.
+    for (int side = 0; side < 4; ++side) {
+        if (frame.width[side] <= 0 || drawn[side])
+            continue;
+        QLineF same[4];
+        int count = 0;
+        for (int other = side; other < 4; ++other)
+            if (!drawn[other] && frame.width[other] == frame.width[side]) {
+                same[count++] = lines[other];
+                drawn[other] = true;
+            }
+        p.setPen(penFor(frame.color, frame.width[side], frame.style));
+        p.drawLines(same, count);
     }
     p.restore();
 }

@@ -262,7 +262,11 @@ TEST_F(SaleLines, ACopiedNoteOfATypedCustomerKeepsTheNameAndTheDays)
     session().CopyLineSaleID = source;
     TFrm_SS_SaleInfo1 *f = openNewNote();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->Box_Company->tag(), 0);
+    // A typed customer's key is v_ss_sale's own (below 0, never a customer id).
+    EXPECT_EQ(
+        f->Box_Company->tag(),
+        scalar(QStringLiteral("select companyid from v_ss_sale where saleid=%1").arg(source)).toLongLong());
+    EXPECT_LT(f->Box_Company->tag(), 0);
     EXPECT_EQ(f->Box_Company->text(),
               scalar(QStringLiteral("select by_companyname from v_ss_sale where saleid=%1").arg(source))
                   .toString());

@@ -10,6 +10,7 @@
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -34,6 +35,8 @@ namespace {
 const QString kKillHeaderFields =
     QStringLiteral("billsource,billdate,op_name,billtype,companyid,kh_name,discamt,"
                    "factamt,d_rveamt,totalqty,totalamt,cnamt");
+
+constexpr int kKillRounds = 3;
 
 class KillDuringSaves : public ::testing::Test
 {
@@ -133,6 +136,58 @@ protected:
         return r.serialize();
     }
 
+    // Four clients send the body again and again; the program is killed at some moment of
+    // each round and started again for the next. The ids of the bills saved are gathered.
+    // With expectSaves false a round may see none (every save refused once the money is
+    // collected): the kill comes after 10 s at the latest.
+    void killRounds(const QByteArray &body, std::set<qint64> &acknowledged, bool expectSaves = true)
+    {
+        std::mutex acknowledgedMutex;
+        for (int round = 0; round < kKillRounds; ++round) {
+            SCOPED_TRACE(round);
+            if (round > 0) {
+                ASSERT_TRUE(start(false));
+                ASSERT_TRUE(login());
+            }
+            std::atomic<bool> serverGone{false};
+            std::atomic<int> savedThisRound{0};
+            std::vector<std::thread> clients;
+            for (int c = 0; c < 4; ++c) {
+                clients.emplace_back([&] {
+                    HttpClient client;
+                    while (!serverGone) {
+                        const HttpClient::Result r =
+                            client.post(session().SrvBaseUrl + Endpoint::AA_EditBill, body);
+                        if (!r.ok)
+                            break; // the server is gone
+                        ServerReply reply = ServerReply::fromBody(r.body);
+                        QString msg, id;
+                        if (reply.readText(QStringLiteral("msg"), msg) && msg.isEmpty() &&
+                            reply.readText(QStringLiteral("tbid"), id) && id.toLongLong() > 0) {
+                            std::lock_guard lock(acknowledgedMutex);
+                            acknowledged.insert(id.toLongLong());
+                            ++savedThisRound;
+                        }
+                    }
+                });
+            }
+            // Killed at some moment once saves are under way.
+            QElapsedTimer waited;
+            waited.start();
+            while (savedThisRound < 5 && server.state() == QProcess::Running && waited.elapsed() < 10000)
+                QThread::msleep(10);
+            QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+            ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);
+            ASSERT_TRUE(server.waitForFinished(10000));
+            serverGone = true;
+            for (std::thread &t : clients)
+                t.join();
+            if (expectSaves) {
+                EXPECT_GT(savedThisRound.load(), 0);
+            }
+        }
+    }
+
     QTemporaryDir dir;
     QString database;
     QProcess server;
@@ -152,47 +207,7 @@ TEST_F(KillDuringSaves, EveryAcknowledgedNoteIsWholeAndNoNoteIsInPart)
     }
 
     std::set<qint64> acknowledged;
-    std::mutex acknowledgedMutex;
-    constexpr int kRounds = 3;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(round);
-        if (round > 0) {
-            ASSERT_TRUE(start(false));
-            ASSERT_TRUE(login());
-        }
-        std::atomic<bool> serverGone{false};
-        std::atomic<int> savedThisRound{0};
-        std::vector<std::thread> clients;
-        for (int c = 0; c < 4; ++c) {
-            clients.emplace_back([&] {
-                HttpClient client;
-                while (!serverGone) {
-                    const HttpClient::Result r =
-                        client.post(session().SrvBaseUrl + Endpoint::AA_EditBill, body);
-                    if (!r.ok)
-                        break; // the server is gone
-                    ServerReply reply = ServerReply::fromBody(r.body);
-                    QString msg, id;
-                    if (reply.readText(QStringLiteral("msg"), msg) && msg.isEmpty() &&
-                        reply.readText(QStringLiteral("tbid"), id) && id.toLongLong() > 0) {
-                        std::lock_guard lock(acknowledgedMutex);
-                        acknowledged.insert(id.toLongLong());
-                        ++savedThisRound;
-                    }
-                }
-            });
-        }
-        // Killed at some moment once saves are under way.
-        while (savedThisRound < 5 && server.state() == QProcess::Running)
-            QThread::msleep(10);
-        QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
-        ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);
-        ASSERT_TRUE(server.waitForFinished(10000));
-        serverGone = true;
-        for (std::thread &t : clients)
-            t.join();
-        EXPECT_GT(savedThisRound.load(), 0);
-    }
+    killRounds(body, acknowledged);
 
     // Once more up: the database as the last kill left it.
     ASSERT_TRUE(start(false));
@@ -215,11 +230,102 @@ TEST_F(KillDuringSaves, EveryAcknowledgedNoteIsWholeAndNoNoteIsInPart)
     for (qint64 id : acknowledged)
         EXPECT_TRUE(kept.count(id)) << "note " << id << " was acknowledged but is gone";
     EXPECT_GE(kept.size(), acknowledged.size());
-    EXPECT_LE(kept.size(), acknowledged.size() + 4 * kRounds) << "at most the saves cut off by a kill";
+    EXPECT_LE(kept.size(), acknowledged.size() + 4 * kKillRounds) << "at most the saves cut off by a kill";
     // Bill numbers stay unique.
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) - count(distinct billid) from ss_sale")).toLongLong(),
               0);
     RecordProperty("notes_acknowledged", int(acknowledged.size()));
+}
+
+// The same with receipts collecting 1 from each of two audited notes: every acknowledged
+// receipt is whole, the note that owes 40 is never collected beyond it, and the notes'
+// stored outstanding amounts agree with the receipts that are there.
+TEST_F(KillDuringSaves, ReceiptsAndTheNotesAmountsStayConsistent)
+{
+    ASSERT_TRUE(start(true));
+    ASSERT_TRUE(login());
+    qint64 small = 0;
+    qint64 large = 0;
+    qint64 firstNew = 0;
+    {
+        ServerDatabase db(database);
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << error.toStdString();
+        QSqlQuery q(db.database());
+        for (const auto &[code, amount] : {std::pair{"KILL-1", 40}, std::pair{"KILL-2", 1000000}}) {
+            q.prepare(
+                QStringLiteral("insert into ss_sale (billcode, billdate, billstate, companyid, kh_name, "
+                               "factamt, d_rveamt) values (?, '2023-08-14', 1, 1, 'k', ?, ?)"));
+            q.addBindValue(QLatin1String(code));
+            q.addBindValue(amount);
+            q.addBindValue(amount);
+            ASSERT_TRUE(q.exec());
+            (small ? large : small) = q.lastInsertId().toLongLong();
+        }
+        firstNew =
+            db.scalar(QStringLiteral("select coalesce(max(chargeid), 0) + 1 from ss_charge")).toLongLong();
+    }
+    HttpClient reader;
+    MemTable t;
+    SrvGetPackData(t, reader, 0, QStringLiteral("v_ss_chargedetail a"), QStringLiteral("*"),
+                   QStringLiteral("chargedetailid asc"), 1, QStringLiteral("chargeid=0"));
+    ASSERT_TRUE(t.isActive());
+    for (qint64 sale : {small, large}) {
+        t.append();
+        t.setFieldValue(QStringLiteral("referbilltype"), 0);
+        t.setFieldValue(QStringLiteral("referbillid"), sale);
+        t.setFieldValue(QStringLiteral("amt"), 1);
+        t.post();
+    }
+    ServerRequest r(Endpoint::AA_EditBill);
+    r.text(QStringLiteral("modalflag"), QStringLiteral("1"))
+        .text(QStringLiteral("billflag"), QStringLiteral("1"))
+        .text(QStringLiteral("updateflag"), QStringLiteral("1"))
+        .number(QStringLiteral("tbid"), 0)
+        .text(QStringLiteral("masterpk"), QStringLiteral("chargeid"))
+        .text(QStringLiteral("masterfldname"),
+              QStringLiteral("billsource,billdate,op_name,billtype,companyid,totalamt,factamt"))
+        .text(QStringLiteral("masterfldcontent"), QString::fromUtf16(u"0,'2023-08-14','管理员',0,1,2,2"))
+        .number(QStringLiteral("passflag"), 0)
+        .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
+        .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
+        .text(QStringLiteral("billid"), QString());
+    DeltaPack pack;
+    ASSERT_TRUE(
+        pack.PackDeltaJson(t, r, 0, QStringLiteral("ss_chargedetail"), QStringLiteral("chargedetailid")));
+
+    std::set<qint64> acknowledged;
+    killRounds(r.serialize(), acknowledged, false);
+    EXPECT_GT(acknowledged.size(), 0u);
+
+    ASSERT_TRUE(start(false));
+    ServerDatabase db(database);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << error.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    QSqlQuery q(db.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select h.chargeid, count(d.chargedetailid) from ss_charge h left join "
+                                      "ss_chargedetail d on d.chargeid = h.chargeid where h.chargeid >= ") +
+                       QString::number(firstNew) + QStringLiteral(" group by h.chargeid")));
+    std::set<qint64> kept;
+    while (q.next()) {
+        kept.insert(q.value(0).toLongLong());
+        EXPECT_EQ(q.value(1).toInt(), 2) << "receipt " << q.value(0).toLongLong() << " kept in part";
+    }
+    for (qint64 id : acknowledged)
+        EXPECT_TRUE(kept.count(id)) << "receipt " << id << " was acknowledged but is gone";
+    EXPECT_GE(kept.size(), acknowledged.size());
+    EXPECT_LE(kept.size(), 40u) << "the note of 40 collected beyond what it owed";
+    for (qint64 sale : {small, large}) {
+        const QString check =
+            QStringLiteral("select s.d_rveamt, v.d_rveamt, v.d_rvdamt from ss_sale s join v_ss_sale v "
+                           "on v.saleid = s.saleid where s.saleid = %1")
+                .arg(sale);
+        ASSERT_TRUE(q.exec(check) && q.next());
+        EXPECT_EQ(q.value(0).toDouble(), q.value(1).toDouble()) << "note " << sale;
+        EXPECT_EQ(q.value(2).toDouble(), double(kept.size())) << "note " << sale;
+    }
+    RecordProperty("receipts_acknowledged", int(acknowledged.size()));
 }
 
 } // namespace

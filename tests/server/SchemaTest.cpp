@@ -369,10 +369,13 @@ TEST_F(SchemaTest, DemoHasBillsInEveryStateAndTheCountsItPromises)
                               "d.referbillid where s.billstate is not 1"))
             .toInt(),
         0);
-    // A note typed without a customer record shows the name as written.
+    // A note typed without a customer record shows the name as written, under a key of its
+    // own: the negative of the first note of that name.
     EXPECT_EQ(
-        scalar(QStringLiteral("select by_companyname from v_ss_sale where companyid is null")).toString(),
-        QStringLiteral("散客（王先生）"));
+        scalar(QStringLiteral("select by_companyname || '|' || (companyid + saleid) from v_ss_sale where "
+                              "saleid in (select saleid from ss_sale where companyid is null)"))
+            .toString(),
+        QStringLiteral("散客（王先生）|0"));
     // Each bill has log rows.
     EXPECT_EQ(scalar(QStringLiteral("select count(distinct billid) from xt_log where logflag = 2")).toInt(),
               DemoData::kSaleCount);
@@ -407,7 +410,13 @@ TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
             EXPECT_NEAR(r[1 + i].toDouble(), r[10 + i].toDouble(), 1e-6) << note << " total " << i;
         const double factamt = r[7].toDouble();
         EXPECT_NEAR(factamt, std::round((r[1].toDouble() - r[6].toDouble()) * 100) / 100, 1e-9) << note;
-        EXPECT_DOUBLE_EQ(r[8].toDouble(), factamt) << note << ": the client writes d_rveamt as factamt";
+        // The stored outstanding amount is what the receipts leave of factamt, as v_ss_sale says.
+        EXPECT_NEAR(
+            r[8].toDouble(),
+            scalar(QStringLiteral("select d_rveamt from v_ss_sale where saleid = %1").arg(r[0].toInt()))
+                .toDouble(),
+            1e-9)
+            << note;
         EXPECT_EQ(r[9].toString(), AmtToCN(factamt)) << note;
         checkDigits(r, 15, factamt, note);
     }
@@ -461,13 +470,20 @@ TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
         scalar(QStringLiteral("select count(*) from v_ss_sale where d_rveamt = 0 and billstate = 1")).toInt(),
         paidInFull);
 
-    // A receipt line may take what its note owed before it: the note's amount less the
-    // other receipts' lines.
+    // A line of a pending receipt may take what its note owed before it: the note's amount
+    // less the other receipts' lines; a line of an audited receipt shows what the note owes.
+    int pendingLines = 0;
     for (const QVariantList &r :
          rows(*db, QStringLiteral(
-                       "select d.chargedetailid, d.amt, d.by_d_rveamt, v.d_rveamt from v_ss_chargedetail d "
-                       "join v_ss_sale v on v.saleid = d.referbillid")))
-        EXPECT_NEAR(r[2].toDouble(), r[3].toDouble() + r[1].toDouble(), 1e-9) << "line " << r[0].toInt();
+                       "select d.chargedetailid, d.amt, d.by_d_rveamt, v.d_rveamt, h.billstate from "
+                       "v_ss_chargedetail d join v_ss_sale v on v.saleid = d.referbillid join ss_charge h on "
+                       "h.chargeid = d.chargeid"))) {
+        const bool pending = r[4].toInt() == 0;
+        pendingLines += pending ? 1 : 0;
+        EXPECT_NEAR(r[2].toDouble(), r[3].toDouble() + (pending ? r[1].toDouble() : 0.0), 1e-9)
+            << "line " << r[0].toInt();
+    }
+    EXPECT_GT(pendingLines, 0);
 
     for (const QVariantList &r :
          rows(*db, QStringLiteral(

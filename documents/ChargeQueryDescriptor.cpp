@@ -1,0 +1,152 @@
+#include "documents/ChargeQueryDescriptor.h"
+
+#include "core/GridNumericCell.h"
+#include "core/Session.h"
+#include "documents/BillQueryWindow.h"
+#include "documents/TFrm_AA_ModalEdit1.h"
+#include "documents/TFrm_SS_ChargeEdit1.h"
+#include "platform/data/MemTable.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridCell.h"
+#include "printing/PrintCfgTable.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace {
+
+BillQuerySearchItem chargeQueryItem(const char16_t *caption,
+                                    std::initializer_list<QPair<const char16_t *, const char16_t *>> pieces)
+{
+    BillQuerySearchItem item{QString::fromUtf16(caption), {}};
+    for (const auto &p : pieces)
+        item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
+    return item;
+}
+
+QList<BillQuerySearchItem> chargeQueryItems()
+{
+    return {
+        chargeQueryItem(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
+                                      {u" a.billdate like '%", u"%' or"},
+                                      {u" a.by_companyname like '%", u"%' or"},
+                                      {u" a.linkman like '%", u"%' or"},
+                                      {u" a.phone like '%", u"%' or"},
+                                      {u" a.adr like '%", u"%' or"},
+                                      {u" a.m_remark like '%", u"%')"}}),
+        chargeQueryItem(u"按收款单号查询", {{u" a.billcode like '%", u"%'"}}),
+        chargeQueryItem(u"按收款日期查询", {{u" a.billdate like '%", u"%'"}}),
+        chargeQueryItem(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
+        chargeQueryItem(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
+                                        {u" a.linkman like '%", u"%' or"},
+                                        {u" a.phone like '%", u"%' or"},
+                                        {u" a.adr like '%", u"%')"}}),
+        chargeQueryItem(u"按主管查询", {{u" a.zg_name like '%", u"%'"}}),
+        chargeQueryItem(u"按会计查询", {{u" a.kj_name like '%", u"%'"}}),
+        chargeQueryItem(u"按收款人查询", {{u" a.skr_name like '%", u"%'"}}),
+        chargeQueryItem(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
+        chargeQueryItem(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
+        chargeQueryItem(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
+        chargeQueryItem(u"按发票类别查询", {{u" a.fplb_name like '%", u"%'"}}),
+        chargeQueryItem(u"按收款备注查询", {{u" a.m_remark like '%", u"%'"}}),
+        chargeQueryItem(u"按送货日期查询", {{u" exists (select 1 from v_ss_chargedetail x where "
+                                             u"a.chargeid=x.chargeid and x.by_billdate like '%",
+                                             u"%')"}}),
+        chargeQueryItem(u"按送货单号查询", {{u" exists (select 1 from v_ss_chargedetail x where "
+                                             u"a.chargeid=x.chargeid and x.by_billcode like '%",
+                                             u"%')"}}),
+        chargeQueryItem(u"显示全部", {}),
+    };
+}
+
+// 查看送货单 of the current line: the note it collects for, read-only.
+void chargeQueryShowNote(BillQueryWindow &window)
+{
+    const int row = window.CurrentLineRow();
+    const MemTable &lines = window.FDM_Detail1;
+    const int ref = lines.isActive() ? lines.fieldIndex(QStringLiteral("referbillid")) : -1;
+    if (row < 0 || ref < 0)
+        return;
+    TFrm_AA_ModalEdit1 note(&window);
+    note.BillID = lines.value(row, ref).toInt();
+    note.BillKind = 0;
+    note.ReadOnlyFlag = 1;
+    note.exec();
+}
+
+} // namespace
+
+void DrawChargeQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
+{
+    const QString text = NumericCellText(cell.value);
+    const QString &f = cell.fieldName;
+    if (f == u"factamt" && text != u"0") {
+        canvas.text = Qt::white;
+        canvas.background = session().ColorAmt;
+        canvas.font.setBold(true);
+    }
+    if (f == u"billstate" && text == u"0") {
+        canvas.text = QColor(0xFF, 0x35, 0x9A); // TColor 0x9A35FF
+        canvas.font.setBold(true);
+    }
+    if (text == u"0" && (f == u"totalamt" || f == u"discamt" || f == u"factamt"))
+        canvas.text = Qt::gray;
+    const MemTable *table = cell.grid ? cell.grid->table() : nullptr;
+    const int state = table ? table->fieldIndex(QStringLiteral("billstate")) : -1;
+    if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
+        NumericCellText(table->value(cell.tableRow, state)) == u"2")
+        canvas.background = QApplication::palette().color(QPalette::Button);
+}
+
+void DrawChargeQueryLineCell(GridCellStyle &canvas, const GridDataCell &cell)
+{
+    const QString text = NumericCellText(cell.value);
+    const QString &f = cell.fieldName;
+    if (f == u"amt" && text != u"0") {
+        canvas.text = Qt::red;
+        canvas.font.setBold(true);
+    }
+    if (text == u"0" && (f == u"amt" || f == u"by_factamt" || f == u"by_d_rveamt"))
+        canvas.text = Qt::gray;
+}
+
+BillQueryDescriptor ChargeQueryDescriptor()
+{
+    BillQueryDescriptor d;
+    d.windowClass = QStringLiteral("TFrm_SS_ChargeQuery2");
+    d.caption = QStringLiteral("收款查询");
+    d.lineTab = QStringLiteral("收款明细");
+    d.designSize = QSize(920, 478);
+    d.view = QStringLiteral("v_ss_charge a");
+    d.keyField = QStringLiteral("chargeid");
+    d.sort = QStringLiteral("chargeid desc");
+    d.lineView = QStringLiteral("v_ss_chargedetail a");
+    d.lineSort = QStringLiteral("by_billcode asc");
+    d.presets = ChargeQueryPresetTree();
+    d.searchItems = chargeQueryItems();
+    d.billFlag = 1;
+    d.voidBillFlag = 1;
+    d.logFlag = 3;
+    d.auditRight = QStringLiteral("0101706");
+    d.unauditRight = QStringLiteral("0101707");
+    d.deleteRight = QStringLiteral("0101705");
+    d.printRight = QStringLiteral("0101711");
+    d.hasVoid = false;
+    d.hasCopy = false;
+    d.hasPrintImages = false;
+    d.printMenuSql = PrintCfgTable::ReceiptQueryMenuSql;
+    d.editBill = [](BillQueryWindow &window, int billId) {
+        TFrm_SS_ChargeEdit1 edit(&window);
+        edit.ChargeID = billId;
+        edit.EditFlag = 1;
+        edit.ReadOnlyFlag = 0;
+        edit.SaleCondition.clear();
+        edit.exec();
+        return edit.SavedFlag;
+    };
+    d.listCellDraw = DrawChargeQueryCell;
+    d.lineCellDraw = DrawChargeQueryLineCell;
+    d.lineCommands = {{QStringLiteral("N2"), QStringLiteral("查看送货单"), chargeQueryShowNote}};
+    d.lineDoubleClick = chargeQueryShowNote;
+    return d;
+}

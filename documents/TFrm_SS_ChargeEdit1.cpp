@@ -1,0 +1,1339 @@
+#include "documents/TFrm_SS_ChargeEdit1.h"
+
+#include "core/AccountSettings.h"
+#include "core/BuildGridColumns.h"
+#include "core/BusyWorker.h"
+#include "core/Clock.h"
+#include "core/ColumnSettings.h"
+#include "core/DeltaPack.h"
+#include "core/Endpoints.h"
+#include "core/GridExport.h"
+#include "core/GridNumericCell.h"
+#include "core/GridStyles.h"
+#include "core/MessageSink.h"
+#include "core/NumberFormats.h"
+#include "core/NumberKind.h"
+#include "core/NumberText.h"
+#include "core/RecordRequests.h"
+#include "core/Rights.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "core/SharedWaitWindow.h"
+#include "core/SyncProcedure.h"
+#include "core/TFrm_AA_OneQuery.h"
+#include "core/TFrm_AA_TwoQuery.h"
+#include "core/TextHelpers.h"
+#include "core/WindowGridOptions.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
+#include "documents/TFrm_AA_ModalEdit1.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
+#include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
+#include "platform/widgets/PopupEdit.h"
+#include "printing/PrintCfgTable.h"
+#include "printing/PrintEngine.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kChargeEditLineGrid = QStringLiteral("收款查询明细1");
+const QString kChargeEditLabelSet = QStringLiteral("收款查询主项");
+const QString kChargeEditDefaultNumber = QStringLiteral("系统默认单号");
+const QString kChargeEditStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
+
+const char *const kChargeEditLineDigits[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
+                                             "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
+
+QString chargeEditText(const MemTable &t, const char *field)
+{
+    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
+    return c < 0 || t.isEmpty() ? QString() : t.fieldValue(c).toString();
+}
+
+double chargeEditNumber(const MemTable &t, const char *field)
+{
+    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
+    return c < 0 || t.isEmpty() ? 0.0 : t.fieldValue(c).toDouble();
+}
+
+// A value as the sums read it: its text converted back to a number; empty counts as 0.
+double chargeEditSumValue(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    const QString text =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
+    double back = 0.0;
+    return NumberText::parse(text, back) ? back : 0.0;
+}
+
+// An amount rounded to point_amt, written and read back.
+double chargeEditAmount(double value)
+{
+    double back = 0.0;
+    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
+}
+
+// A date cell as its text shows it.
+QString chargeEditDateText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate().toString(session().ShortDateFormat);
+    return v.toString();
+}
+
+void chargeEditGrey(QWidget *w, bool grey)
+{
+    QPalette p = w->palette();
+    const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
+    p.setColor(QPalette::WindowText, grey ? QColor(Qt::gray) : base.color(QPalette::WindowText));
+    p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
+    w->setPalette(p);
+}
+
+// The amount colouring of the line grid.
+void chargeEditDrawCell(GridCellStyle &canvas, const GridDataCell &cell)
+{
+    const QString text = NumericCellText(cell.value);
+    const QString &field = cell.fieldName;
+    if (field == QLatin1String("amt") && text != QLatin1String("0")) {
+        canvas.text = Qt::red;
+        canvas.font.setBold(true);
+    }
+    if (text == QLatin1String("0") &&
+        (field == QLatin1String("amt") || field == QLatin1String("by_factamt") ||
+         field == QLatin1String("by_d_rveamt")))
+        canvas.text = QColor(128, 128, 128);
+}
+
+// What the lines worker reads before it hands everything over in one step.
+struct ChargeEditLinesLoad
+{
+    MemTable settings;
+    MemTable remarks;
+    MemTable lines;
+    MemTable notes;
+    QStringList headerRemarks;
+    QStringList lineRemarks;
+};
+
+} // namespace
+
+TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_SS_ChargeEdit1"));
+    setWindowTitle(QStringLiteral("收款单"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    for (HttpClient *c : {&NHP_Master1, &NHP_DefaultData, &NHP_Edit1, &NHP_GridCfg, &NHP_LabelCfg}) {
+        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+        c->setJsonHeaders(true);
+    }
+    NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
+    NHP_Detail1.setJsonHeaders(true);
+
+    buildUi();
+    buildLookups();
+    connectLookups();
+
+    SavedFlag = false;
+    ApplyGridStyles(cxGrid2);
+    cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    cxGrid2->setCellDrawHandler(&chargeEditDrawCell);
+    cxGrid2->setTable(&FDM_Detail1);
+    cxGrid2->setFooterVisible(true);
+    cxGrid2->setRowCheckBoxesVisible(true);
+    cxGrid2->setIndicatorWidth(35);
+    cxGrid2->setEnterMovesToNextCell(true);
+    FDM_Detail1.setBeforePost([this](MemTable &t) { FDM_Detail1BeforePost(t); });
+    FDM_Detail1.setAfterPost([this](MemTable &) {
+        RecalcChargeTotals();
+        if (cxGrid2->isUpdating())
+            return;
+        if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
+            cxGrid2->refresh();
+        else
+            cxGrid2->gridModel()->tableValuesChanged();
+    });
+    FDM_Detail1.setAfterDelete([this](MemTable &) {
+        RecalcChargeTotals();
+        if (!cxGrid2->isUpdating())
+            cxGrid2->refresh();
+    });
+    SetupNumberEdit(NumberAmount, Edit12);
+    SetupNumberEdit(NumberAmount, Edit11);
+    Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
+    Edit6->setDisplayFormat(NumberDisplayFormat(NumberAmount));
+    resize(1001, 522);
+    startLabelWorker();
+}
+
+TFrm_SS_ChargeEdit1::~TFrm_SS_ChargeEdit1()
+{
+    cxGrid2->setTable(nullptr);
+}
+
+// --- Layout ------------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("GridPanel1"));
+    buildHeader(header);
+    layout->addWidget(header);
+
+    cxGrid2 = new DataGrid(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGrid2->setSortingEnabled(false);
+    cxGrid2->setToolTip(QStringLiteral("单击右键更多操作......"));
+    cxGrid2->installEventFilter(this);
+    layout->addWidget(cxGrid2, 1);
+
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("GridPanel2"));
+    buildFooter(footer);
+    layout->addWidget(footer);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
+    bottom->setFixedHeight(50);
+    auto *b = new QHBoxLayout(bottom);
+    b->setContentsMargins(0, 0, 0, 0);
+    Label29 = new QLabel(QStringLiteral("打印样式："), bottom);
+    Label29->setObjectName(QStringLiteral("Label29"));
+    BoxPrintStyle = new QComboBox(bottom);
+    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    BoxPrintStyle->setMaxVisibleItems(50);
+    BoxPrintStyle->setMinimumWidth(200);
+    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    BitBtn4 = new QPushButton(QStringLiteral("全收(&A)"), bottom);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    b->addWidget(Label29);
+    b->addWidget(BoxPrintStyle);
+    b->addStretch(1);
+    b->addWidget(CheckBox1);
+    b->addWidget(BitBtn4);
+    b->addWidget(BitBtn1);
+    b->addWidget(BitBtn3);
+    layout->addWidget(bottom);
+    // Enter walks the fields; it must not press a button of its own accord.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrm_SS_ChargeEdit1::BitBtn4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_SS_ChargeEdit1::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_SS_ChargeEdit1::BitBtn3Click);
+
+    DetailPop1 = new QMenu(this);
+    DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
+    auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
+        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    N11 = item("N11", u"查看送货单");
+    DetailPop1->addSeparator();
+    N5 = item("N5", u"删除一行", QKeySequence(Qt::CTRL | Qt::Key_D));
+    N13 = item("N13", u"删除全部行", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    DetailPop1->addSeparator();
+    N7 = item("N7", u"导出明细到文件");
+    N8 = item("N8", u"导出收款信息到粘贴板");
+    connect(N11, &QAction::triggered, this, &TFrm_SS_ChargeEdit1::N11Click);
+    connect(N5, &QAction::triggered, this, &TFrm_SS_ChargeEdit1::N5Click);
+    connect(N13, &QAction::triggered, this, &TFrm_SS_ChargeEdit1::N13Click);
+    connect(N7, &QAction::triggered, this, &TFrm_SS_ChargeEdit1::N7Click);
+    connect(N8, &QAction::triggered, this, &TFrm_SS_ChargeEdit1::N8Click);
+    connect(cxGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { DetailPop1->popup(cxGrid2->viewport()->mapToGlobal(at)); });
+    connect(cxGrid2, &DataGrid::tableRowActivated, this, [this](int) { N11Click(); });
+
+    // The keyboard order of the form.
+    m_enterOrder = {DateTimePicker1, Edit1,  EditOP,   Box_Company, Edit5,          Edit3, Edit4,
+                    Box_ZG,          Box_KJ, Box_SKR,  Box_YWY,     Box_Department, Edit2, Edit12,
+                    Edit7,           Edit11, Box_SKFS, Box_Invoice, Edit14,         Edit6};
+    for (int i = 0; i + 1 < m_enterOrder.size(); ++i)
+        setTabOrder(m_enterOrder[i], m_enterOrder[i + 1]);
+}
+
+void TFrm_SS_ChargeEdit1::buildHeader(QWidget *header)
+{
+    auto *g = new QGridLayout(header);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    for (int pair = 0; pair < 4; ++pair) {
+        g->setColumnStretch(pair * 2, 7);
+        g->setColumnStretch(pair * 2 + 1, 17);
+    }
+    g->setColumnStretch(8, 4);
+
+    LB_BillTitle = new QLabel(QStringLiteral("收款单"), header);
+    LB_BillTitle->setObjectName(QStringLiteral("LB_BillTitle"));
+    QFont title(QStringLiteral("楷体"));
+    title.setPixelSize(35);
+    title.setBold(true);
+    title.setUnderline(true);
+    LB_BillTitle->setFont(title);
+    LB_BillTitle->setAlignment(Qt::AlignCenter);
+    LB_BillTitle->setFixedHeight(50);
+    g->addWidget(LB_BillTitle, 0, 0, 1, 9);
+
+    auto label = [header](const char *name, const char16_t *text) {
+        auto *l = new QLabel(QString::fromUtf16(text), header);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto line = [this, header](const char *name, int maxLength) {
+        auto *e = new QLineEdit(header);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(maxLength);
+        e->setMinimumHeight(26);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto box = [header](const char *name) {
+        auto *b = new PopupEdit(header);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumHeight(26);
+        return b;
+    };
+    auto place = [g](int row, int pair, QWidget *l, QWidget *field, int span = 1) {
+        g->addWidget(l, row, pair * 2);
+        g->addWidget(field, row, pair * 2 + 1, 1, span);
+    };
+
+    auto *indicators = new QWidget(header);
+    auto *il = new QHBoxLayout(indicators);
+    il->setContentsMargins(0, 0, 0, 0);
+    AID_Label = new ActivityIndicator(indicators);
+    AID_Label->setObjectName(QStringLiteral("AID_Label"));
+    AID_Cmmon = new ActivityIndicator(indicators);
+    AID_Cmmon->setObjectName(QStringLiteral("AID_Cmmon"));
+    for (ActivityIndicator *a : {AID_Label, AID_Cmmon}) {
+        a->setFixedSize(22, 22);
+        a->hide();
+        il->addWidget(a);
+    }
+    il->addStretch(1);
+    g->addWidget(indicators, 1, 0, 1, 2);
+    LB_Date = label("LB_Date", u"收款日期：");
+    DateTimePicker1 = new QDateEdit(header);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(session().ShortDateFormat);
+    DateTimePicker1->setMinimumHeight(26);
+    DateTimePicker1->installEventFilter(this);
+    place(1, 1, LB_Date, DateTimePicker1);
+    LB_Code = label("LB_Code", u"收款单号：");
+    Edit1 = line("Edit1", 50);
+    place(1, 2, LB_Code, Edit1);
+    EditOP = line("EditOP", 50);
+    EditOP->setReadOnly(true);
+    place(1, 3, label("LB_OP", u"开单人："), EditOP);
+
+    Label1 = label("Label1", u"客户名称：");
+    QPalette red = Label1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(red);
+    Box_Company = box("Box_Company");
+    // The customer comes from the notes; the box is never picked from.
+    Box_Company->setTextReadOnly(true);
+    Box_Company->setReadOnly(true);
+    place(2, 0, Label1, Box_Company);
+    Edit5 = line("Edit5", 50);
+    place(2, 1, label("LB_Linkman", u"联系人："), Edit5);
+    Edit3 = line("Edit3", 100);
+    place(2, 2, label("LB_Phone", u"联系电话："), Edit3);
+    Edit4 = line("Edit4", 100);
+    place(2, 3, label("LB_Adr", u"地址："), Edit4);
+
+    Box_ZG = box("Box_ZG");
+    place(3, 0, label("LB_ZG", u"主管："), Box_ZG);
+    Box_KJ = box("Box_KJ");
+    place(3, 1, label("LB_KJ", u"会计："), Box_KJ);
+    Box_SKR = box("Box_SKR");
+    place(3, 2, label("LB_SKR", u"收款人："), Box_SKR);
+    Box_YWY = box("Box_YWY");
+    place(3, 3, label("LB_YWY", u"业务员："), Box_YWY);
+
+    Box_Department = box("Box_Department");
+    place(4, 0, label("LB_Department", u"业务部门："), Box_Department);
+    Edit2 = new QComboBox(header);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEditable(true);
+    Edit2->setInsertPolicy(QComboBox::NoInsert);
+    Edit2->lineEdit()->setMaxLength(255);
+    Edit2->setMinimumHeight(26);
+    Edit2->lineEdit()->installEventFilter(this);
+    place(4, 1, label("LB_Remark", u"备注："), Edit2, 5);
+    g->setRowMinimumHeight(5, 10);
+}
+
+void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
+{
+    auto *g = new QGridLayout(footer);
+    g->setContentsMargins(0, 10, 0, 0);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    for (int pair = 0; pair < 4; ++pair) {
+        g->setColumnStretch(pair * 2, 7);
+        g->setColumnStretch(pair * 2 + 1, 17);
+    }
+    g->setColumnStretch(8, 4);
+    auto label = [footer](const char *name, const char16_t *text) {
+        auto *l = new QLabel(QString::fromUtf16(text), footer);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto amount = [footer](const char *name) {
+        auto *e = new CurrencyEdit(footer);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumHeight(26);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return e;
+    };
+    auto box = [footer](const char *name) {
+        auto *b = new PopupEdit(footer);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumHeight(26);
+        return b;
+    };
+    Edit12 = amount("Edit12");
+    Edit12->setReadOnly(true);
+    g->addWidget(label("LB_TotalAmt", u"本次应收："), 0, 0);
+    g->addWidget(Edit12, 0, 1);
+    Edit7 = amount("Edit7");
+    g->addWidget(label("LB_DiscAmt", u"本次优惠："), 0, 2);
+    g->addWidget(Edit7, 0, 3);
+    QLabel *factLabel = label("LB_FactAmt", u"本次实收：");
+    QPalette red = factLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    factLabel->setPalette(red);
+    Edit11 = amount("Edit11");
+    Edit11->setReadOnly(true);
+    QFont big = Edit11->font();
+    big.setPixelSize(15);
+    big.setBold(true);
+    Edit11->setFont(big);
+    QPalette redText = Edit11->palette();
+    redText.setColor(QPalette::Text, Qt::red);
+    Edit11->setPalette(redText);
+    g->addWidget(factLabel, 0, 4);
+    g->addWidget(Edit11, 0, 5);
+    Box_SKFS = box("Box_SKFS");
+    g->addWidget(label("LB_SKFS", u"收款方式："), 0, 6);
+    g->addWidget(Box_SKFS, 0, 7);
+    Box_Invoice = box("Box_Invoice");
+    g->addWidget(label("LB_Invoice", u"发票类别："), 1, 0);
+    g->addWidget(Box_Invoice, 1, 1);
+    Edit14 = new QLineEdit(footer);
+    Edit14->setObjectName(QStringLiteral("Edit14"));
+    Edit14->setMaxLength(50);
+    Edit14->setMinimumHeight(26);
+    Edit14->installEventFilter(this);
+    g->addWidget(label("LB_InvoiceNo", u"发票号码："), 1, 2);
+    g->addWidget(Edit14, 1, 3);
+    Edit6 = amount("Edit6");
+    g->addWidget(label("LB_InvoiceAmt", u"发票金额："), 1, 4);
+    g->addWidget(Edit6, 1, 5);
+    for (CurrencyEdit *e : {Edit12, Edit7, Edit11, Edit6})
+        e->installEventFilter(this);
+    connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
+        if (HeaderReady)
+            RecalcChargeTotals();
+    });
+}
+
+void TFrm_SS_ChargeEdit1::buildLookups()
+{
+    auto panel = [this](const char *name) {
+        auto *p = new QWidget(this);
+        p->setObjectName(QLatin1String(name));
+        p->resize(300, 260);
+        auto *pl = new QVBoxLayout(p);
+        pl->setContentsMargins(0, 0, 0, 0);
+        p->hide();
+        return p;
+    };
+    PL_OneQuery = panel("PL_OneQuery");
+    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
+    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
+    PL_TwoQuery = panel("PL_TwoQuery");
+    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
+    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
+}
+
+void TFrm_SS_ChargeEdit1::connectLookups()
+{
+    const auto staff = [this](PopupEdit *b, const char *extra, PopupEdit *dept) {
+        b->setTextReadOnly(true);
+        b->setPlaceholderText(QStringLiteral("下拉选择"));
+        b->setToolTip(QStringLiteral("下拉选择"));
+        b->setPopupControl(PL_TwoQuery);
+        b->lineEdit()->installEventFilter(this);
+        connect(b, &PopupEdit::initPopup, this, [this, b, extra, dept] {
+            SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, b, Edit5, Edit3,
+                          Edit4, nullptr, nullptr, nullptr, nullptr, dept, QStringLiteral("v_aa_stafflist"),
+                          QStringLiteral("staffid"), kChargeEditStaffFields, QStringLiteral("staffid"),
+                          QLatin1String(extra));
+        });
+    };
+    staff(Box_ZG, "zg_flag=1", Box_Department);
+    staff(Box_KJ, "kj_flag=1", Box_Department);
+    staff(Box_SKR, "sk_flag=1", Box_Department);
+    staff(Box_YWY, "ywy_flag=1", Box_Department);
+    const auto dictionary = [this](PopupEdit *b, const char *table, const char *key) {
+        b->setTextReadOnly(true);
+        b->setPlaceholderText(QStringLiteral("下拉选择"));
+        b->setToolTip(QStringLiteral("下拉选择"));
+        b->setPopupControl(PL_OneQuery);
+        b->lineEdit()->installEventFilter(this);
+        connect(b, &PopupEdit::initPopup, this, [this, b, table, key] {
+            SetupOneQuery(Frm_OneQuery, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, b,
+                          QLatin1String(table), QLatin1String(key), QStringLiteral("*"), QLatin1String(key),
+                          QString());
+        });
+    };
+    dictionary(Box_Department, "aa_department", "departmentid");
+    dictionary(Box_SKFS, "aa_chargetype", "chargetypeid");
+    dictionary(Box_Invoice, "aa_invoice", "invoiceid");
+    Box_Company->lineEdit()->installEventFilter(this);
+}
+
+// --- Label captions ----------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::startLabelWorker()
+{
+    QPointer<TFrm_SS_ChargeEdit1> self(this);
+    auto labels = std::make_shared<MemTable>();
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            ShowActivity(self->AID_Label, true);
+    };
+    plan.work = [this, self, labels] {
+        LoadLabelCaptions(*labels, NHP_LabelCfg, kChargeEditLabelSet);
+        Synchronize([self, labels] {
+            if (!self)
+                return;
+            self->FDM_LabelCfg.takeRows(std::move(*labels));
+            for (const char *panel : {"GridPanel1", "GridPanel2"})
+                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
+        });
+    };
+    plan.busyOff = [self] {
+        if (self)
+            ShowActivity(self->AID_Label, false);
+    };
+    RunWorker(this, std::move(plan));
+}
+
+// --- Show ----------------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TFrm_SS_ChargeEdit1::FormShow()
+{
+    cxGrid2->setToolTip(QStringLiteral("单击右键更多操作......"));
+    InitChargeBill();
+    FitToMainWindow(this);
+}
+
+void TFrm_SS_ChargeEdit1::InitChargeBill()
+{
+    const AccountSettings &a = accountSettings();
+    // 1. The print box by the print right of the notes awaiting payment.
+    const bool mayPrint = HasRight(QStringLiteral("0101611"));
+    CheckBox1->setEnabled(mayPrint);
+    CheckBox1->setChecked(mayPrint && a.defaultprint);
+    // 2. and 3. Date and number as the settings allow.
+    DateTimePicker1->setEnabled(a.editbilldate);
+    chargeEditGrey(LB_Date, !a.editbilldate);
+    Edit1->setReadOnly(!a.editbillcode);
+    chargeEditGrey(LB_Code, !a.editbillcode);
+    chargeEditGrey(Edit1, !a.editbillcode);
+    // 4. The header, 5. the lines, side by side.
+    m_defaultsApplied = false;
+    m_customerPending = false;
+    if (EditFlag == 1) {
+        LoadChargeMaster();
+    } else {
+        ChargeID = 0;
+        StartNewChargeBill();
+    }
+    LoadChargeLinesWorker();
+}
+
+// --- The header ----------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::LoadChargeMaster()
+{
+    QPointer<TFrm_SS_ChargeEdit1> self(this);
+    auto row = std::make_shared<MemTable>();
+    const int chargeId = ChargeID;
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            ShowActivity(self->AID_Cmmon, true);
+    };
+    plan.work = [this, self, row, chargeId] {
+        SrvGetPackData(*row, NHP_Master1, 0, QStringLiteral("v_ss_charge a"), QStringLiteral("*"),
+                       QStringLiteral("chargeid asc"), 1,
+                       QStringLiteral("chargeid=") + QString::number(chargeId));
+        Synchronize([self, row] {
+            if (!self)
+                return;
+            self->FDM_Master1.takeRows(std::move(*row));
+            self->ShowChargeMaster();
+        });
+    };
+    plan.busyOff = [self] {
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, false);
+        Q_EMIT self->headerLoaded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_ChargeEdit1::ShowChargeMaster()
+{
+    if (EditFlag != 1)
+        return;
+    HeaderReady = false;
+    const MemTable &m = FDM_Master1;
+    const bool found = m.isActive() && !m.isEmpty();
+    if (found) {
+        DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
+        Edit1->setText(chargeEditText(m, "billcode"));
+        EditOP->setText(chargeEditText(m, "op_name"));
+        Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
+        Box_Company->setText(chargeEditText(m, "by_companyname"));
+        Edit5->setText(chargeEditText(m, "linkman"));
+        Edit3->setText(chargeEditText(m, "phone"));
+        Edit4->setText(chargeEditText(m, "adr"));
+        Box_ZG->setText(chargeEditText(m, "zg_name"));
+        Box_KJ->setText(chargeEditText(m, "kj_name"));
+        Box_SKR->setText(chargeEditText(m, "skr_name"));
+        Box_YWY->setText(chargeEditText(m, "ywy_name"));
+        Box_Department->setText(chargeEditText(m, "department_name"));
+        Edit2->setEditText(chargeEditText(m, "m_remark"));
+        Edit12->setValue(chargeEditNumber(m, "totalamt"));
+        Edit7->setValue(chargeEditNumber(m, "discamt"));
+        Edit11->setValue(chargeEditNumber(m, "factamt"));
+        Box_SKFS->setText(chargeEditText(m, "skfs_name"));
+        Box_Invoice->setText(chargeEditText(m, "fplb_name"));
+        Edit14->setText(chargeEditText(m, "invoiceno"));
+        Edit6->setValue(chargeEditNumber(m, "invoiceamt"));
+    }
+    // A receipt that could not be read cannot be saved: the save would compare against nothing.
+    const bool saveable = found && ReadOnlyFlag == 0 && chargeEditNumber(m, "billstate") == 0;
+    BitBtn1->setEnabled(saveable);
+    Label29->hide();
+    BoxPrintStyle->hide();
+    CheckBox1->hide();
+    BitBtn1->setText(QStringLiteral("保存(&S)"));
+    HeaderReady = true;
+    if (!saveable)
+        lockChargeBill();
+}
+
+void TFrm_SS_ChargeEdit1::lockChargeBill()
+{
+    m_locked = true;
+    BitBtn4->hide();
+    N5->setEnabled(false);
+    N13->setEnabled(false);
+    applyLineLock();
+}
+
+void TFrm_SS_ChargeEdit1::applyLineLock()
+{
+    if (!m_locked)
+        return;
+    for (int c = 0; c < cxGrid2->gridColumnCount(); ++c)
+        cxGrid2->setColumnReadOnly(c, true);
+}
+
+void TFrm_SS_ChargeEdit1::StartNewChargeBill()
+{
+    QPointer<TFrm_SS_ChargeEdit1> self(this);
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, true);
+        self->ApplyNewChargeDefaults(kChargeEditDefaultNumber);
+    };
+    plan.busyOff = [self] {
+        if (!self)
+            return;
+        ShowActivity(self->AID_Cmmon, false);
+        Q_EMIT self->headerLoaded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_ChargeEdit1::ApplyNewChargeDefaults(const QString &numberText)
+{
+    HeaderReady = false;
+    const Session &s = session();
+    DateTimePicker1->setDate(Clock::today());
+    EditOP->setText(s.OpName);
+    Edit1->setText(numberText);
+    Box_Company->setTag(0);
+    Box_Company->setText(QString());
+    for (QLineEdit *e : {Edit5, Edit3, Edit4})
+        e->clear();
+    Box_ZG->setText(s.DefSupervisor);
+    Box_KJ->setText(s.DefAccountant);
+    Box_SKR->setText(s.DefCollector);
+    Box_YWY->setText(s.OpName);
+    Box_Department->setText(s.DeptName);
+    Edit2->setEditText(QString());
+    Edit12->setValue(0);
+    Edit7->setValue(0);
+    Edit11->setValue(0);
+    Box_SKFS->setText(s.DefChargeType);
+    Box_Invoice->setText(s.DefInvoice);
+    Edit14->clear();
+    Edit6->setValue(0);
+    BoxPrintStyle->clear();
+    for (const PrintStyleItem &item : PrintCfgTable().boxItems(PrintCfgTable::ReceiptEditorBoxSql))
+        BoxPrintStyle->addItem(item.stylename, item.RecID);
+    if (BoxPrintStyle->count() > 0)
+        BoxPrintStyle->setCurrentIndex(0);
+    HeaderReady = true;
+    // The customer of the notes lands on top of the emptied customer fields, never under them.
+    m_defaultsApplied = true;
+    if (m_customerPending)
+        customerStepReady();
+}
+
+// --- The lines -----------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::showChargeBusy(bool on, const QString &text)
+{
+    if (on) {
+        cxGrid2->beginUpdate();
+        ShowSharedWait(text, this);
+        return;
+    }
+    if (cxGrid2->isUpdating())
+        cxGrid2->endUpdate();
+    HideSharedWait(this);
+    setEnabled(true);
+    setFocus();
+}
+
+void TFrm_SS_ChargeEdit1::LoadChargeLinesWorker()
+{
+    QPointer<TFrm_SS_ChargeEdit1> self(this);
+    auto load = std::make_shared<ChargeEditLinesLoad>();
+    const int chargeId = ChargeID;
+    const QString condition = EditFlag == 1 ? QString() : SaleCondition;
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            self->showChargeBusy(true, session().WaitTextGridCfg);
+    };
+    plan.work = [this, self, load, chargeId, condition] {
+        LoadGridColumns(load->settings, NHP_GridCfg, kChargeEditLineGrid, true);
+        load->headerRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 0);
+        load->lineRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 1);
+        load->remarks.close();
+        // An empty receipt still reads: the read gives the line table its columns.
+        SrvGetPackData(load->lines, NHP_Detail1, 0, QStringLiteral("v_ss_chargedetail a"),
+                       QStringLiteral("*"), QStringLiteral("chargedetailid asc"), 1,
+                       QStringLiteral("chargeid=") + QString::number(chargeId));
+        if (!condition.isEmpty())
+            SrvGetPackData(load->notes, NHP_Master1, 0, QStringLiteral("v_ss_sale a"), QStringLiteral("*"),
+                           QStringLiteral("saleid asc"), 1, condition);
+        // One step: the grid from the settings, the remark lists, the lines and the notes' lines.
+        Synchronize([self, load] {
+            if (!self)
+                return;
+            self->FDM_GridCfg.takeRows(std::move(load->settings));
+            const GridColumnsBuild build = BuildGridColumns(
+                self->FDM_GridCfg, WindowGridOptions(QStringLiteral("TFrm_SS_ChargeEdit1"), 1),
+                load->lineRemarks);
+            ApplyGridColumns(self->cxGrid2, build);
+            self->FDM_GridCfg.close();
+            const QString remark = self->Edit2->currentText();
+            self->Edit2->clear();
+            self->Edit2->addItems(load->headerRemarks);
+            self->Edit2->setEditText(remark);
+            self->FDM_Detail1.takeRows(std::move(load->lines));
+            if (self->EditFlag != 1) {
+                self->FDM_Master1.takeRows(std::move(load->notes));
+                self->AddLinesFromSales();
+                self->m_customerPending = true;
+                if (self->m_defaultsApplied)
+                    self->customerStepReady();
+            }
+            self->applyLineLock();
+        });
+    };
+    plan.busyOff = [self] {
+        if (!self)
+            return;
+        self->showChargeBusy(false, QString());
+        self->Box_Company->setFocus();
+        self->Box_Company->moveCaretToEnd();
+        Q_EMIT self->linesLoaded();
+    };
+    RunWorker(this, std::move(plan));
+}
+
+void TFrm_SS_ChargeEdit1::AddLinesFromSales()
+{
+    MemTable &notes = FDM_Master1;
+    MemTable &lines = FDM_Detail1;
+    if (!notes.isActive() || !lines.isActive())
+        return;
+    const bool detached = !cxGrid2->isUpdating();
+    if (detached)
+        cxGrid2->beginUpdate();
+    try {
+        notes.first();
+        while (!notes.eof()) {
+            lines.append();
+            lines.setFieldValue(QStringLiteral("referbilltype"), 0);
+            lines.setFieldValue(QStringLiteral("referbillid"), notes.fieldValue(QStringLiteral("saleid")));
+            lines.setFieldValue(QStringLiteral("by_billdate"), notes.fieldValue(QStringLiteral("billdate")));
+            lines.setFieldValue(QStringLiteral("by_billcode"), chargeEditText(notes, "billcode"));
+            lines.setFieldValue(QStringLiteral("by_op_name"), chargeEditText(notes, "op_name"));
+            lines.setFieldValue(QStringLiteral("by_ywy_name"), chargeEditText(notes, "ywy_name"));
+            lines.setFieldValue(QStringLiteral("by_department_name"),
+                                chargeEditText(notes, "department_name"));
+            lines.setFieldValue(QStringLiteral("by_factamt"), notes.fieldValue(QStringLiteral("factamt")));
+            lines.setFieldValue(QStringLiteral("by_d_rveamt"), notes.fieldValue(QStringLiteral("d_rveamt")));
+            lines.setFieldValue(QStringLiteral("amt"), 0);
+            lines.setFieldValue(QStringLiteral("d_remark"), QString());
+            lines.post();
+            notes.next();
+        }
+        // The walk leaves the last note read current: it gives the customer.
+        notes.last();
+    } catch (...) {
+        lines.cancel();
+    }
+    lines.first();
+    if (detached)
+        cxGrid2->endUpdate();
+}
+
+void TFrm_SS_ChargeEdit1::customerStepReady()
+{
+    m_customerPending = false;
+    FillChargeCustomer();
+}
+
+void TFrm_SS_ChargeEdit1::FillChargeCustomer()
+{
+    const MemTable &m = FDM_Master1;
+    if (!m.isActive() || m.isEmpty())
+        return;
+    Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
+    Box_Company->setText(chargeEditText(m, "by_companyname"));
+    Edit5->setText(chargeEditText(m, "linkman"));
+    Edit3->setText(chargeEditText(m, "phone"));
+    Edit4->setText(chargeEditText(m, "adr"));
+}
+
+void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
+{
+    const int amtCol = lines.fieldIndex(QStringLiteral("amt"));
+    const int capCol = lines.fieldIndex(QStringLiteral("by_d_rveamt"));
+    if (amtCol < 0)
+        return;
+    // A line without a note has nothing outstanding: its cap is 0.
+    const double cap = capCol < 0 ? 0.0 : lines.fieldValue(capCol).toDouble();
+    double amt = lines.fieldValue(amtCol).toDouble();
+    if (amt > cap || amt < 0) {
+        amt = cap;
+        lines.setFieldValue(amtCol, amt);
+    } else if (lines.fieldValue(amtCol).isNull()) {
+        lines.setFieldValue(amtCol, 0.0);
+    }
+    for (int p = 0; p < 14; ++p)
+        lines.setFieldValue(QLatin1String(kChargeEditLineDigits[p]), AmtDigitAt(p, amt));
+}
+
+double TFrm_SS_ChargeEdit1::lineSum() const
+{
+    const MemTable &t = FDM_Detail1;
+    const int c = t.isActive() ? t.fieldIndex(QStringLiteral("amt")) : -1;
+    double sum = 0.0;
+    if (c < 0)
+        return sum;
+    for (int r = 0; r < t.rowCount(); ++r)
+        sum += chargeEditSumValue(t.value(r, c));
+    return sum;
+}
+
+void TFrm_SS_ChargeEdit1::RecalcChargeTotals()
+{
+    const double sum = lineSum();
+    Edit12->setValue(chargeEditAmount(sum));
+    Edit11->setValue(chargeEditAmount(sum - Edit7->value()));
+}
+
+void TFrm_SS_ChargeEdit1::BitBtn4Click()
+{
+    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    MemTable &t = FDM_Detail1;
+    if (t.state() == MemTable::EditState::Edit || t.state() == MemTable::EditState::Insert)
+        t.post();
+    const int capCol = t.fieldIndex(QStringLiteral("by_d_rveamt"));
+    cxGrid2->beginUpdate();
+    for (int r = 0; r < t.rowCount(); ++r) {
+        t.setRecNo(r + 1);
+        t.edit();
+        t.setFieldValue(QStringLiteral("amt"), capCol < 0 ? QVariant(0.0) : t.fieldValue(capCol));
+        t.post();
+    }
+    t.first();
+    cxGrid2->endUpdate();
+}
+
+void TFrm_SS_ChargeEdit1::AppendChargeLine()
+{
+    if (m_locked || !FDM_Detail1.isActive())
+        return;
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    FDM_Detail1.append();
+    FDM_Detail1.post();
+    cxGrid2->refresh();
+    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
+    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
+    if (columns.empty())
+        return;
+    cxGrid2->setFocus();
+    cxGrid2->setCurrentIndex(cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front()));
+}
+
+// --- The line menu -------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::N11Click()
+{
+    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    const int row = std::max(0, cxGrid2->currentTableRow());
+    TFrm_AA_ModalEdit1 note(this);
+    note.BillID = FDM_Detail1.value(row, FDM_Detail1.fieldIndex(QStringLiteral("referbillid"))).toInt();
+    note.BillKind = 0;
+    note.ReadOnlyFlag = 1;
+    note.exec();
+}
+
+void TFrm_SS_ChargeEdit1::N5Click()
+{
+    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    const int row = cxGrid2->currentTableRow();
+    if (row < 0)
+        return;
+    FDM_Detail1.setRecNo(row + 1);
+    FDM_Detail1.deleteRow();
+}
+
+void TFrm_SS_ChargeEdit1::N13Click()
+{
+    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
+        return;
+    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    cxGrid2->beginUpdate();
+    FDM_Detail1.cancel();
+    FDM_Detail1.first();
+    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
+    }
+    cxGrid2->endUpdate();
+}
+
+void TFrm_SS_ChargeEdit1::N7Click()
+{
+    ExportGridToFile(this, cxGrid2);
+}
+
+void TFrm_SS_ChargeEdit1::N8Click()
+{
+    QGuiApplication::clipboard()->setText(BuildReceiptText());
+    ShowInfo(QStringLiteral("导出成功！"));
+}
+
+// --- The save ------------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::BitBtn1Click()
+{
+    if (!BitBtn1->isEnabledTo(this) || m_locked || busy())
+        return;
+    if (!CheckRight(EditFlag == 1 ? QStringLiteral("0101604") : QStringLiteral("0101603"),
+                    RefusalPath::StaffRecord))
+        return;
+    ValidateChargeBill();
+}
+
+void TFrm_SS_ChargeEdit1::ClampNonNegative(CurrencyEdit *box)
+{
+    double value = box->value();
+    bool readable = true;
+    if (box->hasFocus()) {
+        // A save by its hot key leaves the box with its text not yet taken.
+        const QString text = box->text().trimmed();
+        readable = text.isEmpty() || NumberText::parse(QString(text).remove(QLatin1Char(',')), value);
+        if (text.isEmpty())
+            value = 0.0;
+    }
+    if (!readable || (value < 0 && !accountSettings().amtminus))
+        value = 0.0;
+    box->setValue(value);
+}
+
+void TFrm_SS_ChargeEdit1::ValidateChargeBill()
+{
+    // 1. What is being typed in the lines is stored first, so the cap applies to it.
+    if (cxGrid2->isEditing())
+        cxGrid2->postEditor();
+    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
+        FDM_Detail1.state() == MemTable::EditState::Insert)
+        FDM_Detail1.post();
+    // 2. A customer, 3. lines.
+    if (Box_Company->text().isEmpty()) {
+        ShowInfo(DropLastChar(Label1->text()) + QStringLiteral("不能为空，请重新选择！"));
+        return;
+    }
+    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty()) {
+        ShowInfo(QStringLiteral("明细不能为空！"));
+        return;
+    }
+    // 4. Discount and invoice amount; a changed discount recomputes the totals.
+    ClampNonNegative(Edit7);
+    ClampNonNegative(Edit6);
+    // 5. The amounts.
+    SaveDiscount = Edit7->value();
+    SaveReceived = Edit11->value();
+    SaveLineSum = lineSum();
+    // 6.
+    if (SaveReceived < 0 && !accountSettings().amtminus) {
+        ShowInfo(QStringLiteral("实收金额不能为负数！"));
+        return;
+    }
+    // 7. Audit in the same step, when the operator may.
+    PassFlag = 0;
+    if (HasRight(QStringLiteral("0101606")) &&
+        MessageSink::instance().question(QStringLiteral("是否审核该单？"), this))
+        PassFlag = 1;
+    // 8.
+    m_saveHeader = takeChargeHeader();
+    SaveChargeWorker();
+}
+
+ChargeBillHeader TFrm_SS_ChargeEdit1::takeChargeHeader() const
+{
+    ChargeBillHeader h;
+    h.billdate = DateTimePicker1->date();
+    h.billcode = Edit1->text();
+    h.companyid = Box_Company->tag();
+    h.kh_name = Box_Company->text();
+    h.linkman = Edit5->text();
+    h.phone = Edit3->text();
+    h.adr = Edit4->text();
+    h.zg_name = Box_ZG->text();
+    h.kj_name = Box_KJ->text();
+    h.skr_name = Box_SKR->text();
+    h.ywy_name = Box_YWY->text();
+    h.department_name = Box_Department->text();
+    h.skfs_name = Box_SKFS->text();
+    h.fplb_name = Box_Invoice->text();
+    h.invoiceno = Edit14->text();
+    h.m_remark = Edit2->currentText();
+    h.op_name = session().OpName;
+    h.amtunit = accountSettings().amtunit;
+    h.invoiceamt = Edit6->value();
+    h.discamt = SaveDiscount;
+    h.factamt = SaveReceived;
+    h.totalamt = SaveLineSum;
+    return h;
+}
+
+void TFrm_SS_ChargeEdit1::SaveChargeWorker()
+{
+    QPointer<TFrm_SS_ChargeEdit1> self(this);
+    auto msg = std::make_shared<QString>();
+    WorkerPlan plan;
+    plan.busyOn = [self] {
+        if (self)
+            self->showChargeBusy(true, session().WaitTextSave);
+    };
+    plan.work = [this, msg] { *msg = PostChargeBill(); };
+    plan.busyOff = [self] {
+        if (self)
+            self->showChargeBusy(false, QString());
+    };
+    plan.after = [self, msg] {
+        Synchronize([self, msg] {
+            if (!self)
+                return;
+            if (!msg->isEmpty() && *msg != u"no") {
+                ShowInfo(*msg);
+                return;
+            }
+            if (self->CheckBox1->isChecked() && self->BoxPrintStyle->count() > 0) {
+                try {
+                    self->PrintSavedChargeBill();
+                } catch (...) {
+                }
+            }
+            self->SavedFlag = true;
+            self->closeWhenIdle();
+        });
+    };
+    RunWorker(this, std::move(plan));
+}
+
+QString TFrm_SS_ChargeEdit1::PostChargeBill()
+{
+    const bool isNew = EditFlag != 1;
+    const ChargeBillHeader &h = m_saveHeader;
+    QString fields;
+    QString values;
+    if (isNew)
+        h.insertLists(fields, values);
+    else
+        values = h.changeList(FDM_Master1);
+    if (values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
+        return QStringLiteral("no");
+    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
+    try {
+        const QString typed = isNew ? Edit1->text() : QString();
+        const QString billId = typed == kChargeEditDefaultNumber ? QString() : typed;
+        ServerRequest request(Endpoint::AA_EditBill);
+        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
+            .text(QStringLiteral("billflag"), QStringLiteral("1"))
+            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
+                                                : values.isEmpty() ? QStringLiteral("0")
+                                                                   : QStringLiteral("2"))
+            .number(QStringLiteral("tbid"), ChargeID)
+            .text(QStringLiteral("masterpk"), QStringLiteral("chargeid"))
+            .text(QStringLiteral("masterfldname"), fields)
+            .text(QStringLiteral("masterfldcontent"), values)
+            .number(QStringLiteral("passflag"), PassFlag)
+            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
+            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
+            .text(QStringLiteral("billid"), billId);
+        DeltaPack pack;
+        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_chargedetail"),
+                                QStringLiteral("chargedetailid")))
+            return failure;
+        ServerReply reply = request.post(NHP_Edit1);
+        QString msg;
+        if (!reply.readText(QStringLiteral("msg"), msg))
+            return failure;
+        if (isNew) {
+            QString id;
+            reply.readText(QStringLiteral("tbid"), id);
+            ChargeID = id.trimmed().toInt();
+        }
+        return msg;
+    } catch (...) {
+        return failure;
+    }
+}
+
+void TFrm_SS_ChargeEdit1::PrintSavedChargeBill()
+{
+    PrintBill(0, ChargeID, QString(), QString(), nullptr, 0, BoxPrintStyle->currentData().toInt(), false,
+              this);
+}
+
+// --- The receipt text ---------------------------------------------------------------------
+
+QString TFrm_SS_ChargeEdit1::BuildReceiptText() const
+{
+    const Session &s = session();
+    const QString crlf = QStringLiteral("\r\n");
+    const QString dashes(50, u'-');
+    const QString stars(50, u'*');
+    QString t;
+    t += dashes + crlf + stars + crlf;
+    t += QStringLiteral("【收款单位】:") + s.CompanyName + crlf;
+    t += QStringLiteral("【收款人姓名】:") + Box_SKR->text() + crlf;
+    t += QStringLiteral("【收款人电话】:") + s.CompanyTel + crlf;
+    t += QStringLiteral("【收款人地址】:") + s.CompanyAddr + crlf;
+    t += stars + crlf;
+    t += QStringLiteral("【客户名称】：") + Box_Company->text() + crlf;
+    t += QStringLiteral("【付款人姓名】：") + Edit5->text() + crlf;
+    t += QStringLiteral("【付款人电话】：") + Edit3->text() + crlf;
+    t += QStringLiteral("【付款人地址】：") + Edit4->text() + crlf;
+    t += stars + crlf;
+    t += QStringLiteral("【收款明细】：\r\n{\r\n");
+    const MemTable &d = FDM_Detail1;
+    if (d.isActive()) {
+        const int date = d.fieldIndex(QStringLiteral("by_billdate"));
+        const int code = d.fieldIndex(QStringLiteral("by_billcode"));
+        const int amt = d.fieldIndex(QStringLiteral("amt"));
+        for (int r = 0; r < d.rowCount(); ++r)
+            t += QStringLiteral("      #") + QString::number(r + 1) + QStringLiteral("、") +
+                 (date < 0 ? QString() : chargeEditDateText(d.value(r, date))) + QLatin1Char(' ') +
+                 (code < 0 ? QString() : d.value(r, code).toString()) + QStringLiteral(" ￥") +
+                 NumberText::format(amt < 0 ? 0.0 : d.value(r, amt).toDouble(), QStringLiteral("0.00")) +
+                 QLatin1Char(';') + crlf;
+    }
+    t += QStringLiteral("}") + crlf;
+    t += stars + crlf + crlf;
+    t += QStringLiteral("【实收金额】：￥") + NumberText::format(Edit11->value(), QStringLiteral("0.00")) +
+         crlf + crlf;
+    t += stars + crlf + crlf;
+    t += QStringLiteral("【收款方式】：") + Box_SKFS->text() + crlf + crlf;
+    t += stars + crlf + crlf;
+    t += QStringLiteral("【备注】：") + Edit2->currentText() + crlf + crlf;
+    t += stars + crlf;
+    t += dashes;
+    return t;
+}
+
+// --- Closing, keys -------------------------------------------------------------------------
+
+void TFrm_SS_ChargeEdit1::BitBtn3Click()
+{
+    reject();
+}
+
+bool TFrm_SS_ChargeEdit1::busy() const
+{
+    return WorkerRegistry::instance().isBusy(this);
+}
+
+void TFrm_SS_ChargeEdit1::closeWhenIdle()
+{
+    disconnect(m_idleClose);
+    if (!busy()) {
+        accept();
+        return;
+    }
+    // The save's own worker is still ending: the window closes once it has.
+    m_idleClose = connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this] {
+        if (busy())
+            return;
+        disconnect(m_idleClose);
+        accept();
+    });
+}
+
+void TFrm_SS_ChargeEdit1::reject()
+{
+    if (busy())
+        return;
+    QDialog::reject();
+}
+
+void TFrm_SS_ChargeEdit1::done(int result)
+{
+    if (busy())
+        return;
+    QDialog::done(result);
+}
+
+void TFrm_SS_ChargeEdit1::closeEvent(QCloseEvent *event)
+{
+    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
+        return;
+    QDialog::closeEvent(event);
+}
+
+void TFrm_SS_ChargeEdit1::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    EnsureMinSize(this);
+}
+
+void TFrm_SS_ChargeEdit1::moveFocusOn(QWidget *from)
+{
+    if (from == Edit6) {
+        (BitBtn1->isEnabledTo(this) && BitBtn1->isVisibleTo(this) ? BitBtn1 : BitBtn3)->setFocus();
+        return;
+    }
+    const qsizetype i = m_enterOrder.indexOf(from);
+    if (i >= 0 && i + 1 < m_enterOrder.size())
+        m_enterOrder[i + 1]->setFocus();
+}
+
+bool TFrm_SS_ChargeEdit1::gridKey(QKeyEvent *event)
+{
+    if (cxGrid2->currentIndex().isValid() && cxGrid2->indexWidget(cxGrid2->currentIndex()))
+        return false;
+    const QModelIndex cur = cxGrid2->currentIndex();
+    const bool lastRow = !cur.isValid() || cur.row() >= cxGrid2->model()->rowCount() - 1;
+    if (event->key() == Qt::Key_Down && lastRow && !m_locked) {
+        AppendChargeLine();
+        return true;
+    }
+    return false;
+}
+
+bool TFrm_SS_ChargeEdit1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == cxGrid2)
+        return gridKey(key) || QDialog::eventFilter(watched, event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    QWidget *from = qobject_cast<QWidget *>(watched);
+    // A box's text field stands for its box.
+    for (QWidget *w = from; w && w != this; w = w->parentWidget())
+        if (m_enterOrder.contains(w)) {
+            from = w;
+            break;
+        }
+    if (!m_enterOrder.contains(from))
+        return QDialog::eventFilter(watched, event);
+    moveFocusOn(from);
+    return true;
+}
