@@ -1,7 +1,9 @@
 #include "attachments/AttachmentsWindowFactories.h"
 
 #include "attachments/TFrm_Clt_InputFile1.h"
+#include "attachments/TFrm_Clt_PicFile1.h"
 #include "attachments/TFrm_Clt_PicFile2.h"
+#include "attachments/TFrm_Clt_PicFile3.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "attachments/TFrm_Clt_PicFilePDF.h"
@@ -29,6 +31,14 @@ template <typename Viewer> QDialog *makeFileViewer(QWidget *owner, const QVarian
 
 void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
 {
+    registry.add(AttachmentsWindowNames::PicFile1,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_PicFile1(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     w->ReferMasterID = members.value(QStringLiteral("ReferMasterID")).toInt();
+                     w->ReferDetailID = members.value(QStringLiteral("ReferDetailID")).toInt();
+                     return w;
+                 });
     registry.add(AttachmentsWindowNames::PicFile2,
                  [](QWidget *owner, const QVariantMap &members) -> QDialog * {
                      auto *w = new TFrm_Clt_PicFile2(owner);
@@ -36,6 +46,16 @@ void RegisterAttachmentsWindows(WindowFactoryRegistry &registry)
                      w->FileUid = members.value(QStringLiteral("FileUid")).toString();
                      w->FDM_Master1 = attachmentsTable(members);
                      w->PicFileID = members.value(QStringLiteral("PicFileID")).toInt();
+                     return w;
+                 });
+    registry.add(AttachmentsWindowNames::PicFile3,
+                 [](QWidget *owner, const QVariantMap &members) -> QDialog * {
+                     auto *w = new TFrm_Clt_PicFile3(owner);
+                     w->ReferBillType = members.value(QStringLiteral("ReferBillType")).toInt();
+                     w->ReferMasterID = members.value(QStringLiteral("ReferMasterID")).toInt();
+                     w->ReferDetailID = members.value(QStringLiteral("ReferDetailID")).toInt();
+                     w->EditFlag = members.value(QStringLiteral("EditFlag")).toInt();
+                     w->EditCondition = members.value(QStringLiteral("EditCondition")).toString();
                      return w;
                  });
     registry.add(AttachmentsWindowNames::PicFilePDF, &makeFileViewer<TFrm_Clt_PicFilePDF>);

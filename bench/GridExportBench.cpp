@@ -16,7 +16,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "core/NODEDATA.h"
 #include "platform/data/MemTable.h"
+#include "platform/widgets/ActivityIndicator.h"
 
 #include <QApplication>
 #include <QHash>
@@ -114,4 +115,12 @@ void BuildCategoryTree(const MemTable &rows, bool withRoot, QTreeWidget *tree, c
     if (withRoot && tree->topLevelItemCount() > 0)
         tree->topLevelItem(0)->setExpanded(true);
     tree->setUpdatesEnabled(updates);
+}
+
+void ShowTreeBusy(ActivityIndicator *indicator, const QWidget *tree, bool on)
+{
+    if (on)
+        indicator->move((tree->width() - indicator->width()) / 2, (tree->height() - indicator->height()) / 3);
+    indicator->setVisible(on);
+    indicator->setAnimate(on);
 }

@@ -3,8 +3,10 @@
 #include <QIcon>
 #include <QString>
 
+class ActivityIndicator;
 class MemTable;
 class QTreeWidget;
+class QWidget;
 
 // Replaces the tree's nodes by the tree of the category rows (columns idField, parentid,
 // name, levelcode, tablecode), each node carrying its NODEDATA. With the root, the node
@@ -18,3 +20,7 @@ void BuildCategoryTree(const MemTable &rows, bool withRoot, QTreeWidget *tree, c
 // The two pictures of a category node: a closed folder, and an open one while the node is
 // selected (the icon's Selected mode).
 QIcon CategoryNodeIcon();
+
+// The indicator turning in the middle of the tree's upper third while its categories are
+// read (on), and gone (off).
+void ShowTreeBusy(ActivityIndicator *indicator, const QWidget *tree, bool on);

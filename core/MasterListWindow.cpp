@@ -6,8 +6,6 @@
 #include "core/Clock.h"
 #include "core/ColumnSettings.h"
 #include "core/GridExport.h"
-#include "core/GridNumericCell.h"
-#include "core/GridStyles.h"
 #include "core/ListPager.h"
 #include "core/MessageSink.h"
 #include "core/NumberText.h"
@@ -16,17 +14,16 @@
 #include "core/Rights.h"
 #include "core/SelectedRowsWalk.h"
 #include "core/Session.h"
+#include "core/SetupListGrid.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
 #include "core/WindowGridOptions.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,18 +138,7 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
 
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
-    cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setCellDrawHandler(DrawNumericCell);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
-    ApplyGridStyles(cxGDBTV_M);
+    SetupListGrid(cxGDBTV_M, &FDM_Master1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
@@ -267,11 +253,7 @@ QString MasterListWindow::treeCondition(const QTreeWidgetItem *node) const
 
 void MasterListWindow::showTreeBusy(bool on)
 {
-    if (on)
-        AID_Tree->move((TreeView1->width() - AID_Tree->width()) / 2,
-                       (TreeView1->height() - AID_Tree->height()) / 3);
-    AID_Tree->setVisible(on);
-    AID_Tree->setAnimate(on);
+    ShowTreeBusy(AID_Tree, TreeView1, on);
 }
 
 void MasterListWindow::StartTreeRead()

@@ -4,6 +4,7 @@
 #include "core/CategoryTree.h"
 #include "core/ColumnSettings.h"
 #include "core/NODEDATA.h"
+#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
@@ -47,11 +48,30 @@ void MasterRecordForm::makeSaveButtons(QWidget *parent)
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
 }
 
+void MasterRecordForm::layOutOverSaveButtons(QLayout *fields)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
 QPushButton *MasterRecordForm::firstSaveButton() const
 {
     if (BitBtn1->isEnabled() && !BitBtn1->isHidden())
         return BitBtn1;
     return BitBtn2->isEnabled() ? BitBtn2 : BitBtn3;
+}
+
+void MasterRecordForm::FillNameCode(const QLineEdit *name, QLineEdit *code)
+{
+    if (code->text().isEmpty() && !name->text().isEmpty())
+        code->setText(PinyinInitials(name->text()));
 }
 
 QLabel *MasterRecordForm::FieldCaption(const QString &caption, QWidget *parent)

@@ -16,6 +16,8 @@ class QCheckBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QLayout;
+class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class QTreeWidget;
@@ -64,8 +66,12 @@ protected:
 
     // The three save buttons, children of `parent`; the caller lays them out.
     void makeSaveButtons(QWidget *parent);
+    // The form's layout: `fields` at the top, the save buttons in a row at the bottom right.
+    void layOutOverSaveButtons(QLayout *fields);
     // Where Enter goes after the last field: the first save button that can be pressed.
     QPushButton *firstSaveButton() const;
+    // The name code from the initials of the name, while the code is empty and the name is not.
+    static void FillNameCode(const QLineEdit *name, QLineEdit *code);
     // A caption, right-aligned before its field.
     static QLabel *FieldCaption(const QString &caption, QWidget *parent);
     // The top rows of `panel`: two caption and field pairs a row.

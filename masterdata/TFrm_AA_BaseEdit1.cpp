@@ -1,7 +1,6 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 
 #include "core/BusyWorker.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -15,11 +14,9 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 const QString kBaseEditSaveFailed = QStringLiteral("保存失败！");
@@ -70,15 +67,7 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
     fields->addWidget(Edit2, 1, 1, 1, 2);
     fields->addWidget(CheckBox2, 2, 1);
     fields->addWidget(CheckBox1, 2, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    layOutOverSaveButtons(fields);
     setFixedSize(380, 170);
 }
 
@@ -163,14 +152,12 @@ void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
 
 void TFrm_AA_BaseEdit1::Edit1Exit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_BaseEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_BaseEdit1::BitBtn1Click()

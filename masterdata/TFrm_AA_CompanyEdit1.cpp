@@ -4,7 +4,6 @@
 #include "core/BusyWorker.h"
 #include "core/Clock.h"
 #include "core/NumberFormats.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -309,14 +308,12 @@ void TFrm_AA_CompanyEdit1::Edit1Exit()
 {
     if (accountSettings().lower2upper)
         Edit1->setText(companyUpperAscii(Edit1->text()));
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_CompanyEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_CompanyEdit1::BitBtn1Click()

@@ -10,7 +10,6 @@
 #include "core/GridStyles.h"
 #include "core/MessageSink.h"
 #include "core/NumberFormats.h"
-#include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/ServerRequest.h"
@@ -489,14 +488,12 @@ void TFrm_AA_GoodsEdit1::LoadGoodsPrices(qint64 id)
 
 void TFrm_AA_GoodsEdit1::Edit1Exit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_GoodsEdit1::Edit2Exit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(PinyinInitials(Edit1->text()));
+    FillNameCode(Edit1, Edit2);
 }
 
 void TFrm_AA_GoodsEdit1::DictionaryInitPopup(PopupEdit *box)

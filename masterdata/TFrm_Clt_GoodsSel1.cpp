@@ -6,8 +6,6 @@
 #include "core/CategoryTree.h"
 #include "core/ColumnSettings.h"
 #include "core/FillGoodsLine.h"
-#include "core/GridNumericCell.h"
-#include "core/GridStyles.h"
 #include "core/ListPager.h"
 #include "core/MessageSink.h"
 #include "core/NODEDATA.h"
@@ -15,6 +13,7 @@
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/SetupListGrid.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/WindowGridOptions.h"
@@ -22,12 +21,10 @@
 #include "masterdata/LoadGoodsThumbnails.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,19 +112,8 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(QWidget *owner) : WorkerDialog(owner)
 
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
-    cxGDBTV_M->setTable(&FDM_Master1);
-    cxGDBTV_M->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGDBTV_M->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGDBTV_M->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGDBTV_M->setRowCheckBoxesVisible(true);
-    cxGDBTV_M->setIndicatorWidth(35);
-    cxGDBTV_M->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    cxGDBTV_M->setCellDrawHandler(DrawNumericCell);
-    cxGDBTV_M->setWordWrap(true);
-    cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
+    SetupListGrid(cxGDBTV_M, &FDM_Master1);
     cxGDBTV_M->setToolTip(QStringLiteral("单击右键更多操作......"));
-    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
-    ApplyGridStyles(cxGDBTV_M);
 
     TreePop1 = new QMenu(this);
     TreePop1->setObjectName(QStringLiteral("TreePop1"));
@@ -245,11 +231,7 @@ void TFrm_Clt_GoodsSel1::FormShow()
 
 void TFrm_Clt_GoodsSel1::showTreeBusy(bool on)
 {
-    if (on)
-        AID_Tree->move((TreeView1->width() - AID_Tree->width()) / 2,
-                       (TreeView1->height() - AID_Tree->height()) / 3);
-    AID_Tree->setVisible(on);
-    AID_Tree->setAnimate(on);
+    ShowTreeBusy(AID_Tree, TreeView1, on);
 }
 
 void TFrm_Clt_GoodsSel1::StartTreeRead()

@@ -9,7 +9,6 @@
 #include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,15 +52,7 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : MasterRecordForm(paren
     fields->addWidget(Edit1);
     fields->addWidget(Label1);
     fields->addWidget(Edit2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    layOutOverSaveButtons(fields);
     setFixedSize(347, 168);
 }
 

@@ -1,6 +1,8 @@
 #include "server/FileEndpoints.h"
 
 #include "platform/net/Base64.h"
+#include "server/AttachmentGuard.h"
+#include "server/AttachmentStore.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 #include "server/ServerDatabase.h"
@@ -39,10 +41,9 @@ EndpointOutcome backupResult(const QString &msg, const QString &file, bool ok)
             ok};
 }
 
-const QStringList &smallPrefixes()
+QString confidentialRefusal()
 {
-    static const QStringList prefixes = {QStringLiteral("l_"), QStringLiteral("s_")};
-    return prefixes;
+    return QStringLiteral("该图文为保密资料，您没有查看的权限！");
 }
 
 // The online backup: a consistent copy of the whole database, taken on a connection of
@@ -136,6 +137,8 @@ EndpointOutcome FileEndpoints::getFile(const JsonValue &request)
         QFile file(QDir(backupFolder()).filePath(name));
         if (file.open(QIODevice::ReadOnly))
             data = file.readAll();
+    } else if (flag == u"1" && !AttachmentGuard::mayReadFile(m_context, name)) {
+        return EndpointContext::refused(fileResult(QString(), confidentialRefusal()));
     } else if (flag == u"1" || flag == u"2") {
         data = stored(m_context, flag == u"1" ? kAttachment : kTemplate, name);
     } else {
@@ -158,35 +161,16 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
         return EndpointContext::refused(postResult(kFileBadRequest, 0));
     const QString name = EndpointContext::text(request, "filename").trimmed();
     QString why;
-    QSqlQuery q(m_context.database());
-
     if (*editflag == 0) {
-        if (!isPlainName(name))
-            return EndpointContext::refused(postResult(kBadName.arg(name), 0));
-        const QByteArray data = Base64::decode(EndpointContext::text(request, "filedata"));
-        if (data.isEmpty())
-            return EndpointContext::refused(postResult(QStringLiteral("上传的文件为空！"), 0));
-        if (!store(m_context, kAttachment, name, data, &why))
+        const std::optional<qint64> id = AttachmentStore::add(
+            m_context, name, EndpointContext::text(request, "filedata"), *fileflag == 1,
+            EndpointContext::text(request, "fldname"), EndpointContext::text(request, "fldcontent"), {}, &why);
+        if (!id)
             return EndpointContext::refused(postResult(why, 0));
-        // Pictures have their small copies for the gallery and the lists, kept as the
-        // picture itself: the client scales what it shows.
-        if (*fileflag == 1)
-            for (const QString &prefix : smallPrefixes())
-                if (!store(m_context, kAttachment, prefix + name, data, &why))
-                    return EndpointContext::refused(postResult(why, 0));
-        const std::optional<QString> sql = m_context.sql().insertStatement(
-            QStringLiteral("aa_picfile"), EndpointContext::text(request, "fldname"),
-            EndpointContext::text(request, "fldcontent"), &why);
-        qint64 id = 0;
-        if (!sql || !m_context.execFragment(*sql, {}, &why, &id))
-            return EndpointContext::refused(postResult(why, 0));
-        // The row names the file that was stored, whatever its value list said.
-        if (!m_context.exec(
-                q, QStringLiteral("update aa_picfile set filename = ?, upstatus = 0 where picfileid = ?"),
-                {name, id}, &why))
-            return EndpointContext::refused(postResult(why, 0));
-        return EndpointContext::done(postResult(QString(), id));
+        return EndpointContext::done(postResult(QString(), *id));
     }
+    if (*editflag != 1 && *editflag != 2)
+        return EndpointContext::refused(postResult(QStringLiteral("不支持的附件操作：%1！").arg(*editflag), 0));
     if (!m_context.scalar(QStringLiteral("select 1 from aa_picfile where picfileid = ?"), {*tbid}).isValid())
         return EndpointContext::refused(postResult(QStringLiteral("附件不存在，可能已被删除！"), *tbid));
     if (*editflag == 1) {
@@ -194,31 +178,14 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
             QStringLiteral("aa_picfile"), EndpointContext::text(request, "fldcontent"), &why);
         if (!set ||
             !m_context.execFragment(QStringLiteral("update aa_picfile set %1 where picfileid = ?").arg(*set),
-                                    {*tbid}, &why))
+                                    {*tbid}, &why) ||
+            !AttachmentStore::normaliseFlags(m_context, *tbid, &why))
             return EndpointContext::refused(postResult(why, *tbid));
         return EndpointContext::done(postResult(QString(), *tbid));
     }
-    if (*editflag == 2) {
-        const QString storedName =
-            m_context.scalar(QStringLiteral("select filename from aa_picfile where picfileid = ?"), {*tbid})
-                .toString();
-        if (!m_context.exec(q, QStringLiteral("delete from aa_picfile where picfileid = ?"), {*tbid}, &why))
-            return EndpointContext::refused(postResult(why, *tbid));
-        // A copied row may share the file: it stays while any row names it.
-        if (!m_context.scalar(QStringLiteral("select 1 from aa_picfile where filename = ?"), {storedName})
-                 .isValid()) {
-            QStringList names = {storedName};
-            for (const QString &prefix : smallPrefixes())
-                names.append(prefix + storedName);
-            for (const QString &n : std::as_const(names))
-                if (!m_context.exec(
-                        q, QStringLiteral("delete from xt_filestore where fileflag = ? and filename = ?"),
-                        {kAttachment, n}, &why))
-                    return EndpointContext::refused(postResult(why, *tbid));
-        }
-        return EndpointContext::done(postResult(QString(), *tbid));
-    }
-    return EndpointContext::refused(postResult(QStringLiteral("不支持的附件操作：%1！").arg(*editflag), 0));
+    if (!AttachmentStore::removeRow(m_context, *tbid, &why))
+        return EndpointContext::refused(postResult(why, *tbid));
+    return EndpointContext::done(postResult(QString(), *tbid));
 }
 
 EndpointOutcome FileEndpoints::backup(const JsonValue &request)

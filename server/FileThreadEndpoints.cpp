@@ -1,5 +1,6 @@
 #include "server/FileThreadEndpoints.h"
 
+#include "server/AttachmentGuard.h"
 #include "server/Base64TextCache.h"
 #include "server/EndpointContext.h"
 #include "server/FileEndpoints.h"
@@ -58,6 +59,8 @@ EndpointOutcome FileThreadEndpoints::getFileThread(const JsonValue &request)
     const QString name = EndpointContext::text(request, "fileuid").trimmed();
     if (!FileEndpoints::isPlainName(name))
         return refuse(QStringLiteral("文件名称无效：%1！").arg(name));
+    if (!AttachmentGuard::mayReadFile(m_context, name))
+        return refuse(QStringLiteral("该图文为保密资料，您没有查看的权限！"));
     const std::optional<Stamp> stamp = stampOf(name);
     if (!stamp)
         return refuse(QStringLiteral("文件不存在：%1！").arg(name));

@@ -1,6 +1,7 @@
 #include "server/PackDataEndpoints.h"
 
 #include "platform/net/Base64.h"
+#include "server/AttachmentGuard.h"
 #include "server/EndpointContext.h"
 #include "server/OfficeGuard.h"
 #include "server/ServerDatabase.h"
@@ -49,6 +50,9 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         return refuse(why);
     // Another operator's private notes never leave the server.
     if (!OfficeGuard::filterRead(fragments, *read, m_context.caller().opId, &why))
+        return refuse(why);
+    // Confidential attachments only for those who may see them.
+    if (!AttachmentGuard::filterRead(m_context, fragments, *read, &why))
         return refuse(why);
     const qint64 top = read->top;
     const QString rows = read->rows();

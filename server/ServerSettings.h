@@ -33,7 +33,8 @@ struct ServerSettings
     int timeBudgetMs = 10000;
     qint64 maxResultRows = 200000;
     qint64 maxReplyBytes = 96LL * 1024 * 1024;
-    qint64 maxBodyBytes = 64LL * 1024 * 1024;
+    // An attachment of 51200 KB arrives as about 72 MB of Base64 text with its line breaks.
+    qint64 maxBodyBytes = 80LL * 1024 * 1024;
     int requestTimeoutMs = 30000; // an incomplete request, and an idle connection
     int maxConnections = 256;
     int sessionIdleMinutes = 24 * 60; // a login session unused this long ends

@@ -783,7 +783,8 @@ create index xt_log_billid on xt_log (billid, logflag);
 -- Attachments of goods (referbilltype 0) and staff (1): refermasterid and referdetailid
 -- are the record's id. filename is the stored file's name (a GUID text and the
 -- extension), username the name shown. The client writes defaultflag and bm (confidential)
--- as -1 or 0; showflag 1 is a picture, which has small copies; upstatus stays 0.
+-- as -1 or 0, the server keeps them as 1 or 0; showflag 1 is a picture, which has small
+-- copies; upstatus stays 0.
 create table aa_picfile (
     picfileid integer primary key,
     opid integer,
@@ -803,6 +804,8 @@ create table aa_picfile (
     showflag integer not null default 0
 );
 create index aa_picfile_refer on aa_picfile (referbilltype, refermasterid, referdetailid);
+-- Who else names a file: the confidential check of every download and the delete.
+create index aa_picfile_filename on aa_picfile (filename);
 
 -- Internal notices, shown on the navigation page between startdate and enddate; opid
 -- published it, viewcnt counts the openings.

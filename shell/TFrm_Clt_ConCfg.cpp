@@ -187,8 +187,27 @@ void TFrm_Clt_ConCfg::FormShow()
         m_edit1->setCursorPosition(int(m_edit1->text().size()));
         return;
     }
-    // The first test starts once the window is up, so its wait window has a place.
-    QTimer::singleShot(0, this, [this] { startLinkTest(); });
+    // The first test starts once the window is up and painted, so that its wait window has a
+    // place and its worker does not hold up the first paint; a window that is not painted soon
+    // starts it all the same.
+    m_linkTestPending = true;
+    QTimer::singleShot(500, this, [this] { startPendingLinkTest(); });
+}
+
+bool TFrm_Clt_ConCfg::event(QEvent *event)
+{
+    const bool handled = FramelessDialog::event(event);
+    if (event->type() == QEvent::Paint && m_linkTestPending)
+        QTimer::singleShot(0, this, [this] { startPendingLinkTest(); });
+    return handled;
+}
+
+void TFrm_Clt_ConCfg::startPendingLinkTest()
+{
+    if (!m_linkTestPending)
+        return;
+    m_linkTestPending = false;
+    startLinkTest();
 }
 
 void TFrm_Clt_ConCfg::fillFields(const Fields &fields)

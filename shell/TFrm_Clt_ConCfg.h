@@ -46,10 +46,12 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startPendingLinkTest();
     struct Fields
     {
         int flag = 0;
@@ -84,4 +86,5 @@ private:
     bool m_firstTestDone = false;
     bool m_testing = false;
     bool m_shown = false;
+    bool m_linkTestPending = false; // the first test waits for the window's first paint
 };

@@ -98,7 +98,7 @@ TEST_F(FileEndpointsTest, EditAndDeleteKeepASharedFile)
     EXPECT_EQ(key(edited, "tbid"), QString::number(first));
     EXPECT_EQ(
         rows(QStringLiteral("select defaultflag, bm, username from aa_picfile where picfileid = ?"), {first}),
-        QStringList{QString::fromUtf16(u"0|-1|新名")});
+        QStringList{QString::fromUtf16(u"0|1|新名")});
 
     EXPECT_EQ(key(postFile(2, 2, {}, kName, QString(), QString(), first), "msg"), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_picfile where picfileid = ?"), {first}), 0);

@@ -3,6 +3,7 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 #include "masterdata/TFrm_AA_BaseList.h"
 #include "tests/masterdata/MasterDataFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -243,24 +244,15 @@ TEST_F(BaseList, ADeleteTheServerRefusesIsListedAndItsRowStays)
     for (int r = 0; r < 3; ++r)
         l.cxGrid1->setRowChecked(r, true);
     const QStringList gone = {names().at(0), names().at(2)};
-    auto text = std::make_shared<QString>();
-    auto timer = std::make_shared<QTimer>();
-    timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, [text, t = timer.get()] {
-        if (auto *d = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget())) {
-            *text = d->Memo1->toPlainText();
-            d->close();
-            t->stop();
-        }
-    });
-    timer->start();
+    FailedRecordsReader failures;
     messages.answerNext(MessageSink::Answer::Yes);
     l.SpBtDelete->click();
     settle();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(text->startsWith(u"序号2："_qs)) << text->toStdString();
-    EXPECT_GT(text->trimmed().size(), 4); // the server's reason follows
-    EXPECT_EQ(text->count(u'\n'), 1);
+    const QString text = failures.text();
+    EXPECT_TRUE(text.startsWith(u"序号2："_qs)) << text.toStdString();
+    EXPECT_GT(text.trimmed().size(), 4); // the server's reason follows
+    EXPECT_EQ(text.count(u'\n'), 1);
     EXPECT_TRUE(names().contains(middle));
     for (const QString &n : gone)
         EXPECT_FALSE(names().contains(n));

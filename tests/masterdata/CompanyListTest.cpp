@@ -3,7 +3,8 @@
 #include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
-#include "tests/masterdata/MasterDataFixture.h"
+#include "tests/masterdata/MasterListFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,80 +23,27 @@ namespace {
 
 using masterdatatest::member;
 
-class CompanyList : public masterdatatest::Fixture
+class CompanyList : public masterdatatest::MasterListFixture<TFrm_AA_CompanyList>
 {
 protected:
-    void TearDown() override
-    {
-        list.reset();
-        Fixture::TearDown();
-    }
-    TFrm_AA_CompanyList &open()
-    {
-        list = std::make_unique<TFrm_AA_CompanyList>();
-        list->resize(1024, 700);
-        list->show();
-        settle();
-        return *list;
-    }
-    QString lastCondition()
-    {
-        const QList<RequestJournal::Entry> reads = sent(u"AA_GetPackData"_qs);
-        for (auto it = reads.rbegin(); it != reads.rend(); ++it)
-            if (member(it->body, u"tablename"_qs) == u"v_aa_companylist a"_qs)
-                return member(it->body, u"condition"_qs);
-        return u"<none>"_qs;
-    }
-    int listReads()
-    {
-        int n = 0;
-        for (const RequestJournal::Entry &e : sent(u"AA_GetPackData"_qs))
-            n += member(e.body, u"tablename"_qs) == u"v_aa_companylist a"_qs;
-        return n;
-    }
-    QTreeWidgetItem *node(const QString &name)
-    {
-        const QList<QTreeWidgetItem *> found =
-            list->TreeView1->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QVariant cell(int row, const char *field) const
-    {
-        return list->FDM_Master1.value(row, list->FDM_Master1.fieldIndex(QLatin1String(field)));
-    }
+    TFrm_AA_CompanyList &open() { return openList(700); }
+    QString lastCondition() { return lastConditionOf(u"v_aa_companylist a"_qs); }
+    int listReads() { return int(readsOf(u"v_aa_companylist a"_qs).size()); }
     // Picks the entry of the value picker that the action opens.
     void pickValue(QAction *action, const QString &entry)
     {
-        throughModal<TFrm_AA_PatchEdit1>(
-            [entry](TFrm_AA_PatchEdit1 *p) {
-                settle();
-                p->BoxGoodsFlag->setCurrentIndex(p->BoxGoodsFlag->findText(entry));
-                p->BitBtn2->click();
-            },
-            [action] { action->trigger(); });
+        pickValueWith(action, [entry](QComboBox *box) { box->setCurrentIndex(box->findText(entry)); });
     }
     // Takes the text of the failed-records dialog the step shows, after whatever it opens first.
     QString failedRecordsOf(const std::function<void()> &step)
     {
-        auto text = std::make_shared<QString>();
-        auto timer = std::make_shared<QTimer>();
-        timer->setInterval(10);
-        QObject::connect(timer.get(), &QTimer::timeout, [text, t = timer.get()] {
-            if (auto *d = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget())) {
-                *text = d->Memo1->toPlainText();
-                d->close();
-                t->stop();
-            }
-        });
-        timer->start();
+        FailedRecordsReader failures;
         step();
         settle();
         QCoreApplication::processEvents();
-        return *text;
+        return failures.text();
     }
     qint64 idAt(int row) const { return cell(row, "companyid").toLongLong(); }
-
-    std::unique_ptr<TFrm_AA_CompanyList> list;
 };
 
 TEST_F(CompanyList, EverySearchModeSendsItsFragmentWithTheQuoteDoubled)

@@ -3,7 +3,7 @@
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "platform/data/LocalDatabase.h"
-#include "tests/masterdata/MasterDataFixture.h"
+#include "tests/masterdata/MasterListFixture.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -23,54 +23,14 @@ namespace {
 
 using masterdatatest::member;
 
-class GoodsList : public masterdatatest::Fixture
+class GoodsList : public masterdatatest::MasterListFixture<TFrm_AA_GoodsList>
 {
 protected:
-    void TearDown() override
-    {
-        list.reset();
-        Fixture::TearDown();
-    }
-    TFrm_AA_GoodsList &open()
-    {
-        list = std::make_unique<TFrm_AA_GoodsList>();
-        list->resize(1024, 768);
-        list->show();
-        settle();
-        return *list;
-    }
-    QList<QByteArray> readsOf(const QString &table)
-    {
-        QList<QByteArray> out;
-        for (const RequestJournal::Entry &e : sent(u"AA_GetPackData"_qs))
-            if (member(e.body, u"tablename"_qs) == table)
-                out.append(e.body);
-        return out;
-    }
-    QString lastCondition()
-    {
-        const QList<QByteArray> reads = readsOf(u"v_aa_goodslist a"_qs);
-        return reads.isEmpty() ? u"<none>"_qs : member(reads.last(), u"condition"_qs);
-    }
-    QTreeWidgetItem *node(const QString &name)
-    {
-        const QList<QTreeWidgetItem *> found =
-            list->TreeView1->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QVariant cell(int row, const char *field) const
-    {
-        return list->FDM_Master1.value(row, list->FDM_Master1.fieldIndex(QLatin1String(field)));
-    }
+    TFrm_AA_GoodsList &open() { return openList(768); }
+    QString lastCondition() { return lastConditionOf(u"v_aa_goodslist a"_qs); }
     void pickValue(QAction *action, int index)
     {
-        throughModal<TFrm_AA_PatchEdit1>(
-            [index](TFrm_AA_PatchEdit1 *p) {
-                settle();
-                p->BoxGoodsFlag->setCurrentIndex(index);
-                p->BitBtn2->click();
-            },
-            [action] { action->trigger(); });
+        pickValueWith(action, [index](QComboBox *box) { box->setCurrentIndex(index); });
     }
     // A picture of the goods, stored with its small copy as an upload leaves it.
     void attachPicture(qint64 goodsId, const QString &file)
@@ -103,8 +63,6 @@ protected:
                 return r;
         return -1;
     }
-
-    std::unique_ptr<TFrm_AA_GoodsList> list;
 };
 
 TEST_F(GoodsList, EverySearchModeSendsItsFragmentWithTheQuoteDoubled)

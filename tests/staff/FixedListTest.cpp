@@ -14,8 +14,8 @@
 #include "staff/TFrm_Clt_NoteEdit1.h"
 #include "staff/TFrm_Clt_NoteList.h"
 #include "staff/TFrm_Clt_OpLog.h"
-#include "tests/staff/ModalDriver.h"
 #include "tests/staff/StaffFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QCheckBox>
 #include <QLabel>

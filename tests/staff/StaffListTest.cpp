@@ -6,9 +6,9 @@
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_StaffSelect1.h"
-#include "tests/staff/ModalDriver.h"
 #include "tests/staff/PagerProbe.h"
 #include "tests/staff/StaffFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QComboBox>
 #include <QLabel>

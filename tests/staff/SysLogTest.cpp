@@ -3,9 +3,9 @@
 #include "server/DemoData.h"
 #include "server/ServerClock.h"
 #include "staff/TFrm_Clt_SysLog.h"
-#include "tests/staff/ModalDriver.h"
 #include "tests/staff/PagerProbe.h"
 #include "tests/staff/StaffFixture.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QLabel>
 #include <QLineEdit>
