@@ -4,14 +4,18 @@
 #include "core/GridStyles.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/data/MemTableModel.h"
 #include "platform/grid/GridHelpers.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <QImage>
+#include <QSortFilterProxyModel>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 // The list grids with 100,000 delivery-note lines: loading into the grid, sorting,
@@ -116,6 +120,19 @@ QVector<GridColumn> columns()
 constexpr int kGridBenchTextColumn = 2;   // companyname
 constexpr int kGridBenchNumberColumn = 6; // amt
 
+// Tables of 1,000,000 rows take seconds to fill: each size is filled once and shared by
+// the benchmarks, which only read it.
+const MemTable &gridBenchTable(int rows)
+{
+    static std::map<int, std::unique_ptr<MemTable>> tables;
+    std::unique_ptr<MemTable> &t = tables[rows];
+    if (!t) {
+        t = std::make_unique<MemTable>();
+        fill(*t, rows);
+    }
+    return *t;
+}
+
 struct ListGrid
 {
     MemTable table;
@@ -156,44 +173,125 @@ void BM_GridLoad100k(benchmark::State &state)
 }
 BENCHMARK(BM_GridLoad100k)->Unit(benchmark::kMillisecond);
 
-void BM_GridSort100k(benchmark::State &state)
+// The grid over a shared table (the grid reads it, never writes it).
+struct SortGrid
+{
+    DataGrid grid;
+    explicit SortGrid(int rows)
+    {
+        ApplyGridStyles(&grid);
+        grid.setColumns(columns());
+        grid.addFooterSummary(GridSummaryItem{"amt", SummaryKind::Sum, SummaryPosition::Footer, "#,##0.00"});
+        grid.resize(1280, 800);
+        grid.setTable(const_cast<MemTable *>(&gridBenchTable(rows)));
+    }
+};
+
+const char *gridBenchColumnLabel(int column)
+{
+    return column == kGridBenchTextColumn ? "text column" : "number column";
+}
+
+// Sorting by a header click: the first sort by that column since the rows were read.
+void BM_GridSort(benchmark::State &state)
 {
     if (!widgetApp()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
-    ListGrid g;
-    const int column = int(state.range(0));
+    SortGrid g(int(state.range(0)));
+    const int column = int(state.range(1));
     for (auto _ : state) {
-        // Every sort starts from the table's own, unsorted order.
+        // Every sort starts from the table's own, unsorted order, with the rows read anew.
         state.PauseTiming();
         g.grid.clearSort();
+        g.grid.gridModel()->tableValuesChanged();
         state.ResumeTiming();
-        g.grid.sortByColumn(column, Qt::AscendingOrder);
+        // As a header click does (QTableView::sortByColumn sorts twice in Qt 6.4).
+        g.grid.horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
         benchmark::DoNotOptimize(g.grid.gridModel()->tableRow(0));
     }
-    state.SetLabel(column == kGridBenchTextColumn ? "text column" : "number column");
+    state.SetLabel(gridBenchColumnLabel(column));
+    state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_GridSort100k)
-    ->Arg(kGridBenchTextColumn)
-    ->Arg(kGridBenchNumberColumn)
-    ->Unit(benchmark::kMillisecond);
 
-void BM_GridGroup100k(benchmark::State &state)
+// The peer: the table's plain model behind a QSortFilterProxyModel, sorted by the same
+// column with the same collation for text.
+void BM_GridSort_Proxy(benchmark::State &state)
+{
+    MemTableModel source(const_cast<MemTable *>(&gridBenchTable(int(state.range(0)))));
+    QSortFilterProxyModel proxy;
+    proxy.setSortRole(Qt::EditRole);
+    proxy.setSortLocaleAware(true);
+    proxy.setSourceModel(&source);
+    const int column = int(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        proxy.sort(-1);
+        state.ResumeTiming();
+        proxy.sort(column, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());
+    }
+    state.SetLabel(gridBenchColumnLabel(column));
+    state.counters["rows"] = double(state.range(0));
+}
+
+void gridBenchSortArgs(benchmark::internal::Benchmark *b)
+{
+    for (int rows : {10000, 100000, 1000000})
+        for (int column : {kGridBenchTextColumn, kGridBenchNumberColumn})
+            b->Args({rows, column});
+    b->ArgNames({"rows", "column"});
+}
+BENCHMARK(BM_GridSort)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSort_Proxy)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
+
+// Grouping by the customer, with a group footer summary.
+void BM_GridGroup(benchmark::State &state)
 {
     if (!widgetApp()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
-    ListGrid g;
+    SortGrid g(int(state.range(0)));
     g.grid.addGroupSummary(GridSummaryItem{"amt", SummaryKind::Sum, SummaryPosition::Footer, "#,##0.00"});
     for (auto _ : state) {
+        state.PauseTiming();
+        g.grid.setGroupFields({});
+        g.grid.gridModel()->tableValuesChanged();
+        state.ResumeTiming();
         g.grid.setGroupFields({QStringLiteral("companyname")});
         benchmark::DoNotOptimize(g.grid.gridModel()->rowCount());
-        g.grid.setGroupFields({});
     }
+    state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_GridGroup100k)->Unit(benchmark::kMillisecond);
+
+// The peer of grouping: the proxy sorted by the group field, the work a group needs.
+void BM_GridGroup_Proxy(benchmark::State &state)
+{
+    MemTableModel source(const_cast<MemTable *>(&gridBenchTable(int(state.range(0)))));
+    QSortFilterProxyModel proxy;
+    proxy.setSortRole(Qt::EditRole);
+    proxy.setSortLocaleAware(true);
+    proxy.setSourceModel(&source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        proxy.sort(-1);
+        state.ResumeTiming();
+        proxy.sort(kGridBenchTextColumn, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0)).row());
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+
+void gridBenchGroupArgs(benchmark::internal::Benchmark *b)
+{
+    for (int rows : {10000, 100000, 1000000})
+        b->Arg(rows);
+    b->ArgName("rows");
+}
+BENCHMARK(BM_GridGroup)->Apply(gridBenchGroupArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridGroup_Proxy)->Apply(gridBenchGroupArgs)->Unit(benchmark::kMillisecond);
 
 void BM_GridPaintVisible100k(benchmark::State &state)
 {

@@ -6,8 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <optional>
 #include <random>
+
+#if DELIVERY_BENCH_NLOHMANN
+#include <nlohmann/json.hpp>
+#endif
+#if DELIVERY_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 // A large list page as the server sends it: 100,000 delivery-note lines of 20 columns,
 // text with Chinese written as \u escapes, money as decimal numbers, dates as date-times.
@@ -48,6 +57,7 @@ struct Fixture
 {
     QByteArray stream;
     QByteArray base64;
+    QByteArray body; // the reply as the server sends it
 };
 
 Fixture makeFixture()
@@ -160,7 +170,21 @@ Fixture makeFixture()
         s += "}}";
     }
     s += R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
-    return {s, Base64::encodeLines(s)};
+    const QByteArray base64 = Base64::encodeLines(s);
+    // The line breaks written as JSON escapes (QByteArray::replace moves the tail each time).
+    QByteArray body = R"({"result":[{"datacontent":")";
+    body.reserve(base64.size() * 41 / 40 + 100);
+    for (qsizetype at = 0; at < base64.size();) {
+        const qsizetype cr = base64.indexOf("\r\n", at);
+        const qsizetype end = cr < 0 ? base64.size() : cr;
+        body.append(base64.constData() + at, end - at);
+        if (cr < 0)
+            break;
+        body.append("\\r\\n");
+        at = cr + 2;
+    }
+    body += R"(","datapage":1,"datacount":100000}]})";
+    return {s, base64, body};
 }
 
 const Fixture &fixture()
@@ -223,27 +247,175 @@ void BM_PayloadLoad(benchmark::State &state)
 }
 BENCHMARK(BM_PayloadLoad)->Unit(benchmark::kMillisecond);
 // The whole client path after the transfer: the reply body as received, its result
-// object, the datacontent text and the table.
+// object, the datacontent text and the table. Cold: the memory freed by the previous
+// iteration goes back to the system first, so the pages the load touches are fresh, as
+// in a client that has not read such a list before.
 void BM_ReplyToTable(benchmark::State &state)
 {
     const Fixture &f = fixture();
-    const QByteArray body = R"({"result":[{"datacontent":")" + QByteArray(f.base64).replace("\r\n", "\\r\\n") +
-                            R"(","datapage":1,"datacount":100000}]})";
+    const bool cold = state.range(0) != 0;
     std::optional<MemTable> table;
     for (auto _ : state) {
         state.PauseTiming();
         table.emplace();
+        // The body as the transfer leaves it: the reply's alone.
+        QByteArray received = f.body;
+        received.detach();
+        if (cold)
+            malloc_trim(0);
         state.ResumeTiming();
-        ServerReply reply = ServerReply::fromBody(body);
-        QByteArray content;
-        if (!reply.readBase64(QStringLiteral("datacontent"), content) || !LoadDataContent(*table, content)) {
+        ServerReply reply = ServerReply::fromBody(received);
+        received = QByteArray();
+        QByteArrayView content;
+        if (!reply.readBase64View(QStringLiteral("datacontent"), content) ||
+            !LoadDataContent(*table, content)) {
             state.SkipWithError("load failed");
             return;
         }
         benchmark::DoNotOptimize(table->rowCount());
     }
-    state.SetBytesProcessed(state.iterations() * body.size());
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+    state.counters["body_MB"] = double(f.body.size()) / 1e6;
     reportSizes(state, *table, f);
 }
-BENCHMARK(BM_ReplyToTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplyToTable)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The reply body's JSON step alone: the result object with the datacontent member found.
+void BM_ReplyJson(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        ServerReply reply = ServerReply::fromBody(f.body);
+        benchmark::DoNotOptimize(reply.result());
+    }
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyJson)->Unit(benchmark::kMillisecond);
+
+// Peers on the same bytes. They build a document tree and stop there: the table is not
+// filled, so they show the lower bound of a path through that parser.
+#if DELIVERY_BENCH_NLOHMANN
+void BM_ReplyJson_Nlohmann(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        const nlohmann::ordered_json doc =
+            nlohmann::ordered_json::parse(f.body.constData(), f.body.constData() + f.body.size());
+        benchmark::DoNotOptimize(doc["result"][0]["datacontent"].get_ref<const std::string &>().size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyJson_Nlohmann)->Unit(benchmark::kMillisecond);
+
+void BM_PayloadLoad_Nlohmann(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        const nlohmann::ordered_json doc =
+            nlohmann::ordered_json::parse(f.stream.constData(), f.stream.constData() + f.stream.size());
+        benchmark::DoNotOptimize(doc["FDBS"]["Manager"]["TableList"][0]["RowList"].size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.stream.size());
+}
+BENCHMARK(BM_PayloadLoad_Nlohmann)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyToTable_Nlohmann(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const bool cold = state.range(0) != 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+        const nlohmann::ordered_json reply =
+            nlohmann::ordered_json::parse(f.body.constData(), f.body.constData() + f.body.size());
+        const std::string &text = reply["result"][0]["datacontent"].get_ref<const std::string &>();
+        const QByteArray stream = Base64::decode(QByteArrayView(text.data(), qsizetype(text.size())));
+        const nlohmann::ordered_json doc =
+            nlohmann::ordered_json::parse(stream.constData(), stream.constData() + stream.size());
+        benchmark::DoNotOptimize(doc["FDBS"]["Manager"]["TableList"][0]["RowList"].size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyToTable_Nlohmann)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
+
+#if DELIVERY_BENCH_SIMDJSON
+// simdjson reads only padded input: the copies are made outside the timing, in its favour.
+void BM_ReplyJson_Simdjson(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const simdjson::padded_string body(f.body.constData(), size_t(f.body.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(body).get(doc) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        std::string_view text;
+        if (doc["result"].at(0)["datacontent"].get(text) != simdjson::SUCCESS) {
+            state.SkipWithError("no datacontent");
+            return;
+        }
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyJson_Simdjson)->Unit(benchmark::kMillisecond);
+
+void BM_PayloadLoad_Simdjson(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const simdjson::padded_string stream(f.stream.constData(), size_t(f.stream.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(stream).get(doc) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        benchmark::DoNotOptimize(doc["FDBS"]["Manager"]["TableList"].at(0)["RowList"].get_array().size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.stream.size());
+}
+BENCHMARK(BM_PayloadLoad_Simdjson)->Unit(benchmark::kMillisecond);
+
+// A fresh parser per reply, as a client that keeps none between lists.
+void BM_ReplyToTable_Simdjson(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const bool cold = state.range(0) != 0;
+    const simdjson::padded_string body(f.body.constData(), size_t(f.body.size()));
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+        simdjson::dom::parser parser;
+        simdjson::dom::element reply;
+        std::string_view text;
+        if (parser.parse(body).get(reply) != simdjson::SUCCESS ||
+            reply["result"].at(0)["datacontent"].get(text) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        QByteArray stream = Base64::decode(QByteArrayView(text.data(), qsizetype(text.size())));
+        const qsizetype size = stream.size();
+        stream.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
+        simdjson::dom::parser streamParser;
+        simdjson::dom::element doc;
+        if (streamParser.parse(stream.constData(), size_t(size), false).get(doc) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        benchmark::DoNotOptimize(doc["FDBS"]["Manager"]["TableList"].at(0)["RowList"].get_array().size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyToTable_Simdjson)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 } // namespace

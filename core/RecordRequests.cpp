@@ -6,7 +6,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
 
-bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error)
+bool LoadDataContent(MemTable &table, QByteArrayView stream, QString *error)
 {
     table.close();
     if (stream.isEmpty())
@@ -44,8 +44,8 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
             .number(QStringLiteral("curpage"), curpage)
             .text(QStringLiteral("condition"), condition);
         ServerReply reply = request.post(client);
-        QByteArray content;
-        if (!reply.readBase64(QStringLiteral("datacontent"), content))
+        QByteArrayView content;
+        if (!reply.readBase64View(QStringLiteral("datacontent"), content))
             return;
         if (!LoadDataContent(table, content))
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class HttpClient;
@@ -24,7 +25,7 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
 
 // Loads a decoded datacontent stream into the table, on its first row; false (table
 // closed) when the stream is empty or bad.
-bool LoadDataContent(MemTable &table, const QByteArray &stream, QString *error = nullptr);
+bool LoadDataContent(MemTable &table, QByteArrayView stream, QString *error = nullptr);
 
 // Inserts one record; on a new id above 0 and reread above 0 reads the row back from the
 // view into table (whatever msg says). Returns msg, or "保存失败！" when the request failed.

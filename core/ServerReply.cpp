@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 #include <limits>
 
 namespace {
@@ -13,8 +15,17 @@ constexpr qsizetype kRawStringBytes = 4096;
 
 bool isAscii(const QByteArray &body)
 {
-    for (char c : body)
-        if (static_cast<unsigned char>(c) >= 0x80)
+    const char *p = body.constData();
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        quint64 w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
             return false;
     return true;
 }
@@ -49,7 +60,6 @@ QString ServerReply::decodeText(const QByteArray &body)
         return gbk(body);
     return QString::fromLatin1(body);
 }
-
 
 std::optional<JsonValue> ServerReply::resultObject(QByteArrayView utf8, QString *error)
 {
@@ -123,9 +133,12 @@ bool ServerReply::readText(const QString &key, QString &out)
     const JsonValue *v = take(key);
     if (!v)
         return false;
-    out = v->isRawString()
-              ? JsonReader::unescape(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
-              : v->text();
+    if (v->isRawString() && v->rawOffset() == m_inPlaceAt)
+        out = QString::fromLatin1(Base64::encodeLines(inPlaceBytes().toByteArray())); // its text is gone
+    else
+        out = v->isRawString()
+                  ? JsonReader::unescape(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
+                  : v->text();
     return true;
 }
 
@@ -134,10 +147,44 @@ bool ServerReply::readBase64(const QString &key, QByteArray &out)
     const JsonValue *v = take(key);
     if (!v)
         return false;
-    out = v->isRawString()
-              ? Base64::decodeJsonString(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
-              : Base64::decode(QStringView(v->text()));
+    if (v->isRawString() && v->rawOffset() == m_inPlaceAt)
+        out = inPlaceBytes().toByteArray();
+    else
+        out = v->isRawString()
+                  ? Base64::decodeJsonString(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
+                  : Base64::decode(QStringView(v->text()));
     return true;
+}
+
+bool ServerReply::readBase64View(const QString &key, QByteArrayView &out)
+{
+    const JsonValue *v = take(key);
+    if (!v)
+        return false;
+    // One large key per reply is decoded in place, and only where the reply alone holds
+    // its text; any other is decoded apart, as readBase64 does.
+    const bool inPlace =
+        v->isRawString() && (m_inPlaceAt == v->rawOffset() || (m_inPlaceAt < 0 && m_text.isDetached()));
+    if (!inPlace) {
+        m_decoded.push_back(
+            v->isRawString()
+                ? Base64::decodeJsonString(QByteArrayView(m_text).sliced(v->rawOffset(), v->rawLength()))
+                : Base64::decode(QStringView(v->text())));
+        out = m_decoded.back();
+        return true;
+    }
+    if (m_inPlaceAt < 0) {
+        char *at = m_text.data() + v->rawOffset();
+        m_inPlaceSize = Base64::decodeJsonStringTo(QByteArrayView(at, v->rawLength()), at);
+        m_inPlaceAt = v->rawOffset();
+    }
+    out = inPlaceBytes();
+    return true;
+}
+
+QByteArrayView ServerReply::inPlaceBytes() const
+{
+    return QByteArrayView(m_text.constData() + m_inPlaceAt, m_inPlaceSize);
 }
 
 bool ServerReply::readWhole(const QString &key, qint64 &out)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // The result object of a server reply, read key by key in the sender's order. Every key
 // is read as text (a JSON string's characters or a number's decimal text); the first
@@ -36,12 +37,23 @@ public:
     bool readInt(const QString &key, int &out);
     // A Base64 key (datacontent, filecontent) decoded to its bytes.
     bool readBase64(const QString &key, QByteArray &out);
+    // The same bytes without a buffer of their own where the reply alone holds its text:
+    // a large payload is decoded where its Base64 text stood (a later readText of that key
+    // gives the bytes in Base64 anew). The view lasts as long as the reply.
+    bool readBase64View(const QString &key, QByteArrayView &out);
     bool stopped() const { return m_stopped; }
 
 private:
     const JsonValue *take(const QString &key);
 
+    QByteArrayView inPlaceBytes() const;
+
     QByteArray m_text; // the reply as UTF-8, which raw strings point into
+    // The raw string decoded in place in m_text (offset of its text, -1: none), and the
+    // bytes readBase64View decoded apart (their views point into them).
+    qsizetype m_inPlaceAt = -1;
+    qsizetype m_inPlaceSize = 0;
+    std::vector<QByteArray> m_decoded;
     std::optional<JsonValue> m_result;
     QString m_error;
     bool m_stopped = false;

@@ -1,7 +1,7 @@
 #include "server/AttachmentGuard.h"
 
 #include "server/EndpointContext.h"
-#include "server/SqlTokenizer.h"
+#include "server/GuardedRead.h"
 
 namespace {
 const QString kConfidentialRight = QStringLiteral("0102702");
@@ -21,46 +21,24 @@ bool AttachmentGuard::mayReadConfidential(const EndpointContext &context)
 
 bool AttachmentGuard::namesAttachments(QStringView fragment)
 {
-    if (!fragment.contains(QLatin1String("picfile"), Qt::CaseInsensitive))
-        return false;
-    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(fragment))
-        if ((t.kind == SqlTokenizer::Kind::Word || t.kind == SqlTokenizer::Kind::QuotedName) &&
-            attachmentGuardIsName(t.value()))
-            return true;
-    return false;
+    return fragment.contains(QLatin1String("picfile"), Qt::CaseInsensitive) &&
+           GuardedRead::names(fragment, &attachmentGuardIsName);
 }
 
 bool AttachmentGuard::filterRead(const EndpointContext &context,
                                  const SqlTranslator::ReadFragments &fragments, SqlTranslator::Read &read,
                                  QString *why)
 {
-    const bool others = namesAttachments(fragments.fldname) || namesAttachments(fragments.condition) ||
-                        namesAttachments(fragments.sort);
-    if (!namesAttachments(fragments.tablename) && !others)
+    QString table;
+    const GuardedRead::Use use = GuardedRead::use(fragments, &attachmentGuardIsName, &table);
+    if (use == GuardedRead::Use::None || mayReadConfidential(context))
         return true;
-    if (mayReadConfidential(context))
-        return true;
-    // The attachments as the one table of the read: "v_aa_picfilelist", "... a" or "... as a".
-    QStringList words;
-    bool plain = !others;
-    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(fragments.tablename)) {
-        if (t.kind == SqlTokenizer::Kind::Word || t.kind == SqlTokenizer::Kind::QuotedName)
-            words.append(t.value());
-        else
-            plain = false;
-    }
-    if (words.size() == 3 && words[1].compare(u"as", Qt::CaseInsensitive) == 0)
-        words.removeAt(1);
-    if (!plain || words.isEmpty() || words.size() > 2 || !attachmentGuardIsName(words[0]) ||
-        (words.size() == 2 && attachmentGuardIsName(words[1]))) {
+    if (use == GuardedRead::Use::Elsewhere) {
         if (why)
             *why = QStringLiteral("查询语句不能这样读取图文资料！");
         return false;
     }
-    const QString table = SqlTranslator::quoteName(words.size() == 2 ? words[1] : words[0]);
-    const QString filter = QStringLiteral("coalesce(%1.\"bm\", 0) = 0").arg(table);
-    read.where =
-        read.where.isEmpty() ? filter : QStringLiteral("(") + read.where + QStringLiteral(") and ") + filter;
+    GuardedRead::narrow(read, QStringLiteral("coalesce(%1.\"bm\", 0) = 0").arg(table));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "server/OfficeGuard.h"
 
 #include "server/EndpointContext.h"
+#include "server/GuardedRead.h"
 #include "server/SqlTokenizer.h"
 
 #include <QCryptographicHash>
@@ -102,13 +103,8 @@ QString officeCheck(qint64 opId, const QHash<qint64, OfficeGuard::Row> &before,
 
 bool OfficeGuard::namesNotes(QStringView fragment)
 {
-    if (!fragment.contains(QLatin1String("oa_note"), Qt::CaseInsensitive))
-        return false;
-    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(fragment))
-        if ((t.kind == SqlTokenizer::Kind::Word || t.kind == SqlTokenizer::Kind::QuotedName) &&
-            officeIsNotesName(t.value()))
-            return true;
-    return false;
+    return fragment.contains(QLatin1String("oa_note"), Qt::CaseInsensitive) &&
+           GuardedRead::names(fragment, &officeIsNotesName);
 }
 
 void OfficeGuard::guard(const EndpointContext &context, EndpointHandlers &handlers)
@@ -163,31 +159,18 @@ QString OfficeGuard::check(qint64 opId, const Snapshot &before, const Snapshot &
 bool OfficeGuard::filterRead(const SqlTranslator::ReadFragments &fragments, SqlTranslator::Read &read,
                              qint64 opId, QString *why)
 {
-    const bool others =
-        namesNotes(fragments.fldname) || namesNotes(fragments.condition) || namesNotes(fragments.sort);
-    if (!namesNotes(fragments.tablename) && !others)
+    QString table;
+    switch (GuardedRead::use(fragments, &officeIsNotesName, &table)) {
+    case GuardedRead::Use::None:
         return true;
-    // The notes as the one table of the read: "v_oa_note", "v_oa_note a" or "v_oa_note as a".
-    QStringList words;
-    bool plain = !others;
-    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(fragments.tablename)) {
-        if (t.kind == SqlTokenizer::Kind::Word || t.kind == SqlTokenizer::Kind::QuotedName)
-            words.append(t.value());
-        else
-            plain = false;
-    }
-    if (words.size() == 3 && words[1].compare(u"as", Qt::CaseInsensitive) == 0)
-        words.removeAt(1);
-    if (!plain || words.isEmpty() || words.size() > 2 || !officeIsNotesName(words[0]) ||
-        (words.size() == 2 && officeIsNotesName(words[1]))) {
+    case GuardedRead::Use::Elsewhere:
         if (why)
             *why = kNotesNamed;
         return false;
+    case GuardedRead::Use::One:
+        break;
     }
-    const QString table = SqlTranslator::quoteName(words.size() == 2 ? words[1] : words[0]);
-    const QString filter = QStringLiteral("(%1.\"opid\" = %2 or %1.\"flag\" = 0)").arg(table).arg(opId);
-    read.where =
-        read.where.isEmpty() ? filter : QStringLiteral("(") + read.where + QStringLiteral(") and ") + filter;
+    GuardedRead::narrow(read, QStringLiteral("(%1.\"opid\" = %2 or %1.\"flag\" = 0)").arg(table).arg(opId));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "server/FileEndpoints.h"
 #include "server/FileThreadEndpoints.h"
 #include "server/InputDataEndpoints.h"
+#include "server/InputFileEndpoints.h"
 #include "server/LinkEndpoints.h"
 #include "server/LoginEndpoints.h"
 #include "server/OfficeGuard.h"
@@ -30,6 +31,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
       m_settings(std::make_unique<SettingsEndpoints>(m_context)),
       m_print(std::make_unique<PrintEndpoints>(m_context)),
       m_inputData(std::make_unique<InputDataEndpoints>(m_context)),
+      m_inputFile(std::make_unique<InputFileEndpoints>(m_context)),
       m_staff(std::make_unique<StaffEndpoints>(m_context)),
       m_reports(std::make_unique<ReportEndpoints>(m_context)),
       m_billStates(std::make_unique<YesNoDelBillEndpoints>(m_context))
@@ -45,6 +47,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_settings->addTo(m_handlers);
     m_print->addTo(m_handlers);
     m_inputData->addTo(m_handlers);
+    m_inputFile->addTo(m_handlers);
     m_staff->addTo(m_handlers);
     m_reports->addTo(m_handlers);
     m_billStates->addTo(m_handlers);

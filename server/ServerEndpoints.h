@@ -9,6 +9,7 @@ class BillEndpoints;
 class FileEndpoints;
 class FileThreadEndpoints;
 class InputDataEndpoints;
+class InputFileEndpoints;
 class LinkEndpoints;
 class LoginEndpoints;
 class PackDataEndpoints;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<SettingsEndpoints> m_settings;
     std::unique_ptr<PrintEndpoints> m_print;
     std::unique_ptr<InputDataEndpoints> m_inputData;
+    std::unique_ptr<InputFileEndpoints> m_inputFile;
     std::unique_ptr<StaffEndpoints> m_staff;
     std::unique_ptr<ReportEndpoints> m_reports;
     std::unique_ptr<YesNoDelBillEndpoints> m_billStates;

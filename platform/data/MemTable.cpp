@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <unordered_set>
 #include <bit>
 
 namespace {
@@ -636,15 +637,17 @@ void MemTable::appendRowFrom(const MemTable &src, int srcRow)
 qint64 MemTable::memoryBytes() const
 {
     qint64 bytes = qint64(m_rowState.capacity()) + qint64(m_view.capacity()) * 4;
+    std::unordered_set<const void *> shared;
     for (const Store &s : m_store) {
         bytes += qint64(s.nums.capacity()) * 8 + qint64(s.nulls.capacity()) / 8;
         bytes += qint64(s.texts.capacity()) * qint64(sizeof(QString));
         bytes += qint64(s.bytes.capacity()) * qint64(sizeof(QByteArray));
+        // A string that cells share is counted once.
         for (const QString &t : s.texts)
-            if (!t.isNull())
+            if (!t.isNull() && (t.isDetached() || shared.insert(t.constData()).second))
                 bytes += 32 + qint64(t.capacity()) * 2; // header, terminator and malloc slack
         for (const QByteArray &b : s.bytes)
-            if (!b.isNull())
+            if (!b.isNull() && (b.isDetached() || shared.insert(b.constData()).second))
                 bytes += 32 + b.capacity();
     }
     return bytes;

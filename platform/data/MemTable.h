@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <bit>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,28 @@ public:
     };
     std::vector<Change> pendingChanges() const; // inserts, edits and deletes in row order
     QVariant storedValue(int storageRow, int col) const;
+    // Direct reads of a stored cell for readers of many rows (sorts, exports), without a
+    // variant: the storage class tells which one holds the column's values. Int holds
+    // whole numbers, flags, dates (Julian day), times and date-times as stored (see
+    // dateTimeToStored).
+    StorageClass storageClass(int col) const { return m_store[size_t(col)].cls; }
+    bool storedIsNull(int storageRow, int col) const
+    {
+        return m_store[size_t(col)].nulls[size_t(storageRow)];
+    }
+    qint64 storedInt(int storageRow, int col) const { return m_store[size_t(col)].nums[size_t(storageRow)]; }
+    double storedFloat(int storageRow, int col) const
+    {
+        return std::bit_cast<double>(m_store[size_t(col)].nums[size_t(storageRow)]);
+    }
+    const QString &storedText(int storageRow, int col) const
+    {
+        return m_store[size_t(col)].texts[size_t(storageRow)];
+    }
+    const QByteArray &storedBytes(int storageRow, int col) const
+    {
+        return m_store[size_t(col)].bytes[size_t(storageRow)];
+    }
     QVariant originalValue(int storageRow, int col) const;
     RowState rowState(int visibleRow) const;
     int storageRow(int visibleRow) const { return m_view[size_t(visibleRow)]; }

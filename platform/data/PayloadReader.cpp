@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kMaxDepth = 200;
+constexpr qsizetype kPayloadSharedTextBytes = 96; // longer texts (remarks) seldom repeat
 constexpr qint64 kPayloadReaderMsPerDay = 86400000;
 
 // Member names in the order the enum lists them.
@@ -153,6 +154,36 @@ constexpr std::array<bool, 256> kNumberChar = makeNumberChars();
 constexpr std::array<signed char, 256> kHex = makeHex();
 constexpr std::array<uchar, 256> kLower = makeLower();
 
+constexpr quint64 kPayloadOnes = 0x0101010101010101ULL;
+constexpr quint64 kPayloadHighs = 0x8080808080808080ULL;
+
+// One of the eight bytes of w is c.
+inline bool payloadHasByte(quint64 w, uchar c)
+{
+    const quint64 x = w ^ (c * kPayloadOnes);
+    return ((x - kPayloadOnes) & ~x & kPayloadHighs) != 0;
+}
+
+// The rows of a row list, counted ahead by their "RowID" members so that the column
+// stores are sized once. A close count is enough: it only sizes the stores.
+int payloadCountRowIds(const uchar *from, const uchar *to)
+{
+    static constexpr char kName[] = "\"RowID\"";
+    constexpr size_t kLength = sizeof kName - 1;
+    int count = 0;
+    const uchar *p = from;
+    while (to - p >= qsizetype(kLength)) {
+        const void *hit = memmem(p, size_t(to - p), kName, kLength);
+        if (!hit)
+            break;
+        const uchar *at = static_cast<const uchar *>(hit);
+        if (at == from || at[-1] != '\\')
+            ++count;
+        p = at + kLength;
+    }
+    return count;
+}
+
 inline bool isContinuation(uchar c)
 {
     return (c & 0xC0) == 0x80;
@@ -266,6 +297,15 @@ struct PayloadReader::Slot
     QByteArray lower; // the name in lower case, when it is ASCII
     bool ascii = true;
     Form form = Form::Skip;
+    // Texts of the column met lately, by their written form: a list repeats its customers,
+    // goods and units, and a repeated text shares one string instead of a copy per row.
+    struct Recent
+    {
+        const uchar *begin = nullptr; // in the stream
+        qsizetype size = -1;
+        QString text;
+    };
+    std::array<Recent, 32> recent;
 };
 
 PayloadReader::PayloadReader(MemTable &table, QByteArrayView stream)
@@ -330,8 +370,17 @@ bool PayloadReader::scanString(Text &out)
 {
     const uchar *p = m_p + 1;
     uchar any = 0;
+    quint64 anyWord = 0;
     bool escaped = false;
     for (;;) {
+        while (m_end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+                break;
+            anyWord |= w;
+            p += 8;
+        }
         while (p < m_end && !kStringStop[*p]) {
             any |= *p;
             ++p;
@@ -373,7 +422,7 @@ bool PayloadReader::scanString(Text &out)
     out.begin = m_p + 1;
     out.end = p;
     out.escaped = escaped;
-    out.high = (any & 0x80) != 0;
+    out.high = (any & 0x80) != 0 || (anyWord & kPayloadHighs) != 0;
     m_p = p + 1;
     return true;
 }
@@ -645,6 +694,25 @@ qsizetype PayloadReader::decodeToScratch(const Text &t)
         }
     }
     return out - m_scratch.data();
+}
+
+QString PayloadReader::sharedText(int col, const Text &t)
+{
+    const qsizetype n = t.end - t.begin;
+    if (n > kPayloadSharedTextBytes)
+        return textOf(t);
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, t.begin, size_t(std::min<qsizetype>(n, 8)));
+    if (n > 8)
+        std::memcpy(&tail, t.end - 8, 8);
+    const quint64 h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ quint64(n);
+    Slot::Recent &r = m_slots[size_t(col)].recent[size_t(h >> 59)];
+    if (r.size == n && std::memcmp(r.begin, t.begin, size_t(n)) == 0)
+        return r.text;
+    r.begin = t.begin;
+    r.size = n;
+    r.text = textOf(t);
+    return r.text;
 }
 
 QString PayloadReader::textOf(const Text &t)
@@ -1044,11 +1112,15 @@ bool PayloadReader::readRowList()
         return false;
     if (!present)
         return true;
-    // Reserve by the average row size so far: the stores grow a few times instead of
-    // doubling, and end with little spare capacity.
+    // Reserve for the rows counted ahead; past them (or without RowID members) by the
+    // average row size so far: the stores grow a few times instead of doubling.
     const uchar *const start = m_p;
     int rows = 0;
     int reserveAt = 8;
+    if (const int counted = payloadCountRowIds(m_p, m_end); counted > 0) {
+        m_table.reserveRows(counted);
+        reserveAt = counted;
+    }
     bool first = true, has = false;
     for (;;) {
         if (!nextElement(first, has))
@@ -1182,7 +1254,7 @@ bool PayloadReader::readCell(int col)
         Text t;
         if (!scanString(t))
             return false;
-        m_table.setLoadedText(col, textOf(t));
+        m_table.setLoadedText(col, sharedText(col, t));
         return true;
     }
     case Form::Hex:

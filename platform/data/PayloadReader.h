@@ -49,6 +49,7 @@ private:
     // Names and text
     qsizetype decodeToScratch(const Text &t);
     QString textOf(const Text &t);
+    QString sharedText(int col, const Text &t);
     bool nameIs(const Text &name, const char *expected, qsizetype len);
     int matchMember(const Text &name, const quint8 *list, int from, int count);
     int matchColumn(const Text &name, int from);

@@ -3,6 +3,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/grid/GridNumberText.h"
+#include "platform/grid/GridSortKey.h"
 
 #include <QCollator>
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -47,86 +47,6 @@ bool truthy(const QVariant &v)
     return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("-1") ||
            t == QLatin1String("yes");
 }
-
-// Sort keys of one column, read once so that the comparisons touch no variants.
-struct KeyColumn
-{
-    bool text = false;
-    std::vector<double> nums;
-    std::vector<std::optional<QCollatorSortKey>> keys;
-    std::vector<QString> texts; // for equality of group keys
-    std::vector<char> nulls;
-
-    void load(const MemTable &t, int col, const QCollator &collator, bool keepTexts)
-    {
-        const int n = t.rowCount();
-        nulls.assign(size_t(n), 0);
-        const StorageClass cls = storageClassOf(t.column(col).kind);
-        text = cls == StorageClass::Text || cls == StorageClass::Bytes;
-        if (text) {
-            keys.reserve(size_t(n));
-            if (keepTexts)
-                texts.reserve(size_t(n));
-        } else {
-            nums.assign(size_t(n), 0.0);
-        }
-        for (int r = 0; r < n; ++r) {
-            if (t.isNull(r, col)) {
-                nulls[size_t(r)] = 1;
-                if (text) {
-                    keys.emplace_back();
-                    if (keepTexts)
-                        texts.emplace_back();
-                }
-                continue;
-            }
-            const QVariant v = t.value(r, col);
-            if (text) {
-                const QString s = v.toString();
-                keys.emplace_back(collator.sortKey(s));
-                if (keepTexts)
-                    texts.push_back(s);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::QDateTime:
-                nums[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
-                break;
-            case QMetaType::QDate:
-                nums[size_t(r)] = double(v.toDate().toJulianDay());
-                break;
-            case QMetaType::QTime:
-                nums[size_t(r)] = double(v.toTime().msecsSinceStartOfDay());
-                break;
-            case QMetaType::Bool:
-                nums[size_t(r)] = v.toBool() ? 1 : 0;
-                break;
-            default:
-                nums[size_t(r)] = v.toDouble();
-                break;
-            }
-        }
-    }
-    int compare(int a, int b) const
-    {
-        const bool na = nulls[size_t(a)], nb = nulls[size_t(b)];
-        if (na || nb)
-            return na == nb ? 0 : (na ? -1 : 1); // nulls first
-        if (text)
-            return keys[size_t(a)]->compare(*keys[size_t(b)]);
-        const double x = nums[size_t(a)], y = nums[size_t(b)];
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    bool same(int a, int b) const
-    {
-        const bool na = nulls[size_t(a)], nb = nulls[size_t(b)];
-        if (na || nb)
-            return na == nb;
-        if (text)
-            return texts.empty() ? compare(a, b) == 0 : texts[size_t(a)] == texts[size_t(b)];
-        return nums[size_t(a)] == nums[size_t(b)];
-    }
-};
 
 QString displayValue(const QVariant &v)
 {
@@ -298,27 +218,23 @@ void GridModel::buildOrder()
 
     QCollator collator;
     collator.setNumericMode(false);
-    std::vector<KeyColumn> keys(levels.size() + (sortCol >= 0 ? 1 : 0));
+    std::vector<GridSortKey> keys(levels.size() + (sortCol >= 0 ? 1 : 0));
     for (size_t i = 0; i < levels.size(); ++i)
-        keys[i].load(*m_table, levels[i], collator, true);
+        keys[i].load(*m_table, levels[i], m_records, collator);
     if (sortCol >= 0)
-        keys.back().load(*m_table, sortCol, collator, false);
+        keys.back().load(*m_table, sortCol, m_records, collator);
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     const size_t nLevels = levels.size();
 
+    // Stable sorts from the innermost key out: the rows end ordered by the group fields,
+    // then the sort column, then their table order.
     m_order.resize(size_t(m_records));
     for (int i = 0; i < m_records; ++i)
         m_order[size_t(i)] = i;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            int c = keys[k].compare(a, b);
-            if (k >= nLevels && descending)
-                c = -c;
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
-    });
+    if (sortCol >= 0)
+        keys.back().sort(m_order, descending);
+    for (size_t i = nLevels; i-- > 0;)
+        keys[i].sort(m_order, false);
 
     // Groups in pre-order: each one a run of rows with the same keys down to its level.
     std::function<void(size_t, int, int)> split = [&](size_t level, int begin, int end) {

@@ -1,7 +1,26 @@
 #include "platform/json/JsonReader.h"
 
+#include <cstring>
+
 namespace {
 constexpr int kMaxDepth = 256;
+constexpr quint64 kJsonReaderOnes = 0x0101010101010101ULL;
+constexpr quint64 kJsonReaderHighs = 0x8080808080808080ULL;
+
+inline bool jsonReaderHasZeroByte(quint64 w)
+{
+    return ((w - kJsonReaderOnes) & ~w & kJsonReaderHighs) != 0;
+}
+
+// Eight bytes of a string that need a closer look: a quote, a backslash, a control
+// character or a byte from 0x80 up.
+inline bool jsonReaderSpecialBytes(quint64 w)
+{
+    if (w & kJsonReaderHighs)
+        return true;
+    return ((w - 0x20 * kJsonReaderOnes) & ~w & kJsonReaderHighs) != 0 ||
+           jsonReaderHasZeroByte(w ^ ('"' * kJsonReaderOnes)) || jsonReaderHasZeroByte(w ^ ('\\' * kJsonReaderOnes));
+}
 constexpr char kTextErrorMark[] = "Bad text: ";
 
 int hexValue(char c)
@@ -227,6 +246,16 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
     const char *p = m_s.data();
     const qsizetype n = m_s.size();
     while (m_pos < n) {
+        // Long plain runs (a Base64 payload) eight bytes at a time.
+        while (m_pos + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + m_pos, 8);
+            if (jsonReaderSpecialBytes(w))
+                break;
+            m_pos += 8;
+        }
+        if (m_pos >= n)
+            break;
         const unsigned char c = static_cast<unsigned char>(p[m_pos]);
         if (c == '"') {
             *end = m_pos++;

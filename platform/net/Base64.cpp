@@ -134,7 +134,13 @@ QByteArray Base64::decodeJsonString(QByteArrayView written)
 {
     QByteArray out;
     out.resize(written.size() / 4 * 3 + 3);
-    Decoder d{out.data()};
+    out.resize(decodeJsonStringTo(written, out.data()));
+    return out;
+}
+
+qsizetype Base64::decodeJsonStringTo(QByteArrayView written, char *out)
+{
+    Decoder d{out};
     const char *p = written.data();
     const char *end = p + written.size();
     while (p < end) {
@@ -160,6 +166,5 @@ QByteArray Base64::decodeJsonString(QByteArrayView written)
             p = slash + 2;
         }
     }
-    out.resize(d.dst - out.data());
-    return out;
+    return d.dst - out;
 }

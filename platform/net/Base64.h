@@ -16,4 +16,7 @@ public:
     // Decodes the written form of a JSON string (escapes unresolved) without first
     // turning it into text: a large payload in a reply body is read in one pass.
     static QByteArray decodeJsonString(QByteArrayView written);
+    // The same into out, which holds at least written.size() / 4 * 3 + 3 bytes or is
+    // written.data() itself (the bytes never overtake the text); returns their number.
+    static qsizetype decodeJsonStringTo(QByteArrayView written, char *out);
 };

@@ -1,4 +1,5 @@
 #include "attachments/CameraPreview.h"
+#include "attachments/QtCameraSource.h"
 #include "attachments/TFrm_Clt_PicFile5.h"
 #include "core/Session.h"
 #include "tests/attachments/FakeCameraSource.h"
@@ -265,6 +266,27 @@ TEST_F(CameraCaptureTest, WithoutACameraTheWindowSaysSoAndItsButtonsDoNothing)
     EXPECT_TRUE(log.calls.isEmpty());
     EXPECT_EQ(w->ImageEnMView1->count(), 0);
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(CameraCaptureTest, TheComputersOwnSourceWithoutACameraLeavesTheWindowIdle)
+{
+    TFrm_Clt_PicFile5::setSourceFactory({});
+    QtCameraSource probe;
+    if (!probe.videoInputs().isEmpty())
+        GTEST_SKIP() << "this computer has a camera";
+    auto w = open();
+    EXPECT_NE(dynamic_cast<QtCameraSource *>(w->source()), nullptr);
+    EXPECT_FALSE(w->hasCamera());
+    EXPECT_EQ(w->ComboBox1->count(), 0);
+    EXPECT_FALSE(w->ImageEnView1->notice().isEmpty());
+    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+    snap(*w);
+    EXPECT_FALSE(w->SpeedButton1->isChecked());
+    EXPECT_TRUE(messages.texts().isEmpty());
+    QString error;
+    EXPECT_FALSE(probe.connectGraph(&error));
+    EXPECT_FALSE(probe.graphCreated());
+    EXPECT_TRUE(probe.sample().isNull());
 }
 
 } // namespace

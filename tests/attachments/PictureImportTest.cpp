@@ -1,5 +1,7 @@
+#include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/TFrm_Clt_InputFile1.h"
 #include "core/Clock.h"
+#include "core/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentsFixture.h"
@@ -170,10 +172,33 @@ TEST_F(PictureImportTest, SavingNothingOrWithoutASeparatorSendsNothing)
     ASSERT_EQ(window->FDM_Master1.rowCount(), 1);
     messages.clear();
     chooseMode(4);
-    save();
+    // By keyboard: the space bar on 保存.
+    window->BitBtn4->setFocus();
+    QTest::keyClick(window->BitBtn4, Qt::Key_Space);
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("分隔符不能为空！")}));
     EXPECT_EQ(QApplication::focusWidget(), window->Edit1);
     EXPECT_TRUE(requests(QStringLiteral("AA_InputFile")).isEmpty());
+}
+
+TEST_F(PictureImportTest, IsMadeByItsRegisteredNameAndKeepsItsLeastSize)
+{
+    WindowFactoryRegistry registry;
+    RegisterAttachmentsWindows(registry);
+    std::unique_ptr<QDialog> made(registry.create(QStringLiteral("TFrm_Clt_InputFile1"), nullptr,
+                                                  {{QStringLiteral("ReferBillType"), 0}}));
+    auto *w = qobject_cast<TFrm_Clt_InputFile1 *>(made.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ReferBillType, 0);
+    session().MainClientWidth = 1024;
+    session().MainClientHeight = 600;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
+    w->resize(600, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->width(), 835);
+    EXPECT_GE(w->height(), 500);
 }
 
 TEST_F(PictureImportTest, SendsEachRowWithItsKeyAndTheFileAsThePartGivesIt)
@@ -321,18 +346,71 @@ TEST_F(PictureImportTest, SavesAScreenshot)
         open();
         window->resize(size);
         add({picture(QStringLiteral("SP0001_1.png")), picture(QStringLiteral("SP0002_front.png"), Qt::blue),
-             picture(QStringLiteral("新款运动鞋_侧面.bmp"), Qt::green)});
+             picture(QStringLiteral("样品新款_侧面.bmp"), Qt::green)});
         chooseMode(4);
         window->Edit1->setText(QStringLiteral("_"));
         window->FDM_Master1.setValue(2, window->FDM_Master1.fieldIndex(QStringLiteral("remark")),
                                      QStringLiteral("新品"));
-        QFile::remove(files.filePath(QStringLiteral("新款运动鞋_侧面.bmp")));
+        QFile::remove(files.filePath(QStringLiteral("样品新款_侧面.bmp")));
         save();
         QTest::qWait(200);
         window->grab().save(
             QDir(folder).filePath(QStringLiteral("import-%1x%2.png").arg(size.width()).arg(size.height())));
         window.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureImportTest, AttachesAFolderOfPicturesToExistingGoodsAndMakesTheMissingOnes)
+{
+    QSqlQuery q(db->database());
+    // Goods of one name differ by model: the first of them is matched.
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("select goodsid, name from aa_goods where name = (select name from aa_goods "
+                              "where tablecode = 'SP0003') order by goodsid limit 1")) &&
+        q.next());
+    const qint64 existing = q.value(0).toLongLong();
+    const QString existingName = q.value(1).toString();
+    q.finish(); // an open read would keep the database as it was
+    const qint64 goodsBefore = count(QStringLiteral("select count(*) from aa_goods"));
+    open();
+    add({picture(existingName + QStringLiteral("_正面.png")),
+         picture(existingName + QStringLiteral("_背面.bmp"), Qt::blue),
+         picture(QStringLiteral("样品新款_1.png"), Qt::green),
+         picture(QStringLiteral("样品新款_2.png"), Qt::yellow)});
+    chooseMode(5);
+    window->Edit1->setText(QStringLiteral("_"));
+    save();
+    EXPECT_EQ(states(), (QList<int>{1, 1, 1, 1}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goods")), goodsBefore + 1);
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("select g.goodsid, g.name, g.tablecode, p.username, p.filename, p.showflag "
+                              "from aa_picfile p join aa_goods g on g.goodsid = p.refermasterid "
+                              "where p.referbilltype = 0 and p.picfileid > "
+                              "(select max(picfileid) - 4 from aa_picfile) order by p.picfileid")));
+    QStringList seen;
+    while (q.next()) {
+        seen << q.value(1).toString() + u'|' + q.value(3).toString();
+        EXPECT_EQ(q.value(5).toInt(), 1);
+        EXPECT_EQ(q.value(4).toString(), window->rowText(int(seen.size()) - 1, QStringLiteral("filename")));
+        if (q.value(1).toString() == existingName)
+            EXPECT_EQ(q.value(0).toLongLong(), existing);
+        else
+            EXPECT_EQ(q.value(2).toString(), QString()); // made by name
+    }
+    EXPECT_EQ(
+        seen,
+        (QStringList{existingName + QStringLiteral("|") + existingName + QStringLiteral("_正面.png"),
+                     existingName + QStringLiteral("|") + existingName + QStringLiteral("_背面.bmp"),
+                     QStringLiteral("样品新款|样品新款_1.png"), QStringLiteral("样品新款|样品新款_2.png")}));
+    // The gallery's list of the new goods holds both pictures.
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from v_aa_picfilelist v join aa_goods g on "
+                                      "g.goodsid = v.refermasterid where g.name = '样品新款'")) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
 }
 
 } // namespace

@@ -146,4 +146,41 @@ TEST(ServerReply, LongStringsReadAlikeAsTextOrBase64)
     EXPECT_EQ(bytes, data);
 }
 
+// The view decodes where the text stood when the reply alone holds it, and apart when the
+// body is shared; either way the bytes, and every later read, are those of readBase64.
+TEST(ServerReply, Base64ViewGivesTheSameBytesInPlaceOrApart)
+{
+    QByteArray data(12000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + i / 251);
+    QByteArray written = Base64::encodeLines(data);
+    written.replace("\r\n", "\\r\\n").replace("/", "\\/");
+    const QByteArray body =
+        R"({"r":[{"datacontent":")" + written + R"(","datacount":3,"filecontent":")" + written + R"("}]})";
+    for (bool shared : {false, true}) {
+        QByteArray received = body;
+        received.detach();
+        ServerReply reply = ServerReply::fromBody(received);
+        if (!shared)
+            received = QByteArray();
+        QByteArrayView view;
+        ASSERT_TRUE(reply.readBase64View(QStringLiteral("datacontent"), view)) << shared;
+        EXPECT_EQ(view, data) << shared;
+        EXPECT_EQ(received.isEmpty() ? body : received, body) << "the caller's body stays as it came";
+        QByteArray again;
+        ASSERT_TRUE(reply.readBase64(QStringLiteral("datacontent"), again));
+        EXPECT_EQ(again, data) << shared;
+        QString text;
+        ASSERT_TRUE(reply.readText(QStringLiteral("datacontent"), text));
+        EXPECT_EQ(Base64::decode(QStringView(text)), data) << shared;
+        int count = 0;
+        ASSERT_TRUE(reply.readInt(QStringLiteral("datacount"), count));
+        EXPECT_EQ(count, 3);
+        QByteArrayView other;
+        ASSERT_TRUE(reply.readBase64View(QStringLiteral("filecontent"), other));
+        EXPECT_EQ(other, data) << shared;
+        EXPECT_EQ(view, data) << "the first view stays";
+    }
+}
+
 } // namespace

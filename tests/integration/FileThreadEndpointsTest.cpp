@@ -7,7 +7,7 @@ namespace {
 
 const QString kDemoPicture = QStringLiteral("{1A2B3C4D-0001-4E5F-8A9B-0C1D2E3F4A01}.png");
 
-class FileThreadEndpoints : public EndpointFixture
+class FileThreadSlices : public EndpointFixture
 {
 protected:
     ServerReply size(const QString &name)
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(FileThreadEndpoints, SizeIsTheLengthOfTheUnbrokenBase64Text)
+TEST_F(FileThreadSlices, SizeIsTheLengthOfTheUnbrokenBase64Text)
 {
     const QByteArray bytes = storedBytes(kDemoPicture);
     ASSERT_GT(bytes.size(), 1000);
@@ -54,7 +54,7 @@ TEST_F(FileThreadEndpoints, SizeIsTheLengthOfTheUnbrokenBase64Text)
     EXPECT_EQ(key(r, "filesize").toLongLong(), (bytes.size() + 2) / 3 * 4);
 }
 
-TEST_F(FileThreadEndpoints, ConsecutiveSlicesJoinToTheWholeText)
+TEST_F(FileThreadSlices, ConsecutiveSlicesJoinToTheWholeText)
 {
     const QByteArray text = Base64::encode(storedBytes(kDemoPicture));
     const qint64 n = text.size();
@@ -70,7 +70,7 @@ TEST_F(FileThreadEndpoints, ConsecutiveSlicesJoinToTheWholeText)
     EXPECT_EQ(Base64::decode(QByteArrayView(joined)), storedBytes(kDemoPicture));
 }
 
-TEST_F(FileThreadEndpoints, RangesAreClampedAndAnEmptyRangeGivesTheEmptyText)
+TEST_F(FileThreadSlices, RangesAreClampedAndAnEmptyRangeGivesTheEmptyText)
 {
     const QByteArray text = Base64::encode(storedBytes(kDemoPicture));
     const qint64 n = text.size();
@@ -93,7 +93,7 @@ TEST_F(FileThreadEndpoints, RangesAreClampedAndAnEmptyRangeGivesTheEmptyText)
     }
 }
 
-TEST_F(FileThreadEndpoints, ANameThatIsNoStoredFileIsRefused)
+TEST_F(FileThreadSlices, ANameThatIsNoStoredFileIsRefused)
 {
     const QStringList names = {QStringLiteral("{00000000-0000-0000-0000-000000000000}.png"),
                                QStringLiteral("../server.sqlite"), QStringLiteral("a/b.png"),
@@ -116,7 +116,7 @@ TEST_F(FileThreadEndpoints, ANameThatIsNoStoredFileIsRefused)
     EXPECT_FALSE(key(t, "msg").isEmpty());
 }
 
-TEST_F(FileThreadEndpoints, AFileStoredAgainIsSlicedFromItsNewBytes)
+TEST_F(FileThreadSlices, AFileStoredAgainIsSlicedFromItsNewBytes)
 {
     const QString name = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1}.png");
     const QString fields =

@@ -46,6 +46,15 @@ protected:
         settle();
         return *window;
     }
+    // The last read of the goods list; the category tree is read beside the first one.
+    QByteArray lastListRead()
+    {
+        const QList<RequestJournal::Entry> reads = sent(u"AA_GetPackData"_qs);
+        for (auto it = reads.rbegin(); it != reads.rend(); ++it)
+            if (member(it->body, u"tablename"_qs) == u"v_aa_goodslist a"_qs)
+                return it->body;
+        return {};
+    }
     int listRowOf(const QString &code) const
     {
         const MemTable &t = window->FDM_Master1;
@@ -81,7 +90,7 @@ TEST_F(GoodsSel, TickedGoodsAddToTheirLineOrBecomeLinesBeforeTheCurrentOne)
     const double qty0 = lines.value(0, lines.fieldIndex(u"qty"_qs)).toDouble();
 
     TFrm_Clt_GoodsSel1 &w = open();
-    ASSERT_EQ(member(lastBody(u"AA_GetPackData"_qs), u"condition"_qs), u"1=1 and a.useflag=0"_qs);
+    ASSERT_EQ(member(lastListRead(), u"condition"_qs), u"1=1 and a.useflag=0"_qs);
     const int a = listRowOf(existing);
     ASSERT_GE(a, 0);
     // Two goods not on the note, in the list's order.

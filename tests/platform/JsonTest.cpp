@@ -123,6 +123,32 @@ TEST(JsonReader, RefusesTextThatIsNoUnicodeString)
     EXPECT_TRUE(JsonReader::parseUtf8(QByteArray("{\"a\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}")));
 }
 
+// Long strings are checked a word at a time: a byte that matters is found wherever it
+// stands in its word.
+TEST(JsonReader, StringBytesThatMatterAreFoundAtEveryOffset)
+{
+    for (int at = 0; at < 40; ++at) {
+        const QByteArray before(at, 'a'), after(40 - at, 'b');
+        const auto read = [&](const QByteArray &middle) {
+            return JsonReader::parseUtf8("[\"" + before + middle + after + "\"]");
+        };
+        EXPECT_FALSE(read("\x01")) << at;
+        EXPECT_FALSE(read("\x1f")) << at;
+        EXPECT_FALSE(read("\xff")) << at;
+        EXPECT_FALSE(JsonReader::parseUtf8("[\"" + before + "\"]" + after + "\"]")) << at;
+        const std::optional<JsonValue> quote = read("\\\"");
+        ASSERT_TRUE(quote) << at;
+        EXPECT_EQ(quote->at(0).text(), QString::fromLatin1(before + '"' + after)) << at;
+        const std::optional<JsonValue> high = read("\xc3\xa4");
+        ASSERT_TRUE(high) << at;
+        EXPECT_EQ(high->at(0).text(), QString::fromLatin1(before) + QChar(0xE4) + QString::fromLatin1(after))
+            << at;
+        const std::optional<JsonValue> plain = read(" ~");
+        ASSERT_TRUE(plain) << at;
+        EXPECT_EQ(plain->at(0).text().size(), 42) << at;
+    }
+}
+
 TEST(JsonValue, FindsAndReplacesMembersOfALargeObject)
 {
     QByteArray text = "{";

@@ -471,6 +471,48 @@ TEST(PayloadReader, AcceptedStreamShapes)
     }
 }
 
+// Repeated texts share one string; texts that look alike to the sharing (same length,
+// same first and last eight bytes) stay apart, and an edit of one cell leaves the others.
+TEST(PayloadReader, RepeatedTextsReadAsTheyStandAndStayApartOnEdit)
+{
+    const QByteArray texts[] = {"AAAAAAAAxBBBBBBBB",
+                                "AAAAAAAAyBBBBBBBB",
+                                R"(\u4E0A\u6D77)",
+                                "AAAAAAAAxBBBBBBBB",
+                                "",
+                                R"(\u4E0A\u6D77)",
+                                "AAAAAAAAyBBBBBBBB",
+                                "short",
+                                "short",
+                                "\\\"q\\\""};
+    const QString expected[] = {"AAAAAAAAxBBBBBBBB",
+                                "AAAAAAAAyBBBBBBBB",
+                                QString::fromUtf16(u"上海"),
+                                "AAAAAAAAxBBBBBBBB",
+                                "",
+                                QString::fromUtf16(u"上海"),
+                                "AAAAAAAAyBBBBBBBB",
+                                "short",
+                                "short",
+                                "\"q\""};
+    QByteArray rows;
+    for (const QByteArray &t : texts)
+        rows += (rows.isEmpty() ? "" : ",") + row(R"("t":")" + t + R"(","n":")" + t + '"');
+    MemTable table;
+    ASSERT_TRUE(PayloadReader::load(
+        table, stream(column("t", "WideString") + ',' + column("n", "WideString"), rows)));
+    ASSERT_EQ(table.rowCount(), int(std::size(texts)));
+    for (int r = 0; r < table.rowCount(); ++r) {
+        EXPECT_EQ(table.value(r, 0).toString(), expected[r]) << r;
+        EXPECT_EQ(table.value(r, 1).toString(), expected[r]) << r;
+        EXPECT_FALSE(table.isNull(r, 0)) << r;
+    }
+    ASSERT_TRUE(table.setValue(0, 0, QStringLiteral("changed")));
+    EXPECT_EQ(table.value(0, 0).toString(), QStringLiteral("changed"));
+    EXPECT_EQ(table.value(0, 1).toString(), expected[0]);
+    EXPECT_EQ(table.value(3, 0).toString(), expected[3]);
+}
+
 TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
 {
     // The server writes non-ASCII names as escapes; a values object may spell them either way.

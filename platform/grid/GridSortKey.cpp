@@ -1,0 +1,211 @@
+#include "platform/grid/GridSortKey.h"
+
+#include "platform/data/MemTable.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+constexpr quint64 kGridSortKeySign = quint64(1) << 63;
+constexpr qint64 kGridSortKeyEpochMs = qint64(2440588) * 86400000; // Julian day of 1970-01-01
+
+// Bits whose unsigned order is the order of the numbers; -0 and 0 are one key.
+quint64 gridSortKeyBits(double d)
+{
+    if (d == 0)
+        d = 0;
+    const quint64 b = std::bit_cast<quint64>(d);
+    return (b & kGridSortKeySign) ? ~b : b | kGridSortKeySign;
+}
+
+bool gridSortKeyIsNaN(quint64 key)
+{
+    const quint64 b = (key & kGridSortKeySign) ? key & ~kGridSortKeySign : ~key;
+    return std::isnan(std::bit_cast<double>(b));
+}
+
+// A stored whole number as the value the grid shows compares: a flag as 0 or 1, a
+// date-time by its moment, a plain integer column through int, as its values read.
+double gridSortKeyNumber(FieldKind kind, qint64 v)
+{
+    switch (kind) {
+    case FieldKind::Boolean:
+        return v != 0 ? 1 : 0;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::LargeInt:
+        return double(v);
+    case FieldKind::DateTime:
+    case FieldKind::TimeStamp:
+        return double(v - kGridSortKeyEpochMs);
+    default:
+        return double(int(v));
+    }
+}
+
+// Stable LSD radix sort of rows by keys (keys[i] belongs to rows[i]), eleven bits at a
+// time; digits that are the same in every key are skipped. The scratch vectors are used
+// as buffers; the result is in rows.
+template <typename Key>
+void gridSortKeyRadix(std::vector<int> &rows, std::vector<Key> &keys, std::vector<int> &rowScratch,
+                      Key varying)
+{
+    constexpr int kBits = 11;
+    constexpr Key kMask = (Key(1) << kBits) - 1;
+    const size_t n = rows.size();
+    if (varying == 0 || n < 2)
+        return;
+    std::vector<Key> keyScratch(n);
+    rowScratch.resize(n);
+    std::array<size_t, size_t(1) << kBits> count;
+    for (int shift = 0; shift < int(sizeof(Key) * 8); shift += kBits) {
+        if (((varying >> shift) & kMask) == 0)
+            continue;
+        count.fill(0);
+        for (size_t i = 0; i < n; ++i)
+            ++count[size_t((keys[i] >> shift) & kMask)];
+        size_t sum = 0;
+        for (size_t &c : count) {
+            const size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = count[size_t((keys[i] >> shift) & kMask)]++;
+            keyScratch[at] = keys[i];
+            rowScratch[at] = rows[i];
+        }
+        keys.swap(keyScratch);
+        rows.swap(rowScratch);
+    }
+}
+
+// Sorts order by keyOf(row), stable, with the null rows first (last when descending).
+template <typename Key, typename IsNull, typename KeyOf>
+void gridSortKeyOrder(std::vector<int> &order, size_t nullCount, bool descending, IsNull isNull, KeyOf keyOf)
+{
+    const size_t n = order.size();
+    std::vector<int> nulls;
+    nulls.reserve(std::min(nullCount, n));
+    std::vector<int> rows;
+    rows.reserve(n);
+    std::vector<Key> keys;
+    keys.reserve(n);
+    Key any = 0, all = Key(~Key(0));
+    for (int r : order) {
+        if (isNull(r)) {
+            nulls.push_back(r);
+            continue;
+        }
+        const Key k = descending ? Key(~keyOf(r)) : keyOf(r);
+        rows.push_back(r);
+        keys.push_back(k);
+        any |= k;
+        all &= k;
+    }
+    // order serves as the radix's second row buffer, then takes the result.
+    gridSortKeyRadix<Key>(rows, keys, order, Key(any ^ all));
+    order.clear();
+    if (!descending)
+        order.insert(order.end(), nulls.begin(), nulls.end());
+    order.insert(order.end(), rows.begin(), rows.end());
+    if (descending)
+        order.insert(order.end(), nulls.begin(), nulls.end());
+}
+} // namespace
+
+void GridSortKey::load(const MemTable &table, int column, int rows, const QCollator &collator)
+{
+    m_table = &table;
+    m_column = column;
+    m_readable = std::clamp(table.rowCount(), 0, std::max(rows, 0));
+    m_class = table.storageClass(column);
+    m_kind = table.column(column).kind;
+    m_text = m_class == StorageClass::Text || m_class == StorageClass::Bytes;
+    m_nullCount = size_t(std::max(rows, 0) - m_readable);
+    m_ids.clear();
+    m_rank.clear();
+    for (int r = 0; r < m_readable; ++r)
+        m_nullCount += table.storedIsNull(table.storageRow(r), column) ? 1 : 0;
+    if (!m_text)
+        return;
+
+    // Each distinct text gets one collation key and a rank; the rows get its number.
+    m_ids.assign(size_t(m_readable), 0);
+    std::unordered_map<QString, quint32> idOf;
+    std::vector<QString> distinct;
+    for (int r = 0; r < m_readable; ++r) {
+        const int s = table.storageRow(r);
+        if (table.storedIsNull(s, column))
+            continue;
+        QString decoded;
+        if (m_class == StorageClass::Bytes)
+            decoded = QString::fromUtf8(table.storedBytes(s, column));
+        const QString &text = m_class == StorageClass::Text ? table.storedText(s, column) : decoded;
+        const auto [it, added] = idOf.try_emplace(text, quint32(distinct.size()));
+        if (added)
+            distinct.push_back(text);
+        m_ids[size_t(r)] = it->second;
+    }
+    idOf = {};
+    std::vector<std::optional<QCollatorSortKey>> collated;
+    collated.reserve(distinct.size());
+    for (const QString &t : distinct)
+        collated.emplace_back(collator.sortKey(t));
+    std::vector<quint32> byKey(distinct.size());
+    for (size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = quint32(i);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](quint32 a, quint32 b) { return collated[a]->compare(*collated[b]) < 0; });
+    // Texts the collator holds equal share a rank, so they keep their table order.
+    m_rank.assign(distinct.size(), 0);
+    quint32 next = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && collated[byKey[i - 1]]->compare(*collated[byKey[i]]) != 0)
+            ++next;
+        m_rank[byKey[i]] = next;
+    }
+}
+
+bool GridSortKey::isNull(int row) const
+{
+    return row >= m_readable || m_table->storedIsNull(m_table->storageRow(row), m_column);
+}
+
+quint64 GridSortKey::numberKey(int row) const
+{
+    const int s = m_table->storageRow(row);
+    const double v = m_class == StorageClass::Float
+                         ? m_table->storedFloat(s, m_column)
+                         : gridSortKeyNumber(m_kind, m_table->storedInt(s, m_column));
+    return gridSortKeyBits(v);
+}
+
+void GridSortKey::sort(std::vector<int> &order, bool descending) const
+{
+    const auto isNullRow = [this](int r) { return isNull(r); };
+    if (m_text)
+        gridSortKeyOrder<quint32>(order, m_nullCount, descending, isNullRow,
+                                  [this](int r) { return m_rank[m_ids[size_t(r)]]; });
+    else
+        gridSortKeyOrder<quint64>(order, m_nullCount, descending, isNullRow,
+                                  [this](int r) { return numberKey(r); });
+}
+
+bool GridSortKey::same(int a, int b) const
+{
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return na == nb;
+    if (m_text)
+        return m_ids[size_t(a)] == m_ids[size_t(b)];
+    const quint64 ka = numberKey(a);
+    return ka == numberKey(b) && !gridSortKeyIsNaN(ka);
+}
