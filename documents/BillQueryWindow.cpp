@@ -31,7 +31,6 @@
 #include "printing/TFrm_Clt_FrxExport1.h"
 #include "shell/TClt_DM1.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -126,13 +124,11 @@ int billQueryRowOf(const MemTable &table, const QString &keyField, qint64 id)
 } // namespace
 
 BillQueryWindow::BillQueryWindow(BillQueryDescriptor descriptor, QWidget *owner)
-    : QWidget(owner), m_d(std::move(descriptor))
+    : TabbedListWindow(descriptor.caption, owner), m_d(std::move(descriptor))
 {
     setObjectName(m_d.windowClass);
-    setWindowTitle(m_d.caption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : m_d.designSize.width(),
-           s.MainClientHeight > 0 ? s.MainClientHeight : m_d.designSize.height());
+    if (session().MainClientWidth <= 0 || session().MainClientHeight <= 0)
+        resize(m_d.designSize);
     for (HttpClient *c : {&NHP_Master1, &NHP_Detail1, &NHP_Edit1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     buildUi();
@@ -331,15 +327,6 @@ void BillQueryWindow::connectUi()
 
 // ---- Window
 
-void BillQueryWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void BillQueryWindow::FormShow()
 {
     ComboBox1->setCurrentIndex(0);
@@ -370,36 +357,10 @@ bool BillQueryWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BillQueryWindow::keyPressEvent(QKeyEvent *event)
+void BillQueryWindow::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BillQueryWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void BillQueryWindow::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
-    event->accept();
-}
-
-void BillQueryWindow::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
+    FDM_Master1.close();
+    FDM_Detail1.close();
 }
 
 bool BillQueryWindow::allowed(const QString &code) const
@@ -747,12 +708,14 @@ void BillQueryWindow::RunBillOperations()
             }
         });
     };
-    plan.busyOff = [self] {
+    plan.busyOff = [self, proflag] {
         if (!self)
             return;
         self->Pager->ListReady = 1;
         self->Pager->ShowListBusy(false, QString(), kBillQueryRowMode);
-        self->currentRowChanged();
+        // Deleted rows may have moved the current row to a note whose lines are not shown.
+        if (proflag == 4)
+            self->currentRowChanged();
     };
     plan.after = [self, failures] {
         if (!failures->isEmpty())

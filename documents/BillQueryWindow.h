@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/TabbedListWindow.h"
 #include "documents/BillQueryDescriptor.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-
-#include <QWidget>
 
 class ActivityIndicator;
 class DataGrid;
@@ -23,7 +22,7 @@ class QTreeWidget;
 // failures shown together, printing (each bill, or merged), the print-image export,
 // copying, changing a bill in its editor and its operation log. A tabbed child of the main
 // window; what kind of bill it shows is its descriptor's.
-class BillQueryWindow : public QWidget
+class BillQueryWindow : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -80,7 +79,7 @@ public:
     HttpClient NHP_Edit1;
 
     // Commands
-    void FormShow();
+    void FormShow() override;
     void SpeedButton3Click();
     void ComboBox1Change(int index);
     void TreeView1Click();
@@ -118,11 +117,8 @@ public:
     int CurrentLineRow() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeTables() override;
 
 private:
     void buildUi();
@@ -134,9 +130,7 @@ private:
     void startRowReread();
     void printSeparately();
     void startMergedPrint();
-    void closeWindow();
 
     BillQueryDescriptor m_d;
-    bool m_shown = false;
     bool m_lineReading = false;
 };

@@ -6,6 +6,7 @@
 
 #include "core/GridCfgSeed.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -79,7 +80,48 @@ struct Expr
     Type type = Type::Unknown;
     Op op = Op::None;
     qsizetype literal = -1; // the characters of a text known to the letter (a literal), else -1
+    bool now = false;       // getdate()
+    // datediff(unit, a date column, getdate()): the column, the unit's letter and the moment,
+    // so that "= N" can become a range on the column that its index serves.
+    QString dateDiffColumn;
+    char dateDiffUnit = 0;
+    QString dateDiffNow;
 };
+
+// The days of a column that datediff(unit, column, now) = count selects, as the half-open
+// range [first, end): nullopt for a count whose range no date can hold.
+std::optional<QPair<QDate, QDate>> dateDiffRange(char unit, const QString &now, qint64 count)
+{
+    const QDate today = QDate::fromString(now.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!today.isValid() || count < 0 || count > 100000)
+        return std::nullopt;
+    const int n = int(count);
+    QDate first;
+    QDate end;
+    switch (unit) {
+    case 'd':
+        first = today.addDays(-n);
+        end = first.addDays(1);
+        break;
+    case 'w': // weeks begin on Sunday
+        first = today.addDays(-(today.dayOfWeek() % 7) - 7 * qint64(n));
+        end = first.addDays(7);
+        break;
+    case 'm':
+        first = QDate(today.year(), today.month(), 1).addMonths(-n);
+        end = first.addMonths(1);
+        break;
+    case 'y':
+        first = QDate(today.year() - n, 1, 1);
+        end = first.addYears(1);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!first.isValid() || !end.isValid() || first.year() < 1 || end.year() > 9999)
+        return std::nullopt;
+    return QPair<QDate, QDate>{first, end};
+}
 
 Type typeOfDeclared(const QString &declared)
 {
@@ -434,6 +476,20 @@ Expr Parser::predicate(const Scope &scope)
         ++m_pos;
         const QString op = t->text == QLatin1String("!=") ? QStringLiteral("<>") : t->text;
         const Expr right = additive(scope);
+        // A date preset ("datediff(month,billdate,getdate())=0") reads the column's range,
+        // which its index finds, instead of computing the difference on every row.
+        static const QRegularExpression wholeCount(QStringLiteral("^[0-9]{1,6}$"));
+        if (op == u"=" && !left.dateDiffColumn.isEmpty() && right.op == Op::None &&
+            right.type == Type::Number && wholeCount.match(right.sql).hasMatch()) {
+            if (const auto range =
+                    dateDiffRange(left.dateDiffUnit, left.dateDiffNow, right.sql.toLongLong())) {
+                const QString c = left.dateDiffColumn;
+                return {u'(' + c + QStringLiteral(" >= '") + range->first.toString(Qt::ISODate) +
+                            QStringLiteral("' and ") + c + QStringLiteral(" < '") +
+                            range->second.toString(Qt::ISODate) + QStringLiteral("')"),
+                        Type::Number, Op::None};
+            }
+        }
         return {collated(left, {right.type}) + u' ' + op + u' ' + operand(right), Type::Number, Op::Other};
     }
     bool negated = false;
@@ -662,7 +718,9 @@ Expr Parser::function(const Scope &scope)
     m_pos += 2; // the name and "("
     if (name == u"getdate") {
         expectSymbol(")");
-        return {u'\'' + ServerClock::nowText() + u'\'', Type::Date, Op::None};
+        Expr now{u'\'' + ServerClock::nowText() + u'\'', Type::Date, Op::None};
+        now.now = true;
+        return now;
     }
     if (name == u"datediff")
         return dateDiff(scope);
@@ -786,7 +844,16 @@ Expr Parser::dateDiff(const Scope &scope)
         fail(kDatePart.arg(unit));
         return {};
     }
-    return {sql, Type::Number, Op::None};
+    Expr diff{sql, Type::Number, Op::None};
+    if (to.now && from.type == Type::Date && from.op == Op::None && from.sql.startsWith(u'"')) {
+        diff.dateDiffColumn = from.sql;
+        diff.dateDiffUnit = unit.startsWith(u'd')   ? 'd'
+                            : unit.startsWith(u'w') ? 'w'
+                            : unit.startsWith(u'm') ? 'm'
+                                                    : 'y';
+        diff.dateDiffNow = to.sql.mid(1, to.sql.size() - 2);
+    }
+    return diff;
 }
 
 // convert(type, x[, style]) and cast(x as type).

@@ -25,7 +25,9 @@
 // - `top N` at the head of a select list: the statement's LIMIT.
 // - getdate(): the server clock's local time as a 'yyyy-mm-dd hh:mm:ss' literal.
 // - datediff(day|week|month|year, a, b): the count of boundaries crossed from a to b,
-//   weeks beginning on Sunday, on 'yyyy-mm-dd[ hh:mm:ss]' text.
+//   weeks beginning on Sunday, on 'yyyy-mm-dd[ hh:mm:ss]' text. The date presets'
+//   "datediff(unit, a date column, getdate()) = N" become the range of the column's days
+//   that the count selects (the column named twice), so that its index serves them.
 // - convert(varchar(n)|nvarchar(n)|char(n)|nchar(n), x, style) for date styles 23 (and
 //   20, 120, 21, 121, 102, 111, 112, 8, 108); convert and cast to numbers and dates.
 // - isnull → ifnull, len → length of the text without trailing blanks, substring,

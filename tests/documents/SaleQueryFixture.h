@@ -5,7 +5,7 @@
 #include "platform/json/JsonReader.h"
 #include "server/ServerClock.h"
 #include "tests/documents/SaleEditorFixture.h"
-#include "tests/staff/ModalDriver.h"
+#include "tests/support/FailedRecordsReader.h"
 
 #include <QComboBox>
 #include <QLabel>

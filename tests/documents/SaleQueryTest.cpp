@@ -286,3 +286,42 @@ TEST_F(SaleQuery, ARefusedRightShowsTheRefusalAndSendsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SaleQuery, AtTenTwentyFourByKeyboardRefreshAndClose)
+{
+    openMain();
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    session().MainClientWidth = main->mdiArea()->width();
+    session().MainClientHeight = main->mdiArea()->height();
+    ASSERT_TRUE(main->runMainCommand(QStringLiteral("B_S_BillCx")));
+    settle();
+    auto *w = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("送货查询")));
+    ASSERT_NE(w, nullptr);
+    // Every tool button and paging button is on screen.
+    for (QWidget *b : std::initializer_list<QWidget *>{w->SpBtPass, w->SpBtDelete, w->SpeedButton19,
+                                                       w->SpBtClose, w->Pager->SpBtAll})
+        EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())))
+            << b->objectName().toStdString();
+    // Enter in the item box moves on to the text; Enter there searches.
+    w->ComboBox1->setFocus();
+    QTest::keyClick(w->ComboBox1, Qt::Key_Return);
+    EXPECT_TRUE(w->Edit1->hasFocus());
+    // F5 reads again with the state as it stands.
+    server.journal().clear();
+    w->cxGDBTV_M->setFocus();
+    QTest::keyClick(w->cxGDBTV_M, Qt::Key_F5);
+    settle();
+    ASSERT_EQ(reads(QStringLiteral("v_ss_sale a")).size(), 1);
+    EXPECT_EQ(member(reads(QStringLiteral("v_ss_sale a"))[0], "condition"),
+              QStringLiteral("1=1 and datediff(day,billdate,getdate())=0"));
+    // Esc closes the window and its tab.
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(main->findChildWindow(QStringLiteral("送货查询")), nullptr);
+    EXPECT_FALSE(tabTexts().contains(QStringLiteral("送货查询")));
+}
+
+} // namespace

@@ -583,7 +583,8 @@ JsonValue packData(const TestServer &server, int flag, const QString &table, con
         .insert("sort", sort)
         .insert("curpage", JsonValue::number(1))
         .insert("condition", condition);
-    const std::optional<JsonValue> r = translatorResultOf(server.post("AA_GetPackData/", JsonWriter::write(body)));
+    const std::optional<JsonValue> r =
+        translatorResultOf(server.post("AA_GetPackData/", JsonWriter::write(body)));
     EXPECT_TRUE(r);
     return r.value_or(JsonValue::object());
 }
@@ -1162,3 +1163,45 @@ TEST(SqlTranslatorQuoting, KeepsTextInQuotesAsText)
     EXPECT_FALSE(t.translateRead({"aa_goods", "*", "name = \"x\"", ""}, &why));
     EXPECT_EQ(why, "未知的字段：x！");
 }
+
+namespace {
+
+// A date preset compared with its count reads a range of the column's days; it selects
+// exactly the rows that the difference computed on every row selects, dates with a time
+// of day and days around every boundary included.
+TEST_F(SqlTranslatorValues, DatePresetsReadTheRangeTheirCountSelects)
+{
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(q.exec("delete from one"));
+    const QDate today = kNow.date();
+    for (int back = -10; back <= 800; ++back) {
+        const QString day = today.addDays(-back).toString(Qt::ISODate);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into one (name, d) values ('x', '%1')").arg(day)));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into one (name, d) values ('y', '%1 23:59:59')").arg(day)));
+    }
+    ASSERT_TRUE(q.exec("insert into one (name, d) values ('z', null)"));
+    for (const char *unit : {"day", "dd", "week", "wk", "month", "mm", "year", "yyyy"}) {
+        for (int n : {0, 1, 2, 5, 30}) {
+            const QString preset =
+                QStringLiteral("datediff(%1,d,getdate())=%2").arg(QLatin1String(unit)).arg(n);
+            const QString computed =
+                QStringLiteral("datediff(%1,d,getdate())+0=%2").arg(QLatin1String(unit)).arg(n);
+            QString why;
+            const std::optional<SqlTranslator::Read> read =
+                m_translator.translateRead({"one", "*", preset, {}}, &why);
+            ASSERT_TRUE(read) << why.toStdString();
+            EXPECT_TRUE(read->statement().contains(QStringLiteral("\"d\" >= '")))
+                << read->statement().toStdString();
+            EXPECT_EQ(rows("*", preset), rows("*", computed)) << preset.toStdString();
+        }
+    }
+    EXPECT_GT(rows("*", "datediff(month,d,getdate())=1"), 50);
+    // Not a preset: the difference is computed.
+    QString why;
+    const std::optional<SqlTranslator::Read> other =
+        m_translator.translateRead({"one", "*", "datediff(day,d,'2024-01-01')=0", {}}, &why);
+    ASSERT_TRUE(other) << why.toStdString();
+    EXPECT_FALSE(other->statement().contains(QStringLiteral("\"d\" >= '")));
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+#include "core/BuildGridColumns.h"
+#include "core/ColumnSettings.h"
+#include "core/GridCfgSeed.h"
+#include "core/ListPager.h"
+#include "core/RecordRequests.h"
+#include "core/ServerReply.h"
+#include "core/ServerRequest.h"
+#include "core/Session.h"
+#include "core/WindowGridOptions.h"
+#include "platform/data/LocalDatabase.h"
+#include "platform/data/MemTable.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/json/JsonReader.h"
+#include "platform/net/Base64.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpCookieStore.h"
+#include "server/DeliveryServer.h"
+#include "server/EndpointContext.h"
+#include "server/PackDataEndpoints.h"
+#include "server/ServerClock.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerSettings.h"
+#include "server/SessionStore.h"
+#include "server/SqlAuthorizer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// The delivery-note query over a generated database of 200,000 notes with 1,000,000 lines
+// (10,000 notes a month over twenty months), paged by 50: the list read of one page and of
+// all rows (全部) of this month's preset, each as the server's work alone (query and
+// payload), the client's decoding, the grid shown with its paging step, and the whole from
+// the request to the grid shown.
+namespace {
+
+constexpr int kSaleQueryNotes = 200000;
+constexpr int kSaleQueryLinesPerNote = 5;
+constexpr int kSaleQueryPageSize = 50;
+// The server's clock stands in the last month of the notes.
+const QDateTime kSaleQueryNow(QDate(2024, 8, 20), QTime(10, 0));
+const QString kSaleQueryCondition = QStringLiteral("1=1 and datediff(month,billdate,getdate())=0");
+
+class SaleQueryWorld
+{
+public:
+    static SaleQueryWorld &instance()
+    {
+        static SaleQueryWorld *world = nullptr;
+        if (!world) {
+            world = new SaleQueryWorld;
+            qAddPostRoutine([] {
+                delete world;
+                world = nullptr;
+            });
+        }
+        return *world;
+    }
+    ~SaleQueryWorld()
+    {
+        packData.reset();
+        endpointContext.reset();
+        authorizer.reset();
+        db.reset();
+        if (thread.isRunning()) {
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    delete server;
+                    server = nullptr;
+                    delete context;
+                },
+                Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        LocalDatabase::undefine(session().ConDefGridCfg);
+        HttpClient::setCookieSource(previousCookies);
+        ServerClock::reset();
+    }
+
+    QTemporaryDir dir;
+    ServerSettings settings;
+    QThread thread;
+    QObject *context = nullptr;
+    DeliveryServer *server = nullptr;
+    QString baseUrl;
+    QString error;
+    std::shared_ptr<HttpCookieStore> cookies = std::make_shared<HttpCookieStore>();
+    HttpClient::CookieSource previousCookies;
+    QString listFields;   // the field list of the default settings of "送货查询主项"
+    MemTable gridColumns; // those settings
+
+    std::unique_ptr<ServerDatabase> db;
+    SqlTranslator sql;
+    std::unique_ptr<SqlAuthorizer> authorizer;
+    std::unique_ptr<EndpointContext> endpointContext;
+    std::unique_ptr<PackDataEndpoints> packData;
+
+private:
+    SaleQueryWorld()
+    {
+        ServerClock::setFixed(kSaleQueryNow);
+        settings.databaseFile = dir.filePath(QStringLiteral("server.sqlite"));
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = 0;
+        settings.initDemo = true;
+        settings.cheapDemoHashes = true;
+        settings.pageSize = kSaleQueryPageSize;
+        {
+            ServerDatabase fill(settings.databaseFile);
+            if (!fill.open(&error) || !fill.fillDemoData(&error))
+                return;
+            QSqlQuery q(fill.database());
+            q.exec(QStringLiteral("begin"));
+            // Twenty months from January 2023, 10,000 notes each, in date order as they are written.
+            q.exec(
+                QStringLiteral(
+                    "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1) "
+                    "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
+                    "linkman, "
+                    "phone, adr, ywy_name, department_name, m_remark, totalqty, totalamt, factamt, printqty) "
+                    "select 'BQ' || i, date('2023-01-01', '+' || (i / 10000) || ' months', '+' || ((i % "
+                    "10000) % 28) || ' days'), i % 3, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
+                    "'1380000' || (i % 1000), '地址' || (i % 200), 'ywy' || (i % 5), 'dept' || (i % 3), "
+                    "'备注', 15, 37.5, 37.5, i % 2 from n")
+                    .arg(kSaleQueryNotes));
+            q.exec(
+                QStringLiteral(
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                    "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, "
+                    "amt, costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
+                    "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
+                    "from ss_sale s, n where s.billcode like 'BQ%%'")
+                    .arg(kSaleQueryLinesPerNote));
+            q.exec(QStringLiteral("commit"));
+        }
+        settings.initDemo = false;
+
+        thread.start();
+        context = new QObject;
+        context->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            context,
+            [this] {
+                auto *s = new DeliveryServer(settings);
+                if (s->start(&error))
+                    server = s;
+                else
+                    delete s;
+            },
+            Qt::BlockingQueuedConnection);
+        if (!server)
+            return;
+        baseUrl =
+            QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
+        Session &s = session();
+        s.SrvBaseUrl = baseUrl;
+        s.AccountID = 1;
+        s.OpID = 1;
+        s.OpName = settings.adminName;
+        s.AppDir = dir.path();
+        s.ConDefGridCfg = QStringLiteral("bench-salequery-gridcfg");
+        cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
+                     server->sessions().open({s.AccountID, s.OpID, QString()}));
+        previousCookies = HttpClient::cookieSource();
+        HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
+        const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
+        LocalDatabase::define(s.ConDefGridCfg, gridFile);
+        GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
+        LoadDefaultGridColumns(gridColumns, QStringLiteral("送货查询主项"), true);
+        listFields = BuildGridColumns(gridColumns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0))
+                         .fieldList;
+
+        db = std::make_unique<ServerDatabase>(settings.databaseFile);
+        if (!db->open(&error))
+            return;
+        std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
+            db->database(), &error, [this](const QString &source) { return db->declaredTypes(source); });
+        if (!schema)
+            return;
+        sql.setSchema(*schema);
+        authorizer = std::make_unique<SqlAuthorizer>();
+        authorizer->setReadableTables(db->sources());
+        authorizer->install(db->database(), &error);
+        endpointContext = std::make_unique<EndpointContext>(*db, sql, *authorizer, settings);
+        packData = std::make_unique<PackDataEndpoints>(*endpointContext);
+    }
+};
+
+bool saleQueryReady(benchmark::State &state)
+{
+    SaleQueryWorld &w = SaleQueryWorld::instance();
+    if (!w.server || !w.packData || w.listFields.isEmpty()) {
+        state.SkipWithError(w.error.isEmpty() ? "no world" : w.error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// range(0): 1 one page, 0 all rows of the month.
+ServerRequest saleQueryRequest(int flag)
+{
+    ServerRequest r(QStringLiteral("AA_GetPackData/"));
+    r.number(QStringLiteral("flag"), flag)
+        .text(QStringLiteral("tablename"), QStringLiteral("v_ss_sale a"))
+        .text(QStringLiteral("fldname"), SaleQueryWorld::instance().listFields)
+        .text(QStringLiteral("sort"), QStringLiteral("saleid desc"))
+        .number(QStringLiteral("curpage"), 1)
+        .text(QStringLiteral("condition"), kSaleQueryCondition);
+    return r;
+}
+
+void BM_SaleQueryServer(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    const std::optional<JsonValue> request =
+        JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
+        const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
+        bytes = content ? content->text().size() : 0;
+        benchmark::DoNotOptimize(out);
+    }
+    if (bytes == 0)
+        state.SkipWithError("the read was refused");
+    state.counters["payload_bytes"] = double(bytes);
+}
+
+void BM_SaleQueryClientDecode(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    const std::optional<JsonValue> request =
+        JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
+    EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
+    const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
+    if (!content) {
+        state.SkipWithError("the read was refused");
+        return;
+    }
+    const QByteArray stream = Base64::decode(content->text());
+    int rows = 0;
+    for (auto _ : state) {
+        MemTable t;
+        LoadDataContent(t, stream);
+        rows = t.rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+
+// The rows shown: the list grid of the window's column settings takes the read rows, the
+// paging step runs and the grid lays itself out once.
+void BM_SaleQueryClientShow(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    SaleQueryWorld &w = SaleQueryWorld::instance();
+    const std::optional<JsonValue> request =
+        JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
+    EndpointOutcome out = w.packData->getPackData(*request);
+    const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
+    const JsonValue *pages = out.result.find(QStringLiteral("datapage"));
+    const JsonValue *count = out.result.find(QStringLiteral("datacount"));
+    if (!content || !pages || !count) {
+        state.SkipWithError("the read was refused");
+        return;
+    }
+    const QByteArray stream = Base64::decode(content->text());
+    const int pageCount = pages->text().toInt();
+    const int rowCount = count->text().toInt();
+    const GridColumnsBuild build =
+        BuildGridColumns(w.gridColumns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0));
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemTable rows;
+        LoadDataContent(rows, stream);
+        QWidget host;
+        host.resize(1200, 700);
+        DataGrid grid(&host);
+        grid.resize(1200, 600);
+        ApplyGridColumns(&grid, build);
+        MemTable list;
+        grid.setTable(&list);
+        ListPager pager(&host);
+        pager.ListGrid = &grid;
+        state.ResumeTiming();
+        grid.beginUpdate();
+        list.takeRows(std::move(rows));
+        pager.PageCount = pageCount;
+        pager.DataCount = rowCount;
+        pager.PageMove = int(state.range(0)) == 1 ? 0 : 4;
+        pager.ApplyPagingStep();
+        grid.endUpdate();
+        grid.grab(QRect(0, 0, 1200, 600));
+        state.PauseTiming();
+        shown = list.rowCount();
+        grid.setTable(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+
+// The whole read as the window does it, over HTTP: request, server, decoding, grid shown.
+void BM_SaleQueryWhole(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    SaleQueryWorld &w = SaleQueryWorld::instance();
+    const GridColumnsBuild build =
+        BuildGridColumns(w.gridColumns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0));
+    HttpClient client;
+    int rows = 0;
+    qint64 slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        MemTable read;
+        PackDataCounts counts;
+        SrvGetPackData(read, client, int(state.range(0)), QStringLiteral("v_ss_sale a"), w.listFields,
+                       QStringLiteral("saleid desc"), 1, kSaleQueryCondition, counts);
+        DataGrid grid;
+        grid.resize(1200, 600);
+        ApplyGridColumns(&grid, build);
+        MemTable list;
+        grid.setTable(&list);
+        grid.beginUpdate();
+        list.takeRows(std::move(read));
+        grid.endUpdate();
+        grid.grab(QRect(0, 0, 1200, 600));
+        rows = list.rowCount();
+        grid.setTable(nullptr);
+        slowest = std::max(slowest, t.elapsed());
+    }
+    if (rows == 0)
+        state.SkipWithError("the read brought no rows");
+    state.counters["rows"] = rows;
+    state.counters["slowest_ms"] = double(slowest);
+}
+
+BENCHMARK(BM_SaleQueryServer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleQueryClientDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleQueryClientShow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleQueryWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

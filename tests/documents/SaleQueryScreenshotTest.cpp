@@ -1,0 +1,54 @@
+#include "documents/TFrm_Clt_HistoryPrice1.h"
+#include "tests/documents/SaleQueryFixture.h"
+
+#include <QPixmap>
+
+namespace {
+
+// Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it shows
+// the delivery-note query on this month's demo notes, two of them ticked, and saves a
+// picture of the main window there ("<name>.png"), and of the price history of a demo
+// line ("<name>-history.png").
+class SaleQueryScreenshot : public SaleQueryFixture
+{
+};
+
+TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
+{
+    const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
+    if (file.isEmpty())
+        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
+    const QStringList size =
+        qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
+    openMain();
+    main->resize(size.value(0).toInt(), size.value(1).toInt());
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    session().MainClientWidth = main->mdiArea()->width();
+    session().MainClientHeight = main->mdiArea()->height();
+    ASSERT_TRUE(main->runMainCommand(QStringLiteral("B_S_BillCx")));
+    settle();
+    auto *w = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("送货查询")));
+    ASSERT_NE(w, nullptr);
+    clickPreset(w, QStringLiteral("本月"));
+    tick(w, {1, 2});
+    w->cxGDBTV_M->setCurrentTableRow(2);
+    settle();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(main->grab().save(file));
+
+    TFrm_Clt_HistoryPrice1 h(main.get());
+    h.CompanyID = 0;
+    h.GoodsCode = scalar(QStringLiteral("select tablecode from aa_goods where goodsid=61")).toString();
+    h.show();
+    settle();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QString second = file;
+    second.replace(QStringLiteral(".png"), QStringLiteral("-history.png"));
+    EXPECT_TRUE(h.grab().save(second));
+    h.reject();
+}
+
+} // namespace
