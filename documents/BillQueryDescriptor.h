@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class BillQueryWindow;
 struct GridCellStyle;
@@ -20,6 +21,16 @@ struct BillQuerySearchItem
 {
     QString caption;
     QList<QPair<QString, QString>> pieces;
+
+    // Descriptors list their items as literals.
+    static BillQuerySearchItem make(const char16_t *caption,
+                                    std::initializer_list<QPair<const char16_t *, const char16_t *>> pieces)
+    {
+        BillQuerySearchItem item{QString::fromUtf16(caption), {}};
+        for (const auto &p : pieces)
+            item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
+        return item;
+    }
 };
 
 // What makes one bill query out of BillQueryWindow: the bill's view and key, its lines, the

@@ -15,47 +15,38 @@
 
 namespace {
 
-BillQuerySearchItem chargeQueryItem(const char16_t *caption,
-                                    std::initializer_list<QPair<const char16_t *, const char16_t *>> pieces)
-{
-    BillQuerySearchItem item{QString::fromUtf16(caption), {}};
-    for (const auto &p : pieces)
-        item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
-    return item;
-}
-
 QList<BillQuerySearchItem> chargeQueryItems()
 {
     return {
-        chargeQueryItem(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                      {u" a.billdate like '%", u"%' or"},
-                                      {u" a.by_companyname like '%", u"%' or"},
-                                      {u" a.linkman like '%", u"%' or"},
-                                      {u" a.phone like '%", u"%' or"},
-                                      {u" a.adr like '%", u"%' or"},
-                                      {u" a.m_remark like '%", u"%')"}}),
-        chargeQueryItem(u"按收款单号查询", {{u" a.billcode like '%", u"%'"}}),
-        chargeQueryItem(u"按收款日期查询", {{u" a.billdate like '%", u"%'"}}),
-        chargeQueryItem(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        chargeQueryItem(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                        {u" a.linkman like '%", u"%' or"},
-                                        {u" a.phone like '%", u"%' or"},
-                                        {u" a.adr like '%", u"%')"}}),
-        chargeQueryItem(u"按主管查询", {{u" a.zg_name like '%", u"%'"}}),
-        chargeQueryItem(u"按会计查询", {{u" a.kj_name like '%", u"%'"}}),
-        chargeQueryItem(u"按收款人查询", {{u" a.skr_name like '%", u"%'"}}),
-        chargeQueryItem(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
-        chargeQueryItem(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
-        chargeQueryItem(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
-        chargeQueryItem(u"按发票类别查询", {{u" a.fplb_name like '%", u"%'"}}),
-        chargeQueryItem(u"按收款备注查询", {{u" a.m_remark like '%", u"%'"}}),
-        chargeQueryItem(u"按送货日期查询", {{u" exists (select 1 from v_ss_chargedetail x where "
-                                             u"a.chargeid=x.chargeid and x.by_billdate like '%",
-                                             u"%')"}}),
-        chargeQueryItem(u"按送货单号查询", {{u" exists (select 1 from v_ss_chargedetail x where "
-                                             u"a.chargeid=x.chargeid and x.by_billcode like '%",
-                                             u"%')"}}),
-        chargeQueryItem(u"显示全部", {}),
+        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
+                                                {u" a.billdate like '%", u"%' or"},
+                                                {u" a.by_companyname like '%", u"%' or"},
+                                                {u" a.linkman like '%", u"%' or"},
+                                                {u" a.phone like '%", u"%' or"},
+                                                {u" a.adr like '%", u"%' or"},
+                                                {u" a.m_remark like '%", u"%')"}}),
+        BillQuerySearchItem::make(u"按收款单号查询", {{u" a.billcode like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按收款日期查询", {{u" a.billdate like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
+                                                  {u" a.linkman like '%", u"%' or"},
+                                                  {u" a.phone like '%", u"%' or"},
+                                                  {u" a.adr like '%", u"%')"}}),
+        BillQuerySearchItem::make(u"按主管查询", {{u" a.zg_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按会计查询", {{u" a.kj_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按收款人查询", {{u" a.skr_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按发票类别查询", {{u" a.fplb_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按收款备注查询", {{u" a.m_remark like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按送货日期查询", {{u" exists (select 1 from v_ss_chargedetail x where "
+                                                       u"a.chargeid=x.chargeid and x.by_billdate like '%",
+                                                       u"%')"}}),
+        BillQuerySearchItem::make(u"按送货单号查询", {{u" exists (select 1 from v_ss_chargedetail x where "
+                                                       u"a.chargeid=x.chargeid and x.by_billcode like '%",
+                                                       u"%')"}}),
+        BillQuerySearchItem::make(u"显示全部", {}),
     };
 }
 

@@ -15,48 +15,39 @@
 
 namespace {
 
-BillQuerySearchItem saleQueryItem(const char16_t *caption,
-                                  std::initializer_list<QPair<const char16_t *, const char16_t *>> pieces)
-{
-    BillQuerySearchItem item{QString::fromUtf16(caption), {}};
-    for (const auto &p : pieces)
-        item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
-    return item;
-}
-
 QList<BillQuerySearchItem> saleQueryItems()
 {
     return {
-        saleQueryItem(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                    {u" a.billdate like '%", u"%' or"},
-                                    {u" a.by_companyname like '%", u"%' or"},
-                                    {u" a.linkman like '%", u"%' or"},
-                                    {u" a.phone like '%", u"%' or"},
-                                    {u" a.adr like '%", u"%' or"},
-                                    {u" a.m_remark like '%", u"%')"}}),
-        saleQueryItem(u"按送货单号查询", {{u" a.billcode like '%", u"%'"}}),
-        saleQueryItem(u"按送货日期查询", {{u" a.billdate like '%", u"%'"}}),
-        saleQueryItem(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        saleQueryItem(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                      {u" a.linkman like '%", u"%' or"},
-                                      {u" a.phone like '%", u"%' or"},
-                                      {u" a.adr like '%", u"%')"}}),
-        saleQueryItem(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
-        saleQueryItem(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
-        saleQueryItem(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
-        saleQueryItem(u"按送货备注查询", {{u" a.m_remark like '%", u"%'"}}),
-        saleQueryItem(
+        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
+                                                {u" a.billdate like '%", u"%' or"},
+                                                {u" a.by_companyname like '%", u"%' or"},
+                                                {u" a.linkman like '%", u"%' or"},
+                                                {u" a.phone like '%", u"%' or"},
+                                                {u" a.adr like '%", u"%' or"},
+                                                {u" a.m_remark like '%", u"%')"}}),
+        BillQuerySearchItem::make(u"按送货单号查询", {{u" a.billcode like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按送货日期查询", {{u" a.billdate like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
+                                                  {u" a.linkman like '%", u"%' or"},
+                                                  {u" a.phone like '%", u"%' or"},
+                                                  {u" a.adr like '%", u"%')"}}),
+        BillQuerySearchItem::make(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
+        BillQuerySearchItem::make(u"按送货备注查询", {{u" a.m_remark like '%", u"%'"}}),
+        BillQuerySearchItem::make(
             u"按产品编号查询",
             {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.tablecode like '%",
               u"%')"}}),
-        saleQueryItem(
+        BillQuerySearchItem::make(
             u"按产品名称查询",
             {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.name like '%", u"%')"}}),
-        saleQueryItem(
+        BillQuerySearchItem::make(
             u"按产品规格查询",
             {{u" exists (select 1 from ss_saledetail x where a.saleid=x.saleid and x.goodsmodal like '%",
               u"%')"}}),
-        saleQueryItem(u"显示全部", {}),
+        BillQuerySearchItem::make(u"显示全部", {}),
     };
 }
 
