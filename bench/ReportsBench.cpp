@@ -1,3 +1,4 @@
+#include "bench/BenchServer.h"
 #include "core/BillRequests.h"
 #include "core/BuildGridColumns.h"
 #include "core/ColumnSettings.h"
@@ -48,7 +49,7 @@ QApplication *reportsApp()
 }
 
 // The database, the server on a thread of its own, the client's session and column settings.
-class ReportsWorld
+class ReportsWorld : public BenchServer
 {
 public:
     // Made on first use and ended with the application, while its event loops still run: a
@@ -65,128 +66,39 @@ public:
         }
         return *world;
     }
-    ~ReportsWorld()
-    {
-        reports.reset();
-        endpointContext.reset();
-        authorizer.reset();
-        db.reset();
-        if (thread.isRunning()) {
-            QMetaObject::invokeMethod(
-                context,
-                [this] {
-                    delete server;
-                    server = nullptr;
-                    delete context;
-                },
-                Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        }
-        LocalDatabase::undefine(session().ConDefGridCfg);
-        HttpClient::setCookieSource(previousCookies);
-    }
-
-    QTemporaryDir dir;
-    ServerSettings settings;
-    QThread thread;
-    QObject *context = nullptr;
-    DeliveryServer *server = nullptr;
-    QString baseUrl;
-    QString error;
-    // The session the server opened for the operator, as his login would: without it every
-    // report is refused.
-    std::shared_ptr<HttpCookieStore> cookies = std::make_shared<HttpCookieStore>();
-    HttpClient::CookieSource previousCookies;
 
     // The server side of one report, in this thread, on a connection of its own.
-    std::unique_ptr<ServerDatabase> db;
-    SqlTranslator sql;
-    std::unique_ptr<SqlAuthorizer> authorizer;
-    std::unique_ptr<EndpointContext> endpointContext;
     std::unique_ptr<ReportEndpoints> reports;
 
 private:
     ReportsWorld()
+        : BenchServer(
+              QStringLiteral("bench-reports-gridcfg"), [](ServerSettings &) { reportsApp(); },
+              [](QSqlQuery &q) {
+                  q.exec(
+                      QStringLiteral(
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                          "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
+                          "ywy_name, "
+                          "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' "
+                          "days'), 1, "
+                          "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
+                          .arg(kReportsNotes));
+                  q.exec(
+                      QStringLiteral(
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                          "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, "
+                          "price, "
+                          "amt, "
+                          "costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
+                          "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i "
+                          "* 0.5 "
+                          "from ss_sale s, n where s.billcode like 'BH%%'")
+                          .arg(kReportsLinesPerNote));
+              })
     {
-        reportsApp();
-        settings.databaseFile = dir.filePath(QStringLiteral("server.sqlite"));
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = 0;
-        settings.initDemo = true;
-        settings.cheapDemoHashes = true;
-        {
-            ServerDatabase fill(settings.databaseFile);
-            if (!fill.open(&error) || !fill.fillDemoData(&error))
-                return;
-            QSqlQuery q(fill.database());
-            q.exec(QStringLiteral("begin"));
-            q.exec(
-                QStringLiteral(
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                    "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
-                    "ywy_name, "
-                    "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' days'), 1, "
-                    "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
-                    .arg(kReportsNotes));
-            q.exec(
-                QStringLiteral(
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                    "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, "
-                    "amt, "
-                    "costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
-                    "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
-                    "from ss_sale s, n where s.billcode like 'BH%%'")
-                    .arg(kReportsLinesPerNote));
-            q.exec(QStringLiteral("commit"));
-        }
-        settings.initDemo = false;
-
-        thread.start();
-        context = new QObject;
-        context->moveToThread(&thread);
-        QMetaObject::invokeMethod(
-            context,
-            [this] {
-                auto *s = new DeliveryServer(settings);
-                if (s->start(&error))
-                    server = s;
-                else
-                    delete s;
-            },
-            Qt::BlockingQueuedConnection);
-        if (!server)
-            return;
-        baseUrl =
-            QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
-        Session &s = session();
-        s.SrvBaseUrl = baseUrl;
-        s.AccountID = 1;
-        s.OpID = 1;
-        s.OpName = settings.adminName;
-        s.AppDir = dir.path();
-        s.ConDefGridCfg = QStringLiteral("bench-reports-gridcfg");
-        cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
-                     server->sessions().open({s.AccountID, s.OpID, QString()}));
-        previousCookies = HttpClient::cookieSource();
-        HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
-        const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
-        LocalDatabase::define(s.ConDefGridCfg, gridFile);
-        GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
-
-        db = std::make_unique<ServerDatabase>(settings.databaseFile);
-        if (!db->open(&error))
-            return;
-        std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
-            db->database(), &error, [this](const QString &source) { return db->declaredTypes(source); });
-        if (!schema)
-            return;
-        sql.setSchema(*schema);
-        authorizer = std::make_unique<SqlAuthorizer>();
-        authorizer->setReadableTables(db->sources());
-        authorizer->install(db->database(), &error);
-        endpointContext = std::make_unique<EndpointContext>(*db, sql, *authorizer, settings);
-        reports = std::make_unique<ReportEndpoints>(*endpointContext);
+        if (endpointContext)
+            reports = std::make_unique<ReportEndpoints>(*endpointContext);
     }
 };
 

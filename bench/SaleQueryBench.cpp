@@ -1,3 +1,4 @@
+#include "bench/BenchServer.h"
 #include "core/BuildGridColumns.h"
 #include "core/ColumnSettings.h"
 #include "core/GridCfgSeed.h"
@@ -47,7 +48,7 @@ constexpr int kSaleQueryPageSize = 50;
 const QDateTime kSaleQueryNow(QDate(2024, 8, 20), QTime(10, 0));
 const QString kSaleQueryCondition = QStringLiteral("1=1 and datediff(month,billdate,getdate())=0");
 
-class SaleQueryWorld
+class SaleQueryWorld : public BenchServer
 {
 public:
     static SaleQueryWorld &instance()
@@ -62,134 +63,53 @@ public:
         }
         return *world;
     }
-    ~SaleQueryWorld()
-    {
-        packData.reset();
-        endpointContext.reset();
-        authorizer.reset();
-        db.reset();
-        if (thread.isRunning()) {
-            QMetaObject::invokeMethod(
-                context,
-                [this] {
-                    delete server;
-                    server = nullptr;
-                    delete context;
-                },
-                Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        }
-        LocalDatabase::undefine(session().ConDefGridCfg);
-        HttpClient::setCookieSource(previousCookies);
-        ServerClock::reset();
-    }
+    ~SaleQueryWorld() override { ServerClock::reset(); }
 
-    QTemporaryDir dir;
-    ServerSettings settings;
-    QThread thread;
-    QObject *context = nullptr;
-    DeliveryServer *server = nullptr;
-    QString baseUrl;
-    QString error;
-    std::shared_ptr<HttpCookieStore> cookies = std::make_shared<HttpCookieStore>();
-    HttpClient::CookieSource previousCookies;
     QString listFields;   // the field list of the default settings of "送货查询主项"
     MemTable gridColumns; // those settings
-
-    std::unique_ptr<ServerDatabase> db;
-    SqlTranslator sql;
-    std::unique_ptr<SqlAuthorizer> authorizer;
-    std::unique_ptr<EndpointContext> endpointContext;
     std::unique_ptr<PackDataEndpoints> packData;
 
 private:
     SaleQueryWorld()
+        : BenchServer(
+              QStringLiteral("bench-salequery-gridcfg"),
+              [](ServerSettings &settings) {
+                  ServerClock::setFixed(kSaleQueryNow);
+                  settings.pageSize = kSaleQueryPageSize;
+              },
+              [](QSqlQuery &q) {
+                  // Twenty months from January 2023, 10,000 notes each, in date order as they are written.
+                  q.exec(
+                      QStringLiteral(
+                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1) "
+                          "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
+                          "linkman, "
+                          "phone, adr, ywy_name, department_name, m_remark, totalqty, totalamt, factamt, "
+                          "printqty) "
+                          "select 'BQ' || i, date('2023-01-01', '+' || (i / 10000) || ' months', '+' || ((i "
+                          "% "
+                          "10000) % 28) || ' days'), i % 3, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
+                          "'1380000' || (i % 1000), '地址' || (i % 200), 'ywy' || (i % 5), 'dept' || (i % "
+                          "3), "
+                          "'备注', 15, 37.5, 37.5, i % 2 from n")
+                          .arg(kSaleQueryNotes));
+                  q.exec(QStringLiteral(
+                             "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                             "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, "
+                             "qty, price, "
+                             "amt, costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), "
+                             "'产品' || "
+                             "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, "
+                             "n.i * 0.5 "
+                             "from ss_sale s, n where s.billcode like 'BQ%%'")
+                             .arg(kSaleQueryLinesPerNote));
+              })
     {
-        ServerClock::setFixed(kSaleQueryNow);
-        settings.databaseFile = dir.filePath(QStringLiteral("server.sqlite"));
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = 0;
-        settings.initDemo = true;
-        settings.cheapDemoHashes = true;
-        settings.pageSize = kSaleQueryPageSize;
-        {
-            ServerDatabase fill(settings.databaseFile);
-            if (!fill.open(&error) || !fill.fillDemoData(&error))
-                return;
-            QSqlQuery q(fill.database());
-            q.exec(QStringLiteral("begin"));
-            // Twenty months from January 2023, 10,000 notes each, in date order as they are written.
-            q.exec(
-                QStringLiteral(
-                    "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1) "
-                    "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
-                    "linkman, "
-                    "phone, adr, ywy_name, department_name, m_remark, totalqty, totalamt, factamt, printqty) "
-                    "select 'BQ' || i, date('2023-01-01', '+' || (i / 10000) || ' months', '+' || ((i % "
-                    "10000) % 28) || ' days'), i % 3, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
-                    "'1380000' || (i % 1000), '地址' || (i % 200), 'ywy' || (i % 5), 'dept' || (i % 3), "
-                    "'备注', 15, 37.5, 37.5, i % 2 from n")
-                    .arg(kSaleQueryNotes));
-            q.exec(
-                QStringLiteral(
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                    "insert into ss_saledetail (saleid, tablecode, name, goodsmodal, unit_name, qty, price, "
-                    "amt, costamt, profit) select s.saleid, 'G' || ((s.saleid * 7 + n.i) % 400), '产品' || "
-                    "((s.saleid * 7 + n.i) % 400), '10*20', '个', n.i, 2.5, n.i * 2.5, n.i * 2.0, n.i * 0.5 "
-                    "from ss_sale s, n where s.billcode like 'BQ%%'")
-                    .arg(kSaleQueryLinesPerNote));
-            q.exec(QStringLiteral("commit"));
-        }
-        settings.initDemo = false;
-
-        thread.start();
-        context = new QObject;
-        context->moveToThread(&thread);
-        QMetaObject::invokeMethod(
-            context,
-            [this] {
-                auto *s = new DeliveryServer(settings);
-                if (s->start(&error))
-                    server = s;
-                else
-                    delete s;
-            },
-            Qt::BlockingQueuedConnection);
-        if (!server)
+        if (!endpointContext)
             return;
-        baseUrl =
-            QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
-        Session &s = session();
-        s.SrvBaseUrl = baseUrl;
-        s.AccountID = 1;
-        s.OpID = 1;
-        s.OpName = settings.adminName;
-        s.AppDir = dir.path();
-        s.ConDefGridCfg = QStringLiteral("bench-salequery-gridcfg");
-        cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
-                     server->sessions().open({s.AccountID, s.OpID, QString()}));
-        previousCookies = HttpClient::cookieSource();
-        HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
-        const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
-        LocalDatabase::define(s.ConDefGridCfg, gridFile);
-        GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
         LoadDefaultGridColumns(gridColumns, QStringLiteral("送货查询主项"), true);
         listFields = BuildGridColumns(gridColumns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0))
                          .fieldList;
-
-        db = std::make_unique<ServerDatabase>(settings.databaseFile);
-        if (!db->open(&error))
-            return;
-        std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
-            db->database(), &error, [this](const QString &source) { return db->declaredTypes(source); });
-        if (!schema)
-            return;
-        sql.setSchema(*schema);
-        authorizer = std::make_unique<SqlAuthorizer>();
-        authorizer->setReadableTables(db->sources());
-        authorizer->install(db->database(), &error);
-        endpointContext = std::make_unique<EndpointContext>(*db, sql, *authorizer, settings);
         packData = std::make_unique<PackDataEndpoints>(*endpointContext);
     }
 };

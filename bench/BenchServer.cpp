@@ -1,0 +1,102 @@
+#include "bench/BenchServer.h"
+
+#include "core/GridCfgSeed.h"
+#include "core/Session.h"
+#include "platform/data/LocalDatabase.h"
+#include "platform/net/HttpCookieStore.h"
+#include "server/DeliveryServer.h"
+#include "server/EndpointContext.h"
+#include "server/ServerDatabase.h"
+#include "server/SessionStore.h"
+#include "server/SqlAuthorizer.h"
+
+#include <QSqlQuery>
+
+BenchServer::BenchServer(const QString &gridCfgName, const std::function<void(ServerSettings &)> &configure,
+                         const std::function<void(QSqlQuery &)> &fill)
+    : cookies(std::make_shared<HttpCookieStore>())
+{
+    settings.databaseFile = dir.filePath(QStringLiteral("server.sqlite"));
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = 0;
+    settings.initDemo = true;
+    settings.cheapDemoHashes = true;
+    if (configure)
+        configure(settings);
+    {
+        ServerDatabase filled(settings.databaseFile);
+        if (!filled.open(&error) || !filled.fillDemoData(&error))
+            return;
+        QSqlQuery q(filled.database());
+        q.exec(QStringLiteral("begin"));
+        if (fill)
+            fill(q);
+        q.exec(QStringLiteral("commit"));
+    }
+    settings.initDemo = false;
+
+    thread.start();
+    context = new QObject;
+    context->moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        context,
+        [this] {
+            auto *s = new DeliveryServer(settings);
+            if (s->start(&error))
+                server = s;
+            else
+                delete s;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!server)
+        return;
+    baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server->port()) + DeliveryServer::endpointPrefix();
+    Session &s = session();
+    s.SrvBaseUrl = baseUrl;
+    s.AccountID = 1;
+    s.OpID = 1;
+    s.OpName = settings.adminName;
+    s.AppDir = dir.path();
+    s.ConDefGridCfg = gridCfgName;
+    cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
+                 server->sessions().open({s.AccountID, s.OpID, QString()}));
+    previousCookies = HttpClient::cookieSource();
+    HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
+    const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));
+    LocalDatabase::define(s.ConDefGridCfg, gridFile);
+    GridCfgSeed::build(gridFile, GridCfgSeed::builtIn(), &error);
+
+    db = std::make_unique<ServerDatabase>(settings.databaseFile);
+    if (!db->open(&error))
+        return;
+    std::optional<SqlTranslator::Schema> schema = SqlTranslator::readSchema(
+        db->database(), &error, [this](const QString &source) { return db->declaredTypes(source); });
+    if (!schema)
+        return;
+    sql.setSchema(*schema);
+    authorizer = std::make_unique<SqlAuthorizer>();
+    authorizer->setReadableTables(db->sources());
+    authorizer->install(db->database(), &error);
+    endpointContext = std::make_unique<EndpointContext>(*db, sql, *authorizer, settings);
+}
+
+BenchServer::~BenchServer()
+{
+    endpointContext.reset();
+    authorizer.reset();
+    db.reset();
+    if (thread.isRunning()) {
+        QMetaObject::invokeMethod(
+            context,
+            [this] {
+                delete server;
+                server = nullptr;
+                delete context;
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    LocalDatabase::undefine(session().ConDefGridCfg);
+    HttpClient::setCookieSource(previousCookies);
+}

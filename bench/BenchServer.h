@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/net/HttpClient.h"
+#include "server/ServerSettings.h"
+#include "server/SqlTranslator.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+class DeliveryServer;
+class EndpointContext;
+class HttpCookieStore;
+class QSqlQuery;
+class ServerDatabase;
+class SqlAuthorizer;
+
+// A reference server over the demo data plus a benchmark's own rows, running in a thread of
+// its own with a session open for the operator (as his login would give), and the server side
+// of one request on a connection of this thread. Benchmarks derive their world from it and
+// add their endpoint objects, which are then ended before the server.
+class BenchServer
+{
+public:
+    // configure: settings (and the server clock) before the database is filled;
+    // fill: the benchmark's rows, inside one transaction.
+    BenchServer(const QString &gridCfgName, const std::function<void(ServerSettings &)> &configure,
+                const std::function<void(QSqlQuery &)> &fill);
+    virtual ~BenchServer();
+    BenchServer(const BenchServer &) = delete;
+    BenchServer &operator=(const BenchServer &) = delete;
+
+    QTemporaryDir dir;
+    ServerSettings settings;
+    QThread thread;
+    QObject *context = nullptr;
+    DeliveryServer *server = nullptr;
+    QString baseUrl;
+    QString error;
+    std::shared_ptr<HttpCookieStore> cookies;
+    HttpClient::CookieSource previousCookies;
+
+    std::unique_ptr<ServerDatabase> db;
+    SqlTranslator sql;
+    std::unique_ptr<SqlAuthorizer> authorizer;
+    std::unique_ptr<EndpointContext> endpointContext; // null when the server could not be set up
+};
