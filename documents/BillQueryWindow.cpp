@@ -15,6 +15,7 @@
 #include "core/Rights.h"
 #include "core/SelectedRowsWalk.h"
 #include "core/Session.h"
+#include "core/SetupListGrid.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
@@ -73,19 +74,12 @@ QAction *billQueryAction(QMenu *menu, const char *name, const QString &caption)
     return a;
 }
 
-void billQuerySetupGrid(DataGrid *grid, bool checks)
+// The list grid of the window plus the hint on its right-click menu.
+void billQuerySetupGrid(DataGrid *grid, MemTable *rows, bool checks)
 {
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetupListGrid(grid, rows);
     grid->setRowCheckBoxesVisible(checks);
-    grid->setIndicatorWidth(35);
-    grid->setIndicatorDrawHandler(DrawRowNumberIndicator);
-    grid->setWordWrap(true);
-    grid->horizontalHeader()->setSectionsMovable(false);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
     grid->setToolTip(QStringLiteral("单击右键更多操作......"));
-    ApplyGridStyles(grid);
 }
 
 // The re-read row into the list's row: field by field in the list's order, by name, as
@@ -189,8 +183,7 @@ void BillQueryWindow::buildUi()
 
     cxGDBTV_M = new DataGrid(this);
     cxGDBTV_M->setObjectName(QStringLiteral("cxGDBTV_M"));
-    cxGDBTV_M->setTable(&FDM_Master1);
-    billQuerySetupGrid(cxGDBTV_M, true);
+    billQuerySetupGrid(cxGDBTV_M, &FDM_Master1, true);
     if (m_d.listCellDraw)
         cxGDBTV_M->setCellDrawHandler(m_d.listCellDraw);
 
@@ -198,9 +191,9 @@ void BillQueryWindow::buildUi()
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
     cxGDBTV_D1 = new DataGrid(cxPageControl2);
     cxGDBTV_D1->setObjectName(QStringLiteral("cxGDBTV_D1"));
-    cxGDBTV_D1->setTable(&FDM_Detail1);
-    billQuerySetupGrid(cxGDBTV_D1, false);
-    cxGDBTV_D1->setCellDrawHandler(m_d.lineCellDraw ? m_d.lineCellDraw : DrawNumericCell);
+    billQuerySetupGrid(cxGDBTV_D1, &FDM_Detail1, false);
+    if (m_d.lineCellDraw)
+        cxGDBTV_D1->setCellDrawHandler(m_d.lineCellDraw);
     cxPageControl2->addTab(cxGDBTV_D1, m_d.lineTab);
     AID_Detail1 = new ActivityIndicator(cxGDBTV_D1);
     AID_Detail1->setObjectName(QStringLiteral("AID_Detail1"));
