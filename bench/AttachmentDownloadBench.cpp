@@ -21,10 +21,10 @@ constexpr qint64 kFileBytes = 50LL * 1024 * 1024;
 const QString kBenchFile = QStringLiteral("{BE4C0000-0000-4000-8000-000000000050}.png");
 
 // The reference server on a thread of its own with the demo data and the large file.
-class BenchServer
+class AttachmentBenchServer
 {
 public:
-    BenchServer()
+    AttachmentBenchServer()
     {
         m_settings.host = QStringLiteral("127.0.0.1");
         m_settings.port = 0;
@@ -65,7 +65,7 @@ public:
         s.AccountID = DemoData::kAccountSetId;
         s.OpID = DemoData::kAdminId;
     }
-    ~BenchServer()
+    ~AttachmentBenchServer()
     {
         QMetaObject::invokeMethod(
             m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
@@ -83,9 +83,9 @@ private:
     DeliveryServer *m_server = nullptr;
 };
 
-BenchServer &benchServer()
+AttachmentBenchServer &benchServer()
 {
-    static BenchServer server;
+    static AttachmentBenchServer server;
     return server;
 }
 
