@@ -1,4 +1,5 @@
 #include "attachments/SegmentedDownload.h"
+#include "bench/BenchServer.h"
 #include "core/Endpoints.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
@@ -7,6 +8,7 @@
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,73 +22,44 @@ namespace {
 constexpr qint64 kFileBytes = 50LL * 1024 * 1024;
 const QString kBenchFile = QStringLiteral("{BE4C0000-0000-4000-8000-000000000050}.png");
 
-// The reference server on a thread of its own with the demo data and the large file.
-class AttachmentBenchServer
+// The reference server with the demo data and the large file, and the operator's session.
+class AttachmentBenchWorld : public BenchServer
 {
 public:
-    AttachmentBenchServer()
+    // Ended with the application, while its event loops still run.
+    static AttachmentBenchWorld &instance()
     {
-        m_settings.host = QStringLiteral("127.0.0.1");
-        m_settings.port = 0;
-        m_settings.databaseFile = m_dir.filePath(QStringLiteral("bench.sqlite"));
-        m_settings.initDemo = true;
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            m_context,
-            [this] {
-                auto *server = new DeliveryServer(m_settings);
-                QString error;
-                if (server->start(&error))
-                    m_server = server;
-                else
-                    delete server;
-            },
-            Qt::BlockingQueuedConnection);
-        if (!m_server)
-            return;
-        QByteArray bytes(kFileBytes, Qt::Uninitialized);
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), kFileBytes / 4);
-        ServerDatabase db(m_settings.databaseFile);
-        QString error;
-        if (db.open(&error)) {
-            QSqlQuery q(db.database());
-            q.prepare(
-                QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) values "
-                               "(1, ?, ?, '2023-08-20 10:00:00')"));
-            q.addBindValue(kBenchFile);
-            q.addBindValue(bytes);
-            q.exec();
+        static AttachmentBenchWorld *world = nullptr;
+        if (!world) {
+            world = new AttachmentBenchWorld;
+            qAddPostRoutine([] {
+                delete world;
+                world = nullptr;
+            });
         }
-        Session &s = session();
-        s.SrvBaseUrl =
-            QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()) + DeliveryServer::endpointPrefix();
-        s.AccountID = DemoData::kAccountSetId;
-        s.OpID = DemoData::kAdminId;
+        return *world;
     }
-    ~AttachmentBenchServer()
-    {
-        QMetaObject::invokeMethod(
-            m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
-    }
-    bool running() const { return m_server != nullptr; }
+    bool running() const { return server != nullptr; }
 
 private:
-    QTemporaryDir m_dir;
-    ServerSettings m_settings;
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    DeliveryServer *m_server = nullptr;
+    AttachmentBenchWorld()
+        : BenchServer(QStringLiteral("bench-attachments-gridcfg"), {}, [](QSqlQuery &q) {
+              QByteArray bytes(kFileBytes, Qt::Uninitialized);
+              QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), kFileBytes / 4);
+              q.prepare(
+                  QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) values "
+                                 "(1, ?, ?, '2023-08-20 10:00:00')"));
+              q.addBindValue(kBenchFile);
+              q.addBindValue(bytes);
+              q.exec();
+          })
+    {
+    }
 };
 
-AttachmentBenchServer &benchServer()
+AttachmentBenchWorld &benchServer()
 {
-    static AttachmentBenchServer server;
-    return server;
+    return AttachmentBenchWorld::instance();
 }
 
 void BM_DownloadFourParts(benchmark::State &state)
