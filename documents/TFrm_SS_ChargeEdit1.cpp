@@ -27,6 +27,7 @@
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillValues.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -59,39 +60,6 @@ const QString kChargeEditLineGrid = QStringLiteral("收款查询明细1");
 const QString kChargeEditLabelSet = QStringLiteral("收款查询主项");
 const QString kChargeEditDefaultNumber = QStringLiteral("系统默认单号");
 const QString kChargeEditStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
-
-const char *const kChargeEditLineDigits[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
-                                             "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
-
-QString chargeEditText(const MemTable &t, const char *field)
-{
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    return c < 0 || t.isEmpty() ? QString() : t.fieldValue(c).toString();
-}
-
-double chargeEditNumber(const MemTable &t, const char *field)
-{
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    return c < 0 || t.isEmpty() ? 0.0 : t.fieldValue(c).toDouble();
-}
-
-// A value as the sums read it: its text converted back to a number; empty counts as 0.
-double chargeEditSumValue(const QVariant &v)
-{
-    if (v.isNull())
-        return 0.0;
-    const QString text =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
-    double back = 0.0;
-    return NumberText::parse(text, back) ? back : 0.0;
-}
-
-// An amount rounded to point_amt, written and read back.
-double chargeEditAmount(double value)
-{
-    double back = 0.0;
-    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
-}
 
 // A date cell as its text shows it.
 QString chargeEditDateText(const QVariant &v)
@@ -522,29 +490,29 @@ void TFrm_SS_ChargeEdit1::ShowChargeMaster()
     const bool found = m.isActive() && !m.isEmpty();
     if (found) {
         DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
-        Edit1->setText(chargeEditText(m, "billcode"));
-        EditOP->setText(chargeEditText(m, "op_name"));
+        Edit1->setText(BillRowText(m, "billcode"));
+        EditOP->setText(BillRowText(m, "op_name"));
         Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-        Box_Company->setText(chargeEditText(m, "by_companyname"));
-        Edit5->setText(chargeEditText(m, "linkman"));
-        Edit3->setText(chargeEditText(m, "phone"));
-        Edit4->setText(chargeEditText(m, "adr"));
-        Box_ZG->setText(chargeEditText(m, "zg_name"));
-        Box_KJ->setText(chargeEditText(m, "kj_name"));
-        Box_SKR->setText(chargeEditText(m, "skr_name"));
-        Box_YWY->setText(chargeEditText(m, "ywy_name"));
-        Box_Department->setText(chargeEditText(m, "department_name"));
-        Edit2->setEditText(chargeEditText(m, "m_remark"));
-        Edit12->setValue(chargeEditNumber(m, "totalamt"));
-        Edit7->setValue(chargeEditNumber(m, "discamt"));
-        Edit11->setValue(chargeEditNumber(m, "factamt"));
-        Box_SKFS->setText(chargeEditText(m, "skfs_name"));
-        Box_Invoice->setText(chargeEditText(m, "fplb_name"));
-        Edit14->setText(chargeEditText(m, "invoiceno"));
-        Edit6->setValue(chargeEditNumber(m, "invoiceamt"));
+        Box_Company->setText(BillRowText(m, "by_companyname"));
+        Edit5->setText(BillRowText(m, "linkman"));
+        Edit3->setText(BillRowText(m, "phone"));
+        Edit4->setText(BillRowText(m, "adr"));
+        Box_ZG->setText(BillRowText(m, "zg_name"));
+        Box_KJ->setText(BillRowText(m, "kj_name"));
+        Box_SKR->setText(BillRowText(m, "skr_name"));
+        Box_YWY->setText(BillRowText(m, "ywy_name"));
+        Box_Department->setText(BillRowText(m, "department_name"));
+        Edit2->setEditText(BillRowText(m, "m_remark"));
+        Edit12->setValue(BillRowNumber(m, "totalamt"));
+        Edit7->setValue(BillRowNumber(m, "discamt"));
+        Edit11->setValue(BillRowNumber(m, "factamt"));
+        Box_SKFS->setText(BillRowText(m, "skfs_name"));
+        Box_Invoice->setText(BillRowText(m, "fplb_name"));
+        Edit14->setText(BillRowText(m, "invoiceno"));
+        Edit6->setValue(BillRowNumber(m, "invoiceamt"));
     }
     // A receipt that could not be read cannot be saved: the save would compare against nothing.
-    const bool saveable = found && ReadOnlyFlag == 0 && chargeEditNumber(m, "billstate") == 0;
+    const bool saveable = found && ReadOnlyFlag == 0 && BillRowNumber(m, "billstate") == 0;
     BitBtn1->setEnabled(saveable);
     Label29->hide();
     BoxPrintStyle->hide();
@@ -718,11 +686,10 @@ void TFrm_SS_ChargeEdit1::AddLinesFromSales()
             lines.setFieldValue(QStringLiteral("referbilltype"), 0);
             lines.setFieldValue(QStringLiteral("referbillid"), notes.fieldValue(QStringLiteral("saleid")));
             lines.setFieldValue(QStringLiteral("by_billdate"), notes.fieldValue(QStringLiteral("billdate")));
-            lines.setFieldValue(QStringLiteral("by_billcode"), chargeEditText(notes, "billcode"));
-            lines.setFieldValue(QStringLiteral("by_op_name"), chargeEditText(notes, "op_name"));
-            lines.setFieldValue(QStringLiteral("by_ywy_name"), chargeEditText(notes, "ywy_name"));
-            lines.setFieldValue(QStringLiteral("by_department_name"),
-                                chargeEditText(notes, "department_name"));
+            lines.setFieldValue(QStringLiteral("by_billcode"), BillRowText(notes, "billcode"));
+            lines.setFieldValue(QStringLiteral("by_op_name"), BillRowText(notes, "op_name"));
+            lines.setFieldValue(QStringLiteral("by_ywy_name"), BillRowText(notes, "ywy_name"));
+            lines.setFieldValue(QStringLiteral("by_department_name"), BillRowText(notes, "department_name"));
             lines.setFieldValue(QStringLiteral("by_factamt"), notes.fieldValue(QStringLiteral("factamt")));
             lines.setFieldValue(QStringLiteral("by_d_rveamt"), notes.fieldValue(QStringLiteral("d_rveamt")));
             lines.setFieldValue(QStringLiteral("amt"), 0);
@@ -752,10 +719,10 @@ void TFrm_SS_ChargeEdit1::FillChargeCustomer()
     if (!m.isActive() || m.isEmpty())
         return;
     Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-    Box_Company->setText(chargeEditText(m, "by_companyname"));
-    Edit5->setText(chargeEditText(m, "linkman"));
-    Edit3->setText(chargeEditText(m, "phone"));
-    Edit4->setText(chargeEditText(m, "adr"));
+    Box_Company->setText(BillRowText(m, "by_companyname"));
+    Edit5->setText(BillRowText(m, "linkman"));
+    Edit3->setText(BillRowText(m, "phone"));
+    Edit4->setText(BillRowText(m, "adr"));
 }
 
 void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
@@ -773,27 +740,15 @@ void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
     } else if (lines.fieldValue(amtCol).isNull()) {
         lines.setFieldValue(amtCol, 0.0);
     }
-    for (int p = 0; p < 14; ++p)
-        lines.setFieldValue(QLatin1String(kChargeEditLineDigits[p]), AmtDigitAt(p, amt));
-}
-
-double TFrm_SS_ChargeEdit1::lineSum() const
-{
-    const MemTable &t = FDM_Detail1;
-    const int c = t.isActive() ? t.fieldIndex(QStringLiteral("amt")) : -1;
-    double sum = 0.0;
-    if (c < 0)
-        return sum;
-    for (int r = 0; r < t.rowCount(); ++r)
-        sum += chargeEditSumValue(t.value(r, c));
-    return sum;
+    for (int p = 0; p < kBillDigitCount; ++p)
+        lines.setFieldValue(QLatin1String(BillDigitColumn(p)), AmtDigitAt(p, amt));
 }
 
 void TFrm_SS_ChargeEdit1::RecalcChargeTotals()
 {
-    const double sum = lineSum();
-    Edit12->setValue(chargeEditAmount(sum));
-    Edit11->setValue(chargeEditAmount(sum - Edit7->value()));
+    const double sum = BillLineSum(FDM_Detail1, "amt");
+    Edit12->setValue(BillRoundedAmount(sum));
+    Edit11->setValue(BillRoundedAmount(sum - Edit7->value()));
 }
 
 void TFrm_SS_ChargeEdit1::BitBtn4Click()
@@ -936,7 +891,7 @@ void TFrm_SS_ChargeEdit1::ValidateChargeBill()
     // 5. The amounts.
     SaveDiscount = Edit7->value();
     SaveReceived = Edit11->value();
-    SaveLineSum = lineSum();
+    SaveLineSum = BillLineSum(FDM_Detail1, "amt");
     // 6.
     if (SaveReceived < 0 && !accountSettings().amtminus) {
         ShowInfo(QStringLiteral("实收金额不能为负数！"));

@@ -32,6 +32,7 @@
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillValues.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -82,18 +83,6 @@ const SaleInfoLineLookup kSaleInfoLineLookups[] = {
 
 const QString kSaleInfoStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
 
-QString saleInfoText(const MemTable &t, const char *field)
-{
-    const int c = t.fieldIndex(QLatin1String(field));
-    return c < 0 ? QString() : t.fieldValue(c).toString();
-}
-
-double saleInfoNumber(const MemTable &t, const char *field)
-{
-    const int c = t.fieldIndex(QLatin1String(field));
-    return c < 0 ? 0.0 : t.fieldValue(c).toDouble();
-}
-
 // The header row (v_ss_sale) or the lines (ss_saledetail) of one note, all rows at once.
 void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
 {
@@ -113,24 +102,6 @@ struct SaleInfoLinesLoad
     QStringList headerRemarks;
     QStringList lineRemarks;
 };
-
-// A value as the sums read it: its text converted back to a number; empty counts as 0.
-double saleInfoSumValue(const QVariant &v)
-{
-    if (v.isNull())
-        return 0.0;
-    const QString text =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
-    double back = 0.0;
-    return NumberText::parse(text, back) ? back : 0.0;
-}
-
-// An amount rounded to point_amt, written and read back.
-double saleInfoAmount(double value)
-{
-    double back = 0.0;
-    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
-}
 
 } // namespace
 
@@ -629,12 +600,12 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
     const bool found = m.isActive() && !m.isEmpty();
     if (found) {
         DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
-        Edit1->setText(saleInfoText(m, "billcode"));
-        EditOP->setText(saleInfoText(m, "op_name"));
+        Edit1->setText(BillRowText(m, "billcode"));
+        EditOP->setText(BillRowText(m, "op_name"));
         showHeaderRow(m);
     }
     // A note that could not be read cannot be saved: the save would compare against nothing.
-    const bool saveable = found && ReadOnlyFlag != 1 && saleInfoNumber(m, "billstate") == 0;
+    const bool saveable = found && ReadOnlyFlag != 1 && BillRowNumber(m, "billstate") == 0;
     BitBtn1->setEnabled(saveable);
     LB_PrintStyle->hide();
     BoxPrintStyle->hide();
@@ -653,24 +624,24 @@ void TFrm_SS_SaleInfo1::showHeaderRow(const MemTable &m)
     // The customer, delivery data, amounts and the customer's pricing: what a loaded and a
     // copied note both show.
     Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-    Box_Company->setText(saleInfoText(m, "by_companyname"));
-    Edit5->setText(saleInfoText(m, "linkman"));
-    Edit3->setText(saleInfoText(m, "phone"));
-    Edit4->setText(saleInfoText(m, "adr"));
-    Edit8->setText(saleInfoText(m, "pactno"));
-    Edit9->setText(saleInfoText(m, "m_orderno"));
-    Box_Batchno->setText(saleInfoText(m, "shph_name"));
-    Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
-    Box_Carno->setText(saleInfoText(m, "shch_name"));
-    Box_ZG->setText(saleInfoText(m, "zg_name"));
-    Box_YWY->setText(saleInfoText(m, "ywy_name"));
-    Box_Department->setText(saleInfoText(m, "department_name"));
-    Edit12->setValue(saleInfoNumber(m, "totalamt"));
-    Edit7->setValue(saleInfoNumber(m, "discamt"));
-    Edit11->setValue(saleInfoNumber(m, "factamt"));
-    Edit2->setEditText(saleInfoText(m, "m_remark"));
-    m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
-    m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
+    Box_Company->setText(BillRowText(m, "by_companyname"));
+    Edit5->setText(BillRowText(m, "linkman"));
+    Edit3->setText(BillRowText(m, "phone"));
+    Edit4->setText(BillRowText(m, "adr"));
+    Edit8->setText(BillRowText(m, "pactno"));
+    Edit9->setText(BillRowText(m, "m_orderno"));
+    Box_Batchno->setText(BillRowText(m, "shph_name"));
+    Box_Deliverytype->setText(BillRowText(m, "jhfs_name"));
+    Box_Carno->setText(BillRowText(m, "shch_name"));
+    Box_ZG->setText(BillRowText(m, "zg_name"));
+    Box_YWY->setText(BillRowText(m, "ywy_name"));
+    Box_Department->setText(BillRowText(m, "department_name"));
+    Edit12->setValue(BillRowNumber(m, "totalamt"));
+    Edit7->setValue(BillRowNumber(m, "discamt"));
+    Edit11->setValue(BillRowNumber(m, "factamt"));
+    Edit2->setEditText(BillRowText(m, "m_remark"));
+    m_pricing->CurDisc = BillRowNumber(m, "by_disc");
+    m_pricing->CurUsePrice = int(BillRowNumber(m, "by_useprice"));
 }
 
 void TFrm_SS_SaleInfo1::LockSaleBill()
@@ -1044,23 +1015,11 @@ void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 
 // --- Totals and the save ------------------------------------------------------------------
 
-double TFrm_SS_SaleInfo1::lineSum(const char *field) const
-{
-    const MemTable &t = FDM_Detail1;
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    double sum = 0.0;
-    if (c < 0)
-        return sum;
-    for (int r = 0; r < t.rowCount(); ++r)
-        sum += saleInfoSumValue(t.value(r, c));
-    return sum;
-}
-
 void TFrm_SS_SaleInfo1::RecalcSaleTotals()
 {
-    const double sum = lineSum("amt");
-    Edit12->setValue(saleInfoAmount(sum));
-    Edit11->setValue(saleInfoAmount(sum - Edit7->value()));
+    const double sum = BillLineSum(FDM_Detail1, "amt");
+    Edit12->setValue(BillRoundedAmount(sum));
+    Edit11->setValue(BillRoundedAmount(sum - Edit7->value()));
 }
 
 void TFrm_SS_SaleInfo1::BitBtn1Click()
@@ -1116,16 +1075,16 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
     double *t = SaleTotals;
     t[SaleBillHeader::FactAmt] = Edit11->value();
     t[SaleBillHeader::DiscAmt] = Edit7->value();
-    t[SaleBillHeader::TotalQty] = lineSum("qty");
-    t[SaleBillHeader::TotalMarea] = lineSum("t_marea");
-    t[SaleBillHeader::TotalWeight] = lineSum("t_weight");
-    t[SaleBillHeader::TotalTaxAmt] = lineSum("taxamt");
-    t[SaleBillHeader::TotalAmt] = lineSum("amt");
-    t[SaleBillHeader::TotalCostAmt] = lineSum("costamt");
-    t[SaleBillHeader::TotalProfit] = lineSum("profit");
-    t[SaleBillHeader::TotalUser1] = lineSum("d_t_fuserdef1");
-    t[SaleBillHeader::TotalUser2] = lineSum("d_t_fuserdef2");
-    t[SaleBillHeader::TotalUser3] = lineSum("d_t_fuserdef3");
+    t[SaleBillHeader::TotalQty] = BillLineSum(FDM_Detail1, "qty");
+    t[SaleBillHeader::TotalMarea] = BillLineSum(FDM_Detail1, "t_marea");
+    t[SaleBillHeader::TotalWeight] = BillLineSum(FDM_Detail1, "t_weight");
+    t[SaleBillHeader::TotalTaxAmt] = BillLineSum(FDM_Detail1, "taxamt");
+    t[SaleBillHeader::TotalAmt] = BillLineSum(FDM_Detail1, "amt");
+    t[SaleBillHeader::TotalCostAmt] = BillLineSum(FDM_Detail1, "costamt");
+    t[SaleBillHeader::TotalProfit] = BillLineSum(FDM_Detail1, "profit");
+    t[SaleBillHeader::TotalUser1] = BillLineSum(FDM_Detail1, "d_t_fuserdef1");
+    t[SaleBillHeader::TotalUser2] = BillLineSum(FDM_Detail1, "d_t_fuserdef2");
+    t[SaleBillHeader::TotalUser3] = BillLineSum(FDM_Detail1, "d_t_fuserdef3");
     // 7. The actual amount.
     if (t[SaleBillHeader::FactAmt] < 0 && !a.amtminus) {
         ShowInfo(QStringLiteral("实际金额不能为负数！"));
