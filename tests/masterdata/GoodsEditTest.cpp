@@ -321,6 +321,27 @@ TEST_F(GoodsEdit, ChecksBeforeTheSaveNameTheFieldAndSendNothing)
     EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
+TEST_F(GoodsEdit, TheChecksNameAFieldAsTheOperatorsLabelShowsIt)
+{
+    // The operator's own captions of the goods list's columns.
+    db->database().exec(
+        u"insert into aa_stafflvcfg (staffid, gridname, s_truecolname, d_colcaption, "
+        "m_colcaption, m_colwidth, m_colno, m_showflag, d_colproperties, d_readonly, d_footer, "
+        "d_totalfooterkind) values "
+        "(1, '产品目录主项', 'name', '产品名称', '品名', 150, 1, 1, 0, 1, 0, 0), "
+        "(1, '产品目录主项', 'tablecode', '产品编号', '货号', 90, 2, 1, 0, 1, 0, 0)"_qs);
+    TFrm_AA_GoodsEdit1 &f = open(1, 4);
+    EXPECT_EQ(f.LabelName->text(), u"品名："_qs);
+    EXPECT_EQ(f.LB_UpdateLog->text().contains(u"最后更新于"_qs), true);
+    f.Edit3->clear();
+    click(f.BitBtn2);
+    f.Edit1->clear();
+    click(f.BitBtn2);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{u"货号不能为空，请重新输入！"_qs, u"品名不能为空，请重新输入！"_qs}));
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
+}
+
 TEST_F(GoodsEdit, NewGoodsWithTwoCustomerPricesGetItsCodeAndItsIdOnThePrices)
 {
     const qint64 tea =
@@ -469,6 +490,15 @@ TEST_F(GoodsEdit, TheFormShowsTheRecordAndItsLastSave)
     EXPECT_EQ(n.Edit10->value(), 0.0);
     EXPECT_EQ(n.FDM_Detail1.rowCount(), 0);
     EXPECT_TRUE(n.FDM_Detail1.isActive());
+
+    // Esc closes it without a word to the server; a pending price row goes with it.
+    n.Edit1->setText(u"不要了"_qs);
+    n.SpeedButton1->click();
+    QTest::keyClick(&n, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(n.isVisible());
+    EXPECT_EQ(n.RecordSaved, 0);
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
 TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
