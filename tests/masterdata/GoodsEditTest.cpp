@@ -1,6 +1,8 @@
 #include "core/AccountSettings.h"
 #include "core/NODEDATA.h"
 #include "core/TFrm_AA_TwoQuery.h"
+#include "core/WindowFactoryRegistry.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
@@ -8,12 +10,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // The goods edit form against the reference server: the exact AA_EditMulit/ bodies of
 // inserts and updates, the checks before a save, what a refused save keeps, the rows it
@@ -512,6 +516,60 @@ TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
     EXPECT_EQ(form->Edit1->text(), u"abc"_qs);
     click(form->BitBtn1);
     EXPECT_EQ(form->Edit1->text(), QString());
+}
+
+TEST_F(GoodsEdit, TheGoodsLookupsNewOpensTheFormWithItsSearchTextAndListsWhatWasSaved)
+{
+    WindowFactoryRegistry &registry = WindowFactoryRegistry::instance();
+    RegisterMasterDataWindows(registry);
+    // A goods box with its lookup panel, as a bill's line editor has it.
+    QWidget owner;
+    auto *box = new PopupEdit(&owner);
+    auto *panel = new QFrame(&owner);
+    panel->resize(600, 300);
+    auto *frame = new TFrm_AA_TwoQuery(panel);
+    (new QVBoxLayout(panel))->addWidget(frame);
+    panel->hide();
+    box->setPopupControl(panel);
+    QObject::connect(box, &PopupEdit::initPopup, [frame, panel, box] {
+        SetupTwoQuery(frame, 0, nullptr, nullptr, nullptr, QString(), panel, box, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, u"aa_goods"_qs, u"goodsid"_qs, u"*"_qs,
+                      u"goodsid"_qs, QString());
+    });
+    owner.show();
+    box->showPopup();
+    settle();
+    frame->Edit1->setText(u"新茶"_qs);
+    settle();
+    ASSERT_TRUE(frame->SpBtAdd->isEnabled());
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_EQ(f->Edit1->text(), u"新茶"_qs);
+            EXPECT_FALSE(f->BitBtn1->isHidden());
+            EXPECT_EQ(f->Box_Goodstype->text(), QString());
+            f->BitBtn2->click();
+        },
+        [frame] { frame->SpBtAdd->click(); });
+    EXPECT_EQ(count(u"select count(*) from aa_goods where name = ?"_qs, {u"新茶"_qs}), 1);
+    const MemTable *listed = frame->cxGrid1->table();
+    ASSERT_NE(listed, nullptr);
+    bool found = false;
+    for (int r = 0; r < listed->rowCount(); ++r)
+        found = found || listed->value(r, listed->fieldIndex(u"name"_qs)).toString() == u"新茶";
+    EXPECT_TRUE(found);
+
+    // An opener that changes a record gets the form without 保存新增.
+    QPointer<QDialog> edit = registry.create(MasterDataWindowNames::GoodsEdit, &owner, {{u"EditFlag"_qs, 1}});
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(qobject_cast<TFrm_AA_GoodsEdit1 *>(edit.data())->BitBtn1->isHidden());
+    delete edit.data();
+    for (const QString &name :
+         {MasterDataWindowNames::GoodsEdit, MasterDataWindowNames::CompanyEdit,
+          MasterDataWindowNames::BaseEdit, MasterDataWindowNames::BaseList, MasterDataWindowNames::PatchEdit,
+          MasterDataWindowNames::TreeList, MasterDataWindowNames::GoodsSel})
+        registry.remove(name);
+    registry.removeChild(MasterDataWindowNames::CompanyList);
+    registry.removeChild(MasterDataWindowNames::GoodsList);
 }
 
 TEST_F(GoodsEdit, TheNameCodeFollowsTheNameUntilTyped)
