@@ -6,6 +6,7 @@
 #include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/RecordFormFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -563,6 +564,97 @@ TEST_F(GoodsEdit, EnterWalksTheFieldsToTheFirstSaveButtonThatCanBePressed)
         u"Box_Store,Box_Packingtype,Box_Approvalno,Edit6,Edit10,Edit8,Edit9,Edit11,Edit12,Edit13,Edit14,"
         u"Edit15,Edit7,Edit16,Edit17,Edit18,Edit19"_qs);
     EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+}
+
+TEST_F(GoodsEdit, ANewGoodsIsFilledInAndSavedByKeyboardAlone)
+{
+    accountSettings().point_price = 2; // as the account set's settings come
+    TFrm_AA_GoodsEdit1 &f = open(0);
+    const auto at = [] { return QApplication::focusWidget(); };
+    const auto name = [&at] {
+        QWidget *w = at();
+        if (!w)
+            return QString();
+        return w->objectName() == u"PopupEditText" && w->parentWidget() ? w->parentWidget()->objectName()
+                                                                        : w->objectName();
+    };
+    const auto key = [&at](Qt::Key k) {
+        ASSERT_NE(at(), nullptr);
+        QTest::keyClick(at(), k);
+    };
+    // Typed into the focused field, Chinese as an input method hands it over.
+    const auto type = [&at](const QString &text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, at(),
+                                c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    };
+    ASSERT_EQ(name(), u"Edit1"_qs);
+    type(u"保温杯"_qs);
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Edit2->text(), u"BWB"_qs); // from the name as it was left
+    key(Qt::Key_Return);
+    type(u"BW'1"_qs);
+    key(Qt::Key_Return);
+    type(u"500ml"_qs);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // no maker's number
+    ASSERT_EQ(name(), u"Box_Goodstype"_qs);
+
+    // The category: Down opens the tree, the arrows walk it, Enter picks.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(f.PL_TreeView->isVisible());
+    ASSERT_EQ(at(), f.TreeView1);
+    f.TreeView1->expandAll();
+    for (int i = 0;
+         i < 20 && (!f.TreeView1->currentItem() || f.TreeView1->currentItem()->text(0) != u"茶饮料"); ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Box_Goodstype->text(), u"茶饮料"_qs);
+    EXPECT_FALSE(f.PL_TreeView->isVisible());
+    EXPECT_EQ(name(), u"Box_Texture"_qs);
+
+    // The unit: Down opens the lookup, typing searches, Enter takes the first match.
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    ASSERT_EQ(name(), u"Box_Unit"_qs);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(f.PL_OneQuery->isVisible());
+    type(u"箱"_qs);
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Box_Unit->text(), u"箱"_qs);
+    EXPECT_FALSE(f.PL_OneQuery->isVisible());
+    EXPECT_EQ(name(), u"Box_Unit"_qs);
+
+    // On to the first price, then through the rest to 保存新增, which Enter presses.
+    QStringList walked;
+    while (name() != u"Edit10" && walked.size() < 10) {
+        key(Qt::Key_Return);
+        walked.append(name());
+    }
+    EXPECT_EQ(walked.join(u','),
+              u"Box_Brand,Box_Color,Box_Store,Box_Packingtype,Box_Approvalno,Edit6,Edit10"_qs);
+    type(u"8.5"_qs);
+    walked.clear();
+    while (name() != u"BitBtn1" && walked.size() < 30) {
+        key(Qt::Key_Return);
+        walked.append(name());
+    }
+    EXPECT_EQ(walked.join(u','),
+              u"Edit8,Edit9,Edit11,Edit12,Edit13,Edit14,Edit15,Edit7,Edit16,Edit17,Edit18,"
+              u"Edit19,Edit20,Edit21,F_Edit1,F_Edit2,F_Edit3,F_Edit4,F_Edit5,F_Edit6,BitBtn1"_qs);
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    const qint64 tea = scalar(u"select goodstypeid from aa_goodstype where name = '茶饮料'"_qs).toLongLong();
+    EXPECT_EQ(rows(u"select namecode, tablecode, goodsmodal, goodstypeid, unit_name, price from aa_goods "
+                   "where name = ?"_qs,
+                   {u"保温杯"_qs}),
+              QStringList{u"BWB|BW'1|500ml|"_qs + QString::number(tea) + u"|箱|8.5"_qs});
+    // A fresh record, the cursor in its name.
+    EXPECT_EQ(f.Edit1->text(), QString());
+    EXPECT_EQ(name(), u"Edit1"_qs);
 }
 
 TEST_F(GoodsEdit, NumberKindsAndTheNegativePriceRule)
