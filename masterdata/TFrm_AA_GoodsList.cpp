@@ -290,9 +290,15 @@ void TFrm_AA_GoodsList::openForm(int editFlag)
     }
     form->exec();
     const bool saved = form->RecordSaved != 0;
+    const bool reread = form->ReadBackFailed != 0;
     form.reset();
     if (!saved)
         return;
+    // A saved row the form could not read back is not in the grid: read the page again.
+    if (reread) {
+        Pager->Refresh();
+        return;
+    }
     const int key = FDM_Master1.fieldIndex(QStringLiteral("goodsid"));
     const int row = FDM_Master1.currentRow();
     PriceGoodsID = row >= 0 && key >= 0 ? FDM_Master1.value(row, key).toLongLong() : 0;

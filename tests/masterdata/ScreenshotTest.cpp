@@ -7,14 +7,17 @@
 #include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
+#include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/MasterDataFixture.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -30,6 +33,12 @@ protected:
     {
         QCoreApplication::processEvents();
         w->grab().save(QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
+    }
+    static void saveScreen(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
     }
 };
 
@@ -52,8 +61,25 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         form.show();
         settle();
         save(&form, QStringLiteral("goods-edit.png"));
+        // The pickers drop down as windows of their own: the whole screen shows them.
+        form.Box_Goodstype->showPopup();
+        form.TreeView1->expandAll();
+        saveScreen(QStringLiteral("goods-edit-category.png"));
+        form.Box_Goodstype->closePopup();
+        form.Box_Unit->showPopup();
+        settle();
+        saveScreen(QStringLiteral("goods-edit-unit.png"));
+        form.Box_Unit->closePopup();
         form.PageControl1->setCurrentIndex(1);
         save(&form, QStringLiteral("goods-edit-prices.png"));
+        form.SpeedButton1->click();
+        settle();
+        if (auto *editor =
+                qobject_cast<PopupEdit *>(form.cxGrid2->indexWidget(form.cxGrid2->currentIndex()))) {
+            editor->showPopup();
+            settle();
+        }
+        saveScreen(QStringLiteral("goods-edit-customer.png"));
     }
     {
         TFrm_Clt_TreeList tree;
@@ -66,6 +92,18 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         tree.TreeView1->expandAll();
         tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
         save(&tree, QStringLiteral("tree-list.png"));
+    }
+    {
+        TFrm_Clt_TreeList pick;
+        pick.setWindowTitle(QStringLiteral("产品分类"));
+        pick.PickMode = 1;
+        pick.TreeTable = QStringLiteral("aa_goodstype");
+        pick.TreeKeyField = QStringLiteral("goodstypeid");
+        pick.PreparePickMode();
+        pick.show();
+        settle();
+        pick.TreeView1->expandAll();
+        save(&pick, QStringLiteral("tree-list-pick.png"));
     }
     {
         TFrm_Clt_TreeEdit1 editor;
@@ -81,6 +119,9 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         picker.show();
         settle();
         save(&picker, QStringLiteral("patch-edit.png"));
+        picker.BoxGoodsFlag->showPopup();
+        saveScreen(QStringLiteral("patch-edit-open.png"));
+        picker.BoxGoodsFlag->hidePopup();
     }
     host.setTable(nullptr);
     // The lists, with small pictures for a few goods, at two sizes.
