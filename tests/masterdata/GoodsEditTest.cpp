@@ -796,6 +796,49 @@ TEST_F(GoodsEdit, TheCustomerPickerFillsTheNewPriceRow)
     EXPECT_EQ(f.FDM_Detail1.value(0, f.FDM_Detail1.fieldIndex(u"companyid"_qs)).toInt(), 5);
 }
 
+TEST_F(GoodsEdit, ACustomerPriceIsTypedInByKeyboard)
+{
+    accountSettings().point_price = 2;
+    TFrm_AA_GoodsEdit1 &f = open(1, 1); // two customer prices already
+    const int before = f.FDM_Detail1.rowCount();
+    const auto at = [] { return QApplication::focusWidget(); };
+    f.PageControl1->setCurrentIndex(1);
+    f.SpeedButton1->click();
+    settle();
+    // The customer cell's editor is open: Down drops the picker, typing searches, Enter takes it.
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(f.PL_TwoQuery->isVisible());
+    f.Frm_AA_TwoQuery1->Edit1->setText(u"好邻居"_qs);
+    settle();
+    QTest::keyClick(f.Frm_AA_TwoQuery1->Edit1, Qt::Key_Return);
+    settle();
+    const int row = f.FDM_Detail1.rowCount() - 1;
+    EXPECT_EQ(f.FDM_Detail1.value(row, f.FDM_Detail1.fieldIndex(u"by_companyname"_qs)).toString(),
+              u"好邻居便利店"_qs);
+    // On to the price, typed over, and Enter to the remark.
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"price"_qs));
+    if (!f.cxGrid2->isEditing())
+        QTest::keyClick(f.cxGrid2, Qt::Key_F2);
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(at(), u"3.5"_qs);
+    QTest::keyClick(at(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor closes after its key
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"remark"_qs));
+    // Without an editor open, Enter walks on too: from a row's remark to the next row.
+    f.cxGrid2->setCurrentIndex(f.cxGrid2->model()->index(0, f.cxGrid2->columnIndex(u"remark"_qs)));
+    QTest::keyClick(f.cxGrid2, Qt::Key_Return);
+    EXPECT_EQ(f.cxGrid2->currentIndex().row(), 1);
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"by_companyname"_qs));
+    click(f.BitBtn2);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(u"select count(*) from aa_goodsprice where goodsid = 1"_qs), before + 1);
+    EXPECT_EQ(rows(u"select price from aa_goodsprice where goodsid = 1 and companyid = 2"_qs),
+              QStringList{u"3.5"_qs});
+}
+
 TEST_F(GoodsEdit, WithoutItsPriceTableTheGridTakesNoRowsAndTheRecordStillSaves)
 {
     TFrm_AA_GoodsEdit1 &f = open(0);
