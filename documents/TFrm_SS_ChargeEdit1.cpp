@@ -26,7 +26,10 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillEditRequest.h"
+#include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillLineCommands.h"
 #include "documents/BillValues.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "platform/grid/DataGrid.h"
@@ -110,7 +113,7 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
     NHP_Detail1.setJsonHeaders(true);
 
     buildUi();
-    buildLookups();
+    BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
     connectLookups();
 
     SavedFlag = false;
@@ -125,24 +128,19 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
     FDM_Detail1.setBeforePost([this](MemTable &t) { FDM_Detail1BeforePost(t); });
     FDM_Detail1.setAfterPost([this](MemTable &) {
         RecalcChargeTotals();
-        if (cxGrid2->isUpdating())
-            return;
-        if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
-            cxGrid2->refresh();
-        else
-            cxGrid2->gridModel()->tableValuesChanged();
+        ShowPostedBillLines(cxGrid2, FDM_Detail1);
     });
     FDM_Detail1.setAfterDelete([this](MemTable &) {
         RecalcChargeTotals();
-        if (!cxGrid2->isUpdating())
-            cxGrid2->refresh();
+        ShowBillLinesAfterDelete(cxGrid2);
     });
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
     Edit6->setDisplayFormat(NumberDisplayFormat(NumberAmount));
     resize(1001, 522);
-    startLabelWorker();
+    StartBillLabelWorker(this, AID_Label, FDM_LabelCfg, NHP_LabelCfg, kChargeEditLabelSet,
+                         {"GridPanel1", "GridPanel2"});
 }
 
 TFrm_SS_ChargeEdit1::~TFrm_SS_ChargeEdit1()
@@ -325,25 +323,6 @@ void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
     });
 }
 
-void TFrm_SS_ChargeEdit1::buildLookups()
-{
-    auto panel = [this](const char *name) {
-        auto *p = new QWidget(this);
-        p->setObjectName(QLatin1String(name));
-        p->resize(300, 260);
-        auto *pl = new QVBoxLayout(p);
-        pl->setContentsMargins(0, 0, 0, 0);
-        p->hide();
-        return p;
-    };
-    PL_OneQuery = panel("PL_OneQuery");
-    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
-    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
-    PL_TwoQuery = panel("PL_TwoQuery");
-    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
-}
-
 void TFrm_SS_ChargeEdit1::connectLookups()
 {
     const auto staff = [this](PopupEdit *b, const char *extra, PopupEdit *dept) {
@@ -376,34 +355,6 @@ void TFrm_SS_ChargeEdit1::connectLookups()
     dictionary(Box_Department, "aa_department", "departmentid");
     dictionary(Box_SKFS, "aa_chargetype", "chargetypeid");
     dictionary(Box_Invoice, "aa_invoice", "invoiceid");
-}
-
-// --- Label captions ----------------------------------------------------------------------
-
-void TFrm_SS_ChargeEdit1::startLabelWorker()
-{
-    QPointer<TFrm_SS_ChargeEdit1> self(this);
-    auto labels = std::make_shared<MemTable>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, true);
-    };
-    plan.work = [this, self, labels] {
-        LoadLabelCaptions(*labels, NHP_LabelCfg, kChargeEditLabelSet);
-        Synchronize([self, labels] {
-            if (!self)
-                return;
-            self->FDM_LabelCfg.takeRows(std::move(*labels));
-            for (const char *panel : {"GridPanel1", "GridPanel2"})
-                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
-        });
-    };
-    plan.busyOff = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, false);
-    };
-    RunWorker(this, std::move(plan));
 }
 
 // --- Show ----------------------------------------------------------------------------------
@@ -779,13 +730,7 @@ void TFrm_SS_ChargeEdit1::AppendChargeLine()
         FDM_Detail1.post();
     FDM_Detail1.append();
     FDM_Detail1.post();
-    cxGrid2->refresh();
-    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
-    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
-    if (columns.empty())
-        return;
-    cxGrid2->setFocus();
-    cxGrid2->setCurrentIndex(cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front()));
+    FocusNewBillLine(cxGrid2, FDM_Detail1);
 }
 
 // --- The line menu -------------------------------------------------------------------------
@@ -804,29 +749,14 @@ void TFrm_SS_ChargeEdit1::N11Click()
 
 void TFrm_SS_ChargeEdit1::N5Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    const int row = cxGrid2->currentTableRow();
-    if (row < 0)
-        return;
-    FDM_Detail1.setRecNo(row + 1);
-    FDM_Detail1.deleteRow();
+    if (!m_locked)
+        DeleteCurrentBillLine(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_ChargeEdit1::N13Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    cxGrid2->beginUpdate();
-    FDM_Detail1.cancel();
-    FDM_Detail1.first();
-    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
-    }
-    cxGrid2->endUpdate();
+    if (!m_locked)
+        DeleteAllBillLines(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_ChargeEdit1::N7Click()
@@ -982,41 +912,19 @@ QString TFrm_SS_ChargeEdit1::PostChargeBill()
         values = h.changeList(FDM_Master1);
     if (values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
         return QStringLiteral("no");
-    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
-    try {
-        const QString typed = isNew ? Edit1->text() : QString();
-        const QString billId = typed == kChargeEditDefaultNumber ? QString() : typed;
-        ServerRequest request(Endpoint::AA_EditBill);
-        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
-            .text(QStringLiteral("billflag"), QStringLiteral("1"))
-            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
-                                                : values.isEmpty() ? QStringLiteral("0")
-                                                                   : QStringLiteral("2"))
-            .number(QStringLiteral("tbid"), ChargeID)
-            .text(QStringLiteral("masterpk"), QStringLiteral("chargeid"))
-            .text(QStringLiteral("masterfldname"), fields)
-            .text(QStringLiteral("masterfldcontent"), values)
-            .number(QStringLiteral("passflag"), PassFlag)
-            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
-            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
-            .text(QStringLiteral("billid"), billId);
-        DeltaPack pack;
-        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_chargedetail"),
-                                QStringLiteral("chargedetailid")))
-            return failure;
-        ServerReply reply = request.post(NHP_Edit1);
-        QString msg;
-        if (!reply.readText(QStringLiteral("msg"), msg))
-            return failure;
-        if (isNew) {
-            QString id;
-            reply.readText(QStringLiteral("tbid"), id);
-            ChargeID = id.trimmed().toInt();
-        }
-        return msg;
-    } catch (...) {
-        return failure;
-    }
+    const QString typed = isNew ? Edit1->text() : QString();
+    BillEditRequest request;
+    request.billflag = 1;
+    request.isNew = isNew;
+    request.tbid = ChargeID;
+    request.masterpk = QStringLiteral("chargeid");
+    request.fields = fields;
+    request.values = values;
+    request.passflag = PassFlag;
+    request.billid = typed == kChargeEditDefaultNumber ? QString() : typed;
+    request.detailTable = QStringLiteral("ss_chargedetail");
+    request.detailKey = QStringLiteral("chargedetailid");
+    return request.post(NHP_Edit1, FDM_Detail1, ChargeID);
 }
 
 void TFrm_SS_ChargeEdit1::PrintSavedChargeBill()

@@ -31,7 +31,10 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillEditRequest.h"
+#include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillLineCommands.h"
 #include "documents/BillValues.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
@@ -119,7 +122,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     NHP_Detail1.setJsonHeaders(true);
 
     buildUi();
-    buildLookups();
+    BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
     connectLookups();
 
     // Construction: shared styles, the line calculation, the amount formats, the captions.
@@ -135,7 +138,8 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
-    startLabelWorker();
+    StartBillLabelWorker(this, AID_Label, FDM_LabelCfg, NHP_LabelCfg, kSaleInfoLabelSet,
+                         {"Panel_Head", "Panel_Foot"});
 }
 
 TFrm_SS_SaleInfo1::~TFrm_SS_SaleInfo1()
@@ -374,25 +378,6 @@ void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
     });
 }
 
-void TFrm_SS_SaleInfo1::buildLookups()
-{
-    auto panel = [this](const char *name) {
-        auto *p = new QWidget(this);
-        p->setObjectName(QLatin1String(name));
-        p->resize(300, 260);
-        auto *pl = new QVBoxLayout(p);
-        pl->setContentsMargins(0, 0, 0, 0);
-        p->hide();
-        return p;
-    };
-    PL_OneQuery = panel("PL_OneQuery");
-    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
-    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
-    PL_TwoQuery = panel("PL_TwoQuery");
-    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
-}
-
 void TFrm_SS_SaleInfo1::setupLookupBox(PopupEdit *b)
 {
     b->setTextReadOnly(true);
@@ -462,34 +447,6 @@ void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, Po
 QWidget *TFrm_SS_SaleInfo1::hostWindow() const
 {
     return parentWidget() ? parentWidget() : const_cast<TFrm_SS_SaleInfo1 *>(this);
-}
-
-// --- Label captions ----------------------------------------------------------------------
-
-void TFrm_SS_SaleInfo1::startLabelWorker()
-{
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto labels = std::make_shared<MemTable>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, true);
-    };
-    plan.work = [this, self, labels] {
-        LoadLabelCaptions(*labels, NHP_LabelCfg, kSaleInfoLabelSet);
-        Synchronize([self, labels] {
-            if (!self)
-                return;
-            self->FDM_LabelCfg.takeRows(std::move(*labels));
-            for (const char *panel : {"Panel_Head", "Panel_Foot"})
-                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
-        });
-    };
-    plan.busyOff = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, false);
-    };
-    RunWorker(this, std::move(plan));
 }
 
 // --- Start of a note ---------------------------------------------------------------------
@@ -876,19 +833,13 @@ void TFrm_SS_SaleInfo1::CopySaleLines()
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
 {
     RecalcSaleTotals();
-    if (cxGrid2->isUpdating())
-        return;
-    if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
-        cxGrid2->refresh();
-    else
-        cxGrid2->gridModel()->tableValuesChanged();
+    ShowPostedBillLines(cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterDelete()
 {
     RecalcSaleTotals();
-    if (!cxGrid2->isUpdating())
-        cxGrid2->refresh();
+    ShowBillLinesAfterDelete(cxGrid2);
 }
 
 void TFrm_SS_SaleInfo1::AppendSaleLine()
@@ -922,42 +873,20 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
     FDM_Detail1.setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
     // The grid shows stored rows only: the new line is stored at once, its figures computed.
     FDM_Detail1.post();
-    cxGrid2->refresh();
-    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
-    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
-    if (columns.empty())
-        return;
-    cxGrid2->setFocus();
-    const QModelIndex cell = cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front());
-    cxGrid2->setCurrentIndex(cell);
-    cxGrid2->edit(cell);
+    if (const QModelIndex cell = FocusNewBillLine(cxGrid2, FDM_Detail1); cell.isValid())
+        cxGrid2->edit(cell);
 }
 
 void TFrm_SS_SaleInfo1::SpBtDeleteClick()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    const int row = cxGrid2->currentTableRow();
-    if (row < 0)
-        return;
-    FDM_Detail1.setRecNo(row + 1);
-    FDM_Detail1.deleteRow();
+    if (!m_locked)
+        DeleteCurrentBillLine(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::N13Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    cxGrid2->beginUpdate();
-    FDM_Detail1.cancel();
-    FDM_Detail1.first();
-    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
-    }
-    cxGrid2->endUpdate();
+    if (!m_locked)
+        DeleteAllBillLines(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::N11Click()
@@ -1172,40 +1101,18 @@ QString TFrm_SS_SaleInfo1::PostSaleBill()
         values = h.changeList(FDM_Master1);
     if (!isNew && values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
         return QStringLiteral("no");
-    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
-    try {
-        const QString billId = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
-        ServerRequest request(Endpoint::AA_EditBill);
-        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
-            .text(QStringLiteral("billflag"), QStringLiteral("0"))
-            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
-                                                : values.isEmpty() ? QStringLiteral("0")
-                                                                   : QStringLiteral("2"))
-            .number(QStringLiteral("tbid"), isNew ? 0 : SaleID)
-            .text(QStringLiteral("masterpk"), QStringLiteral("saleid"))
-            .text(QStringLiteral("masterfldname"), fields)
-            .text(QStringLiteral("masterfldcontent"), values)
-            .number(QStringLiteral("passflag"), PassFlag)
-            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
-            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
-            .text(QStringLiteral("billid"), billId);
-        DeltaPack pack;
-        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_saledetail"),
-                                QStringLiteral("saledetailid")))
-            return failure;
-        ServerReply reply = request.post(NHP_Edit1);
-        QString msg;
-        if (!reply.readText(QStringLiteral("msg"), msg))
-            return failure;
-        if (isNew) {
-            QString id;
-            reply.readText(QStringLiteral("tbid"), id);
-            SaleID = id.trimmed().toInt();
-        }
-        return msg;
-    } catch (...) {
-        return failure;
-    }
+    BillEditRequest request;
+    request.billflag = 0;
+    request.isNew = isNew;
+    request.tbid = isNew ? 0 : SaleID;
+    request.masterpk = QStringLiteral("saleid");
+    request.fields = fields;
+    request.values = values;
+    request.passflag = PassFlag;
+    request.billid = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
+    request.detailTable = QStringLiteral("ss_saledetail");
+    request.detailKey = QStringLiteral("saledetailid");
+    return request.post(NHP_Edit1, FDM_Detail1, SaleID);
 }
 
 void TFrm_SS_SaleInfo1::PrintSavedSaleBill()
