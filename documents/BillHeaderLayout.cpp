@@ -63,6 +63,36 @@ void BillHeaderLayout::addIndicators(ActivityIndicator *&labels, ActivityIndicat
     m_grid->addWidget(strip, 1, 0, 1, 2);
 }
 
+void BillHeaderLayout::addDateRow(const char16_t *dateCaption, const char16_t *codeCaption,
+                                  QLabel *&dateLabel, QDateEdit *&datePicker, QLabel *&codeLabel,
+                                  QLineEdit *&code, QLineEdit *&op) const
+{
+    dateLabel = label("LB_Date", dateCaption);
+    datePicker = date("DateTimePicker1");
+    place(1, 1, dateLabel, datePicker);
+    codeLabel = label("LB_Code", codeCaption);
+    code = line("Edit1", 50);
+    place(1, 2, codeLabel, code);
+    op = line("EditOP", 50);
+    op->setReadOnly(true);
+    place(1, 3, label("LB_OP", u"开单人："), op);
+}
+
+void BillHeaderLayout::addCustomerRow(const char *labelName, QLabel *&customerLabel, PopupEdit *&customer,
+                                      QLineEdit *&contact, QLineEdit *&phone, QLineEdit *&address) const
+{
+    customerLabel = label(labelName, u"客户名称：");
+    setColour(customerLabel, QPalette::WindowText, Qt::red);
+    customer = box("Box_Company");
+    place(2, 0, customerLabel, customer);
+    contact = line("Edit5", 50);
+    place(2, 1, label("LB_Linkman", u"联系人："), contact);
+    phone = line("Edit3", 100);
+    place(2, 2, label("LB_Phone", u"联系电话："), phone);
+    address = line("Edit4", 100);
+    place(2, 3, label("LB_Adr", u"地址："), address);
+}
+
 QLabel *BillHeaderLayout::label(const char *name, const char16_t *text) const
 {
     auto *l = new QLabel(QString::fromUtf16(text), m_panel);

@@ -34,6 +34,14 @@ public:
     // The label and the common activity indicators, hidden, at the start of row 1.
     void addIndicators(ActivityIndicator *&labels, ActivityIndicator *&common) const;
 
+    // Row 1 after the indicators: the date, the number (at most 50) and the operator
+    // (read-only), under the captions given.
+    void addDateRow(const char16_t *dateCaption, const char16_t *codeCaption, QLabel *&dateLabel,
+                    QDateEdit *&datePicker, QLabel *&codeLabel, QLineEdit *&code, QLineEdit *&op) const;
+    // Row 2: the customer, his label red, and his contact, phone and address.
+    void addCustomerRow(const char *labelName, QLabel *&customerLabel, PopupEdit *&customer,
+                        QLineEdit *&contact, QLineEdit *&phone, QLineEdit *&address) const;
+
     QLabel *label(const char *name, const char16_t *text) const;
     QLineEdit *line(const char *name, int maxLength) const;
     // A drop-down box; its text field takes the Enter filter.

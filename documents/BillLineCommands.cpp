@@ -5,6 +5,9 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
 
+#include <QAction>
+#include <QMenu>
+
 void ShowPostedBillLines(DataGrid *grid, const MemTable &lines)
 {
     if (grid->isUpdating())
@@ -59,4 +62,15 @@ QModelIndex FocusNewBillLine(DataGrid *grid, const MemTable &lines)
     const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), columns.front());
     grid->setCurrentIndex(cell);
     return cell;
+}
+
+QAction *AddBillLineAction(QWidget *editor, QMenu *menu, const char *name, const char16_t *text,
+                           const QKeySequence &keys)
+{
+    QAction *a = menu->addAction(QString::fromUtf16(text));
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    editor->addAction(a);
+    return a;
 }

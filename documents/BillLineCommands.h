@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QModelIndex>
 
 class DataGrid;
 class MemTable;
+class QAction;
+class QMenu;
 class QWidget;
 
 // The line grid commands both bill editors share. The editors check their own lock first.
@@ -20,3 +23,7 @@ void DeleteAllBillLines(QWidget *asker, DataGrid *grid, MemTable &lines);
 // The line just stored shown and made current, the grid focused on its first visible
 // column; that cell, or an invalid index when no column is visible.
 QModelIndex FocusNewBillLine(DataGrid *grid, const MemTable &lines);
+
+// An item of the line menu, its shortcut working anywhere in the editor.
+QAction *AddBillLineAction(QWidget *editor, QMenu *menu, const char *name, const char16_t *text,
+                           const QKeySequence &keys = {});

@@ -26,6 +26,7 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillBottomBar.h"
 #include "documents/BillEditRequest.h"
 #include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
@@ -174,33 +175,17 @@ void TFrm_SS_ChargeEdit1::buildUi()
     buildFooter(footer);
     layout->addWidget(footer);
 
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
-    bottom->setFixedHeight(50);
-    auto *b = new QHBoxLayout(bottom);
-    b->setContentsMargins(0, 0, 0, 0);
-    Label29 = new QLabel(QStringLiteral("打印样式："), bottom);
-    Label29->setObjectName(QStringLiteral("Label29"));
-    BoxPrintStyle = new QComboBox(bottom);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    const BillBottomBar bottom(this, "Label29", QStringLiteral("全收(&A)"));
+    bottom.panel->setFixedHeight(50);
+    Label29 = bottom.styleLabel;
+    BoxPrintStyle = bottom.styles;
     BoxPrintStyle->setMaxVisibleItems(50);
     BoxPrintStyle->setMinimumWidth(200);
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    BitBtn4 = new QPushButton(QStringLiteral("全收(&A)"), bottom);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    b->addWidget(Label29);
-    b->addWidget(BoxPrintStyle);
-    b->addStretch(1);
-    b->addWidget(CheckBox1);
-    b->addWidget(BitBtn4);
-    b->addWidget(BitBtn1);
-    b->addWidget(BitBtn3);
-    layout->addWidget(bottom);
+    CheckBox1 = bottom.print;
+    BitBtn4 = bottom.first;
+    BitBtn1 = bottom.save;
+    BitBtn3 = bottom.cancel;
+    layout->addWidget(bottom.panel);
     // Enter walks the fields; it must not press a button of its own accord.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -211,12 +196,7 @@ void TFrm_SS_ChargeEdit1::buildUi()
     DetailPop1 = new QMenu(this);
     DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
     auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
-        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        return a;
+        return AddBillLineAction(this, DetailPop1, name, text, keys);
     };
     N11 = item("N11", u"查看送货单");
     DetailPop1->addSeparator();
@@ -251,29 +231,12 @@ void TFrm_SS_ChargeEdit1::buildHeader(QWidget *header)
     LB_BillTitle->setFixedHeight(50);
 
     h.addIndicators(AID_Label, AID_Cmmon);
-    LB_Date = h.label("LB_Date", u"收款日期：");
-    DateTimePicker1 = h.date("DateTimePicker1");
-    h.place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = h.label("LB_Code", u"收款单号：");
-    Edit1 = h.line("Edit1", 50);
-    h.place(1, 2, LB_Code, Edit1);
-    EditOP = h.line("EditOP", 50);
-    EditOP->setReadOnly(true);
-    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
+    h.addDateRow(u"收款日期：", u"收款单号：", LB_Date, DateTimePicker1, LB_Code, Edit1, EditOP);
 
-    Label1 = h.label("Label1", u"客户名称：");
-    BillHeaderLayout::setColour(Label1, QPalette::WindowText, Qt::red);
-    Box_Company = h.box("Box_Company");
+    h.addCustomerRow("Label1", Label1, Box_Company, Edit5, Edit3, Edit4);
     // The customer comes from the notes; the box is never picked from.
     Box_Company->setTextReadOnly(true);
     Box_Company->setReadOnly(true);
-    h.place(2, 0, Label1, Box_Company);
-    Edit5 = h.line("Edit5", 50);
-    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = h.line("Edit3", 100);
-    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = h.line("Edit4", 100);
-    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
 
     Box_ZG = h.box("Box_ZG");
     h.place(3, 0, h.label("LB_ZG", u"主管："), Box_ZG);

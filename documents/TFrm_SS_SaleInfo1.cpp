@@ -31,6 +31,7 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillBottomBar.h"
 #include "documents/BillEditRequest.h"
 #include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
@@ -180,30 +181,14 @@ void TFrm_SS_SaleInfo1::buildUi()
     layout->addWidget(footer);
 
     // Bottom bar
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
-    auto *b = new QHBoxLayout(bottom);
-    b->setContentsMargins(0, 0, 0, 0);
-    LB_PrintStyle = new QLabel(QStringLiteral("打印样式："), bottom);
-    LB_PrintStyle->setObjectName(QStringLiteral("LB_FixedFlagPrintStyle"));
-    BoxPrintStyle = new QComboBox(bottom);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    BitBtn4 = new QPushButton(QStringLiteral("新单(&N)"), bottom);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    b->addWidget(LB_PrintStyle);
-    b->addWidget(BoxPrintStyle);
-    b->addStretch(1);
-    b->addWidget(CheckBox1);
-    b->addWidget(BitBtn4);
-    b->addWidget(BitBtn1);
-    b->addWidget(BitBtn3);
-    layout->addWidget(bottom);
+    const BillBottomBar bottom(this, "LB_FixedFlagPrintStyle", QStringLiteral("新单(&N)"));
+    LB_PrintStyle = bottom.styleLabel;
+    BoxPrintStyle = bottom.styles;
+    CheckBox1 = bottom.print;
+    BitBtn4 = bottom.first;
+    BitBtn1 = bottom.save;
+    BitBtn3 = bottom.cancel;
+    layout->addWidget(bottom.panel);
     // Enter walks the fields; in a dialog host it must not press a button of its own accord.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -229,27 +214,10 @@ void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
 
     // Row 1: the two small indicators, date, number, operator.
     h.addIndicators(AID_Label, AID_Cmmon);
-    LB_Date = h.label("LB_Date", u"送货日期：");
-    DateTimePicker1 = h.date("DateTimePicker1");
-    h.place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = h.label("LB_Code", u"送货单号：");
-    Edit1 = h.line("Edit1", 50);
-    h.place(1, 2, LB_Code, Edit1);
-    EditOP = h.line("EditOP", 50);
-    EditOP->setReadOnly(true);
-    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
+    h.addDateRow(u"送货日期：", u"送货单号：", LB_Date, DateTimePicker1, LB_Code, Edit1, EditOP);
 
     // Row 2: customer, contact, phone, address.
-    LB_Company = h.label("LB_Company", u"客户名称：");
-    BillHeaderLayout::setColour(LB_Company, QPalette::WindowText, Qt::red);
-    Box_Company = h.box("Box_Company");
-    h.place(2, 0, LB_Company, Box_Company);
-    Edit5 = h.line("Edit5", 50);
-    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = h.line("Edit3", 100);
-    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = h.line("Edit4", 100);
-    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
+    h.addCustomerRow("LB_Company", LB_Company, Box_Company, Edit5, Edit3, Edit4);
 
     // Row 3: contract, customer order, batch, delivery way.
     Edit8 = h.line("Edit8", 50);
@@ -306,12 +274,7 @@ void TFrm_SS_SaleInfo1::buildLineBar(QWidget *bar)
     DetailPop1 = new QMenu(this);
     DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
     auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
-        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        return a;
+        return AddBillLineAction(this, DetailPop1, name, text, keys);
     };
     N1 = item("N1", u"表格列配置");
     N12 = item("N12", u"产品历史价格");
