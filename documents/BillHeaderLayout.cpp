@@ -73,9 +73,8 @@ void BillHeaderLayout::addDateRow(const char16_t *dateCaption, const char16_t *c
     codeLabel = label("LB_Code", codeCaption);
     code = line("Edit1", 50);
     place(1, 2, codeLabel, code);
-    op = line("EditOP", 50);
+    op = addLine(1, 3, "EditOP", 50, "LB_OP", u"开单人：");
     op->setReadOnly(true);
-    place(1, 3, label("LB_OP", u"开单人："), op);
 }
 
 void BillHeaderLayout::addCustomerRow(const char *labelName, QLabel *&customerLabel, PopupEdit *&customer,
@@ -85,12 +84,9 @@ void BillHeaderLayout::addCustomerRow(const char *labelName, QLabel *&customerLa
     setColour(customerLabel, QPalette::WindowText, Qt::red);
     customer = box("Box_Company");
     place(2, 0, customerLabel, customer);
-    contact = line("Edit5", 50);
-    place(2, 1, label("LB_Linkman", u"联系人："), contact);
-    phone = line("Edit3", 100);
-    place(2, 2, label("LB_Phone", u"联系电话："), phone);
-    address = line("Edit4", 100);
-    place(2, 3, label("LB_Adr", u"地址："), address);
+    contact = addLine(2, 1, "Edit5", 50, "LB_Linkman", u"联系人：");
+    phone = addLine(2, 2, "Edit3", 100, "LB_Phone", u"联系电话：");
+    address = addLine(2, 3, "Edit4", 100, "LB_Adr", u"地址：");
 }
 
 QLabel *BillHeaderLayout::label(const char *name, const char16_t *text) const
@@ -178,4 +174,35 @@ void BillHeaderLayout::setGrey(QWidget *w, bool grey)
     p.setColor(QPalette::WindowText, grey ? QColor(Qt::gray) : base.color(QPalette::WindowText));
     p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
     w->setPalette(p);
+}
+
+QLineEdit *BillHeaderLayout::addLine(int row, int pair, const char *name, int maxLength,
+                                     const char *labelName, const char16_t *caption) const
+{
+    QLineEdit *e = line(name, maxLength);
+    place(row, pair, label(labelName, caption), e);
+    return e;
+}
+
+PopupEdit *BillHeaderLayout::addBox(int row, int pair, const char *name, const char *labelName,
+                                    const char16_t *caption) const
+{
+    PopupEdit *b = box(name);
+    place(row, pair, label(labelName, caption), b);
+    return b;
+}
+
+CurrencyEdit *BillHeaderLayout::addAmount(int row, int pair, const char *name, const char *labelName,
+                                          const char16_t *caption) const
+{
+    CurrencyEdit *e = amount(name);
+    place(row, pair, label(labelName, caption), e);
+    return e;
+}
+
+QComboBox *BillHeaderLayout::addRemark(int row, int pair, int span) const
+{
+    QComboBox *c = remark("Edit2");
+    place(row, pair, label("LB_Remark", u"备注："), c, span);
+    return c;
 }

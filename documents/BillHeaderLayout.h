@@ -52,6 +52,15 @@ public:
     QComboBox *remark(const char *name) const;
     // A label and its field in the pair of that row; the field may span more columns.
     void place(int row, int pair, QWidget *label, QWidget *field, int span = 1) const;
+    // A field made, then its label, both placed in the pair of that row.
+    QLineEdit *addLine(int row, int pair, const char *name, int maxLength, const char *labelName,
+                       const char16_t *caption) const;
+    PopupEdit *addBox(int row, int pair, const char *name, const char *labelName,
+                      const char16_t *caption) const;
+    CurrencyEdit *addAmount(int row, int pair, const char *name, const char *labelName,
+                            const char16_t *caption) const;
+    // The remark list (Edit2) under 备注：, span columns wide.
+    QComboBox *addRemark(int row, int pair, int span) const;
 
     // One colour of the widget's palette, the rest as it is.
     static void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour);

@@ -238,30 +238,22 @@ void TFrm_SS_ChargeEdit1::buildHeader(QWidget *header)
     Box_Company->setTextReadOnly(true);
     Box_Company->setReadOnly(true);
 
-    Box_ZG = h.box("Box_ZG");
-    h.place(3, 0, h.label("LB_ZG", u"主管："), Box_ZG);
-    Box_KJ = h.box("Box_KJ");
-    h.place(3, 1, h.label("LB_KJ", u"会计："), Box_KJ);
-    Box_SKR = h.box("Box_SKR");
-    h.place(3, 2, h.label("LB_SKR", u"收款人："), Box_SKR);
-    Box_YWY = h.box("Box_YWY");
-    h.place(3, 3, h.label("LB_YWY", u"业务员："), Box_YWY);
+    Box_ZG = h.addBox(3, 0, "Box_ZG", "LB_ZG", u"主管：");
+    Box_KJ = h.addBox(3, 1, "Box_KJ", "LB_KJ", u"会计：");
+    Box_SKR = h.addBox(3, 2, "Box_SKR", "LB_SKR", u"收款人：");
+    Box_YWY = h.addBox(3, 3, "Box_YWY", "LB_YWY", u"业务员：");
 
-    Box_Department = h.box("Box_Department");
-    h.place(4, 0, h.label("LB_Department", u"业务部门："), Box_Department);
-    Edit2 = h.remark("Edit2");
-    h.place(4, 1, h.label("LB_Remark", u"备注："), Edit2, 5);
+    Box_Department = h.addBox(4, 0, "Box_Department", "LB_Department", u"业务部门：");
+    Edit2 = h.addRemark(4, 1, 5);
     h.grid()->setRowMinimumHeight(5, 10);
 }
 
 void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
 {
     const BillHeaderLayout f(footer, this, 10);
-    Edit12 = f.amount("Edit12");
+    Edit12 = f.addAmount(0, 0, "Edit12", "LB_TotalAmt", u"本次应收：");
     Edit12->setReadOnly(true);
-    f.place(0, 0, f.label("LB_TotalAmt", u"本次应收："), Edit12);
-    Edit7 = f.amount("Edit7");
-    f.place(0, 1, f.label("LB_DiscAmt", u"本次优惠："), Edit7);
+    Edit7 = f.addAmount(0, 1, "Edit7", "LB_DiscAmt", u"本次优惠：");
     QLabel *factLabel = f.label("LB_FactAmt", u"本次实收：");
     BillHeaderLayout::setColour(factLabel, QPalette::WindowText, Qt::red);
     Edit11 = f.amount("Edit11");
@@ -272,14 +264,10 @@ void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
     Edit11->setFont(big);
     BillHeaderLayout::setColour(Edit11, QPalette::Text, Qt::red);
     f.place(0, 2, factLabel, Edit11);
-    Box_SKFS = f.box("Box_SKFS");
-    f.place(0, 3, f.label("LB_SKFS", u"收款方式："), Box_SKFS);
-    Box_Invoice = f.box("Box_Invoice");
-    f.place(1, 0, f.label("LB_Invoice", u"发票类别："), Box_Invoice);
-    Edit14 = f.line("Edit14", 50);
-    f.place(1, 1, f.label("LB_InvoiceNo", u"发票号码："), Edit14);
-    Edit6 = f.amount("Edit6");
-    f.place(1, 2, f.label("LB_InvoiceAmt", u"发票金额："), Edit6);
+    Box_SKFS = f.addBox(0, 3, "Box_SKFS", "LB_SKFS", u"收款方式：");
+    Box_Invoice = f.addBox(1, 0, "Box_Invoice", "LB_Invoice", u"发票类别：");
+    Edit14 = f.addLine(1, 1, "Edit14", 50, "LB_InvoiceNo", u"发票号码：");
+    Edit6 = f.addAmount(1, 2, "Edit6", "LB_InvoiceAmt", u"发票金额：");
     connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
         if (HeaderReady)
             RecalcChargeTotals();

@@ -220,28 +220,19 @@ void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
     h.addCustomerRow("LB_Company", LB_Company, Box_Company, Edit5, Edit3, Edit4);
 
     // Row 3: contract, customer order, batch, delivery way.
-    Edit8 = h.line("Edit8", 50);
-    h.place(3, 0, h.label("LB_Pactno", u"合同号码："), Edit8);
-    Edit9 = h.line("Edit9", 50);
-    h.place(3, 1, h.label("LB_Orderno", u"客户订单："), Edit9);
-    Box_Batchno = h.box("Box_Batchno");
-    h.place(3, 2, h.label("LB_Batchno", u"送货批号："), Box_Batchno);
-    Box_Deliverytype = h.box("Box_Deliverytype");
-    h.place(3, 3, h.label("LB_Deliverytype", u"交货方式："), Box_Deliverytype);
+    Edit8 = h.addLine(3, 0, "Edit8", 50, "LB_Pactno", u"合同号码：");
+    Edit9 = h.addLine(3, 1, "Edit9", 50, "LB_Orderno", u"客户订单：");
+    Box_Batchno = h.addBox(3, 2, "Box_Batchno", "LB_Batchno", u"送货批号：");
+    Box_Deliverytype = h.addBox(3, 3, "Box_Deliverytype", "LB_Deliverytype", u"交货方式：");
 
     // Row 4: car, supervisor, salesman, department.
-    Box_Carno = h.box("Box_Carno");
-    h.place(4, 0, h.label("LB_Carno", u"送货车号："), Box_Carno);
-    Box_ZG = h.box("Box_ZG");
-    h.place(4, 1, h.label("LB_ZG", u"主管："), Box_ZG);
-    Box_YWY = h.box("Box_YWY");
-    h.place(4, 2, h.label("LB_YWY", u"业务员："), Box_YWY);
-    Box_Department = h.box("Box_Department");
-    h.place(4, 3, h.label("LB_Department", u"业务部门："), Box_Department);
+    Box_Carno = h.addBox(4, 0, "Box_Carno", "LB_Carno", u"送货车号：");
+    Box_ZG = h.addBox(4, 1, "Box_ZG", "LB_ZG", u"主管：");
+    Box_YWY = h.addBox(4, 2, "Box_YWY", "LB_YWY", u"业务员：");
+    Box_Department = h.addBox(4, 3, "Box_Department", "LB_Department", u"业务部门：");
 
     // Row 5: the remark, three columns wide.
-    Edit2 = h.remark("Edit2");
-    h.place(5, 0, h.label("LB_Remark", u"备注："), Edit2, 3);
+    Edit2 = h.addRemark(5, 0, 3);
 
     // Enter on the list itself walks on as well; the customer box's size sets the print box's.
     Edit2->installEventFilter(this);
