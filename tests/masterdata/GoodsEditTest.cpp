@@ -1,6 +1,8 @@
 #include "core/AccountSettings.h"
 #include "core/NODEDATA.h"
 #include "core/TFrm_AA_TwoQuery.h"
+#include "core/WindowFactoryRegistry.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
@@ -8,12 +10,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // The goods edit form against the reference server: the exact AA_EditMulit/ bodies of
 // inserts and updates, the checks before a save, what a refused save keeps, the rows it
@@ -321,6 +325,27 @@ TEST_F(GoodsEdit, ChecksBeforeTheSaveNameTheFieldAndSendNothing)
     EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
+TEST_F(GoodsEdit, TheChecksNameAFieldAsTheOperatorsLabelShowsIt)
+{
+    // The operator's own captions of the goods list's columns.
+    db->database().exec(
+        u"insert into aa_stafflvcfg (staffid, gridname, s_truecolname, d_colcaption, "
+        "m_colcaption, m_colwidth, m_colno, m_showflag, d_colproperties, d_readonly, d_footer, "
+        "d_totalfooterkind) values "
+        "(1, '产品目录主项', 'name', '产品名称', '品名', 150, 1, 1, 0, 1, 0, 0), "
+        "(1, '产品目录主项', 'tablecode', '产品编号', '货号', 90, 2, 1, 0, 1, 0, 0)"_qs);
+    TFrm_AA_GoodsEdit1 &f = open(1, 4);
+    EXPECT_EQ(f.LabelName->text(), u"品名："_qs);
+    EXPECT_EQ(f.LB_UpdateLog->text().contains(u"最后更新于"_qs), true);
+    f.Edit3->clear();
+    click(f.BitBtn2);
+    f.Edit1->clear();
+    click(f.BitBtn2);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{u"货号不能为空，请重新输入！"_qs, u"品名不能为空，请重新输入！"_qs}));
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
+}
+
 TEST_F(GoodsEdit, NewGoodsWithTwoCustomerPricesGetItsCodeAndItsIdOnThePrices)
 {
     const qint64 tea =
@@ -469,6 +494,15 @@ TEST_F(GoodsEdit, TheFormShowsTheRecordAndItsLastSave)
     EXPECT_EQ(n.Edit10->value(), 0.0);
     EXPECT_EQ(n.FDM_Detail1.rowCount(), 0);
     EXPECT_TRUE(n.FDM_Detail1.isActive());
+
+    // Esc closes it without a word to the server; a pending price row goes with it.
+    n.Edit1->setText(u"不要了"_qs);
+    n.SpeedButton1->click();
+    QTest::keyClick(&n, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(n.isVisible());
+    EXPECT_EQ(n.RecordSaved, 0);
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
 TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
@@ -482,6 +516,60 @@ TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
     EXPECT_EQ(form->Edit1->text(), u"abc"_qs);
     click(form->BitBtn1);
     EXPECT_EQ(form->Edit1->text(), QString());
+}
+
+TEST_F(GoodsEdit, TheGoodsLookupsNewOpensTheFormWithItsSearchTextAndListsWhatWasSaved)
+{
+    WindowFactoryRegistry &registry = WindowFactoryRegistry::instance();
+    RegisterMasterDataWindows(registry);
+    // A goods box with its lookup panel, as a bill's line editor has it.
+    QWidget owner;
+    auto *box = new PopupEdit(&owner);
+    auto *panel = new QFrame(&owner);
+    panel->resize(600, 300);
+    auto *frame = new TFrm_AA_TwoQuery(panel);
+    (new QVBoxLayout(panel))->addWidget(frame);
+    panel->hide();
+    box->setPopupControl(panel);
+    QObject::connect(box, &PopupEdit::initPopup, [frame, panel, box] {
+        SetupTwoQuery(frame, 0, nullptr, nullptr, nullptr, QString(), panel, box, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, u"aa_goods"_qs, u"goodsid"_qs, u"*"_qs,
+                      u"goodsid"_qs, QString());
+    });
+    owner.show();
+    box->showPopup();
+    settle();
+    frame->Edit1->setText(u"新茶"_qs);
+    settle();
+    ASSERT_TRUE(frame->SpBtAdd->isEnabled());
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_EQ(f->Edit1->text(), u"新茶"_qs);
+            EXPECT_FALSE(f->BitBtn1->isHidden());
+            EXPECT_EQ(f->Box_Goodstype->text(), QString());
+            f->BitBtn2->click();
+        },
+        [frame] { frame->SpBtAdd->click(); });
+    EXPECT_EQ(count(u"select count(*) from aa_goods where name = ?"_qs, {u"新茶"_qs}), 1);
+    const MemTable *listed = frame->cxGrid1->table();
+    ASSERT_NE(listed, nullptr);
+    bool found = false;
+    for (int r = 0; r < listed->rowCount(); ++r)
+        found = found || listed->value(r, listed->fieldIndex(u"name"_qs)).toString() == u"新茶";
+    EXPECT_TRUE(found);
+
+    // An opener that changes a record gets the form without 保存新增.
+    QPointer<QDialog> edit = registry.create(MasterDataWindowNames::GoodsEdit, &owner, {{u"EditFlag"_qs, 1}});
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(qobject_cast<TFrm_AA_GoodsEdit1 *>(edit.data())->BitBtn1->isHidden());
+    delete edit.data();
+    for (const QString &name :
+         {MasterDataWindowNames::GoodsEdit, MasterDataWindowNames::CompanyEdit,
+          MasterDataWindowNames::BaseEdit, MasterDataWindowNames::BaseList, MasterDataWindowNames::PatchEdit,
+          MasterDataWindowNames::TreeList, MasterDataWindowNames::GoodsSel})
+        registry.remove(name);
+    registry.removeChild(MasterDataWindowNames::CompanyList);
+    registry.removeChild(MasterDataWindowNames::GoodsList);
 }
 
 TEST_F(GoodsEdit, TheNameCodeFollowsTheNameUntilTyped)
@@ -706,6 +794,49 @@ TEST_F(GoodsEdit, TheCustomerPickerFillsTheNewPriceRow)
     EXPECT_EQ(f.FDM_Detail1.value(0, f.FDM_Detail1.fieldIndex(u"by_companyname"_qs)).toString(),
               u"金鼎酒楼"_qs);
     EXPECT_EQ(f.FDM_Detail1.value(0, f.FDM_Detail1.fieldIndex(u"companyid"_qs)).toInt(), 5);
+}
+
+TEST_F(GoodsEdit, ACustomerPriceIsTypedInByKeyboard)
+{
+    accountSettings().point_price = 2;
+    TFrm_AA_GoodsEdit1 &f = open(1, 1); // two customer prices already
+    const int before = f.FDM_Detail1.rowCount();
+    const auto at = [] { return QApplication::focusWidget(); };
+    f.PageControl1->setCurrentIndex(1);
+    f.SpeedButton1->click();
+    settle();
+    // The customer cell's editor is open: Down drops the picker, typing searches, Enter takes it.
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(f.PL_TwoQuery->isVisible());
+    f.Frm_AA_TwoQuery1->Edit1->setText(u"好邻居"_qs);
+    settle();
+    QTest::keyClick(f.Frm_AA_TwoQuery1->Edit1, Qt::Key_Return);
+    settle();
+    const int row = f.FDM_Detail1.rowCount() - 1;
+    EXPECT_EQ(f.FDM_Detail1.value(row, f.FDM_Detail1.fieldIndex(u"by_companyname"_qs)).toString(),
+              u"好邻居便利店"_qs);
+    // On to the price, typed over, and Enter to the remark.
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"price"_qs));
+    if (!f.cxGrid2->isEditing())
+        QTest::keyClick(f.cxGrid2, Qt::Key_F2);
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(at(), u"3.5"_qs);
+    QTest::keyClick(at(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor closes after its key
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"remark"_qs));
+    // Without an editor open, Enter walks on too: from a row's remark to the next row.
+    f.cxGrid2->setCurrentIndex(f.cxGrid2->model()->index(0, f.cxGrid2->columnIndex(u"remark"_qs)));
+    QTest::keyClick(f.cxGrid2, Qt::Key_Return);
+    EXPECT_EQ(f.cxGrid2->currentIndex().row(), 1);
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"by_companyname"_qs));
+    click(f.BitBtn2);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(u"select count(*) from aa_goodsprice where goodsid = 1"_qs), before + 1);
+    EXPECT_EQ(rows(u"select price from aa_goodsprice where goodsid = 1 and companyid = 2"_qs),
+              QStringList{u"3.5"_qs});
 }
 
 TEST_F(GoodsEdit, WithoutItsPriceTableTheGridTakesNoRowsAndTheRecordStillSaves)

@@ -81,29 +81,20 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         }
         saveScreen(QStringLiteral("goods-edit-customer.png"));
     }
-    {
+    for (int pickMode : {0, 1}) {
         TFrm_Clt_TreeList tree;
         tree.setWindowTitle(QStringLiteral("产品分类"));
-        tree.PickMode = 0;
+        tree.PickMode = pickMode;
         tree.TreeTable = QStringLiteral("aa_goodstype");
         tree.TreeKeyField = QStringLiteral("goodstypeid");
+        if (pickMode == 1)
+            tree.PreparePickMode();
         tree.show();
         settle();
         tree.TreeView1->expandAll();
-        tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
-        save(&tree, QStringLiteral("tree-list.png"));
-    }
-    {
-        TFrm_Clt_TreeList pick;
-        pick.setWindowTitle(QStringLiteral("产品分类"));
-        pick.PickMode = 1;
-        pick.TreeTable = QStringLiteral("aa_goodstype");
-        pick.TreeKeyField = QStringLiteral("goodstypeid");
-        pick.PreparePickMode();
-        pick.show();
-        settle();
-        pick.TreeView1->expandAll();
-        save(&pick, QStringLiteral("tree-list-pick.png"));
+        if (pickMode == 0)
+            tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
+        save(&tree, pickMode == 0 ? QStringLiteral("tree-list.png") : QStringLiteral("tree-list-pick.png"));
     }
     {
         TFrm_Clt_TreeEdit1 editor;
