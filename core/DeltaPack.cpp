@@ -22,11 +22,6 @@ bool isNullValue(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
-QString quoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
-}
-
 // Fixed notation with "." whatever the locale, as the project's number writer gives it; a
 // value SQL cannot hold is null.
 QString numberText(double v)
@@ -46,7 +41,7 @@ QString dateTimeText(const QVariant &v)
     const QDateTime dt = v.toDateTime();
     if (!dt.isValid())
         return kNull;
-    return quoted(dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    return QuotedText(dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 // Columns of a delivery-note line that hold ids of other records; 0 there means none.
@@ -69,18 +64,18 @@ QString sqlValue(const MemColumn &column, const QVariant &v, bool reference)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case FieldKind::Date: {
         const QDate d = v.toDate();
-        return d.isValid() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : kNull;
+        return d.isValid() ? QuotedText(d.toString(QStringLiteral("yyyy-MM-dd"))) : kNull;
     }
     // The server's time-stamp columns take the date alone.
     case FieldKind::TimeStamp: {
         const QDate d = v.toDateTime().date();
-        return d.isValid() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : kNull;
+        return d.isValid() ? QuotedText(d.toString(QStringLiteral("yyyy-MM-dd"))) : kNull;
     }
     case FieldKind::DateTime:
         return dateTimeText(v);
     case FieldKind::Time: {
         const QTime t = v.toTime();
-        return t.isValid() ? quoted(t.toString(QStringLiteral("hh:mm:ss"))) : kNull;
+        return t.isValid() ? QuotedText(t.toString(QStringLiteral("hh:mm:ss"))) : kNull;
     }
     case FieldKind::Integer:
     case FieldKind::AutoInc:
@@ -98,7 +93,7 @@ QString sqlValue(const MemColumn &column, const QVariant &v, bool reference)
     default:
         // Text of every kind, and anything else that is not a number: quoted, so no value
         // ever stands in a fragment unquoted unless it is a number we wrote ourselves.
-        return quoted(v.toString());
+        return QuotedText(v.toString());
     }
 }
 

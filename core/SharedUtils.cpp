@@ -19,6 +19,11 @@ QString EscapeQuotes(const QString &text)
     return out.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 
+QString QuotedText(const QString &text)
+{
+    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
+}
+
 QString FormatVersion(double version)
 {
     return QString::number(version, 'f', 1);

@@ -4,6 +4,8 @@
 
 // Every single quote doubled, so a typed text can stand between quotes in an SQL fragment.
 QString EscapeQuotes(const QString &text);
+// The text escaped as above and between single quotes: a text literal of an SQL fragment.
+QString QuotedText(const QString &text);
 
 // A version number with one decimal, locale-free: 9.2 gives "9.2".
 QString FormatVersion(double version);

@@ -38,11 +38,6 @@ bool isSuccess(const QString &message)
     return message.isEmpty() || message == u"no";
 }
 
-QString gridCfgQuoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
-}
-
 // One value of a settings row in the value list of XT_ColCfg/.
 QString valueText(const MemColumn &column, const QVariant &value)
 {
@@ -50,14 +45,14 @@ QString valueText(const MemColumn &column, const QVariant &value)
     if (kind == FieldKind::Boolean)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (isTextKind(kind) || kind == FieldKind::Guid)
-        return gridCfgQuoted(value.toString());
+        return QuotedText(value.toString());
     if (kind == FieldKind::Date)
-        return gridCfgQuoted(value.isNull() ? QString() : value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return QuotedText(value.isNull() ? QString() : value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     if (kind == FieldKind::DateTime || kind == FieldKind::TimeStamp)
-        return gridCfgQuoted(value.isNull() ? QString()
-                                     : value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        return QuotedText(
+            value.isNull() ? QString() : value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     if (kind == FieldKind::Time)
-        return gridCfgQuoted(value.isNull() ? QString() : value.toTime().toString(QStringLiteral("hh:mm:ss")));
+        return QuotedText(value.isNull() ? QString() : value.toTime().toString(QStringLiteral("hh:mm:ss")));
     // A number without a value would leave a hole in the list that breaks the statement.
     if (value.isNull())
         return QStringLiteral("null");
@@ -297,7 +292,7 @@ ServerRequest TFrm_Clt_GridCfg::ColumnConfigRequest(const MemTable &rows, const 
         .number(QStringLiteral("rowcnt"), rows.rowCount())
         .text(QStringLiteral("fldname"), QStringLiteral("staffid,gridname,") + names.join(u','));
     for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values{QString::number(opId), gridCfgQuoted(gridName)};
+        QStringList values{QString::number(opId), QuotedText(gridName)};
         for (int c : std::as_const(columns))
             values.append(valueText(rows.column(c), rows.value(r, c)));
         request.strings(QStringLiteral("insertdata%1").arg(r), {values.join(u',')});
@@ -336,7 +331,7 @@ void TFrm_Clt_GridCfg::RestoreColumnConfig()
         QString message;
         text = SrvDelete1(message, NHP_Edit1, kSettingsTable,
                           QStringLiteral(" staffid=") + QString::number(session().OpID) +
-                              QStringLiteral(" and gridname=") + gridCfgQuoted(CfgGridName));
+                              QStringLiteral(" and gridname=") + QuotedText(CfgGridName));
     } catch (...) {
     }
     try {

@@ -540,18 +540,6 @@ void BillQueryWindow::currentRowChanged()
     StartLineRead();
 }
 
-void BillQueryWindow::showLineBusy(bool on)
-{
-    if (on) {
-        cxGDBTV_D1->beginUpdate();
-        AID_Detail1->move((cxGDBTV_D1->width() - AID_Detail1->width()) / 2,
-                          (cxGDBTV_D1->height() - AID_Detail1->height()) / 2);
-    } else if (cxGDBTV_D1->isUpdating()) {
-        cxGDBTV_D1->endUpdate();
-    }
-    ShowActivity(AID_Detail1, on);
-}
-
 void BillQueryWindow::StartLineRead()
 {
     // One read at a time; the running one looks at LineBillID again when it ends.
@@ -568,7 +556,7 @@ void BillQueryWindow::StartLineRead()
     WorkerPlan plan;
     plan.busyOn = [self] {
         if (self)
-            self->showLineBusy(true);
+            ShowGridActivity(self->cxGDBTV_D1, self->AID_Detail1, true);
     };
     plan.work = [self, rows, fields, view, sort, condition, id] {
         if (!self)
@@ -587,7 +575,7 @@ void BillQueryWindow::StartLineRead()
     plan.busyOff = [self, id] {
         if (!self)
             return;
-        self->showLineBusy(false);
+        ShowGridActivity(self->cxGDBTV_D1, self->AID_Detail1, false);
         self->m_lineReading = false;
         if (self->LineBillID != id && self->LineBillID > 0)
             self->StartLineRead();

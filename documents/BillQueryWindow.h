@@ -126,7 +126,6 @@ private:
     bool allowed(const QString &code) const;
     void billOperation(const QString &right, const QString &question, int proflag, int billflag);
     void currentRowChanged();
-    void showLineBusy(bool on);
     void startRowReread();
     void printSeparately();
     void startMergedPrint();

@@ -4,27 +4,10 @@
 #include "core/NumberFormats.h"
 #include "core/NumberText.h"
 #include "core/SharedUtils.h"
+#include "documents/BillValues.h"
 #include "platform/data/MemTable.h"
 
 namespace {
-
-const char *const kSaleBillHeaderDigits[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
-                                             "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
-
-QString saleBillQuoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
-}
-
-QString saleBillNumber(double value)
-{
-    return NumberText::plain(value);
-}
-
-QString saleBillDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 struct SaleBillTextColumn
 {
@@ -63,57 +46,41 @@ const SaleBillSumColumn kSaleBillSums[] = {
     {"m_t_fuserdef2", SaleBillHeader::TotalUser2}, {"m_t_fuserdef3", SaleBillHeader::TotalUser3},
 };
 
-QVariant saleBillLoaded(const MemTable &loaded, const char *column)
-{
-    const int c = loaded.fieldIndex(QLatin1String(column));
-    return c < 0 || loaded.isEmpty() ? QVariant() : loaded.value(0, c);
-}
-
-QString saleBillLoadedText(const MemTable &loaded, const char *column)
-{
-    const QVariant v = saleBillLoaded(loaded, column);
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-        return saleBillDate(v.toDate());
-    return v.toString();
-}
-
 } // namespace
 
 void SaleBillHeader::insertLists(QString &fields, QString &values) const
 {
     fields = QStringLiteral("billsource,billdate,op_name,billtype,");
-    values = QStringLiteral("0,") + saleBillQuoted(saleBillDate(billdate)) + QLatin1Char(',') +
-             saleBillQuoted(op_name) + QStringLiteral(",0,");
+    values = QStringLiteral("0,") + QuotedText(BillSqlDate(billdate)) + QLatin1Char(',') +
+             QuotedText(op_name) + QStringLiteral(",0,");
     fields += QStringLiteral("companyid,");
     values += companyid != 0 ? QString::number(companyid) + QLatin1Char(',') : QStringLiteral("NULL,");
     if (!kh_name.isEmpty()) {
         fields += QStringLiteral("kh_name,");
-        values += saleBillQuoted(kh_name) + QLatin1Char(',');
+        values += QuotedText(kh_name) + QLatin1Char(',');
     }
     for (const SaleBillTextColumn &t : kSaleBillTexts) {
         const QString &text = this->*t.value;
         if (text.isEmpty())
             continue;
         fields += QLatin1String(t.column) + QLatin1Char(',');
-        values += saleBillQuoted(text) + QLatin1Char(',');
+        values += QuotedText(text) + QLatin1Char(',');
     }
     const double fact = totals[FactAmt];
     fields += QStringLiteral("discamt,factamt,d_rveamt,");
-    values += saleBillNumber(totals[DiscAmt]) + QLatin1Char(',') + saleBillNumber(fact) + QLatin1Char(',') +
-              saleBillNumber(fact) + QLatin1Char(',');
+    values += NumberText::plain(totals[DiscAmt]) + QLatin1Char(',') + NumberText::plain(fact) +
+              QLatin1Char(',') + NumberText::plain(fact) + QLatin1Char(',');
     for (const SaleBillSumColumn &s : kSaleBillSums) {
         fields += QLatin1String(s.column) + QLatin1Char(',');
-        values += saleBillNumber(totals[s.total]) + QLatin1Char(',');
+        values += NumberText::plain(totals[s.total]) + QLatin1Char(',');
     }
     fields += QStringLiteral("cnamt,");
-    values += saleBillQuoted(AmtToCN(fact)) + QLatin1Char(',');
+    values += QuotedText(AmtToCN(fact)) + QLatin1Char(',');
     QStringList digitValues;
     QStringList digitFields;
-    for (int p = 0; p < 14; ++p) {
-        digitFields << QLatin1String(kSaleBillHeaderDigits[p]);
-        digitValues << saleBillQuoted(AmtDigitAt(p, fact, amtunit));
+    for (int p = 0; p < kBillDigitCount; ++p) {
+        digitFields << QLatin1String(BillDigitColumn(p));
+        digitValues << QuotedText(AmtDigitAt(p, fact, amtunit));
     }
     fields += digitFields.join(QLatin1Char(','));
     values += digitValues.join(QLatin1Char(','));
@@ -126,17 +93,17 @@ QString SaleBillHeader::changeList(const MemTable &loaded) const
         list += QLatin1String(column) + QLatin1Char('=') + value + QLatin1Char(',');
     };
     const auto text = [&](const char *column, const QString &value) {
-        if (value != saleBillLoadedText(loaded, column))
-            item(column, saleBillQuoted(value));
+        if (value != BillLoadedText(loaded, column))
+            item(column, QuotedText(value));
     };
     const auto number = [&](const char *column, double value) {
-        if (value != saleBillLoaded(loaded, column).toDouble())
-            item(column, saleBillNumber(value));
+        if (value != BillLoadedValue(loaded, column).toDouble())
+            item(column, NumberText::plain(value));
     };
 
-    text("billdate", saleBillDate(billdate));
+    text("billdate", BillSqlDate(billdate));
     text("billcode", billcode);
-    if (companyid != saleBillLoaded(loaded, "companyid").toLongLong())
+    if (companyid != BillLoadedValue(loaded, "companyid").toLongLong())
         item("companyid", companyid != 0 ? QString::number(companyid) : QStringLiteral("NULL"));
     text("kh_name", kh_name);
     for (const SaleBillTextColumn &t : kSaleBillTexts)
@@ -148,12 +115,12 @@ QString SaleBillHeader::changeList(const MemTable &loaded) const
     }
     number("discamt", totals[DiscAmt]);
     const double fact = totals[FactAmt];
-    if (fact != saleBillLoaded(loaded, "factamt").toDouble()) {
-        item("factamt", saleBillNumber(fact));
-        item("d_rveamt", saleBillNumber(fact));
-        item("cnamt", saleBillQuoted(AmtToCN(fact)));
-        for (int p = 0; p < 14; ++p)
-            item(kSaleBillHeaderDigits[p], saleBillQuoted(AmtDigitAt(p, fact, amtunit)));
+    if (fact != BillLoadedValue(loaded, "factamt").toDouble()) {
+        item("factamt", NumberText::plain(fact));
+        item("d_rveamt", NumberText::plain(fact));
+        item("cnamt", QuotedText(AmtToCN(fact)));
+        for (int p = 0; p < kBillDigitCount; ++p)
+            item(BillDigitColumn(p), QuotedText(AmtDigitAt(p, fact, amtunit)));
     }
     bool after = false;
     for (const SaleBillSumColumn &s : kSaleBillSums) {

@@ -26,6 +26,8 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillHeaderLayout.h"
+#include "documents/BillValues.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -59,54 +61,12 @@ const QString kChargeEditLabelSet = QStringLiteral("收款查询主项");
 const QString kChargeEditDefaultNumber = QStringLiteral("系统默认单号");
 const QString kChargeEditStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
 
-const char *const kChargeEditLineDigits[] = {"f1",  "j1",  "y1",  "s1",  "b1",  "q1",  "w1",
-                                             "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
-
-QString chargeEditText(const MemTable &t, const char *field)
-{
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    return c < 0 || t.isEmpty() ? QString() : t.fieldValue(c).toString();
-}
-
-double chargeEditNumber(const MemTable &t, const char *field)
-{
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    return c < 0 || t.isEmpty() ? 0.0 : t.fieldValue(c).toDouble();
-}
-
-// A value as the sums read it: its text converted back to a number; empty counts as 0.
-double chargeEditSumValue(const QVariant &v)
-{
-    if (v.isNull())
-        return 0.0;
-    const QString text =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
-    double back = 0.0;
-    return NumberText::parse(text, back) ? back : 0.0;
-}
-
-// An amount rounded to point_amt, written and read back.
-double chargeEditAmount(double value)
-{
-    double back = 0.0;
-    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
-}
-
 // A date cell as its text shows it.
 QString chargeEditDateText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
         return v.toDate().toString(session().ShortDateFormat);
     return v.toString();
-}
-
-void chargeEditGrey(QWidget *w, bool grey)
-{
-    QPalette p = w->palette();
-    const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
-    p.setColor(QPalette::WindowText, grey ? QColor(Qt::gray) : base.color(QPalette::WindowText));
-    p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
-    w->setPalette(p);
 }
 
 // The amount colouring of the line grid.
@@ -286,189 +246,79 @@ void TFrm_SS_ChargeEdit1::buildUi()
 
 void TFrm_SS_ChargeEdit1::buildHeader(QWidget *header)
 {
-    auto *g = new QGridLayout(header);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setHorizontalSpacing(4);
-    g->setVerticalSpacing(2);
-    for (int pair = 0; pair < 4; ++pair) {
-        g->setColumnStretch(pair * 2, 7);
-        g->setColumnStretch(pair * 2 + 1, 17);
-    }
-    g->setColumnStretch(8, 4);
-
-    LB_BillTitle = new QLabel(QStringLiteral("收款单"), header);
-    LB_BillTitle->setObjectName(QStringLiteral("LB_BillTitle"));
+    const BillHeaderLayout h(header, this);
     QFont title(QStringLiteral("楷体"));
     title.setPixelSize(35);
-    title.setBold(true);
-    title.setUnderline(true);
-    LB_BillTitle->setFont(title);
-    LB_BillTitle->setAlignment(Qt::AlignCenter);
+    LB_BillTitle = h.addTitle(QStringLiteral("收款单"), title);
     LB_BillTitle->setFixedHeight(50);
-    g->addWidget(LB_BillTitle, 0, 0, 1, 9);
 
-    auto label = [header](const char *name, const char16_t *text) {
-        auto *l = new QLabel(QString::fromUtf16(text), header);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto line = [this, header](const char *name, int maxLength) {
-        auto *e = new QLineEdit(header);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        e->setMinimumHeight(26);
-        e->installEventFilter(this);
-        return e;
-    };
-    auto box = [header](const char *name) {
-        auto *b = new PopupEdit(header);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(26);
-        return b;
-    };
-    auto place = [g](int row, int pair, QWidget *l, QWidget *field, int span = 1) {
-        g->addWidget(l, row, pair * 2);
-        g->addWidget(field, row, pair * 2 + 1, 1, span);
-    };
-
-    auto *indicators = new QWidget(header);
-    auto *il = new QHBoxLayout(indicators);
-    il->setContentsMargins(0, 0, 0, 0);
-    AID_Label = new ActivityIndicator(indicators);
-    AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    AID_Cmmon = new ActivityIndicator(indicators);
-    AID_Cmmon->setObjectName(QStringLiteral("AID_Cmmon"));
-    for (ActivityIndicator *a : {AID_Label, AID_Cmmon}) {
-        a->setFixedSize(22, 22);
-        a->hide();
-        il->addWidget(a);
-    }
-    il->addStretch(1);
-    g->addWidget(indicators, 1, 0, 1, 2);
-    LB_Date = label("LB_Date", u"收款日期：");
-    DateTimePicker1 = new QDateEdit(header);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(session().ShortDateFormat);
-    DateTimePicker1->setMinimumHeight(26);
-    DateTimePicker1->installEventFilter(this);
-    place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = label("LB_Code", u"收款单号：");
-    Edit1 = line("Edit1", 50);
-    place(1, 2, LB_Code, Edit1);
-    EditOP = line("EditOP", 50);
+    h.addIndicators(AID_Label, AID_Cmmon);
+    LB_Date = h.label("LB_Date", u"收款日期：");
+    DateTimePicker1 = h.date("DateTimePicker1");
+    h.place(1, 1, LB_Date, DateTimePicker1);
+    LB_Code = h.label("LB_Code", u"收款单号：");
+    Edit1 = h.line("Edit1", 50);
+    h.place(1, 2, LB_Code, Edit1);
+    EditOP = h.line("EditOP", 50);
     EditOP->setReadOnly(true);
-    place(1, 3, label("LB_OP", u"开单人："), EditOP);
+    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
 
-    Label1 = label("Label1", u"客户名称：");
-    QPalette red = Label1->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    Label1->setPalette(red);
-    Box_Company = box("Box_Company");
+    Label1 = h.label("Label1", u"客户名称：");
+    BillHeaderLayout::setColour(Label1, QPalette::WindowText, Qt::red);
+    Box_Company = h.box("Box_Company");
     // The customer comes from the notes; the box is never picked from.
     Box_Company->setTextReadOnly(true);
     Box_Company->setReadOnly(true);
-    place(2, 0, Label1, Box_Company);
-    Edit5 = line("Edit5", 50);
-    place(2, 1, label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = line("Edit3", 100);
-    place(2, 2, label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = line("Edit4", 100);
-    place(2, 3, label("LB_Adr", u"地址："), Edit4);
+    h.place(2, 0, Label1, Box_Company);
+    Edit5 = h.line("Edit5", 50);
+    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
+    Edit3 = h.line("Edit3", 100);
+    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
+    Edit4 = h.line("Edit4", 100);
+    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
 
-    Box_ZG = box("Box_ZG");
-    place(3, 0, label("LB_ZG", u"主管："), Box_ZG);
-    Box_KJ = box("Box_KJ");
-    place(3, 1, label("LB_KJ", u"会计："), Box_KJ);
-    Box_SKR = box("Box_SKR");
-    place(3, 2, label("LB_SKR", u"收款人："), Box_SKR);
-    Box_YWY = box("Box_YWY");
-    place(3, 3, label("LB_YWY", u"业务员："), Box_YWY);
+    Box_ZG = h.box("Box_ZG");
+    h.place(3, 0, h.label("LB_ZG", u"主管："), Box_ZG);
+    Box_KJ = h.box("Box_KJ");
+    h.place(3, 1, h.label("LB_KJ", u"会计："), Box_KJ);
+    Box_SKR = h.box("Box_SKR");
+    h.place(3, 2, h.label("LB_SKR", u"收款人："), Box_SKR);
+    Box_YWY = h.box("Box_YWY");
+    h.place(3, 3, h.label("LB_YWY", u"业务员："), Box_YWY);
 
-    Box_Department = box("Box_Department");
-    place(4, 0, label("LB_Department", u"业务部门："), Box_Department);
-    Edit2 = new QComboBox(header);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEditable(true);
-    Edit2->setInsertPolicy(QComboBox::NoInsert);
-    Edit2->lineEdit()->setMaxLength(255);
-    Edit2->setMinimumHeight(26);
-    Edit2->lineEdit()->installEventFilter(this);
-    place(4, 1, label("LB_Remark", u"备注："), Edit2, 5);
-    g->setRowMinimumHeight(5, 10);
+    Box_Department = h.box("Box_Department");
+    h.place(4, 0, h.label("LB_Department", u"业务部门："), Box_Department);
+    Edit2 = h.remark("Edit2");
+    h.place(4, 1, h.label("LB_Remark", u"备注："), Edit2, 5);
+    h.grid()->setRowMinimumHeight(5, 10);
 }
 
 void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
 {
-    auto *g = new QGridLayout(footer);
-    g->setContentsMargins(0, 10, 0, 0);
-    g->setHorizontalSpacing(4);
-    g->setVerticalSpacing(2);
-    for (int pair = 0; pair < 4; ++pair) {
-        g->setColumnStretch(pair * 2, 7);
-        g->setColumnStretch(pair * 2 + 1, 17);
-    }
-    g->setColumnStretch(8, 4);
-    auto label = [footer](const char *name, const char16_t *text) {
-        auto *l = new QLabel(QString::fromUtf16(text), footer);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto amount = [footer](const char *name) {
-        auto *e = new CurrencyEdit(footer);
-        e->setObjectName(QLatin1String(name));
-        e->setMinimumHeight(26);
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return e;
-    };
-    auto box = [footer](const char *name) {
-        auto *b = new PopupEdit(footer);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(26);
-        return b;
-    };
-    Edit12 = amount("Edit12");
+    const BillHeaderLayout f(footer, this, 10);
+    Edit12 = f.amount("Edit12");
     Edit12->setReadOnly(true);
-    g->addWidget(label("LB_TotalAmt", u"本次应收："), 0, 0);
-    g->addWidget(Edit12, 0, 1);
-    Edit7 = amount("Edit7");
-    g->addWidget(label("LB_DiscAmt", u"本次优惠："), 0, 2);
-    g->addWidget(Edit7, 0, 3);
-    QLabel *factLabel = label("LB_FactAmt", u"本次实收：");
-    QPalette red = factLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    factLabel->setPalette(red);
-    Edit11 = amount("Edit11");
+    f.place(0, 0, f.label("LB_TotalAmt", u"本次应收："), Edit12);
+    Edit7 = f.amount("Edit7");
+    f.place(0, 1, f.label("LB_DiscAmt", u"本次优惠："), Edit7);
+    QLabel *factLabel = f.label("LB_FactAmt", u"本次实收：");
+    BillHeaderLayout::setColour(factLabel, QPalette::WindowText, Qt::red);
+    Edit11 = f.amount("Edit11");
     Edit11->setReadOnly(true);
     QFont big = Edit11->font();
     big.setPixelSize(15);
     big.setBold(true);
     Edit11->setFont(big);
-    QPalette redText = Edit11->palette();
-    redText.setColor(QPalette::Text, Qt::red);
-    Edit11->setPalette(redText);
-    g->addWidget(factLabel, 0, 4);
-    g->addWidget(Edit11, 0, 5);
-    Box_SKFS = box("Box_SKFS");
-    g->addWidget(label("LB_SKFS", u"收款方式："), 0, 6);
-    g->addWidget(Box_SKFS, 0, 7);
-    Box_Invoice = box("Box_Invoice");
-    g->addWidget(label("LB_Invoice", u"发票类别："), 1, 0);
-    g->addWidget(Box_Invoice, 1, 1);
-    Edit14 = new QLineEdit(footer);
-    Edit14->setObjectName(QStringLiteral("Edit14"));
-    Edit14->setMaxLength(50);
-    Edit14->setMinimumHeight(26);
-    Edit14->installEventFilter(this);
-    g->addWidget(label("LB_InvoiceNo", u"发票号码："), 1, 2);
-    g->addWidget(Edit14, 1, 3);
-    Edit6 = amount("Edit6");
-    g->addWidget(label("LB_InvoiceAmt", u"发票金额："), 1, 4);
-    g->addWidget(Edit6, 1, 5);
-    for (CurrencyEdit *e : {Edit12, Edit7, Edit11, Edit6})
-        e->installEventFilter(this);
+    BillHeaderLayout::setColour(Edit11, QPalette::Text, Qt::red);
+    f.place(0, 2, factLabel, Edit11);
+    Box_SKFS = f.box("Box_SKFS");
+    f.place(0, 3, f.label("LB_SKFS", u"收款方式："), Box_SKFS);
+    Box_Invoice = f.box("Box_Invoice");
+    f.place(1, 0, f.label("LB_Invoice", u"发票类别："), Box_Invoice);
+    Edit14 = f.line("Edit14", 50);
+    f.place(1, 1, f.label("LB_InvoiceNo", u"发票号码："), Edit14);
+    Edit6 = f.amount("Edit6");
+    f.place(1, 2, f.label("LB_InvoiceAmt", u"发票金额："), Edit6);
     connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
         if (HeaderReady)
             RecalcChargeTotals();
@@ -501,7 +351,6 @@ void TFrm_SS_ChargeEdit1::connectLookups()
         b->setPlaceholderText(QStringLiteral("下拉选择"));
         b->setToolTip(QStringLiteral("下拉选择"));
         b->setPopupControl(PL_TwoQuery);
-        b->lineEdit()->installEventFilter(this);
         connect(b, &PopupEdit::initPopup, this, [this, b, extra, dept] {
             SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, b, Edit5, Edit3,
                           Edit4, nullptr, nullptr, nullptr, nullptr, dept, QStringLiteral("v_aa_stafflist"),
@@ -518,7 +367,6 @@ void TFrm_SS_ChargeEdit1::connectLookups()
         b->setPlaceholderText(QStringLiteral("下拉选择"));
         b->setToolTip(QStringLiteral("下拉选择"));
         b->setPopupControl(PL_OneQuery);
-        b->lineEdit()->installEventFilter(this);
         connect(b, &PopupEdit::initPopup, this, [this, b, table, key] {
             SetupOneQuery(Frm_OneQuery, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, b,
                           QLatin1String(table), QLatin1String(key), QStringLiteral("*"), QLatin1String(key),
@@ -528,7 +376,6 @@ void TFrm_SS_ChargeEdit1::connectLookups()
     dictionary(Box_Department, "aa_department", "departmentid");
     dictionary(Box_SKFS, "aa_chargetype", "chargetypeid");
     dictionary(Box_Invoice, "aa_invoice", "invoiceid");
-    Box_Company->lineEdit()->installEventFilter(this);
 }
 
 // --- Label captions ----------------------------------------------------------------------
@@ -586,10 +433,10 @@ void TFrm_SS_ChargeEdit1::InitChargeBill()
     CheckBox1->setChecked(mayPrint && a.defaultprint);
     // 2. and 3. Date and number as the settings allow.
     DateTimePicker1->setEnabled(a.editbilldate);
-    chargeEditGrey(LB_Date, !a.editbilldate);
+    BillHeaderLayout::setGrey(LB_Date, !a.editbilldate);
     Edit1->setReadOnly(!a.editbillcode);
-    chargeEditGrey(LB_Code, !a.editbillcode);
-    chargeEditGrey(Edit1, !a.editbillcode);
+    BillHeaderLayout::setGrey(LB_Code, !a.editbillcode);
+    BillHeaderLayout::setGrey(Edit1, !a.editbillcode);
     // 4. The header, 5. the lines, side by side.
     m_defaultsApplied = false;
     m_customerPending = false;
@@ -643,29 +490,29 @@ void TFrm_SS_ChargeEdit1::ShowChargeMaster()
     const bool found = m.isActive() && !m.isEmpty();
     if (found) {
         DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
-        Edit1->setText(chargeEditText(m, "billcode"));
-        EditOP->setText(chargeEditText(m, "op_name"));
+        Edit1->setText(BillRowText(m, "billcode"));
+        EditOP->setText(BillRowText(m, "op_name"));
         Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-        Box_Company->setText(chargeEditText(m, "by_companyname"));
-        Edit5->setText(chargeEditText(m, "linkman"));
-        Edit3->setText(chargeEditText(m, "phone"));
-        Edit4->setText(chargeEditText(m, "adr"));
-        Box_ZG->setText(chargeEditText(m, "zg_name"));
-        Box_KJ->setText(chargeEditText(m, "kj_name"));
-        Box_SKR->setText(chargeEditText(m, "skr_name"));
-        Box_YWY->setText(chargeEditText(m, "ywy_name"));
-        Box_Department->setText(chargeEditText(m, "department_name"));
-        Edit2->setEditText(chargeEditText(m, "m_remark"));
-        Edit12->setValue(chargeEditNumber(m, "totalamt"));
-        Edit7->setValue(chargeEditNumber(m, "discamt"));
-        Edit11->setValue(chargeEditNumber(m, "factamt"));
-        Box_SKFS->setText(chargeEditText(m, "skfs_name"));
-        Box_Invoice->setText(chargeEditText(m, "fplb_name"));
-        Edit14->setText(chargeEditText(m, "invoiceno"));
-        Edit6->setValue(chargeEditNumber(m, "invoiceamt"));
+        Box_Company->setText(BillRowText(m, "by_companyname"));
+        Edit5->setText(BillRowText(m, "linkman"));
+        Edit3->setText(BillRowText(m, "phone"));
+        Edit4->setText(BillRowText(m, "adr"));
+        Box_ZG->setText(BillRowText(m, "zg_name"));
+        Box_KJ->setText(BillRowText(m, "kj_name"));
+        Box_SKR->setText(BillRowText(m, "skr_name"));
+        Box_YWY->setText(BillRowText(m, "ywy_name"));
+        Box_Department->setText(BillRowText(m, "department_name"));
+        Edit2->setEditText(BillRowText(m, "m_remark"));
+        Edit12->setValue(BillRowNumber(m, "totalamt"));
+        Edit7->setValue(BillRowNumber(m, "discamt"));
+        Edit11->setValue(BillRowNumber(m, "factamt"));
+        Box_SKFS->setText(BillRowText(m, "skfs_name"));
+        Box_Invoice->setText(BillRowText(m, "fplb_name"));
+        Edit14->setText(BillRowText(m, "invoiceno"));
+        Edit6->setValue(BillRowNumber(m, "invoiceamt"));
     }
     // A receipt that could not be read cannot be saved: the save would compare against nothing.
-    const bool saveable = found && ReadOnlyFlag == 0 && chargeEditNumber(m, "billstate") == 0;
+    const bool saveable = found && ReadOnlyFlag == 0 && BillRowNumber(m, "billstate") == 0;
     BitBtn1->setEnabled(saveable);
     Label29->hide();
     BoxPrintStyle->hide();
@@ -839,11 +686,10 @@ void TFrm_SS_ChargeEdit1::AddLinesFromSales()
             lines.setFieldValue(QStringLiteral("referbilltype"), 0);
             lines.setFieldValue(QStringLiteral("referbillid"), notes.fieldValue(QStringLiteral("saleid")));
             lines.setFieldValue(QStringLiteral("by_billdate"), notes.fieldValue(QStringLiteral("billdate")));
-            lines.setFieldValue(QStringLiteral("by_billcode"), chargeEditText(notes, "billcode"));
-            lines.setFieldValue(QStringLiteral("by_op_name"), chargeEditText(notes, "op_name"));
-            lines.setFieldValue(QStringLiteral("by_ywy_name"), chargeEditText(notes, "ywy_name"));
-            lines.setFieldValue(QStringLiteral("by_department_name"),
-                                chargeEditText(notes, "department_name"));
+            lines.setFieldValue(QStringLiteral("by_billcode"), BillRowText(notes, "billcode"));
+            lines.setFieldValue(QStringLiteral("by_op_name"), BillRowText(notes, "op_name"));
+            lines.setFieldValue(QStringLiteral("by_ywy_name"), BillRowText(notes, "ywy_name"));
+            lines.setFieldValue(QStringLiteral("by_department_name"), BillRowText(notes, "department_name"));
             lines.setFieldValue(QStringLiteral("by_factamt"), notes.fieldValue(QStringLiteral("factamt")));
             lines.setFieldValue(QStringLiteral("by_d_rveamt"), notes.fieldValue(QStringLiteral("d_rveamt")));
             lines.setFieldValue(QStringLiteral("amt"), 0);
@@ -873,10 +719,10 @@ void TFrm_SS_ChargeEdit1::FillChargeCustomer()
     if (!m.isActive() || m.isEmpty())
         return;
     Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-    Box_Company->setText(chargeEditText(m, "by_companyname"));
-    Edit5->setText(chargeEditText(m, "linkman"));
-    Edit3->setText(chargeEditText(m, "phone"));
-    Edit4->setText(chargeEditText(m, "adr"));
+    Box_Company->setText(BillRowText(m, "by_companyname"));
+    Edit5->setText(BillRowText(m, "linkman"));
+    Edit3->setText(BillRowText(m, "phone"));
+    Edit4->setText(BillRowText(m, "adr"));
 }
 
 void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
@@ -894,27 +740,15 @@ void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
     } else if (lines.fieldValue(amtCol).isNull()) {
         lines.setFieldValue(amtCol, 0.0);
     }
-    for (int p = 0; p < 14; ++p)
-        lines.setFieldValue(QLatin1String(kChargeEditLineDigits[p]), AmtDigitAt(p, amt));
-}
-
-double TFrm_SS_ChargeEdit1::lineSum() const
-{
-    const MemTable &t = FDM_Detail1;
-    const int c = t.isActive() ? t.fieldIndex(QStringLiteral("amt")) : -1;
-    double sum = 0.0;
-    if (c < 0)
-        return sum;
-    for (int r = 0; r < t.rowCount(); ++r)
-        sum += chargeEditSumValue(t.value(r, c));
-    return sum;
+    for (int p = 0; p < kBillDigitCount; ++p)
+        lines.setFieldValue(QLatin1String(BillDigitColumn(p)), AmtDigitAt(p, amt));
 }
 
 void TFrm_SS_ChargeEdit1::RecalcChargeTotals()
 {
-    const double sum = lineSum();
-    Edit12->setValue(chargeEditAmount(sum));
-    Edit11->setValue(chargeEditAmount(sum - Edit7->value()));
+    const double sum = BillLineSum(FDM_Detail1, "amt");
+    Edit12->setValue(BillRoundedAmount(sum));
+    Edit11->setValue(BillRoundedAmount(sum - Edit7->value()));
 }
 
 void TFrm_SS_ChargeEdit1::BitBtn4Click()
@@ -1057,7 +891,7 @@ void TFrm_SS_ChargeEdit1::ValidateChargeBill()
     // 5. The amounts.
     SaveDiscount = Edit7->value();
     SaveReceived = Edit11->value();
-    SaveLineSum = lineSum();
+    SaveLineSum = BillLineSum(FDM_Detail1, "amt");
     // 6.
     if (SaveReceived < 0 && !accountSettings().amtminus) {
         ShowInfo(QStringLiteral("实收金额不能为负数！"));

@@ -190,7 +190,6 @@ private:
     void lockChargeBill();
     void applyLineLock();
     void customerStepReady();
-    double lineSum() const;
     ChargeBillHeader takeChargeHeader() const;
     void moveFocusOn(QWidget *from);
     bool gridKey(QKeyEvent *event);

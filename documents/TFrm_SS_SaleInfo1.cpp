@@ -31,6 +31,8 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillHeaderLayout.h"
+#include "documents/BillValues.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -45,7 +47,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -82,18 +83,6 @@ const SaleInfoLineLookup kSaleInfoLineLookups[] = {
 
 const QString kSaleInfoStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
 
-QString saleInfoText(const MemTable &t, const char *field)
-{
-    const int c = t.fieldIndex(QLatin1String(field));
-    return c < 0 ? QString() : t.fieldValue(c).toString();
-}
-
-double saleInfoNumber(const MemTable &t, const char *field)
-{
-    const int c = t.fieldIndex(QLatin1String(field));
-    return c < 0 ? 0.0 : t.fieldValue(c).toDouble();
-}
-
 // The header row (v_ss_sale) or the lines (ss_saledetail) of one note, all rows at once.
 void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
 {
@@ -113,35 +102,6 @@ struct SaleInfoLinesLoad
     QStringList headerRemarks;
     QStringList lineRemarks;
 };
-
-// A value as the sums read it: its text converted back to a number; empty counts as 0.
-double saleInfoSumValue(const QVariant &v)
-{
-    if (v.isNull())
-        return 0.0;
-    const QString text =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed() : NumberText::plain(v.toDouble());
-    double back = 0.0;
-    return NumberText::parse(text, back) ? back : 0.0;
-}
-
-// An amount rounded to point_amt, written and read back.
-double saleInfoAmount(double value)
-{
-    double back = 0.0;
-    return NumberText::parse(FormatAmt(value), back) ? back : 0.0;
-}
-
-// Grey for a field the settings do not let the operator change.
-void saleInfoGrey(QWidget *w, bool grey)
-{
-    QPalette p = w->palette();
-    const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
-    const QColor text = grey ? QColor(Qt::gray) : base.color(QPalette::WindowText);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
-    w->setPalette(p);
-}
 
 } // namespace
 
@@ -258,134 +218,61 @@ void TFrm_SS_SaleInfo1::buildUi()
 
 void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
 {
-    auto *g = new QGridLayout(header);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setHorizontalSpacing(4);
-    g->setVerticalSpacing(2);
-    // Four label and field pairs at 7 % and 17 % of the width, and a narrow last column.
-    for (int pair = 0; pair < 4; ++pair) {
-        g->setColumnStretch(pair * 2, 7);
-        g->setColumnStretch(pair * 2 + 1, 17);
-    }
-    g->setColumnStretch(8, 4);
-
-    LB_BillTitle = new QLabel(QStringLiteral("送货单"), header);
-    LB_BillTitle->setObjectName(QStringLiteral("LB_BillTitle"));
-    QFont title = LB_BillTitle->font();
+    const BillHeaderLayout h(header, this);
+    QFont title = header->font();
     title.setPointSize(18);
-    title.setBold(true);
-    title.setUnderline(true);
-    LB_BillTitle->setFont(title);
-    LB_BillTitle->setAlignment(Qt::AlignCenter);
-    LB_BillTitle->setMinimumHeight(50);
-    g->addWidget(LB_BillTitle, 0, 0, 1, 9);
-
-    auto label = [header](const char *name, const char16_t *text) {
-        auto *l = new QLabel(QString::fromUtf16(text), header);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto line = [header](const char *name, int maxLength) {
-        auto *e = new QLineEdit(header);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        e->setMinimumHeight(26);
-        return e;
-    };
-    auto box = [header](const char *name) {
-        auto *b = new PopupEdit(header);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(26);
-        return b;
-    };
-    auto place = [g](int row, int pair, QWidget *l, QWidget *field, int span = 1) {
-        g->addWidget(l, row, pair * 2);
-        g->addWidget(field, row, pair * 2 + 1, 1, span);
-    };
+    LB_BillTitle = h.addTitle(QStringLiteral("送货单"), title);
 
     // Row 1: the two small indicators, date, number, operator.
-    auto *indicators = new QWidget(header);
-    auto *il = new QHBoxLayout(indicators);
-    il->setContentsMargins(0, 0, 0, 0);
-    AID_Label = new ActivityIndicator(indicators);
-    AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    AID_Cmmon = new ActivityIndicator(indicators);
-    AID_Cmmon->setObjectName(QStringLiteral("AID_Cmmon"));
-    for (ActivityIndicator *a : {AID_Label, AID_Cmmon}) {
-        a->setFixedSize(22, 22);
-        a->hide();
-        il->addWidget(a);
-    }
-    il->addStretch(1);
-    g->addWidget(indicators, 1, 0, 1, 2);
-    LB_Date = label("LB_Date", u"送货日期：");
-    DateTimePicker1 = new QDateEdit(header);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(session().ShortDateFormat);
-    DateTimePicker1->setMinimumHeight(26);
-    place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = label("LB_Code", u"送货单号：");
-    Edit1 = line("Edit1", 50);
-    place(1, 2, LB_Code, Edit1);
-    EditOP = line("EditOP", 50);
+    h.addIndicators(AID_Label, AID_Cmmon);
+    LB_Date = h.label("LB_Date", u"送货日期：");
+    DateTimePicker1 = h.date("DateTimePicker1");
+    h.place(1, 1, LB_Date, DateTimePicker1);
+    LB_Code = h.label("LB_Code", u"送货单号：");
+    Edit1 = h.line("Edit1", 50);
+    h.place(1, 2, LB_Code, Edit1);
+    EditOP = h.line("EditOP", 50);
     EditOP->setReadOnly(true);
-    place(1, 3, label("LB_OP", u"开单人："), EditOP);
+    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
 
     // Row 2: customer, contact, phone, address.
-    LB_Company = label("LB_Company", u"客户名称：");
-    QPalette red = LB_Company->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    LB_Company->setPalette(red);
-    Box_Company = box("Box_Company");
-    place(2, 0, LB_Company, Box_Company);
-    Edit5 = line("Edit5", 50);
-    place(2, 1, label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = line("Edit3", 100);
-    place(2, 2, label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = line("Edit4", 100);
-    place(2, 3, label("LB_Adr", u"地址："), Edit4);
+    LB_Company = h.label("LB_Company", u"客户名称：");
+    BillHeaderLayout::setColour(LB_Company, QPalette::WindowText, Qt::red);
+    Box_Company = h.box("Box_Company");
+    h.place(2, 0, LB_Company, Box_Company);
+    Edit5 = h.line("Edit5", 50);
+    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
+    Edit3 = h.line("Edit3", 100);
+    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
+    Edit4 = h.line("Edit4", 100);
+    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
 
     // Row 3: contract, customer order, batch, delivery way.
-    Edit8 = line("Edit8", 50);
-    place(3, 0, label("LB_Pactno", u"合同号码："), Edit8);
-    Edit9 = line("Edit9", 50);
-    place(3, 1, label("LB_Orderno", u"客户订单："), Edit9);
-    Box_Batchno = box("Box_Batchno");
-    place(3, 2, label("LB_Batchno", u"送货批号："), Box_Batchno);
-    Box_Deliverytype = box("Box_Deliverytype");
-    place(3, 3, label("LB_Deliverytype", u"交货方式："), Box_Deliverytype);
+    Edit8 = h.line("Edit8", 50);
+    h.place(3, 0, h.label("LB_Pactno", u"合同号码："), Edit8);
+    Edit9 = h.line("Edit9", 50);
+    h.place(3, 1, h.label("LB_Orderno", u"客户订单："), Edit9);
+    Box_Batchno = h.box("Box_Batchno");
+    h.place(3, 2, h.label("LB_Batchno", u"送货批号："), Box_Batchno);
+    Box_Deliverytype = h.box("Box_Deliverytype");
+    h.place(3, 3, h.label("LB_Deliverytype", u"交货方式："), Box_Deliverytype);
 
     // Row 4: car, supervisor, salesman, department.
-    Box_Carno = box("Box_Carno");
-    place(4, 0, label("LB_Carno", u"送货车号："), Box_Carno);
-    Box_ZG = box("Box_ZG");
-    place(4, 1, label("LB_ZG", u"主管："), Box_ZG);
-    Box_YWY = box("Box_YWY");
-    place(4, 2, label("LB_YWY", u"业务员："), Box_YWY);
-    Box_Department = box("Box_Department");
-    place(4, 3, label("LB_Department", u"业务部门："), Box_Department);
+    Box_Carno = h.box("Box_Carno");
+    h.place(4, 0, h.label("LB_Carno", u"送货车号："), Box_Carno);
+    Box_ZG = h.box("Box_ZG");
+    h.place(4, 1, h.label("LB_ZG", u"主管："), Box_ZG);
+    Box_YWY = h.box("Box_YWY");
+    h.place(4, 2, h.label("LB_YWY", u"业务员："), Box_YWY);
+    Box_Department = h.box("Box_Department");
+    h.place(4, 3, h.label("LB_Department", u"业务部门："), Box_Department);
 
     // Row 5: the remark, three columns wide.
-    Edit2 = new QComboBox(header);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEditable(true);
-    Edit2->setInsertPolicy(QComboBox::NoInsert);
-    Edit2->lineEdit()->setMaxLength(255);
-    Edit2->setMinimumHeight(26);
-    place(5, 0, label("LB_Remark", u"备注："), Edit2, 3);
+    Edit2 = h.remark("Edit2");
+    h.place(5, 0, h.label("LB_Remark", u"备注："), Edit2, 3);
 
-    for (QWidget *w :
-         {static_cast<QWidget *>(DateTimePicker1), static_cast<QWidget *>(Edit1),
-          static_cast<QWidget *>(EditOP), static_cast<QWidget *>(Edit5), static_cast<QWidget *>(Edit3),
-          static_cast<QWidget *>(Edit4), static_cast<QWidget *>(Edit8), static_cast<QWidget *>(Edit9)})
-        w->installEventFilter(this);
-    for (PopupEdit *b :
-         {Box_Company, Box_Batchno, Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department})
-        b->lineEdit()->installEventFilter(this);
+    // Enter on the list itself walks on as well; the customer box's size sets the print box's.
     Edit2->installEventFilter(this);
-    Edit2->lineEdit()->installEventFilter(this);
     Box_Company->installEventFilter(this);
 }
 
@@ -473,16 +360,12 @@ void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
     auto [factLabel, fact] = amount("LB_FactAmt", u"实际金额：", "Edit11");
     Edit11 = fact;
     Edit11->setReadOnly(true);
-    QPalette red = factLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    factLabel->setPalette(red);
+    BillHeaderLayout::setColour(factLabel, QPalette::WindowText, Qt::red);
     QFont bold = factLabel->font();
     bold.setBold(true);
     factLabel->setFont(bold);
     Edit11->setFont(bold);
-    QPalette redText = Edit11->palette();
-    redText.setColor(QPalette::Text, Qt::red);
-    Edit11->setPalette(redText);
+    BillHeaderLayout::setColour(Edit11, QPalette::Text, Qt::red);
     for (CurrencyEdit *e : {Edit12, Edit7, Edit11})
         e->installEventFilter(this);
     connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
@@ -636,10 +519,10 @@ void TFrm_SS_SaleInfo1::InitSaleBill()
     CheckBox1->setChecked(mayPrint && a.defaultprint);
     // 3. and 4. Date and number as the settings allow.
     DateTimePicker1->setEnabled(a.editbilldate);
-    saleInfoGrey(LB_Date, !a.editbilldate);
+    BillHeaderLayout::setGrey(LB_Date, !a.editbilldate);
     Edit1->setReadOnly(!a.editbillcode);
-    saleInfoGrey(LB_Code, !a.editbillcode);
-    saleInfoGrey(Edit1, !a.editbillcode);
+    BillHeaderLayout::setGrey(LB_Code, !a.editbillcode);
+    BillHeaderLayout::setGrey(Edit1, !a.editbillcode);
 
     m_locked = false;
     for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
@@ -717,12 +600,12 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
     const bool found = m.isActive() && !m.isEmpty();
     if (found) {
         DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
-        Edit1->setText(saleInfoText(m, "billcode"));
-        EditOP->setText(saleInfoText(m, "op_name"));
+        Edit1->setText(BillRowText(m, "billcode"));
+        EditOP->setText(BillRowText(m, "op_name"));
         showHeaderRow(m);
     }
     // A note that could not be read cannot be saved: the save would compare against nothing.
-    const bool saveable = found && ReadOnlyFlag != 1 && saleInfoNumber(m, "billstate") == 0;
+    const bool saveable = found && ReadOnlyFlag != 1 && BillRowNumber(m, "billstate") == 0;
     BitBtn1->setEnabled(saveable);
     LB_PrintStyle->hide();
     BoxPrintStyle->hide();
@@ -741,24 +624,24 @@ void TFrm_SS_SaleInfo1::showHeaderRow(const MemTable &m)
     // The customer, delivery data, amounts and the customer's pricing: what a loaded and a
     // copied note both show.
     Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-    Box_Company->setText(saleInfoText(m, "by_companyname"));
-    Edit5->setText(saleInfoText(m, "linkman"));
-    Edit3->setText(saleInfoText(m, "phone"));
-    Edit4->setText(saleInfoText(m, "adr"));
-    Edit8->setText(saleInfoText(m, "pactno"));
-    Edit9->setText(saleInfoText(m, "m_orderno"));
-    Box_Batchno->setText(saleInfoText(m, "shph_name"));
-    Box_Deliverytype->setText(saleInfoText(m, "jhfs_name"));
-    Box_Carno->setText(saleInfoText(m, "shch_name"));
-    Box_ZG->setText(saleInfoText(m, "zg_name"));
-    Box_YWY->setText(saleInfoText(m, "ywy_name"));
-    Box_Department->setText(saleInfoText(m, "department_name"));
-    Edit12->setValue(saleInfoNumber(m, "totalamt"));
-    Edit7->setValue(saleInfoNumber(m, "discamt"));
-    Edit11->setValue(saleInfoNumber(m, "factamt"));
-    Edit2->setEditText(saleInfoText(m, "m_remark"));
-    m_pricing->CurDisc = saleInfoNumber(m, "by_disc");
-    m_pricing->CurUsePrice = int(saleInfoNumber(m, "by_useprice"));
+    Box_Company->setText(BillRowText(m, "by_companyname"));
+    Edit5->setText(BillRowText(m, "linkman"));
+    Edit3->setText(BillRowText(m, "phone"));
+    Edit4->setText(BillRowText(m, "adr"));
+    Edit8->setText(BillRowText(m, "pactno"));
+    Edit9->setText(BillRowText(m, "m_orderno"));
+    Box_Batchno->setText(BillRowText(m, "shph_name"));
+    Box_Deliverytype->setText(BillRowText(m, "jhfs_name"));
+    Box_Carno->setText(BillRowText(m, "shch_name"));
+    Box_ZG->setText(BillRowText(m, "zg_name"));
+    Box_YWY->setText(BillRowText(m, "ywy_name"));
+    Box_Department->setText(BillRowText(m, "department_name"));
+    Edit12->setValue(BillRowNumber(m, "totalamt"));
+    Edit7->setValue(BillRowNumber(m, "discamt"));
+    Edit11->setValue(BillRowNumber(m, "factamt"));
+    Edit2->setEditText(BillRowText(m, "m_remark"));
+    m_pricing->CurDisc = BillRowNumber(m, "by_disc");
+    m_pricing->CurUsePrice = int(BillRowNumber(m, "by_useprice"));
 }
 
 void TFrm_SS_SaleInfo1::LockSaleBill()
@@ -1132,23 +1015,11 @@ void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 
 // --- Totals and the save ------------------------------------------------------------------
 
-double TFrm_SS_SaleInfo1::lineSum(const char *field) const
-{
-    const MemTable &t = FDM_Detail1;
-    const int c = t.isActive() ? t.fieldIndex(QLatin1String(field)) : -1;
-    double sum = 0.0;
-    if (c < 0)
-        return sum;
-    for (int r = 0; r < t.rowCount(); ++r)
-        sum += saleInfoSumValue(t.value(r, c));
-    return sum;
-}
-
 void TFrm_SS_SaleInfo1::RecalcSaleTotals()
 {
-    const double sum = lineSum("amt");
-    Edit12->setValue(saleInfoAmount(sum));
-    Edit11->setValue(saleInfoAmount(sum - Edit7->value()));
+    const double sum = BillLineSum(FDM_Detail1, "amt");
+    Edit12->setValue(BillRoundedAmount(sum));
+    Edit11->setValue(BillRoundedAmount(sum - Edit7->value()));
 }
 
 void TFrm_SS_SaleInfo1::BitBtn1Click()
@@ -1204,16 +1075,16 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
     double *t = SaleTotals;
     t[SaleBillHeader::FactAmt] = Edit11->value();
     t[SaleBillHeader::DiscAmt] = Edit7->value();
-    t[SaleBillHeader::TotalQty] = lineSum("qty");
-    t[SaleBillHeader::TotalMarea] = lineSum("t_marea");
-    t[SaleBillHeader::TotalWeight] = lineSum("t_weight");
-    t[SaleBillHeader::TotalTaxAmt] = lineSum("taxamt");
-    t[SaleBillHeader::TotalAmt] = lineSum("amt");
-    t[SaleBillHeader::TotalCostAmt] = lineSum("costamt");
-    t[SaleBillHeader::TotalProfit] = lineSum("profit");
-    t[SaleBillHeader::TotalUser1] = lineSum("d_t_fuserdef1");
-    t[SaleBillHeader::TotalUser2] = lineSum("d_t_fuserdef2");
-    t[SaleBillHeader::TotalUser3] = lineSum("d_t_fuserdef3");
+    t[SaleBillHeader::TotalQty] = BillLineSum(FDM_Detail1, "qty");
+    t[SaleBillHeader::TotalMarea] = BillLineSum(FDM_Detail1, "t_marea");
+    t[SaleBillHeader::TotalWeight] = BillLineSum(FDM_Detail1, "t_weight");
+    t[SaleBillHeader::TotalTaxAmt] = BillLineSum(FDM_Detail1, "taxamt");
+    t[SaleBillHeader::TotalAmt] = BillLineSum(FDM_Detail1, "amt");
+    t[SaleBillHeader::TotalCostAmt] = BillLineSum(FDM_Detail1, "costamt");
+    t[SaleBillHeader::TotalProfit] = BillLineSum(FDM_Detail1, "profit");
+    t[SaleBillHeader::TotalUser1] = BillLineSum(FDM_Detail1, "d_t_fuserdef1");
+    t[SaleBillHeader::TotalUser2] = BillLineSum(FDM_Detail1, "d_t_fuserdef2");
+    t[SaleBillHeader::TotalUser3] = BillLineSum(FDM_Detail1, "d_t_fuserdef3");
     // 7. The actual amount.
     if (t[SaleBillHeader::FactAmt] < 0 && !a.amtminus) {
         ShowInfo(QStringLiteral("实际金额不能为负数！"));

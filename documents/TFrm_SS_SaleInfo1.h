@@ -210,7 +210,6 @@ private:
     void showHeaderRow(const MemTable &row);
     void noteWorkerEnded();
     void addSaleLine(bool beforeCurrent);
-    double lineSum(const char *field) const;
     SaleBillHeader takeSaleHeader() const;
     void closeHostWhenIdle();
 

@@ -264,10 +264,12 @@ bool MasterRecordForm::eventFilter(QObject *watched, QEvent *event)
                 if (!next)
                     return false;
                 enterLeaving(w);
+                // As Tab moves it: a field reached by Enter has its text selected, so that
+                // typing replaces it (a price's 0.00) instead of running on after it.
                 if (auto *nextBox = qobject_cast<PopupEdit *>(next))
-                    nextBox->lineEdit()->setFocus();
+                    nextBox->lineEdit()->setFocus(Qt::TabFocusReason);
                 else
-                    next->setFocus();
+                    next->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }

@@ -1,6 +1,7 @@
 #include "masterdata/TFrm_AA_CompanyList.h"
 
 #include "core/GridNumericCell.h"
+#include "core/ListPager.h"
 #include "core/Session.h"
 #include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/MasterListBatch.h"
@@ -136,6 +137,9 @@ void TFrm_AA_CompanyList::openForm(int editFlag)
         form->DefaultGroupName = DefaultGroupName();
     }
     form->exec();
+    // A saved customer the form could not read back is not in the grid: read the page again.
+    if (form->ReadBackFailed != 0)
+        Pager->Refresh();
 }
 
 void TFrm_AA_CompanyList::SpBtAddClick()

@@ -35,7 +35,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -249,6 +248,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     cxGrid2->setIndicatorWidth(35);
     cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
     cxGrid2->setCellDrawHandler(&DrawNumericCell);
+    cxGrid2->setEnterMovesToNextCell(true);
     cxGrid2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     auto *priceButtons = new QHBoxLayout;
@@ -334,7 +334,6 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
                               Edit15,  Edit7,   Edit16,  Edit17,  Edit18,  Edit19, Edit20, Edit21,
                               F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
     setEnterChain(chain, [this]() -> QWidget * { return firstSaveButton(); });
-    cxGrid2->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn2Click);
@@ -343,7 +342,6 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit2Exit);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton1Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton3Click);
-    connect(cxGrid2, &DataGrid::tableRowActivated, this, [this] { NextPriceCell(); });
 }
 
 TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
@@ -550,38 +548,10 @@ void TFrm_AA_GoodsEdit1::SpeedButton3Click()
     cxGrid2->refresh();
 }
 
-void TFrm_AA_GoodsEdit1::NextPriceCell()
-{
-    const QModelIndex cur = cxGrid2->currentIndex();
-    if (!cur.isValid())
-        return;
-    const std::vector<int> cols = cxGrid2->visibleColumnsInOrder();
-    const auto at = std::find(cols.begin(), cols.end(), cur.column());
-    QModelIndex next;
-    if (at != cols.end() && at + 1 != cols.end())
-        next = cxGrid2->model()->index(cur.row(), *(at + 1));
-    else if (cur.row() + 1 < cxGrid2->model()->rowCount() && !cols.empty())
-        next = cxGrid2->model()->index(cur.row() + 1, cols.front());
-    if (next.isValid())
-        cxGrid2->setCurrentIndex(next);
-}
-
 void TFrm_AA_GoodsEdit1::enterLeaving(QWidget *field)
 {
     if (field == Edit4)
         PageControl1->setCurrentWidget(TabSheet1);
-}
-
-bool TFrm_AA_GoodsEdit1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == cxGrid2 && event->type() == QEvent::KeyPress && !cxGrid2->isEditing()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            NextPriceCell();
-            return true;
-        }
-    }
-    return MasterRecordForm::eventFilter(watched, event);
 }
 
 // --- Save ------------------------------------------------------------------------------------

@@ -131,7 +131,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void enterLeaving(QWidget *field) override;
 
 private:
@@ -147,7 +146,6 @@ private:
     void CustomerInitPopup();
     void ClampNonNegative();
     void FocusName();
-    void NextPriceCell();
 
     QList<PopupEdit *> m_dictionaryBoxes;
     QList<CurrencyEdit *> m_priceEdits;

@@ -234,19 +234,6 @@ void TFrm_AA_GoodsList::cxGDBTV_MSelectionChanged()
     StartPriceRead();
 }
 
-void TFrm_AA_GoodsList::showPriceBusy(bool on)
-{
-    if (on) {
-        cxGDBTV_D1->beginUpdate();
-        AID_Detail1->move((cxGDBTV_D1->width() - AID_Detail1->width()) / 2,
-                          (cxGDBTV_D1->height() - AID_Detail1->height()) / 2);
-    } else if (cxGDBTV_D1->isUpdating()) {
-        cxGDBTV_D1->endUpdate();
-    }
-    AID_Detail1->setVisible(on);
-    AID_Detail1->setAnimate(on);
-}
-
 void TFrm_AA_GoodsList::StartPriceRead()
 {
     // One read at a time; the running one looks at PriceGoodsID again when it ends.
@@ -259,7 +246,7 @@ void TFrm_AA_GoodsList::StartPriceRead()
     WorkerPlan plan;
     plan.busyOn = [self] {
         if (self)
-            self->showPriceBusy(true);
+            ShowGridActivity(self->cxGDBTV_D1, self->AID_Detail1, true);
     };
     plan.work = [self, id, rows] {
         if (!self)
@@ -280,7 +267,7 @@ void TFrm_AA_GoodsList::StartPriceRead()
     plan.busyOff = [self, id] {
         if (!self)
             return;
-        self->showPriceBusy(false);
+        ShowGridActivity(self->cxGDBTV_D1, self->AID_Detail1, false);
         self->m_priceReading = false;
         if (self->PriceGoodsID != id)
             self->StartPriceRead();
@@ -303,9 +290,15 @@ void TFrm_AA_GoodsList::openForm(int editFlag)
     }
     form->exec();
     const bool saved = form->RecordSaved != 0;
+    const bool reread = form->ReadBackFailed != 0;
     form.reset();
     if (!saved)
         return;
+    // A saved row the form could not read back is not in the grid: read the page again.
+    if (reread) {
+        Pager->Refresh();
+        return;
+    }
     const int key = FDM_Master1.fieldIndex(QStringLiteral("goodsid"));
     const int row = FDM_Master1.currentRow();
     PriceGoodsID = row >= 0 && key >= 0 ? FDM_Master1.value(row, key).toLongLong() : 0;

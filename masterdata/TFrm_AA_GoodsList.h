@@ -58,7 +58,6 @@ protected:
 
 private:
     void openForm(int editFlag);
-    void showPriceBusy(bool on);
 
     bool m_priceReading = false;
 };

@@ -352,6 +352,9 @@ void TFrm_Clt_GoodsSel1::openGoodsForm(int editFlag)
         form->BitBtn1->hide();
     }
     form->exec();
+    // A saved row the form could not read back is not in the grid: read the page again.
+    if (form->RecordSaved != 0 && form->ReadBackFailed != 0)
+        Pager->Refresh();
 }
 
 void TFrm_Clt_GoodsSel1::ToolButton7Click()

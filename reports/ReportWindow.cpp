@@ -18,7 +18,6 @@
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -29,7 +28,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -37,10 +35,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,13 +111,10 @@ QString statementValueText(const QVariant &v)
 }
 } // namespace
 
-ReportWindow::ReportWindow(const ReportWindowSpec &spec, QWidget *owner) : QWidget(owner), m_spec(spec)
+ReportWindow::ReportWindow(const ReportWindowSpec &spec, QWidget *owner)
+    : TabbedListWindow(spec.caption, owner), m_spec(spec)
 {
     setObjectName(spec.className);
-    setWindowTitle(spec.caption);
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
     for (HttpClient *c : {&NHP_Master1, &m_gridCfgClient, &m_labelClient})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
 
@@ -486,15 +479,6 @@ QVector<ReportConditions::Value> ReportWindow::filterValues() const
     return values;
 }
 
-void ReportWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void ReportWindow::FormShow()
 {
     const QDate today = Clock::today();
@@ -786,43 +770,9 @@ void ReportWindow::PaintReportCell(ReportWindowSpec::Painter painter, GridCellSt
     }
 }
 
-void ReportWindow::keyPressEvent(QKeyEvent *event)
+void ReportWindow::closeTables()
 {
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void ReportWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void ReportWindow::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
     FDM_Master1.close();
-    SyncMainTab(false, windowTitle());
-    event->accept();
-}
-
-void ReportWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    EnsureMinSize(this);
-}
-
-void ReportWindow::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
 }
 
 void ReportWindow::SetStatementFileChooser(StatementFileChooser chooser)

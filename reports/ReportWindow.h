@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TabbedListWindow.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "reports/ReportConditions.h"
@@ -7,7 +8,6 @@
 #include "reports/StatementWorkbook.h"
 
 #include <QHash>
-#include <QWidget>
 
 #include <functional>
 
@@ -34,7 +34,7 @@ struct GridDataCell;
 // ReportConditions), the report grid on the right built from the operator's column settings,
 // the report read through RE_Report/ on a worker, grouping, summaries, export and, in the
 // sales detail window, statement printing. A tabbed child of the main window.
-class ReportWindow : public QWidget
+class ReportWindow : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -95,7 +95,7 @@ public:
     // What the rows hold now, in the order of ReportConditions::Rows.
     QVector<ReportConditions::Value> filterValues() const;
 
-    void FormShow();
+    void FormShow() override;
     void SpeedButton3Click();
     void SpeedButton26Click();
     void SpeedButton27Click();
@@ -137,18 +137,13 @@ public:
                                 const GridDataCell &cell);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void closeTables() override;
 
 private:
     QWidget *buildFilterPanel();
     QWidget *buildReportPanel();
     void buildLookups();
     void bindLookup(const ReportConditions::Row &row, PopupEdit *box);
-    void closeWindow();
     void statementCommand(int kind);
 
     const ReportWindowSpec &m_spec;
@@ -159,5 +154,4 @@ private:
     HttpClient m_gridCfgClient;
     MemTable m_labelCfg;
     HttpClient m_labelClient;
-    bool m_shown = false;
 };

@@ -70,21 +70,18 @@ void ConnectionGuard::take(QByteArrayView bytes)
             m_timer.start(m_limits.timeoutMs);
         }
         if (m_inHeaders) {
-            // The end of the headers may straddle two reads.
+            // Judged on the bytes alone, however the reads split them: the head ends at its
+            // first empty line and may take maxHeaderBytes, that line included.
             const qsizetype before = m_headers.size();
-            m_headers.append(bytes.first(std::min<qsizetype>(bytes.size(), m_limits.maxHeaderBytes + 4)));
-            qsizetype end = m_headers.indexOf("\r\n\r\n");
-            qsizetype mark = 4;
+            m_headers.append(
+                bytes.first(std::min<qsizetype>(bytes.size(), m_limits.maxHeaderBytes - before)));
+            const qsizetype end = headEnd(m_headers, std::max<qsizetype>(0, before - 2));
             if (end < 0) {
-                end = m_headers.indexOf("\n\n");
-                mark = 2;
-            }
-            if (end < 0) {
-                if (m_headers.size() > m_limits.maxHeaderBytes)
+                if (m_headers.size() >= m_limits.maxHeaderBytes)
                     refuse(431, "Request Header Fields Too Large", QStringLiteral("请求头太长！"));
                 return;
             }
-            const qsizetype used = end + mark - before;
+            const qsizetype used = end - before;
             m_headers.truncate(end);
             if (!headersEnded())
                 return;
@@ -105,6 +102,19 @@ void ConnectionGuard::take(QByteArrayView bytes)
             }
         }
     }
+}
+
+// Just past the first empty line at or after `from`, or -1. Lines end in CRLF or a bare
+// LF, as the HTTP parser takes them.
+qsizetype ConnectionGuard::headEnd(const QByteArray &head, qsizetype from)
+{
+    for (qsizetype i = head.indexOf('\n', from); i >= 0; i = head.indexOf('\n', i + 1)) {
+        if (i + 1 < head.size() && head[i + 1] == '\n')
+            return i + 2;
+        if (i + 2 < head.size() && head[i + 1] == '\r' && head[i + 2] == '\n')
+            return i + 3;
+    }
+    return -1;
 }
 
 bool ConnectionGuard::headersEnded()

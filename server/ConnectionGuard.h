@@ -40,6 +40,7 @@ public:
 private:
     void onReadyRead();
     void take(QByteArrayView bytes);
+    static qsizetype headEnd(const QByteArray &head, qsizetype from);
     bool headersEnded(); // checks the headers of the request begun; false when refused
     void refuse(int status, const QByteArray &reason, const QString &msg);
     void onTimeout();

@@ -13,6 +13,7 @@
 #include "core/WorkerRegistry.h"
 #include "platform/data/PayloadReader.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/DialogArt.h"
@@ -547,11 +548,7 @@ void TFrm_Clt_LoginUser::LoadLoginList()
     m_listLoading = true;
     auto result = std::make_shared<QString>(QStringLiteral("ok"));
     RunWorker(this, WorkerPlan{[this] {
-                                   m_grid->beginUpdate();
-                                   m_indicator->move((m_grid->width() - m_indicator->width()) / 2,
-                                                     (m_grid->height() - m_indicator->height()) / 2);
-                                   m_indicator->show();
-                                   m_indicator->setAnimate(true);
+                                   ShowGridActivity(m_grid, m_indicator, true);
                                    m_search->setReadOnly(true);
                                },
                                [this, result] {
@@ -565,11 +562,9 @@ void TFrm_Clt_LoginUser::LoadLoginList()
                                    });
                                },
                                [this] {
-                                   m_grid->endUpdate();
+                                   ShowGridActivity(m_grid, m_indicator, false);
                                    if (FDM_Pop.rowCount() > 0)
                                        m_grid->focusFirstRow();
-                                   m_indicator->hide();
-                                   m_indicator->setAnimate(false);
                                    m_search->setReadOnly(false);
                                    if (m_popup->isVisible())
                                        m_search->setFocus();

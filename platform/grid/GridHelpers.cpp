@@ -110,3 +110,14 @@ void ShowActivity(ActivityIndicator *indicator, bool on)
     indicator->setVisible(on);
     indicator->setAnimate(on);
 }
+
+void ShowGridActivity(DataGrid *grid, ActivityIndicator *indicator, bool on)
+{
+    if (on) {
+        grid->beginUpdate();
+        indicator->move((grid->width() - indicator->width()) / 2, (grid->height() - indicator->height()) / 2);
+    } else if (grid->isUpdating()) {
+        grid->endUpdate();
+    }
+    ShowActivity(indicator, on);
+}

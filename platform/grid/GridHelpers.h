@@ -49,3 +49,8 @@ SummaryPosition SummaryPositionFromCode(int code);
 
 // Shows and animates, or hides and stops, an activity indicator.
 void ShowActivity(ActivityIndicator *indicator, bool on);
+
+// The busy state of a grid that reads its rows behind its own indicator: on freezes the grid
+// and shows the indicator centred on it; off lets the grid show its rows again and hides the
+// indicator.
+void ShowGridActivity(DataGrid *grid, ActivityIndicator *indicator, bool on);

@@ -1,14 +1,12 @@
 #include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/TFrm_Clt_InputFile1.h"
-#include "core/Clock.h"
 #include "core/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
-#include "tests/attachments/AttachmentsFixture.h"
+#include "tests/attachments/AttachmentRowsFixture.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,31 +50,9 @@ TEST(PictureImportKey, IsCutFromTheDisplayName)
 }
 
 // The window against the reference server, with a folder of pictures to import.
-class PictureImportTest : public AttachmentsFixture
+class PictureImportTest : public AttachmentRowsFixture<TFrm_Clt_InputFile1>
 {
 protected:
-    void SetUp() override
-    {
-        AttachmentsFixture::SetUp();
-        ASSERT_TRUE(files.isValid());
-        Clock::setFixed(QDateTime(QDate(2023, 8, 21), QTime(9, 30, 5)));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        AttachmentRowsWindow::setFileChooser({});
-        Clock::clearFixed();
-        AttachmentsFixture::TearDown();
-    }
-
-    QString picture(const QString &name, QColor colour = Qt::red)
-    {
-        QImage image(48, 32, QImage::Format_RGB888);
-        image.fill(colour);
-        const QString path = files.filePath(name);
-        EXPECT_TRUE(image.save(path, name.endsWith(QLatin1String(".bmp")) ? "BMP" : "PNG"));
-        return path;
-    }
     void open()
     {
         window = std::make_unique<TFrm_Clt_InputFile1>();
@@ -85,32 +61,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
     }
-    void add(const QStringList &paths)
-    {
-        AttachmentRowsWindow::setFileChooser([paths](QWidget *) { return paths; });
-        QTest::mouseClick(window->SpBtAdd, Qt::LeftButton);
-        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
-    }
-    void save()
-    {
-        QTest::mouseClick(window->BitBtn4, Qt::LeftButton);
-        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
-    }
     void chooseMode(int mode)
     {
         window->BoxPrintStyle1->setCurrentIndex(window->BoxPrintStyle1->findData(mode));
-    }
-    QList<int> states() const
-    {
-        QList<int> out;
-        for (int r = 0; r < window->FDM_Master1.rowCount(); ++r)
-            out << window->rowInt(r, QStringLiteral("upstatus"));
-        return out;
-    }
-    static QString member(const JsonValue &body, const char *key)
-    {
-        const JsonValue *v = body.find(QLatin1String(key));
-        return v ? v->text() : QStringLiteral("<missing>");
     }
     // The reply to the request of that key (one request each).
     void answer(const QString &key, const QString &msg = QString())
@@ -126,9 +79,6 @@ protected:
             keys << member(body, "checkuser");
         return keys;
     }
-
-    QTemporaryDir files;
-    std::unique_ptr<TFrm_Clt_InputFile1> window;
 };
 
 TEST_F(PictureImportTest, ShowsTheCaptionsAndTheMatchModesInTheirOrder)

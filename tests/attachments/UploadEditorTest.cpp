@@ -4,12 +4,11 @@
 #include "attachments/TFrm_Clt_PicFile3.h"
 #include "attachments/TFrm_Clt_PicFile5.h"
 #include "attachments/ThumbnailView.h"
-#include "core/Clock.h"
 #include "core/Endpoints.h"
 #include "core/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
-#include "tests/attachments/AttachmentsFixture.h"
+#include "tests/attachments/AttachmentRowsFixture.h"
 #include "tests/attachments/FakeCameraSource.h"
 #include "tests/support/ModalDriver.h"
 
@@ -20,22 +19,14 @@
 namespace {
 
 // The upload editor against the reference server, with files of a folder of its own.
-class UploadEditorTest : public AttachmentsFixture
+class UploadEditorTest : public AttachmentRowsFixture<TFrm_Clt_PicFile3>
 {
 protected:
-    void SetUp() override
-    {
-        AttachmentsFixture::SetUp();
-        ASSERT_TRUE(files.isValid());
-        Clock::setFixed(QDateTime(QDate(2023, 8, 21), QTime(9, 30, 5)));
-    }
     void TearDown() override
     {
         window.reset();
-        AttachmentRowsWindow::setFileChooser({});
         TFrm_Clt_PicFile5::setSourceFactory({});
-        Clock::clearFixed();
-        AttachmentsFixture::TearDown();
+        AttachmentRowsFixture::TearDown();
     }
 
     QString file(const QString &name, const QByteArray &bytes)
@@ -44,14 +35,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return f.fileName();
-    }
-    QString picture(const QString &name)
-    {
-        QImage image(48, 32, QImage::Format_RGB888);
-        image.fill(Qt::blue);
-        const QString path = files.filePath(name);
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path;
     }
     // A file of that size whose bytes are never written (sparse).
     QString sized(const QString &name, qint64 bytes)
@@ -73,32 +56,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
     }
-    void add(const QStringList &paths)
-    {
-        AttachmentRowsWindow::setFileChooser([paths](QWidget *) { return paths; });
-        QTest::mouseClick(window->SpBtAdd, Qt::LeftButton);
-        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
-    }
-    void save()
-    {
-        QTest::mouseClick(window->BitBtn4, Qt::LeftButton);
-        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
-    }
-    QList<int> states() const
-    {
-        QList<int> out;
-        for (int r = 0; r < window->FDM_Master1.rowCount(); ++r)
-            out << window->rowInt(r, QStringLiteral("upstatus"));
-        return out;
-    }
-    static QString member(const JsonValue &body, const char *key)
-    {
-        const JsonValue *v = body.find(QLatin1String(key));
-        return v ? v->text() : QStringLiteral("<missing>");
-    }
-
-    QTemporaryDir files;
-    std::unique_ptr<TFrm_Clt_PicFile3> window;
 };
 
 TEST_F(UploadEditorTest, TheSizeLimitTakesTheWhole64BitLength)

@@ -8,13 +8,16 @@
 #include "core/ListPager.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_SS_ChargeQuery1.h"
+#include "platform/grid/DataGrid.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -278,6 +281,69 @@ TEST_F(ChargeQuery, ATypedCustomerIsCollectedUnderItsOwnNode)
     w->MenuItem13->trigger();
     settle();
     EXPECT_FALSE(nodes(w).contains(QStringLiteral("散客（王先生）|-11")));
+}
+
+} // namespace
+
+namespace {
+
+// Each control lies whole inside its window and is wide enough to use.
+void expectChargeControlsInside(QWidget *window, std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *c : controls) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        EXPECT_TRUE(c->isVisibleTo(window));
+        EXPECT_TRUE(window->rect().contains(QRect(c->mapTo(window, QPoint(0, 0)), c->size())));
+        EXPECT_GT(c->width(), 20);
+    }
+}
+
+// On a 1024 by 768 screen: the notes awaiting payment, a receipt for two of them with every
+// field and button on it, 全收 by keyboard, and 收款查询 with all its commands.
+TEST_F(ChargeQuery, TheReceiptWindowsAt1024By768)
+{
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    session().MainClientWidth = main->mdiArea()->width();
+    session().MainClientHeight = main->mdiArea()->height();
+    ASSERT_EQ(audit(13), QString());
+    TFrm_SS_ChargeQuery1 *w = openAwaiting();
+    ASSERT_NE(w, nullptr);
+    expectChargeControlsInside(w, {w->TreeView1, w->SpBtPayAmt, w->SpBtClose, w->cxGrid1});
+    clickCustomer(w, 2);
+    ASSERT_GE(w->FDM_Master1.rowCount(), 2);
+    w->cxGrid1->setRowChecked(0, true);
+    w->cxGrid1->setRowChecked(1, true);
+    payAmount(w, [](TFrm_SS_ChargeEdit1 *f) {
+        EXPECT_GE(f->width(), 835);
+        EXPECT_GE(f->height(), 500);
+        expectChargeControlsInside(
+            f, {f->DateTimePicker1, f->Edit1,   f->EditOP, f->Box_Company,   f->Edit5,     f->Edit3,
+                f->Edit4,           f->Box_ZG,  f->Box_KJ, f->Box_SKR,       f->Box_YWY,   f->Box_Department,
+                f->Edit2,           f->cxGrid2, f->Edit12, f->Edit7,         f->Edit11,    f->Box_SKFS,
+                f->Box_Invoice,     f->Edit14,  f->Edit6,  f->BoxPrintStyle, f->CheckBox1, f->BitBtn4,
+                f->BitBtn1,         f->BitBtn3});
+        // Both lines show at once.
+        EXPECT_EQ(f->FDM_Detail1.rowCount(), 2);
+        EXPECT_GE(f->cxGrid2->viewport()->height(), 2 * f->cxGrid2->rowHeight(0));
+        f->BitBtn4->setFocus();
+        QTest::keyClick(f->BitBtn4, Qt::Key_Space);
+        EXPECT_GT(f->Edit11->value(), 0.0);
+        EXPECT_EQ(f->Edit11->value(), f->Edit12->value());
+        f->reject();
+    });
+
+    BillQueryWindow *q = openReceipts();
+    ASSERT_NE(q, nullptr);
+    expectChargeControlsInside(q, {q->TreeView1, q->ComboBox1, q->Edit1, q->SpBtPass, q->SpBtDelete,
+                                   q->SpeedButton19, q->SpBtClose, q->Pager->SpBtAll, q->cxGDBTV_M,
+                                   q->cxGDBTV_D1});
+
+    // Esc closes 待收款送货单 and its tab.
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(main->findChildWindow(QStringLiteral("待收款送货单")), nullptr);
+    EXPECT_FALSE(tabTexts().contains(QStringLiteral("待收款送货单")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/documents/ChargeFixture.h"
 
+#include "documents/BillQueryWindow.h"
 #include "documents/TFrm_SS_ChargeQuery1.h"
 
 #include <QPushButton>
@@ -8,8 +9,9 @@
 namespace {
 
 // Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
-// pictures of 待收款送货单 with a customer clicked ("<name>.png") and of a new receipt for two
-// of his notes after 全收 ("<name>-receipt.png").
+// pictures of 待收款送货单 with a customer clicked ("<name>.png"), of a new receipt for two
+// of his notes after 全收 ("<name>-receipt.png"), and of 收款查询 once it is saved
+// ("<name>-query.png").
 class ChargeScreenshot : public ChargeFixture
 {
 };
@@ -52,6 +54,19 @@ TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
     QString second = file;
     second.replace(QStringLiteral(".png"), QStringLiteral("-receipt.png"));
     EXPECT_TRUE(f->grab().save(second));
+
+    // The receipt saved, 收款查询 on it.
+    saveReceipt(f);
+    f->close();
+    ASSERT_TRUE(main->runMainCommand(QStringLiteral("B_S_Skcx")));
+    settle();
+    auto *q = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("收款查询")));
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QString third = file;
+    third.replace(QStringLiteral(".png"), QStringLiteral("-query.png"));
+    EXPECT_TRUE(main->grab().save(third));
 }
 
 } // namespace

@@ -357,6 +357,24 @@ TEST_F(RecordEndpointsTest, RecordWithDetailsFailsWhole)
     EXPECT_EQ(key(post(req), "msg"), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goodsprice where goodsid = 1")), other);
     Q_UNUSED(empty);
+
+    // Nor can it change them: the whole request is refused and their price stays.
+    const qint64 foreign =
+        scalar(QStringLiteral("select min(goodspriceid) from aa_goodsprice where goodsid = 1")).toLongLong();
+    const QString price =
+        scalar(QStringLiteral("select price from aa_goodsprice where goodspriceid = ?"), {foreign})
+            .toString();
+    req.number(QStringLiteral("editcnt0"), 1)
+        .strings(QStringLiteral("editdata0"),
+                 {QStringLiteral("price=0"), QStringLiteral("goodspriceid=%1").arg(foreign)})
+        .number(QStringLiteral("delcnt0"), 0);
+    EXPECT_FALSE(key(post(req), "msg").isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select price from aa_goodsprice where goodspriceid = ?"), {foreign})
+                  .toString(),
+              price);
+    EXPECT_EQ(scalar(QStringLiteral("select goodsid from aa_goodsprice where goodspriceid = ?"), {foreign})
+                  .toLongLong(),
+              1);
 }
 
 TEST_F(RecordEndpointsTest, StaffWithRights)

@@ -1,5 +1,6 @@
 #include "core/ListPager.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
+#include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
@@ -29,6 +30,14 @@ protected:
     TFrm_AA_CompanyList &open() { return openList(700); }
     QString lastCondition() { return lastConditionOf(u"v_aa_companylist a"_qs); }
     int listReads() { return int(readsOf(u"v_aa_companylist a"_qs).size()); }
+    // The list's own page reads, not the customer form's reads of one record.
+    qsizetype pageReads()
+    {
+        qsizetype n = 0;
+        for (const QByteArray &body : readsOf(u"v_aa_companylist a"_qs))
+            n += member(body, u"condition"_qs).startsWith(u"companyid="_qs) ? 0 : 1;
+        return n;
+    }
     // Picks the entry of the value picker that the action opens.
     void pickValue(QAction *action, const QString &entry)
     {
@@ -287,6 +296,32 @@ TEST_F(CompanyList, TheSumsArePaintedByWhetherTheyAreZero)
     name.value = 0;
     TFrm_AA_CompanyList::PaintCompanyCell(other, name);
     EXPECT_EQ(other.text, QColor(Qt::black));
+}
+
+TEST_F(CompanyList, ASavedCustomerTheFormCouldNotReadBackReadsThePageAgain)
+{
+    TFrm_AA_CompanyList &l = open();
+    const int before = l.FDM_Master1.rowCount();
+    const qsizetype reads = pageReads();
+    throughModal<TFrm_AA_CompanyEdit1>(
+        [this](TFrm_AA_CompanyEdit1 *f) {
+            f->Edit1->setText(u"读不回来的客户"_qs);
+            // The read-back after the save gets a page it cannot parse.
+            server.setCannedReply(u"AA_GetPackData"_qs, "not json");
+            f->BitBtn2->click();
+        },
+        [&l] { l.SpBtAdd->click(); });
+    settle();
+    EXPECT_EQ(count(u"select count(*) from aa_company where name = ?"_qs, {u"读不回来的客户"_qs}), 1);
+    EXPECT_EQ(pageReads(), reads + 1);
+    // The page read again lists the new customer once, with its key; no empty row.
+    ASSERT_EQ(l.FDM_Master1.rowCount(), before + 1);
+    int found = 0;
+    for (int r = 0; r < l.FDM_Master1.rowCount(); ++r) {
+        ASSERT_GT(idAt(r), 0) << r;
+        found += cell(r, "name").toString() == u"读不回来的客户"_qs ? 1 : 0;
+    }
+    EXPECT_EQ(found, 1);
 }
 
 } // namespace

@@ -1,17 +1,23 @@
 #include "core/AccountSettings.h"
 #include "core/NODEDATA.h"
 #include "core/TFrm_AA_TwoQuery.h"
+#include "core/WindowFactoryRegistry.h"
+#include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/RecordFormFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // The goods edit form against the reference server: the exact AA_EditMulit/ bodies of
 // inserts and updates, the checks before a save, what a refused save keeps, the rows it
@@ -133,6 +139,113 @@ TEST_F(GoodsEdit, ACodeWithAQuoteIsDoubledInValueAndCondition)
               u"A'B"_qs);
 }
 
+TEST_F(GoodsEdit, EveryFieldGoesInTheFormsColumnOrder)
+{
+    // Every control filled in, and the same values as changes of a stored record.
+    const auto fill = [](TFrm_AA_GoodsEdit1 &f) {
+        f.Edit1->setText(u"全名"_qs);
+        f.Edit2->setText(u"QM"_qs);
+        f.Edit3->setText(u"Q1"_qs);
+        f.Edit4->setText(u"型"_qs);
+        f.Edit5->setText(u"原"_qs);
+        f.Box_Goodstype->setTag(3);
+        f.Box_Goodstype->setText(u"某类"_qs);
+        const char16_t *names[] = {u"材", u"产", u"单", u"牌", u"色", u"库", u"包", u"批"};
+        const QList<PopupEdit *> boxes = {f.Box_Texture, f.Box_Parea, f.Box_Unit,        f.Box_Brand,
+                                          f.Box_Color,   f.Box_Store, f.Box_Packingtype, f.Box_Approvalno};
+        for (int i = 0; i < boxes.size(); ++i)
+            boxes[i]->setText(QString::fromUtf16(names[i]));
+        f.Edit6->setText(u"9天"_qs);
+        int n = 11;
+        for (CurrencyEdit *e : {f.Edit10, f.Edit8, f.Edit9, f.Edit11, f.Edit12, f.Edit13, f.Edit14, f.Edit15})
+            e->setValue(n++);
+        f.Edit7->setText(u"690"_qs);
+        n = 1;
+        for (QLineEdit *e : {f.Edit16, f.Edit17, f.Edit18, f.Edit19, f.Edit20, f.Edit21})
+            e->setText(u"u"_qs + QString::number(n++));
+        n = 21;
+        for (CurrencyEdit *e : {f.F_Edit1, f.F_Edit2, f.F_Edit3, f.F_Edit4, f.F_Edit5, f.F_Edit6})
+            e->setValue(n++);
+        f.Memo1->setPlainText(u"备"_qs);
+        f.CheckBox1->setChecked(true);
+    };
+    const QString columns =
+        u"name,namecode,goodsmodal,providerno,goodstypeid,texture_name,parea_name,unit_name,"
+        u"brand_name,color_name,store_name,packingtype_name,approvalno_name,pdays,"_qs +
+        kNumberColumns.section(u',', 0, 7) +
+        u",barcode,suserdef1,suserdef2,suserdef3,"
+        u"suserdef4,suserdef5,suserdef6,"_qs +
+        kNumberColumns.section(u',', 8) + u",remark,useflag"_qs;
+    const QStringList values = {
+        u"'全名'"_qs, u"'QM'"_qs, u"'型'"_qs, u"'原'"_qs, u"3"_qs,    u"'材'"_qs,  u"'产'"_qs,  u"'单'"_qs,
+        u"'牌'"_qs,   u"'色'"_qs, u"'库'"_qs, u"'包'"_qs, u"'批'"_qs, u"'9天'"_qs, u"11"_qs,    u"12"_qs,
+        u"13"_qs,     u"14"_qs,   u"15"_qs,   u"16"_qs,   u"17"_qs,   u"18"_qs,    u"'690'"_qs, u"'u1'"_qs,
+        u"'u2'"_qs,   u"'u3'"_qs, u"'u4'"_qs, u"'u5'"_qs, u"'u6'"_qs, u"21"_qs,    u"22"_qs,    u"23"_qs,
+        u"24"_qs,     u"25"_qs,   u"26"_qs,   u"'备'"_qs, u"1"_qs};
+
+    TFrm_AA_GoodsEdit1 &f = open(0);
+    fill(f);
+    click(f.BitBtn2);
+    const QByteArray inserted = lastBody(u"AA_EditMulit"_qs);
+    EXPECT_EQ(member(inserted, u"fldname"_qs), columns + u",startdate,updatetime,updateop,tablecode"_qs);
+    EXPECT_EQ(member(inserted, u"fldcontent"_qs),
+              values.join(u',') + u",'2023-08-08','2023-08-08 10:20:30','管理员','Q1'"_qs);
+    EXPECT_EQ(member(inserted, u"billflag"_qs), u"0"_qs);
+
+    TFrm_AA_GoodsEdit1 &e = open(1, 5);
+    fill(e);
+    e.Edit3->setText(u"Q2"_qs);
+    click(e.BitBtn2);
+    QStringList set;
+    const QStringList names = (u"name,namecode,tablecode,"_qs + columns.section(u',', 2)).split(u',');
+    QStringList changed = values;
+    changed.insert(2, u"'Q2'"_qs);
+    for (int i = 0; i < names.size(); ++i)
+        set.append(names[i] + u'=' + changed[i]);
+    EXPECT_EQ(member(lastBody(u"AA_EditMulit"_qs), u"fldcontent"_qs), set.join(u',') + u',' + kStamp);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(GoodsEdit, ASaveThatCannotBeMadeOrReadSaysSoAndKeepsTheInput)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray reply; // canned AA_EditMulit reply; empty: the real server answers
+        int status;
+        bool recordUnread; // the record's own read failed when the form opened
+        int sent;
+    } cases[] = {
+        {"a reply that is not JSON", "not json", 200, false, 1},
+        {"a reply of another shape", R"({"result":[]})", 200, false, 1},
+        {"a server error", "", 500, false, 1},
+        {"an edit of a record that was never read", {}, 200, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        readHost(6);
+        TFrm_AA_GoodsEdit1 &f = openForm(1, [&c, this](TFrm_AA_GoodsEdit1 &form) {
+            form.BitBtn1->hide();
+            if (c.recordUnread)
+                server.setCannedReply(u"AA_GetPackData"_qs, "[]", 200, "v_aa_goodslist a");
+        });
+        const QString before = scalar(u"select name from aa_goods where goodsid = 6"_qs).toString();
+        f.Edit1->setText(u"改过"_qs);
+        f.Edit3->setText(u"NEW6"_qs);
+        if (!c.recordUnread)
+            server.setCannedReply(u"AA_EditMulit"_qs, c.reply, c.status);
+        click(f.BitBtn2);
+        EXPECT_EQ(messages.texts(), QStringList{u"保存失败！"_qs});
+        EXPECT_EQ(bodies(u"AA_EditMulit"_qs).size(), c.sent);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Edit1->text(), u"改过"_qs);
+        EXPECT_EQ(f.focusWidget(), f.Edit1);
+        EXPECT_EQ(f.RecordSaved, 0);
+        EXPECT_EQ(scalar(u"select name from aa_goods where goodsid = 6"_qs).toString(), before);
+    }
+}
+
 TEST_F(GoodsEdit, AChangeSendsOnlyTheChangedColumnsAndTheStamps)
 {
     struct Case
@@ -209,6 +322,27 @@ TEST_F(GoodsEdit, ChecksBeforeTheSaveNameTheFieldAndSendNothing)
         click(f.BitBtn1);
         EXPECT_EQ(messages.texts(), QStringList{u"客户价格：第(2)行为空，请删除！"_qs});
     }
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
+}
+
+TEST_F(GoodsEdit, TheChecksNameAFieldAsTheOperatorsLabelShowsIt)
+{
+    // The operator's own captions of the goods list's columns.
+    db->database().exec(
+        u"insert into aa_stafflvcfg (staffid, gridname, s_truecolname, d_colcaption, "
+        "m_colcaption, m_colwidth, m_colno, m_showflag, d_colproperties, d_readonly, d_footer, "
+        "d_totalfooterkind) values "
+        "(1, '产品目录主项', 'name', '产品名称', '品名', 150, 1, 1, 0, 1, 0, 0), "
+        "(1, '产品目录主项', 'tablecode', '产品编号', '货号', 90, 2, 1, 0, 1, 0, 0)"_qs);
+    TFrm_AA_GoodsEdit1 &f = open(1, 4);
+    EXPECT_EQ(f.LabelName->text(), u"品名："_qs);
+    EXPECT_EQ(f.LB_UpdateLog->text().contains(u"最后更新于"_qs), true);
+    f.Edit3->clear();
+    click(f.BitBtn2);
+    f.Edit1->clear();
+    click(f.BitBtn2);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{u"货号不能为空，请重新输入！"_qs, u"品名不能为空，请重新输入！"_qs}));
     EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
@@ -360,6 +494,15 @@ TEST_F(GoodsEdit, TheFormShowsTheRecordAndItsLastSave)
     EXPECT_EQ(n.Edit10->value(), 0.0);
     EXPECT_EQ(n.FDM_Detail1.rowCount(), 0);
     EXPECT_TRUE(n.FDM_Detail1.isActive());
+
+    // Esc closes it without a word to the server; a pending price row goes with it.
+    n.Edit1->setText(u"不要了"_qs);
+    n.SpeedButton1->click();
+    QTest::keyClick(&n, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(n.isVisible());
+    EXPECT_EQ(n.RecordSaved, 0);
+    EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());
 }
 
 TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
@@ -373,6 +516,60 @@ TEST_F(GoodsEdit, TheLookupPanelsNameIsUsedOnce)
     EXPECT_EQ(form->Edit1->text(), u"abc"_qs);
     click(form->BitBtn1);
     EXPECT_EQ(form->Edit1->text(), QString());
+}
+
+TEST_F(GoodsEdit, TheGoodsLookupsNewOpensTheFormWithItsSearchTextAndListsWhatWasSaved)
+{
+    WindowFactoryRegistry &registry = WindowFactoryRegistry::instance();
+    RegisterMasterDataWindows(registry);
+    // A goods box with its lookup panel, as a bill's line editor has it.
+    QWidget owner;
+    auto *box = new PopupEdit(&owner);
+    auto *panel = new QFrame(&owner);
+    panel->resize(600, 300);
+    auto *frame = new TFrm_AA_TwoQuery(panel);
+    (new QVBoxLayout(panel))->addWidget(frame);
+    panel->hide();
+    box->setPopupControl(panel);
+    QObject::connect(box, &PopupEdit::initPopup, [frame, panel, box] {
+        SetupTwoQuery(frame, 0, nullptr, nullptr, nullptr, QString(), panel, box, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, u"aa_goods"_qs, u"goodsid"_qs, u"*"_qs,
+                      u"goodsid"_qs, QString());
+    });
+    owner.show();
+    box->showPopup();
+    settle();
+    frame->Edit1->setText(u"新茶"_qs);
+    settle();
+    ASSERT_TRUE(frame->SpBtAdd->isEnabled());
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_EQ(f->Edit1->text(), u"新茶"_qs);
+            EXPECT_FALSE(f->BitBtn1->isHidden());
+            EXPECT_EQ(f->Box_Goodstype->text(), QString());
+            f->BitBtn2->click();
+        },
+        [frame] { frame->SpBtAdd->click(); });
+    EXPECT_EQ(count(u"select count(*) from aa_goods where name = ?"_qs, {u"新茶"_qs}), 1);
+    const MemTable *listed = frame->cxGrid1->table();
+    ASSERT_NE(listed, nullptr);
+    bool found = false;
+    for (int r = 0; r < listed->rowCount(); ++r)
+        found = found || listed->value(r, listed->fieldIndex(u"name"_qs)).toString() == u"新茶";
+    EXPECT_TRUE(found);
+
+    // An opener that changes a record gets the form without 保存新增.
+    QPointer<QDialog> edit = registry.create(MasterDataWindowNames::GoodsEdit, &owner, {{u"EditFlag"_qs, 1}});
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(qobject_cast<TFrm_AA_GoodsEdit1 *>(edit.data())->BitBtn1->isHidden());
+    delete edit.data();
+    for (const QString &name :
+         {MasterDataWindowNames::GoodsEdit, MasterDataWindowNames::CompanyEdit,
+          MasterDataWindowNames::BaseEdit, MasterDataWindowNames::BaseList, MasterDataWindowNames::PatchEdit,
+          MasterDataWindowNames::TreeList, MasterDataWindowNames::GoodsSel})
+        registry.remove(name);
+    registry.removeChild(MasterDataWindowNames::CompanyList);
+    registry.removeChild(MasterDataWindowNames::GoodsList);
 }
 
 TEST_F(GoodsEdit, TheNameCodeFollowsTheNameUntilTyped)
@@ -457,6 +654,97 @@ TEST_F(GoodsEdit, EnterWalksTheFieldsToTheFirstSaveButtonThatCanBePressed)
     EXPECT_EQ(f.PageControl1->currentIndex(), 0);
 }
 
+TEST_F(GoodsEdit, ANewGoodsIsFilledInAndSavedByKeyboardAlone)
+{
+    accountSettings().point_price = 2; // as the account set's settings come
+    TFrm_AA_GoodsEdit1 &f = open(0);
+    const auto at = [] { return QApplication::focusWidget(); };
+    const auto name = [&at] {
+        QWidget *w = at();
+        if (!w)
+            return QString();
+        return w->objectName() == u"PopupEditText" && w->parentWidget() ? w->parentWidget()->objectName()
+                                                                        : w->objectName();
+    };
+    const auto key = [&at](Qt::Key k) {
+        ASSERT_NE(at(), nullptr);
+        QTest::keyClick(at(), k);
+    };
+    // Typed into the focused field, Chinese as an input method hands it over.
+    const auto type = [&at](const QString &text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, at(),
+                                c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    };
+    ASSERT_EQ(name(), u"Edit1"_qs);
+    type(u"保温杯"_qs);
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Edit2->text(), u"BWB"_qs); // from the name as it was left
+    key(Qt::Key_Return);
+    type(u"BW'1"_qs);
+    key(Qt::Key_Return);
+    type(u"500ml"_qs);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // no maker's number
+    ASSERT_EQ(name(), u"Box_Goodstype"_qs);
+
+    // The category: Down opens the tree, the arrows walk it, Enter picks.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(f.PL_TreeView->isVisible());
+    ASSERT_EQ(at(), f.TreeView1);
+    f.TreeView1->expandAll();
+    for (int i = 0;
+         i < 20 && (!f.TreeView1->currentItem() || f.TreeView1->currentItem()->text(0) != u"茶饮料"); ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Box_Goodstype->text(), u"茶饮料"_qs);
+    EXPECT_FALSE(f.PL_TreeView->isVisible());
+    EXPECT_EQ(name(), u"Box_Texture"_qs);
+
+    // The unit: Down opens the lookup, typing searches, Enter takes the first match.
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    ASSERT_EQ(name(), u"Box_Unit"_qs);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(f.PL_OneQuery->isVisible());
+    type(u"箱"_qs);
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.Box_Unit->text(), u"箱"_qs);
+    EXPECT_FALSE(f.PL_OneQuery->isVisible());
+    EXPECT_EQ(name(), u"Box_Unit"_qs);
+
+    // On to the first price, then through the rest to 保存新增, which Enter presses.
+    QStringList walked;
+    while (name() != u"Edit10" && walked.size() < 10) {
+        key(Qt::Key_Return);
+        walked.append(name());
+    }
+    EXPECT_EQ(walked.join(u','),
+              u"Box_Brand,Box_Color,Box_Store,Box_Packingtype,Box_Approvalno,Edit6,Edit10"_qs);
+    type(u"8.5"_qs);
+    walked.clear();
+    while (name() != u"BitBtn1" && walked.size() < 30) {
+        key(Qt::Key_Return);
+        walked.append(name());
+    }
+    EXPECT_EQ(walked.join(u','),
+              u"Edit8,Edit9,Edit11,Edit12,Edit13,Edit14,Edit15,Edit7,Edit16,Edit17,Edit18,"
+              u"Edit19,Edit20,Edit21,F_Edit1,F_Edit2,F_Edit3,F_Edit4,F_Edit5,F_Edit6,BitBtn1"_qs);
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    const qint64 tea = scalar(u"select goodstypeid from aa_goodstype where name = '茶饮料'"_qs).toLongLong();
+    EXPECT_EQ(rows(u"select namecode, tablecode, goodsmodal, goodstypeid, unit_name, price from aa_goods "
+                   "where name = ?"_qs,
+                   {u"保温杯"_qs}),
+              QStringList{u"BWB|BW'1|500ml|"_qs + QString::number(tea) + u"|箱|8.5"_qs});
+    // A fresh record, the cursor in its name.
+    EXPECT_EQ(f.Edit1->text(), QString());
+    EXPECT_EQ(name(), u"Edit1"_qs);
+}
+
 TEST_F(GoodsEdit, NumberKindsAndTheNegativePriceRule)
 {
     accountSettings().point_weight = 3;
@@ -506,6 +794,49 @@ TEST_F(GoodsEdit, TheCustomerPickerFillsTheNewPriceRow)
     EXPECT_EQ(f.FDM_Detail1.value(0, f.FDM_Detail1.fieldIndex(u"by_companyname"_qs)).toString(),
               u"金鼎酒楼"_qs);
     EXPECT_EQ(f.FDM_Detail1.value(0, f.FDM_Detail1.fieldIndex(u"companyid"_qs)).toInt(), 5);
+}
+
+TEST_F(GoodsEdit, ACustomerPriceIsTypedInByKeyboard)
+{
+    accountSettings().point_price = 2;
+    TFrm_AA_GoodsEdit1 &f = open(1, 1); // two customer prices already
+    const int before = f.FDM_Detail1.rowCount();
+    const auto at = [] { return QApplication::focusWidget(); };
+    f.PageControl1->setCurrentIndex(1);
+    f.SpeedButton1->click();
+    settle();
+    // The customer cell's editor is open: Down drops the picker, typing searches, Enter takes it.
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(f.PL_TwoQuery->isVisible());
+    f.Frm_AA_TwoQuery1->Edit1->setText(u"好邻居"_qs);
+    settle();
+    QTest::keyClick(f.Frm_AA_TwoQuery1->Edit1, Qt::Key_Return);
+    settle();
+    const int row = f.FDM_Detail1.rowCount() - 1;
+    EXPECT_EQ(f.FDM_Detail1.value(row, f.FDM_Detail1.fieldIndex(u"by_companyname"_qs)).toString(),
+              u"好邻居便利店"_qs);
+    // On to the price, typed over, and Enter to the remark.
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"price"_qs));
+    if (!f.cxGrid2->isEditing())
+        QTest::keyClick(f.cxGrid2, Qt::Key_F2);
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(at(), u"3.5"_qs);
+    QTest::keyClick(at(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor closes after its key
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"remark"_qs));
+    // Without an editor open, Enter walks on too: from a row's remark to the next row.
+    f.cxGrid2->setCurrentIndex(f.cxGrid2->model()->index(0, f.cxGrid2->columnIndex(u"remark"_qs)));
+    QTest::keyClick(f.cxGrid2, Qt::Key_Return);
+    EXPECT_EQ(f.cxGrid2->currentIndex().row(), 1);
+    EXPECT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"by_companyname"_qs));
+    click(f.BitBtn2);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(u"select count(*) from aa_goodsprice where goodsid = 1"_qs), before + 1);
+    EXPECT_EQ(rows(u"select price from aa_goodsprice where goodsid = 1 and companyid = 2"_qs),
+              QStringList{u"3.5"_qs});
 }
 
 TEST_F(GoodsEdit, WithoutItsPriceTableTheGridTakesNoRowsAndTheRecordStillSaves)

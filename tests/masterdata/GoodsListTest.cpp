@@ -1,8 +1,10 @@
 #include "core/ListPager.h"
+#include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "platform/data/LocalDatabase.h"
+#include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/MasterListFixture.h"
 
 #include <QBuffer>
@@ -55,6 +57,20 @@ protected:
         q.addBindValue(goodsId);
         q.addBindValue(file);
         ASSERT_TRUE(q.exec());
+    }
+    // The list's own page reads, not the goods form's reads of one record.
+    qsizetype pageReads()
+    {
+        qsizetype n = 0;
+        for (const QByteArray &body : readsOf(u"v_aa_goodslist a"_qs))
+            n += member(body, u"condition"_qs).startsWith(u"goodsid="_qs) ? 0 : 1;
+        return n;
+    }
+    void showNode(QTreeWidgetItem *item)
+    {
+        list->TreeView1->setCurrentItem(item);
+        list->TreeView1Click();
+        settle();
     }
     int rowOf(qint64 goodsId) const
     {
@@ -259,6 +275,63 @@ TEST_F(GoodsList, DictionaryAndStopFlagBatchesWriteTheirColumns)
         EXPECT_EQ(cell(0, "useflag").toInt(), 1);
     }
     EXPECT_EQ(cell(0, "goodsid").toInt(), 1);
+}
+
+TEST_F(GoodsList, TheGoodsFormStartsInTheSelectedCategoryAndPutsItsRowIntoTheList)
+{
+    TFrm_AA_GoodsList &l = open();
+    QTreeWidgetItem *tea = node(u"茶饮料"_qs);
+    ASSERT_NE(tea, nullptr);
+    showNode(tea);
+    const int before = l.FDM_Master1.rowCount();
+    const qsizetype reads = pageReads();
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_EQ(f->Box_Goodstype->text(), u"茶饮料"_qs);
+            EXPECT_FALSE(f->BitBtn1->isHidden());
+            f->Edit1->setText(u"乌龙"_qs);
+            f->BitBtn2->click();
+        },
+        [&l] { l.SpBtAdd->click(); });
+    settle();
+    ASSERT_EQ(l.FDM_Master1.rowCount(), before + 1);
+    EXPECT_EQ(cell(before, "name").toString(), u"乌龙"_qs);
+    EXPECT_EQ(cell(before, "by_goodstype").toString(), u"茶饮料"_qs);
+    EXPECT_EQ(pageReads(), reads);
+
+    // A change opens without 保存新增.
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_TRUE(f->BitBtn1->isHidden());
+            EXPECT_EQ(f->Edit1->text(), u"乌龙"_qs);
+            f->BitBtn3->click();
+        },
+        [&l] { l.SpBtEdit->click(); });
+}
+
+TEST_F(GoodsList, UnderTheRootANewGoodsHasNoCategoryAndARowNotReadBackReadsThePageAgain)
+{
+    TFrm_AA_GoodsList &l = open();
+    ASSERT_EQ(l.TreeView1->topLevelItem(0)->text(0), u"全部"_qs);
+    showNode(l.TreeView1->topLevelItem(0));
+    const int before = l.FDM_Master1.rowCount();
+    const qsizetype reads = pageReads();
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [this](TFrm_AA_GoodsEdit1 *f) {
+            EXPECT_EQ(f->Box_Goodstype->text(), QString());
+            EXPECT_EQ(f->Box_Goodstype->tag(), 0);
+            f->Edit1->setText(u"读不回来"_qs);
+            // The read-back after the save gets a page it cannot parse.
+            server.setCannedReply(u"AA_GetPackData"_qs, "not json");
+            f->BitBtn2->click();
+        },
+        [&l] { l.SpBtAdd->click(); });
+    settle();
+    EXPECT_EQ(count(u"select count(*) from aa_goods where name = ?"_qs, {u"读不回来"_qs}), 1);
+    EXPECT_EQ(pageReads(), reads + 1);
+    EXPECT_EQ(l.FDM_Master1.rowCount(), before);
+    for (int r = 0; r < l.FDM_Master1.rowCount(); ++r)
+        ASSERT_GT(cell(r, "goodsid").toLongLong(), 0) << r;
 }
 
 } // namespace

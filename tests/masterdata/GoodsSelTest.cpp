@@ -1,5 +1,6 @@
 #include "core/BillPricing.h"
 #include "core/ListPager.h"
+#include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "tests/masterdata/MasterDataFixture.h"
 
@@ -213,6 +214,43 @@ TEST_F(GoodsSel, TheTreeNarrowsTheListAndTheRootGivesNoCategoryToANewGoods)
     const QString head =
         u"操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->产品目录中添加【"_qs;
     EXPECT_EQ(messages.texts(), (QStringList{head + u"新增】权限！"_qs, head + u"修改】权限！"_qs}));
+}
+
+TEST_F(GoodsSel, ANewGoodsAppearsInTheListAndOneNotReadBackReadsThePageAgain)
+{
+    TFrm_Clt_GoodsSel1 &w = open();
+    const auto pageReads = [this] {
+        qsizetype n = 0;
+        for (const RequestJournal::Entry &e : sent(u"AA_GetPackData"_qs))
+            n += member(e.body, u"tablename"_qs) == u"v_aa_goodslist a"_qs &&
+                         !member(e.body, u"condition"_qs).startsWith(u"goodsid="_qs)
+                     ? 1
+                     : 0;
+        return n;
+    };
+    const int before = w.FDM_Master1.rowCount();
+    const qsizetype reads = pageReads();
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            f->Edit1->setText(u"新到货"_qs);
+            f->BitBtn2->click();
+        },
+        [&w] { w.ToolButton7Click(); });
+    ASSERT_EQ(w.FDM_Master1.rowCount(), before + 1);
+    EXPECT_EQ(w.FDM_Master1.value(before, w.FDM_Master1.fieldIndex(u"name"_qs)).toString(), u"新到货"_qs);
+    EXPECT_EQ(pageReads(), reads);
+
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [this](TFrm_AA_GoodsEdit1 *f) {
+            f->Edit1->setText(u"读不回来"_qs);
+            server.setCannedReply(u"AA_GetPackData"_qs, "not json");
+            f->BitBtn2->click();
+        },
+        [&w] { w.ToolButton7Click(); });
+    settle();
+    EXPECT_EQ(pageReads(), reads + 1);
+    for (int r = 0; r < w.FDM_Master1.rowCount(); ++r)
+        ASSERT_GT(w.FDM_Master1.value(r, w.FDM_Master1.fieldIndex(u"goodsid"_qs)).toLongLong(), 0) << r;
 }
 
 } // namespace

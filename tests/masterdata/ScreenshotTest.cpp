@@ -7,14 +7,17 @@
 #include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
+#include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/MasterDataFixture.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -30,6 +33,12 @@ protected:
     {
         QCoreApplication::processEvents();
         w->grab().save(QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
+    }
+    static void saveScreen(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
     }
 };
 
@@ -52,20 +61,40 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         form.show();
         settle();
         save(&form, QStringLiteral("goods-edit.png"));
+        // The pickers drop down as windows of their own: the whole screen shows them.
+        form.Box_Goodstype->showPopup();
+        form.TreeView1->expandAll();
+        saveScreen(QStringLiteral("goods-edit-category.png"));
+        form.Box_Goodstype->closePopup();
+        form.Box_Unit->showPopup();
+        settle();
+        saveScreen(QStringLiteral("goods-edit-unit.png"));
+        form.Box_Unit->closePopup();
         form.PageControl1->setCurrentIndex(1);
         save(&form, QStringLiteral("goods-edit-prices.png"));
+        form.SpeedButton1->click();
+        settle();
+        if (auto *editor =
+                qobject_cast<PopupEdit *>(form.cxGrid2->indexWidget(form.cxGrid2->currentIndex()))) {
+            editor->showPopup();
+            settle();
+        }
+        saveScreen(QStringLiteral("goods-edit-customer.png"));
     }
-    {
+    for (int pickMode : {0, 1}) {
         TFrm_Clt_TreeList tree;
         tree.setWindowTitle(QStringLiteral("产品分类"));
-        tree.PickMode = 0;
+        tree.PickMode = pickMode;
         tree.TreeTable = QStringLiteral("aa_goodstype");
         tree.TreeKeyField = QStringLiteral("goodstypeid");
+        if (pickMode == 1)
+            tree.PreparePickMode();
         tree.show();
         settle();
         tree.TreeView1->expandAll();
-        tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
-        save(&tree, QStringLiteral("tree-list.png"));
+        if (pickMode == 0)
+            tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
+        save(&tree, pickMode == 0 ? QStringLiteral("tree-list.png") : QStringLiteral("tree-list-pick.png"));
     }
     {
         TFrm_Clt_TreeEdit1 editor;
@@ -81,6 +110,9 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         picker.show();
         settle();
         save(&picker, QStringLiteral("patch-edit.png"));
+        picker.BoxGoodsFlag->showPopup();
+        saveScreen(QStringLiteral("patch-edit-open.png"));
+        picker.BoxGoodsFlag->hidePopup();
     }
     host.setTable(nullptr);
     // The lists, with small pictures for a few goods, at two sizes.

@@ -144,4 +144,31 @@ TEST(GridActivity, ShowsAndAnimatesTogether)
     EXPECT_FALSE(indicator.animate());
 }
 
+TEST(GridActivity, GridBusyFreezesAndCentresItsIndicator)
+{
+    MemTable table;
+    FillGridTestTable(table);
+    DataGrid grid;
+    grid.setColumns(GridTestColumns());
+    grid.setTable(&table);
+    grid.resize(600, 300);
+    auto *indicator = new ActivityIndicator(&grid);
+    indicator->setFixedSize(32, 32);
+    ShowActivity(indicator, false);
+
+    ShowGridActivity(&grid, indicator, true);
+    EXPECT_TRUE(grid.isUpdating());
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_TRUE(indicator->animate());
+    EXPECT_EQ(indicator->pos(), QPoint(284, 134));
+
+    ShowGridActivity(&grid, indicator, false);
+    EXPECT_FALSE(grid.isUpdating());
+    EXPECT_TRUE(indicator->isHidden());
+    EXPECT_FALSE(indicator->animate());
+    // A second "off" leaves an idle grid as it is.
+    ShowGridActivity(&grid, indicator, false);
+    EXPECT_FALSE(grid.isUpdating());
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/MainTabHost.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
@@ -352,6 +353,42 @@ TEST_F(ReportWindows, ByKeyboardAt1024x768)
     QTest::keyClick(&w, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(w.isVisible());
+}
+
+// The main window's tab strip as a report window reaches it.
+class ReportWindowsTabs : public MainTabHost
+{
+public:
+    void syncMainTab(bool activate, const QString &caption) override
+    {
+        calls << qMakePair(activate, caption);
+    }
+    QList<QPair<bool, QString>> calls;
+};
+
+TEST_F(ReportWindows, TheWindowFollowsItsTabAndStaysOpenWhileItsReportLoads)
+{
+    ReportWindowsTabs tabs;
+    MainTabHost::setCurrent(&tabs);
+    ReportWindow &w = open("TFrm_RE_SS_SaleTotal1");
+    const QString caption = w.windowTitle();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(tabs.calls.contains(qMakePair(true, caption)));
+
+    server.setStall(1, 1500);
+    w.SpeedButton3->click();
+    ASSERT_TRUE(WorkerRegistry::instance().isBusy(&w));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    settle();
+    ASSERT_TRUE(w.FDM_Master1.isActive());
+
+    // Closed, it frees its tab and lets its rows go.
+    tabs.calls.clear();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(tabs.calls, (QList<QPair<bool, QString>>{{false, caption}}));
+    EXPECT_FALSE(w.FDM_Master1.isActive());
 }
 
 TEST_F(ReportWindows, TheSummaryWindowsShowTheDetailWindowsCaptions)

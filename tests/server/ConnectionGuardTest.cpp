@@ -1,9 +1,16 @@
+#include "server/ConnectionGuard.h"
 #include "core/ServerReply.h"
 #include "tests/support/TestServer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +126,129 @@ TEST_F(ConnectionGuardTest, RefusesWhatBreaksTheRulesAndClosesTheConnectionInTim
             << c.name << ": " << guardMsg(reply).toStdString();
         EXPECT_LT(ms, 700 + 1500) << c.name << ": the connection was held";
         EXPECT_TRUE(linkAnswers()) << c.name;
+    }
+}
+
+// Runs the loop until `done` holds; false if it never came (the socket is stuck).
+template <typename Done> bool guardPump(Done done)
+{
+    QTimer wake; // WaitForMoreEvents would otherwise sleep through the deadline
+    wake.start(50);
+    const QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The status ("HTTP/1.1 431") the guard answers `sent` with when its server side has read each piece
+// (split at `cuts`) before the next is written; empty when it lets every byte through.
+QByteArray guardVerdict(const QByteArray &sent, const QList<qsizetype> &cuts)
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        return "<no listener>";
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    if (!guardPump([&] { return listener.hasPendingConnections(); }))
+        return "<no connection>";
+    std::unique_ptr<QTcpSocket> server(listener.nextPendingConnection());
+    ConnectionGuard::Limits limits;
+    limits.maxBodyBytes = 4096;
+    limits.timeoutMs = 600000; // no time-out here: only the bytes decide
+    auto *guard = new ConnectionGuard(server.get(), limits);
+    qsizetype taken = 0; // by the reader behind the guard, as the HTTP parser takes them
+    QObject::connect(server.get(), &QTcpSocket::readyRead, server.get(),
+                     [&] { taken += server->readAll().size(); });
+    qsizetype from = 0;
+    QList<qsizetype> ends = cuts;
+    ends.append(sent.size());
+    for (const qsizetype to : std::as_const(ends)) {
+        client.write(sent.mid(from, to - from));
+        from = to;
+        if (!guardPump([&] { return taken == to || guard->isRefused(); }))
+            return "<stuck>";
+        if (guard->isRefused())
+            break;
+    }
+    if (!guard->isRefused())
+        return {};
+    QByteArray reply;
+    guardPump([&] {
+        reply += client.readAll();
+        return reply.contains("\r\n") || client.state() == QAbstractSocket::UnconnectedState;
+    });
+    return reply.left(reply.indexOf("\r\n")).split(' ').mid(0, 2).join(' '); // "HTTP/1.1 431"
+}
+
+// The guard's answer is the rule the bytes break, never how the reads happened to split
+// them: a head split before its 64 KB were in was once let through to the parser.
+TEST(ConnectionGuardChunking, TheAnswerDependsOnTheBytesAloneNotOnHowTheyArrive)
+{
+    const ConnectionGuard::Limits limits;
+    // A head of exactly `size` bytes, its empty line included.
+    const auto headOf = [&](qsizetype size) {
+        const qsizetype rest = size - guardLinkHead("X-Pad: \r\n").size();
+        return guardLinkHead("X-Pad: " + QByteArray(rest, 'p') + "\r\n");
+    };
+    struct ChunkCase
+    {
+        const char *name;
+        QByteArray sent;
+        const char *status; // empty: let through
+    };
+    const ChunkCase cases[] = {
+        {"headers beyond 64 KB", guardLinkHead("X-Pad: " + QByteArray(70 * 1024, 'p') + "\r\n"),
+         "HTTP/1.1 431"},
+        {"a head of 64 KB to the byte", headOf(limits.maxHeaderBytes), ""},
+        {"a head one byte longer", headOf(limits.maxHeaderBytes + 1), "HTTP/1.1 431"},
+        {"two lengths that disagree", guardLinkHead("Content-Length: 3\r\nContent-Length: 5\r\n") + "abc",
+         "HTTP/1.1 400"},
+        {"a body in chunks", guardLinkHead("Transfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 411"},
+        {"a body above the limit", guardLinkHead("Content-Length: 5000\r\n"), "HTTP/1.1 413"},
+        // The head ends at its first empty line, whichever line ends it uses: the
+        // second request's head is its own.
+        {"a request in bare LF lines, then one in CRLF lines",
+         "POST /a HTTP/1.1\nHost: x\nContent-Length: 3\n\nabc"
+         "POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
+         ""},
+        {"an empty CRLF line after LF lines, then a request too large",
+         "POST /a HTTP/1.1\nHost: x\nContent-Length: 3\n\r\nabc"
+         "POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n",
+         "HTTP/1.1 413"},
+    };
+    for (const ChunkCase &c : cases) {
+        const qsizetype n = c.sent.size();
+        QList<QList<qsizetype>> chunkings{{}};
+        if (n < 1024) {
+            QList<qsizetype> bytes;
+            for (qsizetype i = 1; i < n; ++i) {
+                chunkings.append(QList<qsizetype>{i});
+                bytes.append(i);
+            }
+            chunkings.append(bytes);
+        } else {
+            // Around the limit, around the end of the head, and in even pieces.
+            for (const qsizetype at : {qsizetype(1), qsizetype(40000), qsizetype(limits.maxHeaderBytes - 3),
+                                       qsizetype(limits.maxHeaderBytes - 1), qsizetype(limits.maxHeaderBytes),
+                                       qsizetype(limits.maxHeaderBytes + 1), n - 3, n - 2, n - 1})
+                if (at > 0 && at < n)
+                    chunkings.append(QList<qsizetype>{at});
+            QList<qsizetype> pieces;
+            for (qsizetype at = 4096; at < n; at += 4096)
+                pieces.append(at);
+            chunkings.append(pieces);
+        }
+        for (const QList<qsizetype> &cuts : std::as_const(chunkings)) {
+            QString split;
+            for (const qsizetype at : cuts.mid(0, 3))
+                split += QString::number(at) + u' ';
+            EXPECT_EQ(guardVerdict(c.sent, cuts), QByteArray(c.status))
+                << c.name << ", cut at " << split.toStdString() << (cuts.size() > 3 ? "..." : "");
+        }
     }
 }
 
