@@ -63,6 +63,32 @@ void BillHeaderLayout::addIndicators(ActivityIndicator *&labels, ActivityIndicat
     m_grid->addWidget(strip, 1, 0, 1, 2);
 }
 
+void BillHeaderLayout::addDateRow(const char16_t *dateCaption, const char16_t *codeCaption,
+                                  QLabel *&dateLabel, QDateEdit *&datePicker, QLabel *&codeLabel,
+                                  QLineEdit *&code, QLineEdit *&op) const
+{
+    dateLabel = label("LB_Date", dateCaption);
+    datePicker = date("DateTimePicker1");
+    place(1, 1, dateLabel, datePicker);
+    codeLabel = label("LB_Code", codeCaption);
+    code = line("Edit1", 50);
+    place(1, 2, codeLabel, code);
+    op = addLine(1, 3, "EditOP", 50, "LB_OP", u"开单人：");
+    op->setReadOnly(true);
+}
+
+void BillHeaderLayout::addCustomerRow(const char *labelName, QLabel *&customerLabel, PopupEdit *&customer,
+                                      QLineEdit *&contact, QLineEdit *&phone, QLineEdit *&address) const
+{
+    customerLabel = label(labelName, u"客户名称：");
+    setColour(customerLabel, QPalette::WindowText, Qt::red);
+    customer = box("Box_Company");
+    place(2, 0, customerLabel, customer);
+    contact = addLine(2, 1, "Edit5", 50, "LB_Linkman", u"联系人：");
+    phone = addLine(2, 2, "Edit3", 100, "LB_Phone", u"联系电话：");
+    address = addLine(2, 3, "Edit4", 100, "LB_Adr", u"地址：");
+}
+
 QLabel *BillHeaderLayout::label(const char *name, const char16_t *text) const
 {
     auto *l = new QLabel(QString::fromUtf16(text), m_panel);
@@ -148,4 +174,35 @@ void BillHeaderLayout::setGrey(QWidget *w, bool grey)
     p.setColor(QPalette::WindowText, grey ? QColor(Qt::gray) : base.color(QPalette::WindowText));
     p.setColor(QPalette::Text, grey ? QColor(Qt::gray) : base.color(QPalette::Text));
     w->setPalette(p);
+}
+
+QLineEdit *BillHeaderLayout::addLine(int row, int pair, const char *name, int maxLength,
+                                     const char *labelName, const char16_t *caption) const
+{
+    QLineEdit *e = line(name, maxLength);
+    place(row, pair, label(labelName, caption), e);
+    return e;
+}
+
+PopupEdit *BillHeaderLayout::addBox(int row, int pair, const char *name, const char *labelName,
+                                    const char16_t *caption) const
+{
+    PopupEdit *b = box(name);
+    place(row, pair, label(labelName, caption), b);
+    return b;
+}
+
+CurrencyEdit *BillHeaderLayout::addAmount(int row, int pair, const char *name, const char *labelName,
+                                          const char16_t *caption) const
+{
+    CurrencyEdit *e = amount(name);
+    place(row, pair, label(labelName, caption), e);
+    return e;
+}
+
+QComboBox *BillHeaderLayout::addRemark(int row, int pair, int span) const
+{
+    QComboBox *c = remark("Edit2");
+    place(row, pair, label("LB_Remark", u"备注："), c, span);
+    return c;
 }

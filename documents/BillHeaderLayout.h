@@ -34,6 +34,14 @@ public:
     // The label and the common activity indicators, hidden, at the start of row 1.
     void addIndicators(ActivityIndicator *&labels, ActivityIndicator *&common) const;
 
+    // Row 1 after the indicators: the date, the number (at most 50) and the operator
+    // (read-only), under the captions given.
+    void addDateRow(const char16_t *dateCaption, const char16_t *codeCaption, QLabel *&dateLabel,
+                    QDateEdit *&datePicker, QLabel *&codeLabel, QLineEdit *&code, QLineEdit *&op) const;
+    // Row 2: the customer, his label red, and his contact, phone and address.
+    void addCustomerRow(const char *labelName, QLabel *&customerLabel, PopupEdit *&customer,
+                        QLineEdit *&contact, QLineEdit *&phone, QLineEdit *&address) const;
+
     QLabel *label(const char *name, const char16_t *text) const;
     QLineEdit *line(const char *name, int maxLength) const;
     // A drop-down box; its text field takes the Enter filter.
@@ -44,6 +52,15 @@ public:
     QComboBox *remark(const char *name) const;
     // A label and its field in the pair of that row; the field may span more columns.
     void place(int row, int pair, QWidget *label, QWidget *field, int span = 1) const;
+    // A field made, then its label, both placed in the pair of that row.
+    QLineEdit *addLine(int row, int pair, const char *name, int maxLength, const char *labelName,
+                       const char16_t *caption) const;
+    PopupEdit *addBox(int row, int pair, const char *name, const char *labelName,
+                      const char16_t *caption) const;
+    CurrencyEdit *addAmount(int row, int pair, const char *name, const char *labelName,
+                            const char16_t *caption) const;
+    // The remark list (Edit2) under 备注：, span columns wide.
+    QComboBox *addRemark(int row, int pair, int span) const;
 
     // One colour of the widget's palette, the rest as it is.
     static void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour);

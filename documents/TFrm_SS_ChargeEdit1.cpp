@@ -26,7 +26,11 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillBottomBar.h"
+#include "documents/BillEditRequest.h"
+#include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillLineCommands.h"
 #include "documents/BillValues.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "platform/grid/DataGrid.h"
@@ -110,7 +114,7 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
     NHP_Detail1.setJsonHeaders(true);
 
     buildUi();
-    buildLookups();
+    BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
     connectLookups();
 
     SavedFlag = false;
@@ -125,24 +129,19 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
     FDM_Detail1.setBeforePost([this](MemTable &t) { FDM_Detail1BeforePost(t); });
     FDM_Detail1.setAfterPost([this](MemTable &) {
         RecalcChargeTotals();
-        if (cxGrid2->isUpdating())
-            return;
-        if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
-            cxGrid2->refresh();
-        else
-            cxGrid2->gridModel()->tableValuesChanged();
+        ShowPostedBillLines(cxGrid2, FDM_Detail1);
     });
     FDM_Detail1.setAfterDelete([this](MemTable &) {
         RecalcChargeTotals();
-        if (!cxGrid2->isUpdating())
-            cxGrid2->refresh();
+        ShowBillLinesAfterDelete(cxGrid2);
     });
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
     Edit6->setDisplayFormat(NumberDisplayFormat(NumberAmount));
     resize(1001, 522);
-    startLabelWorker();
+    StartBillLabelWorker(this, AID_Label, FDM_LabelCfg, NHP_LabelCfg, kChargeEditLabelSet,
+                         {"GridPanel1", "GridPanel2"});
 }
 
 TFrm_SS_ChargeEdit1::~TFrm_SS_ChargeEdit1()
@@ -176,33 +175,17 @@ void TFrm_SS_ChargeEdit1::buildUi()
     buildFooter(footer);
     layout->addWidget(footer);
 
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
-    bottom->setFixedHeight(50);
-    auto *b = new QHBoxLayout(bottom);
-    b->setContentsMargins(0, 0, 0, 0);
-    Label29 = new QLabel(QStringLiteral("打印样式："), bottom);
-    Label29->setObjectName(QStringLiteral("Label29"));
-    BoxPrintStyle = new QComboBox(bottom);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    const BillBottomBar bottom(this, "Label29", QStringLiteral("全收(&A)"));
+    bottom.panel->setFixedHeight(50);
+    Label29 = bottom.styleLabel;
+    BoxPrintStyle = bottom.styles;
     BoxPrintStyle->setMaxVisibleItems(50);
     BoxPrintStyle->setMinimumWidth(200);
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    BitBtn4 = new QPushButton(QStringLiteral("全收(&A)"), bottom);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    b->addWidget(Label29);
-    b->addWidget(BoxPrintStyle);
-    b->addStretch(1);
-    b->addWidget(CheckBox1);
-    b->addWidget(BitBtn4);
-    b->addWidget(BitBtn1);
-    b->addWidget(BitBtn3);
-    layout->addWidget(bottom);
+    CheckBox1 = bottom.print;
+    BitBtn4 = bottom.first;
+    BitBtn1 = bottom.save;
+    BitBtn3 = bottom.cancel;
+    layout->addWidget(bottom.panel);
     // Enter walks the fields; it must not press a button of its own accord.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -213,12 +196,7 @@ void TFrm_SS_ChargeEdit1::buildUi()
     DetailPop1 = new QMenu(this);
     DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
     auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
-        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        return a;
+        return AddBillLineAction(this, DetailPop1, name, text, keys);
     };
     N11 = item("N11", u"查看送货单");
     DetailPop1->addSeparator();
@@ -253,54 +231,29 @@ void TFrm_SS_ChargeEdit1::buildHeader(QWidget *header)
     LB_BillTitle->setFixedHeight(50);
 
     h.addIndicators(AID_Label, AID_Cmmon);
-    LB_Date = h.label("LB_Date", u"收款日期：");
-    DateTimePicker1 = h.date("DateTimePicker1");
-    h.place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = h.label("LB_Code", u"收款单号：");
-    Edit1 = h.line("Edit1", 50);
-    h.place(1, 2, LB_Code, Edit1);
-    EditOP = h.line("EditOP", 50);
-    EditOP->setReadOnly(true);
-    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
+    h.addDateRow(u"收款日期：", u"收款单号：", LB_Date, DateTimePicker1, LB_Code, Edit1, EditOP);
 
-    Label1 = h.label("Label1", u"客户名称：");
-    BillHeaderLayout::setColour(Label1, QPalette::WindowText, Qt::red);
-    Box_Company = h.box("Box_Company");
+    h.addCustomerRow("Label1", Label1, Box_Company, Edit5, Edit3, Edit4);
     // The customer comes from the notes; the box is never picked from.
     Box_Company->setTextReadOnly(true);
     Box_Company->setReadOnly(true);
-    h.place(2, 0, Label1, Box_Company);
-    Edit5 = h.line("Edit5", 50);
-    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = h.line("Edit3", 100);
-    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = h.line("Edit4", 100);
-    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
 
-    Box_ZG = h.box("Box_ZG");
-    h.place(3, 0, h.label("LB_ZG", u"主管："), Box_ZG);
-    Box_KJ = h.box("Box_KJ");
-    h.place(3, 1, h.label("LB_KJ", u"会计："), Box_KJ);
-    Box_SKR = h.box("Box_SKR");
-    h.place(3, 2, h.label("LB_SKR", u"收款人："), Box_SKR);
-    Box_YWY = h.box("Box_YWY");
-    h.place(3, 3, h.label("LB_YWY", u"业务员："), Box_YWY);
+    Box_ZG = h.addBox(3, 0, "Box_ZG", "LB_ZG", u"主管：");
+    Box_KJ = h.addBox(3, 1, "Box_KJ", "LB_KJ", u"会计：");
+    Box_SKR = h.addBox(3, 2, "Box_SKR", "LB_SKR", u"收款人：");
+    Box_YWY = h.addBox(3, 3, "Box_YWY", "LB_YWY", u"业务员：");
 
-    Box_Department = h.box("Box_Department");
-    h.place(4, 0, h.label("LB_Department", u"业务部门："), Box_Department);
-    Edit2 = h.remark("Edit2");
-    h.place(4, 1, h.label("LB_Remark", u"备注："), Edit2, 5);
+    Box_Department = h.addBox(4, 0, "Box_Department", "LB_Department", u"业务部门：");
+    Edit2 = h.addRemark(4, 1, 5);
     h.grid()->setRowMinimumHeight(5, 10);
 }
 
 void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
 {
     const BillHeaderLayout f(footer, this, 10);
-    Edit12 = f.amount("Edit12");
+    Edit12 = f.addAmount(0, 0, "Edit12", "LB_TotalAmt", u"本次应收：");
     Edit12->setReadOnly(true);
-    f.place(0, 0, f.label("LB_TotalAmt", u"本次应收："), Edit12);
-    Edit7 = f.amount("Edit7");
-    f.place(0, 1, f.label("LB_DiscAmt", u"本次优惠："), Edit7);
+    Edit7 = f.addAmount(0, 1, "Edit7", "LB_DiscAmt", u"本次优惠：");
     QLabel *factLabel = f.label("LB_FactAmt", u"本次实收：");
     BillHeaderLayout::setColour(factLabel, QPalette::WindowText, Qt::red);
     Edit11 = f.amount("Edit11");
@@ -311,37 +264,14 @@ void TFrm_SS_ChargeEdit1::buildFooter(QWidget *footer)
     Edit11->setFont(big);
     BillHeaderLayout::setColour(Edit11, QPalette::Text, Qt::red);
     f.place(0, 2, factLabel, Edit11);
-    Box_SKFS = f.box("Box_SKFS");
-    f.place(0, 3, f.label("LB_SKFS", u"收款方式："), Box_SKFS);
-    Box_Invoice = f.box("Box_Invoice");
-    f.place(1, 0, f.label("LB_Invoice", u"发票类别："), Box_Invoice);
-    Edit14 = f.line("Edit14", 50);
-    f.place(1, 1, f.label("LB_InvoiceNo", u"发票号码："), Edit14);
-    Edit6 = f.amount("Edit6");
-    f.place(1, 2, f.label("LB_InvoiceAmt", u"发票金额："), Edit6);
+    Box_SKFS = f.addBox(0, 3, "Box_SKFS", "LB_SKFS", u"收款方式：");
+    Box_Invoice = f.addBox(1, 0, "Box_Invoice", "LB_Invoice", u"发票类别：");
+    Edit14 = f.addLine(1, 1, "Edit14", 50, "LB_InvoiceNo", u"发票号码：");
+    Edit6 = f.addAmount(1, 2, "Edit6", "LB_InvoiceAmt", u"发票金额：");
     connect(Edit7, &CurrencyEdit::valueChanged, this, [this] {
         if (HeaderReady)
             RecalcChargeTotals();
     });
-}
-
-void TFrm_SS_ChargeEdit1::buildLookups()
-{
-    auto panel = [this](const char *name) {
-        auto *p = new QWidget(this);
-        p->setObjectName(QLatin1String(name));
-        p->resize(300, 260);
-        auto *pl = new QVBoxLayout(p);
-        pl->setContentsMargins(0, 0, 0, 0);
-        p->hide();
-        return p;
-    };
-    PL_OneQuery = panel("PL_OneQuery");
-    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
-    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
-    PL_TwoQuery = panel("PL_TwoQuery");
-    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
 }
 
 void TFrm_SS_ChargeEdit1::connectLookups()
@@ -376,34 +306,6 @@ void TFrm_SS_ChargeEdit1::connectLookups()
     dictionary(Box_Department, "aa_department", "departmentid");
     dictionary(Box_SKFS, "aa_chargetype", "chargetypeid");
     dictionary(Box_Invoice, "aa_invoice", "invoiceid");
-}
-
-// --- Label captions ----------------------------------------------------------------------
-
-void TFrm_SS_ChargeEdit1::startLabelWorker()
-{
-    QPointer<TFrm_SS_ChargeEdit1> self(this);
-    auto labels = std::make_shared<MemTable>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, true);
-    };
-    plan.work = [this, self, labels] {
-        LoadLabelCaptions(*labels, NHP_LabelCfg, kChargeEditLabelSet);
-        Synchronize([self, labels] {
-            if (!self)
-                return;
-            self->FDM_LabelCfg.takeRows(std::move(*labels));
-            for (const char *panel : {"GridPanel1", "GridPanel2"})
-                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
-        });
-    };
-    plan.busyOff = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, false);
-    };
-    RunWorker(this, std::move(plan));
 }
 
 // --- Show ----------------------------------------------------------------------------------
@@ -779,13 +681,7 @@ void TFrm_SS_ChargeEdit1::AppendChargeLine()
         FDM_Detail1.post();
     FDM_Detail1.append();
     FDM_Detail1.post();
-    cxGrid2->refresh();
-    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
-    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
-    if (columns.empty())
-        return;
-    cxGrid2->setFocus();
-    cxGrid2->setCurrentIndex(cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front()));
+    FocusNewBillLine(cxGrid2, FDM_Detail1);
 }
 
 // --- The line menu -------------------------------------------------------------------------
@@ -804,29 +700,14 @@ void TFrm_SS_ChargeEdit1::N11Click()
 
 void TFrm_SS_ChargeEdit1::N5Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    const int row = cxGrid2->currentTableRow();
-    if (row < 0)
-        return;
-    FDM_Detail1.setRecNo(row + 1);
-    FDM_Detail1.deleteRow();
+    if (!m_locked)
+        DeleteCurrentBillLine(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_ChargeEdit1::N13Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    cxGrid2->beginUpdate();
-    FDM_Detail1.cancel();
-    FDM_Detail1.first();
-    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
-    }
-    cxGrid2->endUpdate();
+    if (!m_locked)
+        DeleteAllBillLines(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_ChargeEdit1::N7Click()
@@ -982,41 +863,19 @@ QString TFrm_SS_ChargeEdit1::PostChargeBill()
         values = h.changeList(FDM_Master1);
     if (values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
         return QStringLiteral("no");
-    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
-    try {
-        const QString typed = isNew ? Edit1->text() : QString();
-        const QString billId = typed == kChargeEditDefaultNumber ? QString() : typed;
-        ServerRequest request(Endpoint::AA_EditBill);
-        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
-            .text(QStringLiteral("billflag"), QStringLiteral("1"))
-            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
-                                                : values.isEmpty() ? QStringLiteral("0")
-                                                                   : QStringLiteral("2"))
-            .number(QStringLiteral("tbid"), ChargeID)
-            .text(QStringLiteral("masterpk"), QStringLiteral("chargeid"))
-            .text(QStringLiteral("masterfldname"), fields)
-            .text(QStringLiteral("masterfldcontent"), values)
-            .number(QStringLiteral("passflag"), PassFlag)
-            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
-            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
-            .text(QStringLiteral("billid"), billId);
-        DeltaPack pack;
-        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_chargedetail"),
-                                QStringLiteral("chargedetailid")))
-            return failure;
-        ServerReply reply = request.post(NHP_Edit1);
-        QString msg;
-        if (!reply.readText(QStringLiteral("msg"), msg))
-            return failure;
-        if (isNew) {
-            QString id;
-            reply.readText(QStringLiteral("tbid"), id);
-            ChargeID = id.trimmed().toInt();
-        }
-        return msg;
-    } catch (...) {
-        return failure;
-    }
+    const QString typed = isNew ? Edit1->text() : QString();
+    BillEditRequest request;
+    request.billflag = 1;
+    request.isNew = isNew;
+    request.tbid = ChargeID;
+    request.masterpk = QStringLiteral("chargeid");
+    request.fields = fields;
+    request.values = values;
+    request.passflag = PassFlag;
+    request.billid = typed == kChargeEditDefaultNumber ? QString() : typed;
+    request.detailTable = QStringLiteral("ss_chargedetail");
+    request.detailKey = QStringLiteral("chargedetailid");
+    return request.post(NHP_Edit1, FDM_Detail1, ChargeID);
 }
 
 void TFrm_SS_ChargeEdit1::PrintSavedChargeBill()

@@ -183,9 +183,7 @@ private:
     void buildUi();
     void buildHeader(QWidget *header);
     void buildFooter(QWidget *footer);
-    void buildLookups();
     void connectLookups();
-    void startLabelWorker();
     void showChargeBusy(bool on, const QString &text);
     void lockChargeBill();
     void applyLineLock();

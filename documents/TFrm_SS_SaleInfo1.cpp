@@ -31,7 +31,11 @@
 #include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
+#include "documents/BillBottomBar.h"
+#include "documents/BillEditRequest.h"
+#include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
+#include "documents/BillLineCommands.h"
 #include "documents/BillValues.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
@@ -119,7 +123,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     NHP_Detail1.setJsonHeaders(true);
 
     buildUi();
-    buildLookups();
+    BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
     connectLookups();
 
     // Construction: shared styles, the line calculation, the amount formats, the captions.
@@ -135,7 +139,8 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
-    startLabelWorker();
+    StartBillLabelWorker(this, AID_Label, FDM_LabelCfg, NHP_LabelCfg, kSaleInfoLabelSet,
+                         {"Panel_Head", "Panel_Foot"});
 }
 
 TFrm_SS_SaleInfo1::~TFrm_SS_SaleInfo1()
@@ -176,30 +181,14 @@ void TFrm_SS_SaleInfo1::buildUi()
     layout->addWidget(footer);
 
     // Bottom bar
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("Panel_Bottom"));
-    auto *b = new QHBoxLayout(bottom);
-    b->setContentsMargins(0, 0, 0, 0);
-    LB_PrintStyle = new QLabel(QStringLiteral("打印样式："), bottom);
-    LB_PrintStyle->setObjectName(QStringLiteral("LB_FixedFlagPrintStyle"));
-    BoxPrintStyle = new QComboBox(bottom);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据"), bottom);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    BitBtn4 = new QPushButton(QStringLiteral("新单(&N)"), bottom);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), bottom);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), bottom);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    b->addWidget(LB_PrintStyle);
-    b->addWidget(BoxPrintStyle);
-    b->addStretch(1);
-    b->addWidget(CheckBox1);
-    b->addWidget(BitBtn4);
-    b->addWidget(BitBtn1);
-    b->addWidget(BitBtn3);
-    layout->addWidget(bottom);
+    const BillBottomBar bottom(this, "LB_FixedFlagPrintStyle", QStringLiteral("新单(&N)"));
+    LB_PrintStyle = bottom.styleLabel;
+    BoxPrintStyle = bottom.styles;
+    CheckBox1 = bottom.print;
+    BitBtn4 = bottom.first;
+    BitBtn1 = bottom.save;
+    BitBtn3 = bottom.cancel;
+    layout->addWidget(bottom.panel);
     // Enter walks the fields; in a dialog host it must not press a button of its own accord.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
@@ -225,51 +214,25 @@ void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
 
     // Row 1: the two small indicators, date, number, operator.
     h.addIndicators(AID_Label, AID_Cmmon);
-    LB_Date = h.label("LB_Date", u"送货日期：");
-    DateTimePicker1 = h.date("DateTimePicker1");
-    h.place(1, 1, LB_Date, DateTimePicker1);
-    LB_Code = h.label("LB_Code", u"送货单号：");
-    Edit1 = h.line("Edit1", 50);
-    h.place(1, 2, LB_Code, Edit1);
-    EditOP = h.line("EditOP", 50);
-    EditOP->setReadOnly(true);
-    h.place(1, 3, h.label("LB_OP", u"开单人："), EditOP);
+    h.addDateRow(u"送货日期：", u"送货单号：", LB_Date, DateTimePicker1, LB_Code, Edit1, EditOP);
 
     // Row 2: customer, contact, phone, address.
-    LB_Company = h.label("LB_Company", u"客户名称：");
-    BillHeaderLayout::setColour(LB_Company, QPalette::WindowText, Qt::red);
-    Box_Company = h.box("Box_Company");
-    h.place(2, 0, LB_Company, Box_Company);
-    Edit5 = h.line("Edit5", 50);
-    h.place(2, 1, h.label("LB_Linkman", u"联系人："), Edit5);
-    Edit3 = h.line("Edit3", 100);
-    h.place(2, 2, h.label("LB_Phone", u"联系电话："), Edit3);
-    Edit4 = h.line("Edit4", 100);
-    h.place(2, 3, h.label("LB_Adr", u"地址："), Edit4);
+    h.addCustomerRow("LB_Company", LB_Company, Box_Company, Edit5, Edit3, Edit4);
 
     // Row 3: contract, customer order, batch, delivery way.
-    Edit8 = h.line("Edit8", 50);
-    h.place(3, 0, h.label("LB_Pactno", u"合同号码："), Edit8);
-    Edit9 = h.line("Edit9", 50);
-    h.place(3, 1, h.label("LB_Orderno", u"客户订单："), Edit9);
-    Box_Batchno = h.box("Box_Batchno");
-    h.place(3, 2, h.label("LB_Batchno", u"送货批号："), Box_Batchno);
-    Box_Deliverytype = h.box("Box_Deliverytype");
-    h.place(3, 3, h.label("LB_Deliverytype", u"交货方式："), Box_Deliverytype);
+    Edit8 = h.addLine(3, 0, "Edit8", 50, "LB_Pactno", u"合同号码：");
+    Edit9 = h.addLine(3, 1, "Edit9", 50, "LB_Orderno", u"客户订单：");
+    Box_Batchno = h.addBox(3, 2, "Box_Batchno", "LB_Batchno", u"送货批号：");
+    Box_Deliverytype = h.addBox(3, 3, "Box_Deliverytype", "LB_Deliverytype", u"交货方式：");
 
     // Row 4: car, supervisor, salesman, department.
-    Box_Carno = h.box("Box_Carno");
-    h.place(4, 0, h.label("LB_Carno", u"送货车号："), Box_Carno);
-    Box_ZG = h.box("Box_ZG");
-    h.place(4, 1, h.label("LB_ZG", u"主管："), Box_ZG);
-    Box_YWY = h.box("Box_YWY");
-    h.place(4, 2, h.label("LB_YWY", u"业务员："), Box_YWY);
-    Box_Department = h.box("Box_Department");
-    h.place(4, 3, h.label("LB_Department", u"业务部门："), Box_Department);
+    Box_Carno = h.addBox(4, 0, "Box_Carno", "LB_Carno", u"送货车号：");
+    Box_ZG = h.addBox(4, 1, "Box_ZG", "LB_ZG", u"主管：");
+    Box_YWY = h.addBox(4, 2, "Box_YWY", "LB_YWY", u"业务员：");
+    Box_Department = h.addBox(4, 3, "Box_Department", "LB_Department", u"业务部门：");
 
     // Row 5: the remark, three columns wide.
-    Edit2 = h.remark("Edit2");
-    h.place(5, 0, h.label("LB_Remark", u"备注："), Edit2, 3);
+    Edit2 = h.addRemark(5, 0, 3);
 
     // Enter on the list itself walks on as well; the customer box's size sets the print box's.
     Edit2->installEventFilter(this);
@@ -302,12 +265,7 @@ void TFrm_SS_SaleInfo1::buildLineBar(QWidget *bar)
     DetailPop1 = new QMenu(this);
     DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
     auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
-        QAction *a = DetailPop1->addAction(QString::fromUtf16(text));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        return a;
+        return AddBillLineAction(this, DetailPop1, name, text, keys);
     };
     N1 = item("N1", u"表格列配置");
     N12 = item("N12", u"产品历史价格");
@@ -372,25 +330,6 @@ void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
         if (HeaderReady)
             RecalcSaleTotals();
     });
-}
-
-void TFrm_SS_SaleInfo1::buildLookups()
-{
-    auto panel = [this](const char *name) {
-        auto *p = new QWidget(this);
-        p->setObjectName(QLatin1String(name));
-        p->resize(300, 260);
-        auto *pl = new QVBoxLayout(p);
-        pl->setContentsMargins(0, 0, 0, 0);
-        p->hide();
-        return p;
-    };
-    PL_OneQuery = panel("PL_OneQuery");
-    Frm_OneQuery = new TFrm_AA_OneQuery(PL_OneQuery);
-    PL_OneQuery->layout()->addWidget(Frm_OneQuery);
-    PL_TwoQuery = panel("PL_TwoQuery");
-    Frm_TwoQuery = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    PL_TwoQuery->layout()->addWidget(Frm_TwoQuery);
 }
 
 void TFrm_SS_SaleInfo1::setupLookupBox(PopupEdit *b)
@@ -462,34 +401,6 @@ void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, Po
 QWidget *TFrm_SS_SaleInfo1::hostWindow() const
 {
     return parentWidget() ? parentWidget() : const_cast<TFrm_SS_SaleInfo1 *>(this);
-}
-
-// --- Label captions ----------------------------------------------------------------------
-
-void TFrm_SS_SaleInfo1::startLabelWorker()
-{
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto labels = std::make_shared<MemTable>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, true);
-    };
-    plan.work = [this, self, labels] {
-        LoadLabelCaptions(*labels, NHP_LabelCfg, kSaleInfoLabelSet);
-        Synchronize([self, labels] {
-            if (!self)
-                return;
-            self->FDM_LabelCfg.takeRows(std::move(*labels));
-            for (const char *panel : {"Panel_Head", "Panel_Foot"})
-                ApplyLabelCaptions(self->FDM_LabelCfg, self->findChild<QWidget *>(QLatin1String(panel)));
-        });
-    };
-    plan.busyOff = [self] {
-        if (self)
-            ShowActivity(self->AID_Label, false);
-    };
-    RunWorker(this, std::move(plan));
 }
 
 // --- Start of a note ---------------------------------------------------------------------
@@ -876,19 +787,13 @@ void TFrm_SS_SaleInfo1::CopySaleLines()
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
 {
     RecalcSaleTotals();
-    if (cxGrid2->isUpdating())
-        return;
-    if (cxGrid2->recordCount() != FDM_Detail1.rowCount())
-        cxGrid2->refresh();
-    else
-        cxGrid2->gridModel()->tableValuesChanged();
+    ShowPostedBillLines(cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::FDM_Detail1AfterDelete()
 {
     RecalcSaleTotals();
-    if (!cxGrid2->isUpdating())
-        cxGrid2->refresh();
+    ShowBillLinesAfterDelete(cxGrid2);
 }
 
 void TFrm_SS_SaleInfo1::AppendSaleLine()
@@ -922,42 +827,20 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
     FDM_Detail1.setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
     // The grid shows stored rows only: the new line is stored at once, its figures computed.
     FDM_Detail1.post();
-    cxGrid2->refresh();
-    cxGrid2->setCurrentTableRow(FDM_Detail1.currentRow());
-    const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
-    if (columns.empty())
-        return;
-    cxGrid2->setFocus();
-    const QModelIndex cell = cxGrid2->model()->index(cxGrid2->currentIndex().row(), columns.front());
-    cxGrid2->setCurrentIndex(cell);
-    cxGrid2->edit(cell);
+    if (const QModelIndex cell = FocusNewBillLine(cxGrid2, FDM_Detail1); cell.isValid())
+        cxGrid2->edit(cell);
 }
 
 void TFrm_SS_SaleInfo1::SpBtDeleteClick()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    const int row = cxGrid2->currentTableRow();
-    if (row < 0)
-        return;
-    FDM_Detail1.setRecNo(row + 1);
-    FDM_Detail1.deleteRow();
+    if (!m_locked)
+        DeleteCurrentBillLine(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::N13Click()
 {
-    if (m_locked || !FDM_Detail1.isActive() || FDM_Detail1.isEmpty())
-        return;
-    if (!MessageSink::instance().question(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    cxGrid2->beginUpdate();
-    FDM_Detail1.cancel();
-    FDM_Detail1.first();
-    while (!FDM_Detail1.isEmpty() && FDM_Detail1.deleteRow()) {
-    }
-    cxGrid2->endUpdate();
+    if (!m_locked)
+        DeleteAllBillLines(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::N11Click()
@@ -1172,40 +1055,18 @@ QString TFrm_SS_SaleInfo1::PostSaleBill()
         values = h.changeList(FDM_Master1);
     if (!isNew && values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
         return QStringLiteral("no");
-    const QString failure = PassFlag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
-    try {
-        const QString billId = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
-        ServerRequest request(Endpoint::AA_EditBill);
-        request.text(QStringLiteral("modalflag"), QStringLiteral("1"))
-            .text(QStringLiteral("billflag"), QStringLiteral("0"))
-            .text(QStringLiteral("updateflag"), isNew              ? QStringLiteral("1")
-                                                : values.isEmpty() ? QStringLiteral("0")
-                                                                   : QStringLiteral("2"))
-            .number(QStringLiteral("tbid"), isNew ? 0 : SaleID)
-            .text(QStringLiteral("masterpk"), QStringLiteral("saleid"))
-            .text(QStringLiteral("masterfldname"), fields)
-            .text(QStringLiteral("masterfldcontent"), values)
-            .number(QStringLiteral("passflag"), PassFlag)
-            .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
-            .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
-            .text(QStringLiteral("billid"), billId);
-        DeltaPack pack;
-        if (!pack.PackDeltaJson(FDM_Detail1, request, 0, QStringLiteral("ss_saledetail"),
-                                QStringLiteral("saledetailid")))
-            return failure;
-        ServerReply reply = request.post(NHP_Edit1);
-        QString msg;
-        if (!reply.readText(QStringLiteral("msg"), msg))
-            return failure;
-        if (isNew) {
-            QString id;
-            reply.readText(QStringLiteral("tbid"), id);
-            SaleID = id.trimmed().toInt();
-        }
-        return msg;
-    } catch (...) {
-        return failure;
-    }
+    BillEditRequest request;
+    request.billflag = 0;
+    request.isNew = isNew;
+    request.tbid = isNew ? 0 : SaleID;
+    request.masterpk = QStringLiteral("saleid");
+    request.fields = fields;
+    request.values = values;
+    request.passflag = PassFlag;
+    request.billid = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
+    request.detailTable = QStringLiteral("ss_saledetail");
+    request.detailKey = QStringLiteral("saledetailid");
+    return request.post(NHP_Edit1, FDM_Detail1, SaleID);
 }
 
 void TFrm_SS_SaleInfo1::PrintSavedSaleBill()

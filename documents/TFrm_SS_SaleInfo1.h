@@ -198,11 +198,9 @@ private:
     void buildHeader(QWidget *header);
     void buildLineBar(QWidget *bar);
     void buildFooter(QWidget *footer);
-    void buildLookups();
     void connectLookups();
     void setupLookupBox(PopupEdit *box);
     void bindLineColumn(int column, const QString &field, int picker, PopupColumnDelegate *delegate);
-    void startLabelWorker();
     void moveFocusOn(QWidget *from);
     bool gridKey(QKeyEvent *event);
     void applyLineLock();

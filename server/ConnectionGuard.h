@@ -10,11 +10,12 @@ class QTcpSocket;
 
 // Watches the bytes of one connection as they arrive, ahead of the HTTP parser, and
 // ends the connection with an error reply when a request breaks the server's rules:
-// headers longer than 64 KB, a body above the size limit, more than one Content-Length,
-// a body in chunks (the client never sends one), or a request that has not fully
-// arrived within the time-out. An idle connection is closed after the same
-// time, but never while one of its replies is still to come. Only looks at the bytes;
-// the parser reads them as before. A child of its socket.
+// a head (request line and headers, to its empty line) longer than 64 KB, a body above
+// the size limit, more than one Content-Length, a body in chunks (the client never
+// sends one), or a request that has not fully arrived within the time-out. An idle
+// connection is closed after the same time, but never while one of its replies is
+// still to come. The answer depends on the bytes alone, never on how the reads split
+// them. Only looks at the bytes; the parser reads them as before. A child of its socket.
 class ConnectionGuard : public QObject
 {
     Q_OBJECT
