@@ -21,10 +21,7 @@
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -62,18 +59,14 @@ void chargeQuery1DrawCell(GridCellStyle &canvas, const GridDataCell &cell)
 
 } // namespace
 
-TFrm_SS_ChargeQuery1::TFrm_SS_ChargeQuery1(QWidget *owner) : QWidget(owner)
+TFrm_SS_ChargeQuery1::TFrm_SS_ChargeQuery1(QWidget *owner) : TabbedListWindow(kChargeQuery1Caption, owner)
 {
     setObjectName(QStringLiteral("Frm_SS_ChargeQuery1"));
-    setWindowTitle(kChargeQuery1Caption);
     for (HttpClient *c : {&NHP_Master1, &NHP_Tree, &NHP_Edit1, &NHP_GridCfg}) {
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
         c->setJsonHeaders(true);
     }
     buildUi();
-    const Session &s = session();
-    resize(s.MainClientWidth > 0 ? s.MainClientWidth : 1000,
-           s.MainClientHeight > 0 ? s.MainClientHeight : 600);
     ApplyGridStyles(cxGrid1);
 }
 
@@ -184,15 +177,6 @@ void TFrm_SS_ChargeQuery1::buildUi()
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({195, 800});
-}
-
-void TFrm_SS_ChargeQuery1::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TFrm_SS_ChargeQuery1::FormShow()
@@ -432,44 +416,4 @@ void TFrm_SS_ChargeQuery1::StartRowsReread()
 void TFrm_SS_ChargeQuery1::SpBtCloseClick()
 {
     closeWindow();
-}
-
-// --- Window --------------------------------------------------------------------------------
-
-void TFrm_SS_ChargeQuery1::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
-
-void TFrm_SS_ChargeQuery1::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closeWindow();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFrm_SS_ChargeQuery1::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        SyncMainTab(true, windowTitle());
-}
-
-void TFrm_SS_ChargeQuery1::closeEvent(QCloseEvent *event)
-{
-    if (WorkerRegistry::refuseCloseWhileBusy(this, event))
-        return;
-    SyncMainTab(false, windowTitle());
-    event->accept();
-}
-
-void TFrm_SS_ChargeQuery1::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    EnsureMinSize(this);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/TabbedListWindow.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
 #include <QString>
-#include <QWidget>
 
 class ActivityIndicator;
 class DataGrid;
@@ -18,8 +18,8 @@ class QTreeWidget;
 // "待收款送货单": the customers with audited notes still owing money at the left; a click
 // on one lists that customer's audited notes with an outstanding amount, newest first, one
 // page at a time. "收款开单" opens the receipt editor for the ticked notes; after a saved
-// receipt the ticked rows are read again. A tabbed child of the main window.
-class TFrm_SS_ChargeQuery1 : public QWidget
+// receipt the ticked rows are read again.
+class TFrm_SS_ChargeQuery1 : public TabbedListWindow
 {
     Q_OBJECT
 public:
@@ -57,7 +57,7 @@ public:
     HttpClient NHP_Edit1;
     HttpClient NHP_GridCfg;
 
-    void FormShow();
+    void FormShow() override;
     void StartTreeWorker();
     void StartGridCfgWorker();
     // The condition of the list read: the base, the clicked customer, the notes owing.
@@ -79,16 +79,6 @@ Q_SIGNALS:
     void treeLoaded();
     void rowsReread();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void buildUi();
-    void closeWindow();
-
-    bool m_shown = false;
 };
