@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <random>
 
@@ -279,6 +282,71 @@ void BM_ReplyToTable(benchmark::State &state)
     reportSizes(state, *table, f);
 }
 BENCHMARK(BM_ReplyToTable)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+long payloadBenchMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The same path split in its steps (wall time per step, medians over the iterations), to
+// show where a list page's time goes: the JSON step, the Base64 decode, the table load and
+// the release of the reply, and the fresh pages (minor faults) the load touches.
+void BM_ReplyToTablePhases(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const bool cold = state.range(0) != 0;
+    std::optional<MemTable> table;
+    std::vector<double> json, base64, load, release, faults;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.emplace();
+        QByteArray received = f.body;
+        received.detach();
+        if (cold)
+            malloc_trim(0);
+        state.ResumeTiming();
+        const long faultsBefore = payloadBenchMinorFaults();
+        const auto t0 = Clock::now();
+        std::optional<ServerReply> reply = ServerReply::fromBody(received);
+        received = QByteArray();
+        const auto t1 = Clock::now();
+        QByteArrayView content;
+        if (!reply->readBase64View(QStringLiteral("datacontent"), content)) {
+            state.SkipWithError("no datacontent");
+            return;
+        }
+        const auto t2 = Clock::now();
+        if (!LoadDataContent(*table, content)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        const auto t3 = Clock::now();
+        faults.push_back(double(payloadBenchMinorFaults() - faultsBefore));
+        reply.reset();
+        const auto t4 = Clock::now();
+        json.push_back(ms(t0, t1));
+        base64.push_back(ms(t1, t2));
+        load.push_back(ms(t2, t3));
+        release.push_back(ms(t3, t4));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["json_ms"] = median(json);
+    state.counters["base64_ms"] = median(base64);
+    state.counters["load_ms"] = median(load);
+    state.counters["release_ms"] = median(release);
+    state.counters["fresh_pages"] = median(faults);
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+BENCHMARK(BM_ReplyToTablePhases)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The reply body's JSON step alone: the result object with the datacontent member found.
 void BM_ReplyJson(benchmark::State &state)

@@ -6,8 +6,11 @@
 #include <QStringDecoder>
 
 #include <cstring>
-
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // Strings this long (Base64 payloads and files) are decoded only when read.
@@ -18,6 +21,14 @@ bool isAscii(const QByteArray &body)
     const char *p = body.constData();
     const qsizetype n = body.size();
     qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + k)); };
+        const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+        if (_mm_movemask_epi8(any))
+            return false;
+    }
+#endif
     for (; i + 32 <= n; i += 32) {
         quint64 w[4];
         std::memcpy(w, p + i, sizeof w);

@@ -35,6 +35,27 @@ void MemTable::Store::reserve(int n)
     nulls.reserve(size_t(n));
 }
 
+qint64 MemTable::Store::bytesFor(int n) const
+{
+    constexpr qint64 kAlign = 64; // room for each vector's alignment
+    qint64 values = 0;
+    switch (cls) {
+    case StorageClass::Int:
+    case StorageClass::Float: values = qint64(n) * qint64(sizeof(qint64)); break;
+    case StorageClass::Text: values = qint64(n) * qint64(sizeof(QString)); break;
+    case StorageClass::Bytes: values = qint64(n) * qint64(sizeof(QByteArray)); break;
+    }
+    return values + (qint64(n) + 63) / 64 * 8 + 2 * kAlign;
+}
+
+void MemTable::Store::takeFrom(const std::shared_ptr<StoreArena> &arena)
+{
+    nums = Vector<qint64>(StoreAllocator<qint64>(arena));
+    texts = Vector<QString>(StoreAllocator<QString>(arena));
+    bytes = Vector<QByteArray>(StoreAllocator<QByteArray>(arena));
+    nulls = Vector<bool>(StoreAllocator<bool>(arena));
+}
+
 void MemTable::Store::setNull(int r)
 {
     nulls[size_t(r)] = true;
@@ -118,6 +139,15 @@ void MemTable::close()
 
 void MemTable::reserveRows(int n)
 {
+    // The stores of a large table still empty come from one block of their own.
+    if (m_rows == 0 && n > 0) {
+        qint64 bytes = 0;
+        for (const Store &s : m_store)
+            bytes += s.bytesFor(n);
+        if (const std::shared_ptr<StoreArena> arena = StoreArena::create(bytes))
+            for (Store &s : m_store)
+                s.takeFrom(arena);
+    }
     for (Store &s : m_store)
         s.reserve(n);
     m_rowState.reserve(size_t(n));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/MemColumn.h"
+#include "platform/data/StoreAllocator.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -162,13 +163,17 @@ public:
 private:
     struct Store
     {
+        template <typename T>
+        using Vector = std::vector<T, StoreAllocator<T>>;
         StorageClass cls = StorageClass::Text;
-        std::vector<qint64> nums; // Int values, or Float values bit-cast
-        std::vector<QString> texts;
-        std::vector<QByteArray> bytes;
-        std::vector<bool> nulls; // true: NULL
+        Vector<qint64> nums; // Int values, or Float values bit-cast
+        Vector<QString> texts;
+        Vector<QByteArray> bytes;
+        Vector<bool> nulls; // true: NULL
         void resize(int n);
         void reserve(int n);
+        qint64 bytesFor(int n) const;                        // what reserve(n) takes
+        void takeFrom(const std::shared_ptr<StoreArena> &arena); // an empty store's vectors
         void setNull(int r);
         void setInt(int r, qint64 v);
         void setFloat(int r, double v);

@@ -1,6 +1,11 @@
 #include "platform/json/JsonReader.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kMaxDepth = 256;
@@ -21,6 +26,18 @@ inline bool jsonReaderSpecialBytes(quint64 w)
     return ((w - 0x20 * kJsonReaderOnes) & ~w & kJsonReaderHighs) != 0 ||
            jsonReaderHasZeroByte(w ^ ('"' * kJsonReaderOnes)) || jsonReaderHasZeroByte(w ^ ('\\' * kJsonReaderOnes));
 }
+#if defined(__SSE2__)
+// The same for sixteen bytes: a bit set for each byte that needs a closer look.
+inline int jsonReaderSpecialBytes16(const char *p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // A signed compare: bytes from 0x80 up are below 0x20 too.
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash)));
+}
+#endif
 constexpr char kTextErrorMark[] = "Bad text: ";
 
 int hexValue(char c)
@@ -246,7 +263,17 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
     const char *p = m_s.data();
     const qsizetype n = m_s.size();
     while (m_pos < n) {
-        // Long plain runs (a Base64 payload) eight bytes at a time.
+        // Long plain runs (a Base64 payload) sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+        while (m_pos + 16 <= n) {
+            const int special = jsonReaderSpecialBytes16(p + m_pos);
+            if (special) {
+                m_pos += std::countr_zero(unsigned(special));
+                break;
+            }
+            m_pos += 16;
+        }
+#endif
         while (m_pos + 8 <= n) {
             quint64 w;
             std::memcpy(&w, p + m_pos, 8);

@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -51,6 +55,44 @@ inline int digit(char16_t c)
     return c < 256 ? kTable[c] : -1;
 }
 
+#if defined(__x86_64__)
+// 32 alphabet characters to 24 bytes with AVX2 (the nibble-table method of Muła and Lemire);
+// false, with nothing written, when one of them is outside the alphabet. Writes exactly 24
+// bytes, so the output may trail the input in one buffer.
+__attribute__((target("avx2"))) bool base64DecodeBlockAvx2(const char *src, char *dst)
+{
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                           0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
+                                           0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16,
+                                             19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(in, 4), mask2F);
+    const __m256i lo = _mm256_shuffle_epi8(lutLo, _mm256_and_si256(in, mask2F));
+    const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
+    if (!_mm256_testz_si256(lo, hi))
+        return false;
+    const __m256i eq2F = _mm256_cmpeq_epi8(in, mask2F);
+    const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(eq2F, hiNibbles));
+    const __m256i sextets = _mm256_add_epi8(in, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(sextets, _mm256_set1_epi32(0x01400140));
+    const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i packed =
+        _mm256_shuffle_epi8(words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
+                                                    1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i out = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm256_castsi256_si128(out));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 16), _mm256_extracti128_si256(out, 1));
+    return true;
+}
+
+const bool kBase64HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Streaming decoder: text may arrive in pieces, with the characters outside the alphabet
 // anywhere in between.
 struct Decoder
@@ -75,6 +117,16 @@ struct Decoder
     void feed(const Char *src, const Char *end)
     {
         while (src < end) {
+#if defined(__x86_64__)
+            if constexpr (sizeof(Char) == 1) {
+                if (kBase64HasAvx2)
+                    while (bits == 0 && end - src >= 32 &&
+                           base64DecodeBlockAvx2(reinterpret_cast<const char *>(src), dst)) {
+                        src += 32;
+                        dst += 24;
+                    }
+            }
+#endif
             // Fast path over whole groups of four alphabet characters.
             while (bits == 0 && src + 4 <= end) {
                 const int a = digit(src[0]), b = digit(src[1]), c = digit(src[2]), d = digit(src[3]);

@@ -72,3 +72,65 @@ TEST(Base64, DecodesTheWrittenFormOfAJsonString)
 }
 
 } // namespace
+
+namespace {
+
+// Character by character, as the decoder is defined: alphabet characters carry six bits,
+// every other character is skipped.
+QByteArray base64Reference(QByteArrayView text)
+{
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out;
+    quint32 acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const qsizetype v = alphabet.indexOf(c);
+        if (v < 0)
+            continue;
+        acc = acc << 6 | quint32(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char(acc >> bits & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Long runs are decoded in blocks: a character outside the alphabet at any place of a
+// block, and every alphabet character at every place, must read as they do one by one.
+TEST(Base64, LongRunsReadAsCharacterByCharacter)
+{
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QRandomGenerator rng(11);
+    QByteArray run(160, Qt::Uninitialized);
+    for (qsizetype i = 0; i < run.size(); ++i)
+        run[i] = alphabet[(i * 7 + 3) % 64]; // each character at many offsets of a block
+    const char foreign[] = {'=', '\r', ' ',    '-',    '.',    '*',    '@', '[',
+                            '`', '{',  '\x7F', '\x80', '\xC2', '\xFF', '\0'};
+    for (qsizetype at = 0; at < run.size(); ++at) {
+        for (char f : foreign) {
+            QByteArray text = run;
+            text[at] = f;
+            const QByteArray expected = base64Reference(text);
+            ASSERT_EQ(Base64::decode(QByteArrayView(text)), expected) << at << int(f);
+            ASSERT_EQ(Base64::decodeJsonString(text), expected) << at << int(f);
+            // In place, as a reply decodes its payload.
+            QByteArray inPlace = text;
+            const qsizetype n = Base64::decodeJsonStringTo(inPlace, inPlace.data());
+            ASSERT_EQ(inPlace.left(n), expected) << at << int(f);
+        }
+    }
+    // Random text with the written line breaks, long enough for many blocks per line.
+    QByteArray data(4000, Qt::Uninitialized);
+    for (char &ch : data)
+        ch = char(rng.bounded(256));
+    QByteArray written = Base64::encodeLines(data);
+    written.replace("\r\n", "\\r\\n");
+    QByteArray inPlace = written;
+    const qsizetype n = Base64::decodeJsonStringTo(inPlace, inPlace.data());
+    EXPECT_EQ(inPlace.left(n), data);
+    EXPECT_EQ(Base64::decode(QByteArrayView(Base64::encode(data))), data);
+}
+
+} // namespace

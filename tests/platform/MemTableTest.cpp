@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -294,6 +296,77 @@ TEST(MemTable, AFilterHidesRowsUntilSwitchedOffAndKeepsTheCursorsRow)
     for (t.first(); !t.eof(); t.next())
         ids << t.fieldValue(id).toInt();
     EXPECT_EQ(ids, (QList<int>{3, 4, 5, 6}));
+}
+
+} // namespace
+
+namespace {
+
+// Large enough that the stores come from a block of their own; the values must survive the
+// stores growing past it, a copy outliving the table, a commit and a take-over.
+TEST(MemTable, ALargeTableKeepsItsValuesThroughGrowthCopiesAndCommits)
+{
+    constexpr int kRows = 150000;
+    MemTable t;
+    t.setColumns({MemColumn::make(QStringLiteral("goodsid"), FieldDataType::Int32),
+                  MemColumn::make(QStringLiteral("Name"), FieldDataType::WideString, 50),
+                  MemColumn::make(QStringLiteral("price"), FieldDataType::Currency),
+                  MemColumn::make(QStringLiteral("photo"), FieldDataType::Blob)});
+    t.reserveRows(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        t.addLoadedRow();
+        t.setLoadedInt(0, i);
+        if (i % 7)
+            t.setLoadedText(1, QString::number(i));
+        t.setLoadedFloat(2, i * 0.5);
+        if (i % 1000 == 0)
+            t.setLoadedBytes(3, QByteArray(3, char(i / 1000)));
+    }
+    t.open();
+    t.last();
+    t.append();
+    t.setFieldValue(0, kRows);
+    t.setFieldValue(1, QStringLiteral("新"));
+    t.post();
+    ASSERT_EQ(t.rowCount(), kRows + 1);
+
+    const auto expectRows = [&](const MemTable &m, const char *where) {
+        for (int i : {0, 1, 7, 1000, 77777, kRows - 1}) {
+            EXPECT_EQ(m.value(i, 0).toInt(), i) << where << i;
+            EXPECT_EQ(m.isNull(i, 1), i % 7 == 0) << where << i;
+            if (i % 7) {
+                EXPECT_EQ(m.value(i, 1).toString(), QString::number(i)) << where << i;
+            }
+            EXPECT_EQ(m.value(i, 2).toDouble(), i * 0.5) << where << i;
+            EXPECT_EQ(m.isNull(i, 3), i % 1000 != 0) << where << i;
+            if (i % 1000 == 0) {
+                EXPECT_EQ(m.value(i, 3).toByteArray(), QByteArray(3, char(i / 1000))) << where << i;
+            }
+        }
+        EXPECT_EQ(m.value(kRows, 0).toInt(), kRows) << where;
+        EXPECT_EQ(m.value(kRows, 1).toString(), QStringLiteral("新")) << where;
+        EXPECT_TRUE(m.isNull(kRows, 2)) << where;
+    };
+    expectRows(t, "grown");
+
+    std::optional<MemTable> copy(t);
+    t.close();
+    expectRows(*copy, "copy");
+
+    copy->setRecNo(2);
+    ASSERT_TRUE(copy->edit());
+    copy->setFieldValue(1, QStringLiteral("改"));
+    copy->post();
+    copy->commitChanges();
+    EXPECT_EQ(copy->changeCount(), 0);
+    EXPECT_EQ(copy->value(1, 1).toString(), QStringLiteral("改"));
+
+    MemTable taken;
+    taken.takeRows(std::move(*copy));
+    copy.reset();
+    EXPECT_EQ(taken.value(1, 1).toString(), QStringLiteral("改"));
+    EXPECT_EQ(taken.value(kRows - 1, 1).toString(), QString::number(kRows - 1));
+    EXPECT_EQ(taken.value(kRows, 1).toString(), QStringLiteral("新"));
 }
 
 } // namespace

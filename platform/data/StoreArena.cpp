@@ -1,0 +1,51 @@
+#include "platform/data/StoreArena.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace {
+constexpr size_t kStoreArenaHugePage = size_t(2) << 20;
+// Below this a table's stores stay on the ordinary heap: a block would round them up to
+// a huge page and gain little.
+constexpr qsizetype kStoreArenaMinBytes = qsizetype(4) << 20;
+} // namespace
+
+std::shared_ptr<StoreArena> StoreArena::create(qsizetype bytes)
+{
+    if (bytes < kStoreArenaMinBytes)
+        return nullptr;
+    const size_t size = (size_t(bytes) + kStoreArenaHugePage - 1) & ~(kStoreArenaHugePage - 1);
+    // Mapped with room to spare, then cut to a block that starts on a huge-page boundary,
+    // so that every 2 MB of it can be one page.
+    const size_t mapped = size + kStoreArenaHugePage;
+    void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    char *const start = static_cast<char *>(p);
+    char *const base =
+        reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(start) + kStoreArenaHugePage - 1) &
+                                 ~std::uintptr_t(kStoreArenaHugePage - 1));
+    if (base > start)
+        munmap(start, size_t(base - start));
+    if (char *const tail = base + size; tail < start + mapped)
+        munmap(tail, size_t(start + mapped - tail));
+#ifdef MADV_HUGEPAGE
+    madvise(base, size, MADV_HUGEPAGE); // a hint: without huge pages the block still serves
+#endif
+    return std::shared_ptr<StoreArena>(new StoreArena(base, size));
+}
+
+StoreArena::~StoreArena()
+{
+    munmap(m_base, m_size);
+}
+
+void *StoreArena::allocate(size_t bytes, size_t alignment)
+{
+    const size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+    if (at > m_size || bytes > m_size - at)
+        return nullptr;
+    m_used = at + bytes;
+    return m_base + at;
+}
