@@ -21,11 +21,6 @@ namespace {
 const QString kInputFileColumns = QStringLiteral("opid,opdate,referbilltype,defaultflag,bm,username,filename,"
                                                  "remark,filetype,filesize,filepath,upstatus,showflag");
 
-QString inputFileQuoted(const QString &text)
-{
-    return u'\'' + EscapeQuotes(text) + u'\'';
-}
-
 } // namespace
 
 const QList<int> &TFrm_Clt_InputFile1::MatchModes()
@@ -64,7 +59,7 @@ QString TFrm_Clt_InputFile1::MatchKey(const QString &userName, bool useSeparator
 
 QString TFrm_Clt_InputFile1::MatchCondition(int mode, const QString &key)
 {
-    return MatchColumn(mode) + u'=' + inputFileQuoted(key);
+    return MatchColumn(mode) + u'=' + QuotedText(key);
 }
 
 TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : AttachmentRowsWindow(owner)
@@ -153,16 +148,16 @@ AttachmentRowsWindow::RowReply TFrm_Clt_InputFile1::postRow(int row)
         MatchKey(rowText(row, QStringLiteral("username")), UsesSeparator(m_run.mode), m_run.separator);
     // Only the file's own name goes to the server: its folders stay on this computer.
     const QStringList values = {IntText(session().OpID),
-                                inputFileQuoted(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                                QuotedText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
                                 IntText(ReferBillType),
                                 rowFlag(row, QStringLiteral("defaultflag")),
                                 rowFlag(row, QStringLiteral("bm")),
-                                inputFileQuoted(rowText(row, QStringLiteral("username"))),
-                                inputFileQuoted(rowText(row, QStringLiteral("filename"))),
-                                inputFileQuoted(rowText(row, QStringLiteral("remark"))),
-                                inputFileQuoted(rowText(row, QStringLiteral("filetype"))),
-                                inputFileQuoted(rowText(row, QStringLiteral("filesize"))),
-                                inputFileQuoted(QFileInfo(path).fileName()),
+                                QuotedText(rowText(row, QStringLiteral("username"))),
+                                QuotedText(rowText(row, QStringLiteral("filename"))),
+                                QuotedText(rowText(row, QStringLiteral("remark"))),
+                                QuotedText(rowText(row, QStringLiteral("filetype"))),
+                                QuotedText(rowText(row, QStringLiteral("filesize"))),
+                                QuotedText(QFileInfo(path).fileName()),
                                 QStringLiteral("0"),
                                 IntText(rowInt(row, QStringLiteral("showflag")))};
     ServerRequest request(Endpoint::AA_InputFile);

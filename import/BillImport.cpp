@@ -73,11 +73,6 @@ const QHash<QString, QString> &billLineTexts()
     return fields;
 }
 
-QString billQuoted(const QString &text)
-{
-    return u'\'' + EscapeQuotes(text) + u'\'';
-}
-
 bool billNumber(const QString &cell, double &out)
 {
     double v = 0;
@@ -160,7 +155,7 @@ void BillImport::readHeader(const QString &key, const QString &cell)
     else if (key == u"地址")
         m_address = cell;
     m_fields += field + u',';
-    m_values += billQuoted(value) + u',';
+    m_values += QuotedText(value) + u',';
 }
 
 void BillImport::readLine(Line &line, const ImportMapping::Row &map, const QString &cell)
@@ -243,16 +238,16 @@ void BillImport::addImportLine(const Line &line)
         goodsCost = found.value(0, found.fieldIndex(QStringLiteral("costprice"))).toDouble();
     } else {
         QStringList values;
-        values << billQuoted(name) << billQuoted(PinyinInitials(name));
+        values << QuotedText(name) << QuotedText(PinyinInitials(name));
         for (const char *field :
              {"goodsmodal", "texture_name", "parea_name", "unit_name", "brand_name", "color_name", "barcode"})
-            values << billQuoted(text(field));
+            values << QuotedText(text(field));
         values << NumberText::general(line.price);
         for (const double f : line.fuserdef)
             values << NumberText::general(f);
-        values << billQuoted(m_today)
-               << billQuoted(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-               << billQuoted(m_opName);
+        values << QuotedText(m_today)
+               << QuotedText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+               << QuotedText(m_opName);
         QString message;
         SrvInsert1(
             message, 1, m_clients.editTable, m_clients.edit, QStringLiteral("aa_goods"),
@@ -300,14 +295,14 @@ int BillImport::findOrCreateCustomer()
                    QStringLiteral("name='%1'").arg(EscapeQuotes(m_customer)));
     if (found.isActive() && found.rowCount() > 0)
         return found.value(0, found.fieldIndex(QStringLiteral("companyid"))).toInt();
-    const QStringList values = {billQuoted(m_customer),
-                                billQuoted(PinyinInitials(m_customer)),
-                                billQuoted(m_contact),
-                                billQuoted(m_phone),
-                                billQuoted(m_address),
-                                billQuoted(m_today),
-                                billQuoted(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
-                                billQuoted(m_opName)};
+    const QStringList values = {QuotedText(m_customer),
+                                QuotedText(PinyinInitials(m_customer)),
+                                QuotedText(m_contact),
+                                QuotedText(m_phone),
+                                QuotedText(m_address),
+                                QuotedText(m_today),
+                                QuotedText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                                QuotedText(m_opName)};
     QString message;
     SrvInsert1(message, 1, m_clients.editTable, m_clients.edit, QStringLiteral("aa_company"),
                QStringLiteral("name,namecode,linkman,phone,adr,startdate,updatetime,updateop,tablecode"),
@@ -351,11 +346,11 @@ void BillImport::closeBill()
                            "m_t_fuserdef1,m_t_fuserdef2,m_t_fuserdef3,cnamt,");
         for (const double t : totals)
             m_values += NumberText::general(t) + u',';
-        m_values += billQuoted(AmtToCN(net)) + u',';
+        m_values += QuotedText(AmtToCN(net)) + u',';
         m_fields += QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,yy1,sy1,by1,qy1");
         QStringList digits;
         for (int p = 0; p < 14; ++p)
-            digits << billQuoted(AmtDigitAt(p, net));
+            digits << QuotedText(AmtDigitAt(p, net));
         m_values += digits.join(u',');
         sendBill();
     }

@@ -1,16 +1,17 @@
 #include "masterdata/GoodsSaveRequest.h"
 
 #include "core/ServerRequest.h"
+#include "core/SharedUtils.h"
 
 void GoodsSaveRequest::AddRecordKeys(ServerRequest &request, int saveMode, qint64 recordId,
                                      const RecordSaveLists::Insert &insert, const QString &set,
                                      bool codeChanged, const QString &code)
 {
     const bool inserting = saveMode != 2;
-    const QString condition = inserting ? QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code)
+    const QString condition = inserting ? QStringLiteral("tablecode=") + QuotedText(code)
                                         : QStringLiteral("goodsid=") + QString::number(recordId);
     const QString checkfld = inserting     ? QString()
-                             : codeChanged ? QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code)
+                             : codeChanged ? QStringLiteral("tablecode=") + QuotedText(code)
                                            : QStringLiteral("goodsid<0");
     request.text(QStringLiteral("updateflag"), inserting ? QStringLiteral("1") : QStringLiteral("2"))
         .number(QStringLiteral("tbcnt"), 1)

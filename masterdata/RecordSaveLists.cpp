@@ -11,7 +11,7 @@ QString recordValue(const RecordField &f, bool inSet)
 {
     switch (f.kind) {
     case RecordField::Kind::Text:
-        return RecordSaveLists::Quoted(f.text);
+        return QuotedText(f.text);
     case RecordField::Kind::Number:
         return RecordSaveLists::Number(f.number);
     case RecordField::Kind::Category:
@@ -45,11 +45,6 @@ bool readRow(const MemTable &read)
     return read.isActive() && read.rowCount() > 0;
 }
 } // namespace
-
-QString RecordSaveLists::Quoted(const QString &text)
-{
-    return u'\'' + EscapeQuotes(text) + u'\'';
-}
 
 QString RecordSaveLists::Number(double value)
 {
@@ -86,12 +81,13 @@ RecordSaveLists::Insert RecordSaveLists::InsertLists(const QList<RecordField> &f
         out.fldcontent += recordValue(f, false) + u',';
     }
     out.fldname += QStringLiteral("startdate,updatetime,updateop,") + kRecordCode;
-    out.fldcontent += Quoted(now.date().toString(QStringLiteral("yyyy-MM-dd"))) + u',' +
-                      Quoted(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + u',' + Quoted(opName);
+    out.fldcontent += QuotedText(now.date().toString(QStringLiteral("yyyy-MM-dd"))) + u',' +
+                      QuotedText(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + u',' +
+                      QuotedText(opName);
     // Without a code the column stands alone: the server numbers the record.
     const QString code = Code(fields);
     if (!code.isEmpty())
-        out.fldcontent += u',' + Quoted(code);
+        out.fldcontent += u',' + QuotedText(code);
     return out;
 }
 
@@ -104,6 +100,7 @@ std::optional<QString> RecordSaveLists::UpdateSet(const QList<RecordField> &fiel
     for (const RecordField &f : fields)
         if (recordFieldChanged(f, read))
             set += f.column + u'=' + recordValue(f, true) + u',';
-    return set + QStringLiteral("updatetime=") + Quoted(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
-           QStringLiteral(",updateop=") + Quoted(opName);
+    return set + QStringLiteral("updatetime=") +
+           QuotedText(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + QStringLiteral(",updateop=") +
+           QuotedText(opName);
 }

@@ -34,6 +34,5 @@ public:
     static QString Code(const QList<RecordField> &fields);
     static bool CodeChanged(const QList<RecordField> &fields, const MemTable &read);
 
-    static QString Quoted(const QString &text);
     static QString Number(double value);
 };

@@ -21,11 +21,6 @@
 namespace {
 const QString kBaseEditSaveFailed = QStringLiteral("保存失败！");
 
-QString baseEditQuoted(const QString &text)
-{
-    return u'\'' + EscapeQuotes(text) + u'\'';
-}
-
 QString baseEditFlag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -211,11 +206,11 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
     const int remark = RemarkKind(DictKindCaption);
     const QString typeCondition =
         remark >= 0 ? QStringLiteral(" and typeflag=") + QString::number(remark) : QString();
-    const QString nameCondition = DictNameField + u'=' + baseEditQuoted(name) + typeCondition;
+    const QString nameCondition = DictNameField + u'=' + QuotedText(name) + typeCondition;
     QString msg;
     if (saveMode != 2) {
         QString fields = DictNameField + QStringLiteral(",namecode,");
-        QString values = baseEditQuoted(name) + u',' + baseEditQuoted(code) + u',';
+        QString values = QuotedText(name) + u',' + QuotedText(code) + u',';
         if (remark >= 0) {
             fields += QStringLiteral("typeflag,");
             values += QString::number(remark) + u',';
@@ -239,9 +234,9 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
     const bool nameChanged = name != column(DictNameField);
     QString set;
     if (nameChanged)
-        set += QStringLiteral("name=") + baseEditQuoted(name) + u',';
+        set += QStringLiteral("name=") + QuotedText(name) + u',';
     if (code != column(QStringLiteral("namecode")))
-        set += QStringLiteral("namecode=") + baseEditQuoted(code) + u',';
+        set += QStringLiteral("namecode=") + QuotedText(code) + u',';
     if (isDefault != (column(QStringLiteral("defaultflag")).toInt() != 0))
         set += QStringLiteral("defaultflag=") + baseEditFlag(isDefault) + u',';
     if (stopped != (column(QStringLiteral("useflag")).toInt() != 0))
@@ -250,7 +245,7 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
         return QStringLiteral("no");
     const QString id = DictKeyField + u'=' + QString::number(RecordID);
     SrvUpdate1(msg, 1, FDM_Edit1, NHP_Edit1, DictTable, DropLastChar(set), id,
-               nameChanged ? QStringLiteral("name=") + baseEditQuoted(name) + typeCondition
+               nameChanged ? QStringLiteral("name=") + QuotedText(name) + typeCondition
                            : DictKeyField + QStringLiteral("<0"),
                id, DictTable, DictKeyField);
     return msg;

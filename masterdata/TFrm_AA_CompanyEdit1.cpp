@@ -7,6 +7,7 @@
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TextHelpers.h"
@@ -410,7 +411,7 @@ QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int 
     if (saveMode != 2) {
         const RecordSaveLists::Insert lists = RecordSaveLists::InsertLists(fields, now, session().OpName);
         SrvInsert1(msg, 1, FDM_Edit1, NHP_Edit1, QStringLiteral("aa_company"), lists.fldname,
-                   lists.fldcontent, QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code),
+                   lists.fldcontent, QStringLiteral("tablecode=") + QuotedText(code),
                    QStringLiteral("客户编号"), QStringLiteral("companyid"), code.isEmpty() ? 1 : 0, 2, 0,
                    QStringLiteral("v_aa_companylist"));
         if (msg.isEmpty()) {
@@ -424,7 +425,7 @@ QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int 
         return kCompanySaveFailed; // the record was never read: nothing to compare with
     const QString id = QStringLiteral("companyid=") + QString::number(RecordID);
     const QString check = RecordSaveLists::CodeChanged(fields, FDM_Edit1)
-                              ? QStringLiteral("tablecode=") + RecordSaveLists::Quoted(code)
+                              ? QStringLiteral("tablecode=") + QuotedText(code)
                               : QStringLiteral("companyid<0");
     SrvUpdate1(msg, 1, FDM_Edit1, NHP_Edit1, QStringLiteral("aa_company"), *set, id, check, id,
                QStringLiteral("v_aa_companylist"), QStringLiteral("companyid"));

@@ -1,6 +1,7 @@
 #include "staff/ContentRecordEditor.h"
 
 #include "core/Session.h"
+#include "core/SharedUtils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ void ContentRecordEditor::showTitleAndContent(bool edit)
 
 QString ContentRecordEditor::titleItem() const
 {
-    return Edit1->text() != recordText("title") ? QStringLiteral("title=") + quoted(Edit1->text()) + u','
+    return Edit1->text() != recordText("title") ? QStringLiteral("title=") + QuotedText(Edit1->text()) + u','
                                                 : QString();
 }
 
@@ -62,13 +63,14 @@ QString ContentRecordEditor::contentItem() const
 {
     // The box writes line breaks as LF; a text stored with CR LF is the same text.
     const QString stored = recordText("content").replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return Memo1->toPlainText() != stored ? QStringLiteral("content=") + quoted(Memo1->toPlainText()) + u','
-                                          : QString();
+    return Memo1->toPlainText() != stored
+               ? QStringLiteral("content=") + QuotedText(Memo1->toPlainText()) + u','
+               : QString();
 }
 
 QString ContentRecordEditor::stampItems()
 {
-    return QStringLiteral("updatetime=") + quoted(nowText()) + QStringLiteral(",updateopid=") +
+    return QStringLiteral("updatetime=") + QuotedText(nowText()) + QStringLiteral(",updateopid=") +
            QString::number(session().OpID);
 }
 

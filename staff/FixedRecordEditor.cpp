@@ -66,11 +66,6 @@ QWidget *FixedRecordEditor::makeButtonRow()
     return row;
 }
 
-QString FixedRecordEditor::quoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
-}
-
 QString FixedRecordEditor::recordText(const char *column) const
 {
     return RecordFieldText(FDM_Edit1, QLatin1String(column));
@@ -246,13 +241,14 @@ QString FixedRecordEditor::SaveRecord()
         if (m_set.isEmpty())
             return QStringLiteral("no");
         const QString key = s.keyField + QLatin1Char('=') + QString::number(RecordID);
-        const QString checkfld = m_uniqueChanged ? s.uniqueField + QLatin1Char('=') + quoted(m_unique)
+        const QString checkfld = m_uniqueChanged ? s.uniqueField + QLatin1Char('=') + QuotedText(m_unique)
                                                  : s.keyField + QStringLiteral("<0");
         SrvUpdate1(message, 1, FDM_Edit1, NHP_Edit1, s.table, m_set, key, checkfld, key, s.view, s.keyField);
         return message;
     }
     SrvInsert1(message, 1, FDM_Edit1, NHP_Edit1, s.table, s.fields, m_values,
-               s.uniqueField + QLatin1Char('=') + quoted(m_unique), s.repeat, s.keyField, 0, 0, 0, s.view);
+               s.uniqueField + QLatin1Char('=') + QuotedText(m_unique), s.repeat, s.keyField, 0, 0, 0,
+               s.view);
     return message;
 }
 

@@ -85,8 +85,6 @@ protected:
     QString recordText(const char *column) const;
     bool recordFlag(const char *column) const;
     bool hasRecord() const { return FDM_Edit1.isActive() && !FDM_Edit1.isEmpty(); }
-    // A typed text between quotes, its quotes doubled.
-    static QString quoted(const QString &text);
     // Now by the program's clock, as the server stores times.
     static QString nowText();
 

@@ -12,11 +12,6 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QString staffQuoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeQuotes(text) + QLatin1Char('\'');
-}
-
 QString staffDate(const QDate &date)
 {
     return QLatin1Char('\'') + date.toString(kDateFormat) + QLatin1Char('\'');
@@ -89,7 +84,7 @@ QString StaffSaveRequest::SetList(const StaffRecordValues &v, const MemTable &re
         switch (f.kind) {
         case K::Text:
             if (v.*f.text != RecordFieldText(record, column))
-                set += column + u'=' + staffQuoted(v.*f.text) + u',';
+                set += column + u'=' + QuotedText(v.*f.text) + u',';
             break;
         case K::Date:
             // An empty box never equals the column: it always writes null.
@@ -136,7 +131,7 @@ StaffSaveRequest::InsertLists StaffSaveRequest::Insert(const StaffRecordValues &
         switch (f.kind) {
         case K::Text:
             if (!(v.*f.text).isEmpty())
-                add(column, staffQuoted(v.*f.text));
+                add(column, QuotedText(v.*f.text));
             break;
         case K::Date:
             if ((v.*f.date).isValid())
@@ -158,7 +153,7 @@ StaffSaveRequest::InsertLists StaffSaveRequest::Insert(const StaffRecordValues &
     if (v.tablecode.isEmpty())
         fields.append(QStringLiteral("tablecode"));
     else
-        add(QStringLiteral("tablecode"), staffQuoted(v.tablecode));
+        add(QStringLiteral("tablecode"), QuotedText(v.tablecode));
     return {fields.join(u','), values.join(u',')};
 }
 
@@ -167,7 +162,7 @@ ServerRequest StaffSaveRequest::Build(int saveMode, qint64 recordId, const Staff
                                       const QDateTime &now, int opId)
 {
     const bool update = saveMode == 2;
-    const QString codeTest = QStringLiteral("tablecode=") + staffQuoted(values.tablecode);
+    const QString codeTest = QStringLiteral("tablecode=") + QuotedText(values.tablecode);
     QString fields;
     QString content;
     QString condition;

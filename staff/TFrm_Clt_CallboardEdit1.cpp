@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Session.h"
+#include "core/SharedUtils.h"
 #include "platform/widgets/DateBox.h"
 
 #include <QGridLayout>
@@ -96,18 +97,18 @@ QPair<QString, QWidget *> TFrm_Clt_CallboardEdit1::missingBox() const
 QString TFrm_Clt_CallboardEdit1::insertValues() const
 {
     const QString op = QString::number(session().OpID);
-    return quoted(Edit1->text()) + u',' + quoted(Memo1->toPlainText()) + u',' + quoted(nowText()) + u',' +
-           op + u',' + quoted(StartOrder->text()) + u',' + quoted(EndOrder->text()) + u',' +
-           quoted(nowText()) + u',' + op;
+    return QuotedText(Edit1->text()) + u',' + QuotedText(Memo1->toPlainText()) + u',' +
+           QuotedText(nowText()) + u',' + op + u',' + QuotedText(StartOrder->text()) + u',' +
+           QuotedText(EndOrder->text()) + u',' + QuotedText(nowText()) + u',' + op;
 }
 
 QString TFrm_Clt_CallboardEdit1::setList() const
 {
     QString set = titleItem();
     if (StartOrder->text() != recordText("startdate"))
-        set += QStringLiteral("startdate=") + quoted(StartOrder->text()) + u',';
+        set += QStringLiteral("startdate=") + QuotedText(StartOrder->text()) + u',';
     if (EndOrder->text() != recordText("enddate"))
-        set += QStringLiteral("enddate=") + quoted(EndOrder->text()) + u',';
+        set += QStringLiteral("enddate=") + QuotedText(EndOrder->text()) + u',';
     set += contentItem();
     return set.isEmpty() ? QString() : set + stampItems();
 }

@@ -1,6 +1,7 @@
 #include "staff/TFrm_Clt_DepartmentEdit1.h"
 
 #include "core/PinyinInitials.h"
+#include "core/SharedUtils.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -130,8 +131,8 @@ QPair<QString, QWidget *> TFrm_Clt_DepartmentEdit1::missingBox() const
 
 QString TFrm_Clt_DepartmentEdit1::insertValues() const
 {
-    return quoted(Edit1->text()) + u',' + quoted(Edit5->text()) + u',' + quoted(Edit2->text()) + u',' +
-           quoted(Edit4->text()) + u',' + quoted(Edit3->text()) + u',' +
+    return QuotedText(Edit1->text()) + u',' + QuotedText(Edit5->text()) + u',' + QuotedText(Edit2->text()) +
+           u',' + QuotedText(Edit4->text()) + u',' + QuotedText(Edit3->text()) + u',' +
            (CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -142,7 +143,7 @@ QString TFrm_Clt_DepartmentEdit1::setList() const
         {"name", Edit1}, {"namecode", Edit5}, {"controller", Edit2}, {"billmark", Edit4}, {"remark", Edit3}};
     for (const auto &[column, edit] : texts)
         if (edit->text() != recordText(column))
-            set += QLatin1String(column) + u'=' + quoted(edit->text()) + u',';
+            set += QLatin1String(column) + u'=' + QuotedText(edit->text()) + u',';
     if (CheckBox1->isChecked() != recordFlag("useflag"))
         set += CheckBox1->isChecked() ? QStringLiteral("useflag=1,") : QStringLiteral("useflag=0,");
     set.chop(1);

@@ -1,6 +1,7 @@
 #include "staff/TFrm_Clt_NoteEdit1.h"
 
 #include "core/Session.h"
+#include "core/SharedUtils.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -77,9 +78,10 @@ QPair<QString, QWidget *> TFrm_Clt_NoteEdit1::missingBox() const
 QString TFrm_Clt_NoteEdit1::insertValues() const
 {
     const QString op = QString::number(session().OpID);
-    return quoted(Edit1->text()) + u',' + quoted(Memo1->toPlainText()) + u',' + quoted(nowText()) + u',' +
-           op + u',' + (CheckBox1->isChecked() ? QStringLiteral("1,") : QStringLiteral("0,")) +
-           quoted(nowText()) + u',' + op;
+    return QuotedText(Edit1->text()) + u',' + QuotedText(Memo1->toPlainText()) + u',' +
+           QuotedText(nowText()) + u',' + op + u',' +
+           (CheckBox1->isChecked() ? QStringLiteral("1,") : QStringLiteral("0,")) + QuotedText(nowText()) +
+           u',' + op;
 }
 
 QString TFrm_Clt_NoteEdit1::setList() const
