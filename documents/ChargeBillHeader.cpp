@@ -53,7 +53,7 @@ void ChargeBillHeader::insertLists(QString &fields, QString &values) const
     values += QuotedText(AmtToCN(factamt)) + QLatin1Char(',');
     for (int p = 0; p < kBillDigitCount; ++p) {
         fields += QLatin1String(BillDigitColumn(p)) + QLatin1String(p < 13 ? "," : "");
-        values += QLatin1Char('\'') + AmtDigitAt(p, factamt, amtunit) + QLatin1String(p < 13 ? "'," : "'");
+        values += QuotedText(AmtDigitAt(p, factamt, amtunit)) + QLatin1String(p < 13 ? "," : "");
     }
 }
 
@@ -87,7 +87,7 @@ QString ChargeBillHeader::changeList(const MemTable &loaded) const
         item("factamt", NumberText::plain(factamt));
         item("cnamt", QuotedText(AmtToCN(factamt)));
         for (int p = 0; p < kBillDigitCount; ++p)
-            item(BillDigitColumn(p), QLatin1Char('\'') + AmtDigitAt(p, factamt, amtunit) + QLatin1Char('\''));
+            item(BillDigitColumn(p), QuotedText(AmtDigitAt(p, factamt, amtunit)));
     }
     if (!list.isEmpty())
         list.chop(1);

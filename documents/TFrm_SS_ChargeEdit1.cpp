@@ -863,7 +863,7 @@ QString TFrm_SS_ChargeEdit1::PostChargeBill()
         values = h.changeList(FDM_Master1);
     if (values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
         return QStringLiteral("no");
-    const QString typed = isNew ? Edit1->text() : QString();
+    const QString typed = isNew ? h.billcode : QString(); // taken on the UI thread
     BillEditRequest request;
     request.billflag = 1;
     request.isNew = isNew;

@@ -151,7 +151,7 @@ TEST_F(PictureImportTest, IsMadeByItsRegisteredNameAndKeepsItsLeastSize)
     EXPECT_GE(w->height(), 500);
 }
 
-TEST_F(PictureImportTest, SendsEachRowWithItsKeyAndTheFileAsThePartGivesIt)
+TEST_F(PictureImportTest, SendsEachRowWithItsKeyAndItsFileMembersInOrder)
 {
     for (const char *key : {"A1001", "men's shoes", ""})
         answer(QString::fromUtf8(key));

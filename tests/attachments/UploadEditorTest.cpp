@@ -93,7 +93,7 @@ TEST_F(UploadEditorTest, ThePictureRuleAndTheServerName)
     EXPECT_EQ(states(), (QList<int>{0, 0, 0, 0}));
 }
 
-TEST_F(UploadEditorTest, SaveSendsEachRowAsThePartGivesIt)
+TEST_F(UploadEditorTest, SaveSendsEachRowWithItsMembersInOrder)
 {
     open();
     const QByteArray bytes = AttachmentsFixture::randomBytes(1000);

@@ -5,6 +5,8 @@
 #include "tests/documents/ChargeFixture.h"
 
 #include "core/Rights.h"
+#include "documents/ChargeBillHeader.h"
+#include "platform/data/MemTable.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
@@ -133,7 +135,7 @@ TEST_F(ChargeEdit, ANewReceiptHasALinePerNoteAndTheCustomerOfTheLastNote)
     EXPECT_EQ(f->Edit11->value(), -4.5);
 }
 
-TEST_F(ChargeEdit, ANewReceiptIsSentAsThePartSaysAndCollectsTheNote)
+TEST_F(ChargeEdit, ANewReceiptSendsItsHeaderAndLinesAndCollectsTheNote)
 {
     TFrm_SS_ChargeEdit1 *f = newReceipt({3});
     ASSERT_EQ(f->FDM_Detail1.rowCount(), 1);
@@ -375,6 +377,44 @@ TEST_F(ChargeEdit, TheReceiptTextOfTwoLines)
         QStringLiteral("【备注】：八月货款\r\n\r\n") + stars + "\r\n" + dashes;
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(messages.last().text, QStringLiteral("导出成功！"));
+}
+
+// The currency sign stands in the highest digit box; a quote in it is doubled there like
+// every other text of the header, in a new receipt's value list and in an edit's SET list.
+TEST(ChargeBillHeaderDigits, TheCurrencySignIsQuotedLikeAnyText)
+{
+    struct Case
+    {
+        QString amtunit;
+        QString box; // the b1 box of 12.50, left of its highest digit
+    };
+    const Case cases[] = {{QStringLiteral("¥"), QStringLiteral("'¥'")},
+                          {QStringLiteral("'"), QStringLiteral("''''")},
+                          {QString(), QStringLiteral("''")}};
+    for (const Case &c : cases) {
+        ChargeBillHeader h;
+        h.billdate = QDate(2023, 8, 8);
+        h.op_name = QStringLiteral("管理员");
+        h.amtunit = c.amtunit;
+        h.factamt = 12.5;
+        h.totalamt = 12.5;
+        QString fields;
+        QString values;
+        h.insertLists(fields, values);
+        const QStringList columns = fields.split(u',');
+        const qsizetype b1 = columns.indexOf(QStringLiteral("b1"));
+        ASSERT_GE(b1, 0);
+        // No item of this header holds a comma, so the lists split item by item.
+        const QStringList items = values.split(u',');
+        ASSERT_EQ(items.size(), columns.size()) << values.toStdString();
+        EXPECT_EQ(items.at(b1), c.box) << c.amtunit.toStdString();
+        EXPECT_EQ(items.at(columns.indexOf(QStringLiteral("y1"))), QStringLiteral("'2'"));
+
+        const MemTable loaded; // nothing read: every value differs
+        const QString changes = h.changeList(loaded);
+        EXPECT_TRUE(changes.contains(QStringLiteral(",b1=") + c.box + QLatin1Char(',')))
+            << changes.toStdString();
+    }
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(GoodsCustomerImportTest, FiveHundredGoodsInOneRunWithEveryColumn)
     EXPECT_EQ(window->errorLines(), QStringList{QStringLiteral("导入失败！行(8)产品编号已存在！")});
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goods")), before + 499);
 
-    // The requests: the envelope, then the Part's members in order; the keys with their "*".
+    // The requests: the envelope, then the import's members in order; the keys with their "*".
     const QList<JsonValue> sent = requests("AA_InputData");
     ASSERT_EQ(sent.size(), 500);
     EXPECT_EQ(memberNames(sent.first()), (QStringList{"loginflag", "accountid", "opid", "inflag", "fldcnt",

@@ -24,7 +24,7 @@ QVector<Value> unticked(bool sales)
     return QVector<Value>(ReportConditions::Rows(sales).size());
 }
 
-TEST(ReportConditions, ThePartsExampleByteForByte)
+TEST(ReportConditions, DatesCustomerStateAndAPercentModelByteForByte)
 {
     QVector<Value> v = unticked(true);
     v[rowOf(true, "CheckBox1")] = {true, QDate(2026, 12, 1), QDate(2026, 12, 14), {}, 0};

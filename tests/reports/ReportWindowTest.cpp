@@ -103,7 +103,7 @@ TEST_F(ReportWindows, EachWindowOpensOnTheMonthAndListsWhatTheDatabaseSums)
     }
 }
 
-TEST_F(ReportWindows, StatisticsButtonSendsThePartsExampleCondition)
+TEST_F(ReportWindows, StatisticsButtonSendsTheConditionOfTheTickedRows)
 {
     ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
     w.picker(QStringLiteral("DateTimePicker1"))->setDate(QDate(2026, 12, 1));
