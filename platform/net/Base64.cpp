@@ -113,6 +113,36 @@ struct Decoder
             acc = 0;
     }
 
+    // A whole line as the server breaks them, 76 alphabet characters; false, with nothing
+    // written, when it holds any other character.
+    bool line76(const char *src)
+    {
+        char line[57];
+        char *out = line;
+        int at = 0;
+#if defined(__x86_64__)
+        if (kBase64HasAvx2) {
+            if (!base64DecodeBlockAvx2(src, out) || !base64DecodeBlockAvx2(src + 32, out + 24))
+                return false;
+            at = 64;
+            out += 48;
+        }
+#endif
+        for (; at < 76; at += 4) {
+            const int a = digit(src[at]), b = digit(src[at + 1]), c = digit(src[at + 2]), d = digit(src[at + 3]);
+            if ((a | b | c | d) < 0)
+                return false;
+            const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+            out[0] = char(v >> 16);
+            out[1] = char(v >> 8);
+            out[2] = char(v);
+            out += 3;
+        }
+        std::memcpy(dst, line, sizeof line);
+        dst += sizeof line;
+        return true;
+    }
+
     template <typename Char>
     void feed(const Char *src, const Char *end)
     {
@@ -196,6 +226,9 @@ qsizetype Base64::decodeJsonStringTo(QByteArrayView written, char *out)
     const char *p = written.data();
     const char *end = p + written.size();
     while (p < end) {
+        // Lines as the server breaks them: 76 characters and CR LF written as escapes.
+        while (d.bits == 0 && end - p >= 80 && std::memcmp(p + 76, "\\r\\n", 4) == 0 && d.line76(p))
+            p += 80;
         const char *slash = static_cast<const char *>(memchr(p, '\\', size_t(end - p)));
         const char *stop = slash ? slash : end;
         d.feed(p, stop);

@@ -121,6 +121,21 @@ TEST(Base64, LongRunsReadAsCharacterByCharacter)
             ASSERT_EQ(inPlace.left(n), expected) << at << int(f);
         }
     }
+    // Lines as a server writes them: a foreign character anywhere in a line.
+    const QByteArray lines = run.left(76) + "\\r\\n" + run.mid(76, 76) + "\\r\\n" + run.left(40);
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        if (lines[at] == '\\' || (at > 0 && lines[at - 1] == '\\'))
+            continue; // the escapes stay
+        for (char f : foreign) {
+            QByteArray text = lines;
+            text[at] = f;
+            const QByteArray expected = base64Reference(QByteArray(text).replace("\\r\\n", ""));
+            ASSERT_EQ(Base64::decodeJsonString(text), expected) << at << int(f);
+            QByteArray inPlace = text;
+            const qsizetype n = Base64::decodeJsonStringTo(inPlace, inPlace.data());
+            ASSERT_EQ(inPlace.left(n), expected) << at << int(f);
+        }
+    }
     // Random text with the written line breaks, long enough for many blocks per line.
     QByteArray data(4000, Qt::Uninitialized);
     for (char &ch : data)
