@@ -1,16 +1,22 @@
 #include "bench/BenchServer.h"
 
 #include "core/GridCfgSeed.h"
+#include "core/RecordRequests.h"
 #include "core/Session.h"
 #include "platform/data/LocalDatabase.h"
+#include "platform/data/MemTable.h"
+#include "platform/net/Base64.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
 #include "server/EndpointContext.h"
+#include "server/EndpointOutcome.h"
 #include "server/ServerDatabase.h"
 #include "server/SessionStore.h"
 #include "server/SqlAuthorizer.h"
 
 #include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
 
 BenchServer::BenchServer(const QString &gridCfgName, const std::function<void(ServerSettings &)> &configure,
                          const std::function<void(QSqlQuery &)> &fill)
@@ -99,4 +105,30 @@ BenchServer::~BenchServer()
     }
     LocalDatabase::undefine(session().ConDefGridCfg);
     HttpClient::setCookieSource(previousCookies);
+}
+
+qint64 BenchServer::PayloadChars(const EndpointOutcome &out)
+{
+    const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
+    return content ? content->text().size() : 0;
+}
+
+QByteArray BenchServer::PayloadStream(const EndpointOutcome &out, benchmark::State &state)
+{
+    const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
+    QByteArray stream = content ? Base64::decode(content->text()) : QByteArray();
+    if (stream.isEmpty())
+        state.SkipWithError("the read was refused");
+    return stream;
+}
+
+void BenchServer::LoadEachIteration(benchmark::State &state, const QByteArray &stream)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        MemTable t;
+        LoadDataContent(t, stream);
+        rows = t.rowCount();
+    }
+    state.counters["rows"] = rows;
 }

@@ -11,7 +11,12 @@
 #include <functional>
 #include <memory>
 
+namespace benchmark {
+class State;
+}
+
 class DeliveryServer;
+struct EndpointOutcome;
 class EndpointContext;
 class HttpCookieStore;
 class QSqlQuery;
@@ -32,6 +37,13 @@ public:
     virtual ~BenchServer();
     BenchServer(const BenchServer &) = delete;
     BenchServer &operator=(const BenchServer &) = delete;
+
+    // The payload of a read's outcome in Base64 characters; 0 when the server refused it.
+    static qint64 PayloadChars(const EndpointOutcome &out);
+    // The decoded payload stream, or empty with the benchmark skipped when it was refused.
+    static QByteArray PayloadStream(const EndpointOutcome &out, benchmark::State &state);
+    // Loads the stream into a fresh table in each iteration; counts the rows.
+    static void LoadEachIteration(benchmark::State &state, const QByteArray &stream);
 
     QTemporaryDir dir;
     ServerSettings settings;

@@ -172,9 +172,11 @@ void BM_ReportServerQuery(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
-        bytes = out.result.find(QStringLiteral("datacontent"))->text().size();
+        bytes = BenchServer::PayloadChars(out);
         benchmark::DoNotOptimize(out);
     }
+    if (bytes == 0)
+        state.SkipWithError("the report was refused");
     state.counters["payload_bytes"] = double(bytes);
 }
 
@@ -210,14 +212,9 @@ void BM_ReportDecode(benchmark::State &state)
     const ReportsCase c = reportsCase(int(state.range(0)));
     const std::optional<JsonValue> request = JsonReader::parseUtf8(reportsRequest(c).serialize());
     EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
-    const QByteArray stream = Base64::decode(out.result.find(QStringLiteral("datacontent"))->text());
-    int rows = 0;
-    for (auto _ : state) {
-        MemTable t;
-        LoadDataContent(t, stream);
-        rows = t.rowCount();
-    }
-    state.counters["rows"] = rows;
+    const QByteArray stream = BenchServer::PayloadStream(out, state);
+    if (!stream.isEmpty())
+        BenchServer::LoadEachIteration(state, stream);
 }
 
 void BM_ReportGridBuild(benchmark::State &state)

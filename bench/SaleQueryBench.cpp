@@ -146,8 +146,7 @@ void BM_SaleQueryServer(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-        const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
-        bytes = content ? content->text().size() : 0;
+        bytes = BenchServer::PayloadChars(out);
         benchmark::DoNotOptimize(out);
     }
     if (bytes == 0)
@@ -162,19 +161,9 @@ void BM_SaleQueryClientDecode(benchmark::State &state)
     const std::optional<JsonValue> request =
         JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
     EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-    const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
-    if (!content) {
-        state.SkipWithError("the read was refused");
-        return;
-    }
-    const QByteArray stream = Base64::decode(content->text());
-    int rows = 0;
-    for (auto _ : state) {
-        MemTable t;
-        LoadDataContent(t, stream);
-        rows = t.rowCount();
-    }
-    state.counters["rows"] = rows;
+    const QByteArray stream = BenchServer::PayloadStream(out, state);
+    if (!stream.isEmpty())
+        BenchServer::LoadEachIteration(state, stream);
 }
 
 // The rows shown: the list grid of the window's column settings takes the read rows, the
