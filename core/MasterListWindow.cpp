@@ -110,13 +110,12 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (const MasterSearchMode &m : std::as_const(m_setup.searchModes))
         ComboBox1->addItem(m.caption);
-    ComboBox1->installEventFilter(this);
     auto *condLabel = new QLabel(QStringLiteral("条件："), this);
     condLabel->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->installEventFilter(this);
     SpeedButton3 = masterListButton(this, "SpeedButton3", QStringLiteral("查询"));
+    watchSearchBar(ComboBox1, Edit1, [this] { SpeedButton3Click(); });
     bar->addWidget(fieldLabel);
     bar->addWidget(ComboBox1);
     bar->addWidget(condLabel);
@@ -563,23 +562,6 @@ void MasterListWindow::StartBatchUpdate()
 }
 
 // ---- Window
-
-bool MasterListWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == ComboBox1) {
-            Edit1->setFocus();
-            return true;
-        }
-        if (enter && watched == Edit1) {
-            SpeedButton3Click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void MasterListWindow::closeTables()
 {

@@ -168,7 +168,6 @@ protected:
     virtual void afterRowsWalked() {}
 
     void closeTables() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The walk of delete and batch update: one request per selected row on a worker, the
     // rows done changed locally, the failures shown together.

@@ -64,3 +64,27 @@ void TabbedListWindow::closeWindow()
     else
         close();
 }
+
+void TabbedListWindow::watchSearchBar(QWidget *modeBox, QWidget *text, std::function<void()> search)
+{
+    m_searchModeBox = modeBox;
+    m_searchText = text;
+    m_search = std::move(search);
+    modeBox->installEventFilter(this);
+    text->installEventFilter(this);
+}
+
+bool TabbedListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_searchModeBox || watched == m_searchText)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_searchModeBox)
+                m_searchText->setFocus();
+            else
+                m_search();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

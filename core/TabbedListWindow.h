@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // The frame of the lists that live as tabbed children of the main window: as large as the
 // main window's client area (835 by 500 at least, unless the window says otherwise), the
 // first show runs FormShow, activation makes the tab current, Esc and closeWindow close
@@ -22,6 +24,10 @@ protected:
     virtual void closeTables() {}
     // Off: the window may be made smaller than 835 by 500.
     void setEnforceMinSize(bool on) { m_enforceMinSize = on; }
+    // The query bar's Enter walk: Enter in the mode box goes on to the text, Enter in the
+    // text runs the query.
+    void watchSearchBar(QWidget *modeBox, QWidget *text, std::function<void()> search);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -32,4 +38,7 @@ protected:
 private:
     bool m_shown = false;
     bool m_enforceMinSize = true;
+    QWidget *m_searchModeBox = nullptr;
+    QWidget *m_searchText = nullptr;
+    std::function<void()> m_search;
 };

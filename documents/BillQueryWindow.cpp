@@ -162,12 +162,11 @@ void BillQueryWindow::buildUi()
     for (const BillQuerySearchItem &item : std::as_const(m_d.searchItems))
         ComboBox1->addItem(item.caption);
     ComboBox1->setMaxVisibleItems(qMax(1, ComboBox1->count()));
-    ComboBox1->installEventFilter(this);
     auto *condLabel = new QLabel(QStringLiteral("条件："), barWidget);
     Edit1 = new QLineEdit(barWidget);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->installEventFilter(this);
     SpeedButton3 = billQueryButton(barWidget, "SpeedButton3", QStringLiteral("查询"));
+    watchSearchBar(ComboBox1, Edit1, [this] { SpeedButton3Click(); });
     SpBtPass = billQueryButton(barWidget, "SpBtPass", QStringLiteral("审核"));
     SpBtDelete = billQueryButton(barWidget, "SpBtDelete", QStringLiteral("删除"));
     SpeedButton19 = billQueryButton(barWidget, "SpeedButton19", QStringLiteral("打印"));
@@ -331,23 +330,6 @@ void BillQueryWindow::FormShow()
     SearchCond = QStringLiteral("1=1");
     GridCfgScope = 0;
     StartGridCfg();
-}
-
-bool BillQueryWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == ComboBox1) {
-            Edit1->setFocus();
-            return true;
-        }
-        if (enter && watched == Edit1) {
-            SpeedButton3Click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void BillQueryWindow::closeTables()

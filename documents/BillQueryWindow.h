@@ -117,7 +117,6 @@ public:
     int CurrentLineRow() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeTables() override;
 
 private:
