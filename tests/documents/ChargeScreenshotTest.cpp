@@ -21,13 +21,7 @@ TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
     const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
     if (file.isEmpty())
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
-    const QStringList size =
-        qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
-    main->resize(size.value(0).toInt(), size.value(1).toInt());
-    main->showMaximized();
-    QCoreApplication::processEvents();
-    session().MainClientWidth = main->mdiArea()->width();
-    session().MainClientHeight = main->mdiArea()->height();
+    showMainAtScreenshotSize();
     HttpClient client;
     QString msg;
     SrvYesNoDelBill(msg, client, 0, 0, 0, 13);

@@ -11,6 +11,7 @@
 #include "tests/shell/MainWindowFixture.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QTest>
 
 #include "tests/support/QStringPrinter.h"
@@ -45,6 +46,19 @@ protected:
         RegisterDocumentsWindows(WindowFactoryRegistry::instance());
         session().CopyHeadSaleID = 0;
         session().CopyLineSaleID = 0;
+    }
+
+    // The main window maximised at DELIVERY_SCREENSHOT_SIZE (1600x1000 unless set), with the
+    // session's client area as it then is: the screenshot runs open their windows in it.
+    void showMainAtScreenshotSize()
+    {
+        const QStringList size =
+            qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
+        main->resize(size.value(0).toInt(), size.value(1).toInt());
+        main->showMaximized();
+        QCoreApplication::processEvents();
+        session().MainClientWidth = main->mdiArea()->width();
+        session().MainClientHeight = main->mdiArea()->height();
     }
 
     void TearDown() override

@@ -20,14 +20,8 @@ TEST_F(SaleEditorScreenshot, SavesPicturesOfTheEditor)
     const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
     if (file.isEmpty())
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
-    const QStringList size =
-        qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
     openMain();
-    main->resize(size.value(0).toInt(), size.value(1).toInt());
-    main->showMaximized();
-    QCoreApplication::processEvents();
-    session().MainClientWidth = main->mdiArea()->width();
-    session().MainClientHeight = main->mdiArea()->height();
+    showMainAtScreenshotSize();
     TFrm_AA_ModalEdit1 *w = openSaved(saleWhere(QStringLiteral("companyid=8 and billstate=0")));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

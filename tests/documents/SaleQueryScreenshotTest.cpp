@@ -18,14 +18,8 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
     const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
     if (file.isEmpty())
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
-    const QStringList size =
-        qEnvironmentVariable("DELIVERY_SCREENSHOT_SIZE", QStringLiteral("1600x1000")).split(u'x');
     openMain();
-    main->resize(size.value(0).toInt(), size.value(1).toInt());
-    main->showMaximized();
-    QCoreApplication::processEvents();
-    session().MainClientWidth = main->mdiArea()->width();
-    session().MainClientHeight = main->mdiArea()->height();
+    showMainAtScreenshotSize();
     ASSERT_TRUE(main->runMainCommand(QStringLiteral("B_S_BillCx")));
     settle();
     auto *w = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("送货查询")));
