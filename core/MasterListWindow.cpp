@@ -19,6 +19,7 @@
 #include "core/SyncProcedure.h"
 #include "core/TFrm_Clt_ShowBillInfo.h"
 #include "core/WindowGridOptions.h"
+#include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
 
@@ -53,13 +54,6 @@ QPushButton *masterListButton(QWidget *parent, const char *name, const QString &
     b->setAutoDefault(false);
     b->setFlat(true);
     return b;
-}
-
-QAction *masterListAction(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    return a;
 }
 
 } // namespace
@@ -141,19 +135,16 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    N6 = masterListAction(AutoResfreshPop1, "N6", QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
+    N6 = AddRefreshAction(AutoResfreshPop1, this, "N6");
     AutoResfreshPop1->addSeparator();
-    N8 = masterListAction(AutoResfreshPop1, "N8", QStringLiteral("导出数据"));
-    N1 = masterListAction(AutoResfreshPop1, "N1", QStringLiteral("表格列配置"));
+    N8 = AddMenuAction(AutoResfreshPop1, "N8", QStringLiteral("导出数据"));
+    N1 = AddMenuAction(AutoResfreshPop1, "N1", QStringLiteral("表格列配置"));
     TreePop1 = new QMenu(this);
     TreePop1->setObjectName(QStringLiteral("TreePop1"));
-    MenuItem13 = masterListAction(TreePop1, "MenuItem13", QStringLiteral("刷新"));
+    MenuItem13 = AddMenuAction(TreePop1, "MenuItem13", QStringLiteral("刷新"));
     TreePop1->addSeparator();
-    MenuItem16 = masterListAction(TreePop1, "MenuItem16", QStringLiteral("展开"));
-    MenuItem17 = masterListAction(TreePop1, "MenuItem17", QStringLiteral("收拢"));
+    MenuItem16 = AddMenuAction(TreePop1, "MenuItem16", QStringLiteral("展开"));
+    MenuItem17 = AddMenuAction(TreePop1, "MenuItem17", QStringLiteral("收拢"));
 
     Pager = new ListPager(this, this);
     Pager->ListGrid = cxGDBTV_M;

@@ -8,6 +8,7 @@
 
 #include "platform/widgets/WindowPlacement.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QWidget>
 
@@ -82,4 +83,20 @@ void ShowPicFiles(int referType, int masterId, int detailId)
                                                 {{QStringLiteral("ReferBillType"), referType},
                                                  {QStringLiteral("ReferMasterID"), masterId},
                                                  {QStringLiteral("ReferDetailID"), detailId}});
+}
+
+QAction *AddMenuAction(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+QAction *AddRefreshAction(QMenu *menu, QWidget *window, const char *name)
+{
+    QAction *a = AddMenuAction(menu, name, QStringLiteral("刷新"));
+    a->setShortcut(QKeySequence(Qt::Key_F5));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window->addAction(a);
+    return a;
 }

@@ -4,6 +4,7 @@
 
 #include <QSize>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -30,6 +31,11 @@ void FitToMainWindow(QWidget *window);
 
 // Pops the menu up below the control's bottom-left corner.
 void PopupBelow(QWidget *control, QMenu *menu);
+
+// An item of a window's menu, named for the tests and the rights.
+QAction *AddMenuAction(QMenu *menu, const char *name, const QString &caption);
+// The menu's 刷新 on F5, which works while the focus is anywhere in the window.
+QAction *AddRefreshAction(QMenu *menu, QWidget *window, const char *name);
 
 // The operation log of one bill (log flag 2 delivery note, 3 receipt), modal.
 void ShowOpLog(int billId, int logFlag);

@@ -67,13 +67,6 @@ QPushButton *billQueryButton(QWidget *parent, const char *name, const QString &c
     return b;
 }
 
-QAction *billQueryAction(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    return a;
-}
-
 // The list grid of the window plus the hint on its right-click menu.
 void billQuerySetupGrid(DataGrid *grid, MemTable *rows, bool checks)
 {
@@ -202,28 +195,25 @@ void BillQueryWindow::buildUi()
     // Menus
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    Refresh1 = billQueryAction(AutoResfreshPop1, "Refresh1", QStringLiteral("刷新"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(AutoResfreshPop1, this, "Refresh1");
     AutoResfreshPop1->addSeparator();
-    N11 = billQueryAction(AutoResfreshPop1, "N11", QStringLiteral("反审核"));
+    N11 = AddMenuAction(AutoResfreshPop1, "N11", QStringLiteral("反审核"));
     if (m_d.hasVoid) {
         AutoResfreshPop1->addSeparator();
-        N1 = billQueryAction(AutoResfreshPop1, "N1", QStringLiteral("作废"));
-        N2 = billQueryAction(AutoResfreshPop1, "N2", QStringLiteral("反作废"));
+        N1 = AddMenuAction(AutoResfreshPop1, "N1", QStringLiteral("作废"));
+        N2 = AddMenuAction(AutoResfreshPop1, "N2", QStringLiteral("反作废"));
     }
     AutoResfreshPop1->addSeparator();
     if (m_d.hasCopy)
-        N7 = billQueryAction(AutoResfreshPop1, "N7", QStringLiteral("复制单据"));
-    N8 = billQueryAction(AutoResfreshPop1, "N8", QStringLiteral("修改单据"));
-    N9 = billQueryAction(AutoResfreshPop1, "N9", QStringLiteral("操作日志"));
+        N7 = AddMenuAction(AutoResfreshPop1, "N7", QStringLiteral("复制单据"));
+    N8 = AddMenuAction(AutoResfreshPop1, "N8", QStringLiteral("修改单据"));
+    N9 = AddMenuAction(AutoResfreshPop1, "N9", QStringLiteral("操作日志"));
     if (m_d.hasPrintImages) {
         AutoResfreshPop1->addSeparator();
-        N13 = billQueryAction(AutoResfreshPop1, "N13", QStringLiteral("导出打印图片"));
+        N13 = AddMenuAction(AutoResfreshPop1, "N13", QStringLiteral("导出打印图片"));
     }
     AutoResfreshPop1->addSeparator();
-    N5 = billQueryAction(AutoResfreshPop1, "N5", QStringLiteral("表格列配置"));
+    N5 = AddMenuAction(AutoResfreshPop1, "N5", QStringLiteral("表格列配置"));
     DetailPop1 = new QMenu(this);
     DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
     for (const BillQueryDescriptor::LineCommand &c : std::as_const(m_d.lineCommands)) {
@@ -237,7 +227,7 @@ void BillQueryWindow::buildUi()
     }
     if (!m_d.lineCommands.isEmpty())
         DetailPop1->addSeparator();
-    MenuItem1 = billQueryAction(DetailPop1, "MenuItem1", QStringLiteral("表格列配置"));
+    MenuItem1 = AddMenuAction(DetailPop1, "MenuItem1", QStringLiteral("表格列配置"));
     PM_Print = new QMenu(this);
     PM_Print->setObjectName(QStringLiteral("PM_Print"));
 

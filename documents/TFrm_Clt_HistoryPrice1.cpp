@@ -82,11 +82,7 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(QWidget *owner) : WorkerDialog(ow
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    Refresh1 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    Refresh1->setObjectName(QStringLiteral("Refresh1"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(AutoResfreshPop1, this, "Refresh1");
     AutoResfreshPop1->addSeparator();
     N5 = AutoResfreshPop1->addAction(QStringLiteral("表格列配置"));
     N5->setObjectName(QStringLiteral("N5"));

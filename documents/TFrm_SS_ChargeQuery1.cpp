@@ -144,11 +144,7 @@ void TFrm_SS_ChargeQuery1::buildUi()
     rl->addWidget(cxGrid1, 1);
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    Refresh1 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    Refresh1->setObjectName(QStringLiteral("Refresh1"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(AutoResfreshPop1, this, "Refresh1");
     AutoResfreshPop1->addSeparator();
     N8 = AutoResfreshPop1->addAction(QStringLiteral("查看送货单"));
     N8->setObjectName(QStringLiteral("N8"));

@@ -50,12 +50,6 @@ QPushButton *goodsSelButton(QWidget *parent, const char *name, const QString &ca
     return b;
 }
 
-QAction *goodsSelAction(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    return a;
-}
 } // namespace
 
 TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(QWidget *owner) : WorkerDialog(owner)
@@ -117,21 +111,18 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(QWidget *owner) : WorkerDialog(owner)
 
     TreePop1 = new QMenu(this);
     TreePop1->setObjectName(QStringLiteral("TreePop1"));
-    MenuItem13 = goodsSelAction(TreePop1, "MenuItem13", QStringLiteral("刷新"));
+    MenuItem13 = AddMenuAction(TreePop1, "MenuItem13", QStringLiteral("刷新"));
     TreePop1->addSeparator();
-    MenuItem16 = goodsSelAction(TreePop1, "MenuItem16", QStringLiteral("展开"));
-    MenuItem17 = goodsSelAction(TreePop1, "MenuItem17", QStringLiteral("收拢"));
+    MenuItem16 = AddMenuAction(TreePop1, "MenuItem16", QStringLiteral("展开"));
+    MenuItem17 = AddMenuAction(TreePop1, "MenuItem17", QStringLiteral("收拢"));
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    N6 = goodsSelAction(AutoResfreshPop1, "N6", QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
+    N6 = AddRefreshAction(AutoResfreshPop1, this, "N6");
     AutoResfreshPop1->addSeparator();
-    N3 = goodsSelAction(AutoResfreshPop1, "N3", QStringLiteral("新增产品"));
-    N4 = goodsSelAction(AutoResfreshPop1, "N4", QStringLiteral("修改产品"));
+    N3 = AddMenuAction(AutoResfreshPop1, "N3", QStringLiteral("新增产品"));
+    N4 = AddMenuAction(AutoResfreshPop1, "N4", QStringLiteral("修改产品"));
     AutoResfreshPop1->addSeparator();
-    N1 = goodsSelAction(AutoResfreshPop1, "N1", QStringLiteral("表格列配置"));
+    N1 = AddMenuAction(AutoResfreshPop1, "N1", QStringLiteral("表格列配置"));
 
     Pager = new ListPager(this, this);
     Pager->ListGrid = cxGDBTV_M;

@@ -325,11 +325,7 @@ QWidget *ReportWindow::buildReportPanel()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Refresh1 = PopupMenu1->addAction(QStringLiteral("刷新"));
-    Refresh1->setObjectName(QStringLiteral("Refresh1"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(PopupMenu1, this, "Refresh1");
     if (!m_spec.summary) {
         N2 = PopupMenu1->addAction(QStringLiteral("收拢"));
         N2->setObjectName(QStringLiteral("N2"));

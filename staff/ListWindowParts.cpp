@@ -1,6 +1,7 @@
 #include "staff/ListWindowParts.h"
 
 #include "core/GridStyles.h"
+#include "core/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 
@@ -35,11 +36,7 @@ ListWindowParts::RefreshExportMenu ListWindowParts::MakeRefreshExportMenu(QWidge
     RefreshExportMenu m;
     m.menu = new QMenu(window);
     m.menu->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    m.refresh = m.menu->addAction(QStringLiteral("刷新"));
-    m.refresh->setObjectName(QStringLiteral("N6"));
-    m.refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    m.refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    window->addAction(m.refresh);
+    m.refresh = AddRefreshAction(m.menu, window, "N6");
     m.menu->addSeparator();
     m.exportRows = m.menu->addAction(QStringLiteral("导出数据"));
     m.exportRows->setObjectName(QLatin1String(exportName));
