@@ -8,6 +8,7 @@
 #include "platform/grid/GridHelpers.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDate>
 #include <QHeaderView>
 #include <QImage>
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -117,7 +119,8 @@ QVector<GridColumn> columns()
             GridColumn::make(QStringLiteral("remark"), QStringLiteral("备注"), 160)};
 }
 
-constexpr int kGridBenchTextColumn = 2;   // companyname
+constexpr int kGridBenchCodeColumn = 1;   // billcode: a distinct text in every row
+constexpr int kGridBenchTextColumn = 2;   // companyname: 137 distinct texts
 constexpr int kGridBenchNumberColumn = 6; // amt
 
 // Tables of 1,000,000 rows take seconds to fill: each size is filled once and shared by
@@ -189,7 +192,9 @@ struct SortGrid
 
 const char *gridBenchColumnLabel(int column)
 {
-    return column == kGridBenchTextColumn ? "text column" : "number column";
+    return column == kGridBenchCodeColumn   ? "distinct text column"
+           : column == kGridBenchTextColumn ? "text column"
+                                            : "number column";
 }
 
 // Sorting by a header click: the first sort by that column since the rows were read.
@@ -236,15 +241,51 @@ void BM_GridSort_Proxy(benchmark::State &state)
     state.counters["rows"] = double(state.range(0));
 }
 
+// The other peer: a collator key made for every row, then a stable sort comparing them.
+void BM_GridSort_CollatorKeys(benchmark::State &state)
+{
+    const MemTable &t = gridBenchTable(int(state.range(0)));
+    const int column = int(state.range(1));
+    if (storageClassOf(t.column(column).kind) != StorageClass::Text) {
+        state.SkipWithError("texts only");
+        return;
+    }
+    for (auto _ : state) {
+        QCollator collator;
+        collator.setNumericMode(false);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(t.rowCount()));
+        for (int r = 0; r < t.rowCount(); ++r)
+            keys.push_back(collator.sortKey(t.storedText(t.storageRow(r), column)));
+        std::vector<int> order(size_t(t.rowCount()));
+        for (int r = 0; r < t.rowCount(); ++r)
+            order[size_t(r)] = r;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetLabel(gridBenchColumnLabel(column));
+    state.counters["rows"] = double(state.range(0));
+}
+
 void gridBenchSortArgs(benchmark::internal::Benchmark *b)
 {
     for (int rows : {10000, 100000, 1000000})
-        for (int column : {kGridBenchTextColumn, kGridBenchNumberColumn})
+        for (int column : {kGridBenchCodeColumn, kGridBenchTextColumn, kGridBenchNumberColumn})
+            b->Args({rows, column});
+    b->ArgNames({"rows", "column"});
+}
+
+void gridBenchTextSortArgs(benchmark::internal::Benchmark *b)
+{
+    for (int rows : {10000, 100000, 1000000})
+        for (int column : {kGridBenchCodeColumn, kGridBenchTextColumn})
             b->Args({rows, column});
     b->ArgNames({"rows", "column"});
 }
 BENCHMARK(BM_GridSort)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSort_Proxy)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSort_CollatorKeys)->Apply(gridBenchTextSortArgs)->Unit(benchmark::kMillisecond);
 
 // Grouping by the customer, with a group footer summary.
 void BM_GridGroup(benchmark::State &state)

@@ -1,16 +1,16 @@
 #include "platform/grid/GridSortKey.h"
 
 #include "platform/data/MemTable.h"
+#include "platform/grid/CollationRanker.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <optional>
-#include <unordered_map>
 
 namespace {
 constexpr quint64 kGridSortKeySign = quint64(1) << 63;
@@ -137,41 +137,73 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     if (!m_text)
         return;
 
-    // Each distinct text gets one collation key and a rank; the rows get its number.
+    // Each distinct text is found once through an open-addressed table of row numbers
+    // (no allocation per row), then ranked by the collator; the rows get its number.
     m_ids.assign(size_t(m_readable), 0);
-    std::unordered_map<QString, quint32> idOf;
-    std::vector<QString> distinct;
+    // Bytes compare as the texts they decode to (bytes that are no UTF-8 decode alike).
+    const bool bytes = m_class == StorageClass::Bytes;
+    std::vector<QString> decoded;
+    if (bytes) {
+        decoded.resize(size_t(m_readable));
+        for (int r = 0; r < m_readable; ++r) {
+            const int s = table.storageRow(r);
+            if (!table.storedIsNull(s, column))
+                decoded[size_t(r)] = QString::fromUtf8(table.storedBytes(s, column));
+        }
+    }
+    const auto textOf = [&](int r) -> const QString & {
+        return bytes ? decoded[size_t(r)] : table.storedText(table.storageRow(r), column);
+    };
+    size_t capacity = 16;
+    while (capacity < size_t(m_readable) * 2)
+        capacity <<= 1;
+    // A slot holds the distinct number + 1 (0 for free) and, above it, the text's hash, so
+    // that a probe compares texts only when their hashes agree.
+    std::vector<quint64> seen(capacity, 0);
+    std::vector<int> firstRow; // the visible row of each distinct text
+    // The table is far larger than the caches: each row's slot is fetched a few rows ahead.
+    constexpr int kAhead = 8;
+    std::array<size_t, kAhead> hashes{};
+    const auto hashOf = [&](int r) -> size_t {
+        if (r >= m_readable || table.storedIsNull(table.storageRow(r), column))
+            return 0;
+        const size_t h = qHash(textOf(r));
+        __builtin_prefetch(&seen[h & (capacity - 1)]);
+        return h;
+    };
+    for (int r = 0; r < std::min(kAhead, m_readable); ++r)
+        hashes[size_t(r)] = hashOf(r);
     for (int r = 0; r < m_readable; ++r) {
-        const int s = table.storageRow(r);
-        if (table.storedIsNull(s, column))
+        const size_t h = hashes[size_t(r % kAhead)];
+        hashes[size_t(r % kAhead)] = hashOf(r + kAhead);
+        if (table.storedIsNull(table.storageRow(r), column))
             continue;
-        QString decoded;
-        if (m_class == StorageClass::Bytes)
-            decoded = QString::fromUtf8(table.storedBytes(s, column));
-        const QString &text = m_class == StorageClass::Text ? table.storedText(s, column) : decoded;
-        const auto [it, added] = idOf.try_emplace(text, quint32(distinct.size()));
-        if (added)
-            distinct.push_back(text);
-        m_ids[size_t(r)] = it->second;
+        const QString &text = textOf(r);
+        const quint64 tag = quint64(quint32(h ^ (quint64(h) >> 32))) << 32;
+        size_t at = h & (capacity - 1);
+        for (;;) {
+            const quint64 slot = seen[at];
+            if (slot == 0) {
+                firstRow.push_back(r);
+                seen[at] = tag | quint64(firstRow.size());
+                m_ids[size_t(r)] = quint32(firstRow.size() - 1);
+                break;
+            }
+            const quint32 id = quint32(slot) - 1;
+            if ((slot & ~quint64(0xffffffff)) == tag && textOf(firstRow[id]) == text) {
+                m_ids[size_t(r)] = id;
+                break;
+            }
+            at = (at + 1) & (capacity - 1);
+        }
     }
-    idOf = {};
-    std::vector<std::optional<QCollatorSortKey>> collated;
-    collated.reserve(distinct.size());
-    for (const QString &t : distinct)
-        collated.emplace_back(collator.sortKey(t));
-    std::vector<quint32> byKey(distinct.size());
-    for (size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = quint32(i);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](quint32 a, quint32 b) { return collated[a]->compare(*collated[b]) < 0; });
+    seen = {};
+    std::vector<QStringView> texts;
+    texts.reserve(firstRow.size());
+    for (int r : firstRow)
+        texts.push_back(QStringView(textOf(r)));
     // Texts the collator holds equal share a rank, so they keep their table order.
-    m_rank.assign(distinct.size(), 0);
-    quint32 next = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && collated[byKey[i - 1]]->compare(*collated[byKey[i]]) != 0)
-            ++next;
-        m_rank[byKey[i]] = next;
-    }
+    m_rank = CollationRanker(collator).rank(texts);
 }
 
 bool GridSortKey::isNull(int row) const

@@ -233,6 +233,40 @@ TEST_P(GridSortOrderTest, GroupsMatchRunsOfEqualValuesInTheReferenceOrder)
     }
 }
 
+// Thousands of distinct texts whose collation keys share their first bytes (codes with one
+// prefix, names that differ only late, in case or in accents): the keys' later bytes decide.
+TEST_P(GridSortOrderTest, ManyDistinctTextsThatDifferLateMatchTheCollator)
+{
+    MemTable many;
+    many.setColumns({MemColumn::make(QStringLiteral("code"), FieldDataType::WideString, 40)});
+    const QString stems[] = {QStringLiteral("SP"), QStringLiteral("sp"), QStringLiteral("华联超市朝阳店"),
+                             QStringLiteral("Éclair-"), QStringLiteral("eclair-"), QString()};
+    quint32 seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const QString &stem = stems[(seed >> 8) % std::size(stems)];
+        const int n = int((seed >> 12) % 700);
+        many.addLoadedRow();
+        if ((seed >> 20) % 50 == 0)
+            continue; // a null now and then
+        QString code = stem + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        if (n % 7 == 0)
+            code += QLatin1Char('a');
+        many.setLoadedText(0, std::move(code));
+    }
+    many.open();
+    GridModel m;
+    m.setTable(&many);
+    for (bool descending : {false, true}) {
+        m.sort(0, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        EXPECT_EQ(m.tableRowsInOrder(), referenceOrder(many, {}, 0, descending))
+            << (descending ? "descending" : "ascending");
+    }
+    m.setGroupFields({QStringLiteral("code")});
+    m.sort(-1, Qt::AscendingOrder);
+    EXPECT_EQ(displayedRows(m), referenceGroupRows(many, referenceOrder(many, {0}, -1, false), 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(GridSortOrder, GridSortOrderTest,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::Values(QLocale::C, QLocale::Chinese)));
