@@ -1,10 +1,14 @@
 #include "core/ChineseAmount.h"
 #include "platform/data/MemTable.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/report/ReportEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -155,8 +159,95 @@ void BM_PrepareAndPdfLabelSheet500(benchmark::State &state)
     runPdf(state, "Sample_Barcode.fr3", 100, 5);
 }
 
+// The PDF export alone of the prepared 2,000-line note.
+void BM_PdfDeliveryNote2000(benchmark::State &state)
+{
+    auto bill = makeBill(2000, 1);
+    ReportEngine engine;
+    if (!setUp(engine, *bill, "Sample_Sale.fr3") || !engine.prepare(true)) {
+        state.SkipWithError("nothing prepared");
+        return;
+    }
+    QTemporaryDir dir;
+    ReportExportFilter *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    for (auto _ : state)
+        if (!engine.exportTo(*pdf, dir.filePath(QStringLiteral("out.pdf"))).ok()) {
+            state.SkipWithError("export failed");
+            return;
+        }
+    state.counters["pages"] = double(engine.preparedReport().pageCount());
+    state.counters["pdf_KB"] = double(QFileInfo(dir.filePath(QStringLiteral("out.pdf"))).size()) / 1024.0;
+}
+
+// Its peer: Qt's own PDF writer drawing the same texts and cell frames on the same pages,
+// with a font set only when it changes and every frame and line of a page in one stroke.
+void BM_PdfDeliveryNote2000_QtWriter(benchmark::State &state)
+{
+    auto bill = makeBill(2000, 1);
+    ReportEngine engine;
+    if (!setUp(engine, *bill, "Sample_Sale.fr3") || !engine.prepare(true)) {
+        state.SkipWithError("nothing prepared");
+        return;
+    }
+    const PreparedReport &report = engine.preparedReport();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("peer.pdf"));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        const auto sizeOf = [](const PreparedPage &p) {
+            return QPageSize(p.sizeMm(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        };
+        writer.setPageSize(sizeOf(report.page(0)));
+        QPainter painter(&writer);
+        painter.scale(1200 / 96.0, 1200 / 96.0);
+        for (int i = 0; i < report.pageCount(); ++i) {
+            if (i > 0) {
+                writer.setPageSize(sizeOf(report.page(i)));
+                writer.newPage();
+            }
+            QFont font;
+            bool fontSet = false;
+            painter.setPen(QPen(Qt::black, 1));
+            QVector<QLineF> strokes; // every cell frame and line of the page, in one stroke
+            for (const ReportDrawCommand &c : report.page(i).commands) {
+                if (const auto *m = std::get_if<MemoCommand>(&c)) {
+                    if (!fontSet || !(m->font == font)) {
+                        font = m->font;
+                        painter.setFont(font);
+                        fontSet = true;
+                    }
+                    for (const DrawTextLine &l : m->lines)
+                        painter.drawText(l.baseline, l.text);
+                    const QRectF &r = m->rect;
+                    const ReportFrame &f = m->frame;
+                    if (f.width[ReportFrame::Left] > 0)
+                        strokes.push_back({r.bottomLeft(), r.topLeft()});
+                    if (f.width[ReportFrame::Top] > 0)
+                        strokes.push_back({r.topLeft(), r.topRight()});
+                    if (f.width[ReportFrame::Right] > 0)
+                        strokes.push_back({r.topRight(), r.bottomRight()});
+                    if (f.width[ReportFrame::Bottom] > 0)
+                        strokes.push_back({r.bottomRight(), r.bottomLeft()});
+                } else if (const auto *l = std::get_if<LineCommand>(&c)) {
+                    strokes.push_back({l->from, l->to});
+                }
+            }
+            painter.drawLines(strokes);
+        }
+        painter.end();
+    }
+    state.counters["pages"] = double(report.pageCount());
+    state.counters["pdf_KB"] = double(QFileInfo(path).size()) / 1024.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_PdfDeliveryNote2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfDeliveryNote2000_QtWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareDeliveryNote2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareAndPdfDeliveryNote2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareLabelSheet500)->Unit(benchmark::kMillisecond);

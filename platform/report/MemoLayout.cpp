@@ -16,6 +16,10 @@ MemoLayout::Result MemoLayout::layout(const QString &text, double width, int hAl
             x = padX + (avail - lineWidth) / 2;
         else if (hAlign == 2)
             x = padX + avail - lineWidth;
+        if (r.lines.isEmpty() || x < r.left)
+            r.left = x;
+        if (r.lines.isEmpty() || x + lineWidth > r.right)
+            r.right = x + lineWidth;
         r.lines.push_back({QPointF(x, y + ascent), line});
         y += lineHeight;
     };

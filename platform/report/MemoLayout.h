@@ -16,6 +16,8 @@ public:
     {
         QVector<DrawTextLine> lines;
         double height = 0; // of the text with its padding
+        double left = 0;   // the leftmost start and the rightmost end of the lines
+        double right = 0;
     };
 
     MemoLayout(const QFont &font) : m_font(font), m_metrics(font) {}

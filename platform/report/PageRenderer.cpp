@@ -27,22 +27,61 @@ QPen penFor(const QColor &color, double width, ReportFrame::Style style)
     return pen;
 }
 
-void drawMemo(QPainter &p, const MemoCommand &m)
+// The font and pen a page is being drawn with, set on the painter only when they change:
+// each change is an operator in a PDF, and a page of cells would otherwise set them for
+// every cell.
+class PaintState
 {
+public:
+    explicit PaintState(QPainter &painter) : p(painter) {}
+    void setFont(const QFont &font)
+    {
+        if (m_fontSet && font == m_font)
+            return;
+        m_font = font;
+        m_fontSet = true;
+        p.setFont(font);
+    }
+    void setPen(const QPen &pen)
+    {
+        if (m_penSet && pen == m_pen)
+            return;
+        m_pen = pen;
+        m_penSet = true;
+        p.setPen(pen);
+    }
+    QPainter &p;
+
+private:
+    QFont m_font;
+    QPen m_pen;
+    bool m_fontSet = false;
+    bool m_penSet = false;
+};
+
+void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame);
+
+void drawMemo(PaintState &st, const MemoCommand &m)
+{
+    QPainter &p = st.p;
     if (m.background.isValid() && m.background.alpha() > 0)
         p.fillRect(m.rect, m.background);
     if (!m.lines.isEmpty()) {
-        p.save();
-        if (m.clip)
+        st.setFont(m.font);
+        st.setPen(QPen(m.color.isValid() ? m.color : QColor(Qt::black)));
+        // Only text that reaches past its box needs a clip (and the state save around it).
+        const bool clip = m.clip && !m.textInside;
+        if (clip) {
+            p.save();
             p.setClipRect(m.rect, Qt::IntersectClip);
-        p.setFont(m.font);
-        p.setPen(m.color.isValid() ? m.color : QColor(Qt::black));
+        }
         for (const DrawTextLine &l : m.lines)
             p.drawText(l.baseline, l.text);
-        p.restore();
+        if (clip)
+            p.restore();
     }
     if (m.frame.any())
-        PageRenderer::drawFrame(p, m.rect, m.frame);
+        drawFrameSides(st, m.rect, m.frame);
 }
 
 void drawShape(QPainter &p, const ShapeCommand &s)
@@ -118,11 +157,8 @@ void drawRich(QPainter &p, const RichTextCommand &r)
         PageRenderer::drawFrame(p, r.rect, r.frame);
 }
 
-} // namespace
-
-void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame &frame)
+void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame)
 {
-    p.save();
     // Each side is centred on the box's edge, as the designer shows it.
     const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
     const int from[4] = {3, 0, 1, 2}; // left: bottomLeft→topLeft, top, right, bottom
@@ -155,21 +191,30 @@ void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame 
                 same[count++] = lines[other];
                 drawn[other] = true;
             }
-        p.setPen(penFor(frame.color, frame.width[side], frame.style));
-        p.drawLines(same, count);
+        st.setPen(penFor(frame.color, frame.width[side], frame.style));
+        st.p.drawLines(same, count);
     }
+}
+
+} // namespace
+
+void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame &frame)
+{
+    p.save();
+    PaintState st(p);
+    drawFrameSides(st, rect, frame);
     p.restore();
 }
 
-void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
+namespace {
+void drawCommand(PaintState &st, const ReportDrawCommand &command)
 {
+    QPainter &p = st.p;
     if (const auto *m = std::get_if<MemoCommand>(&command)) {
-        drawMemo(p, *m);
+        drawMemo(st, *m);
     } else if (const auto *l = std::get_if<LineCommand>(&command)) {
-        p.save();
-        p.setPen(penFor(l->color, l->width, l->style));
+        st.setPen(penFor(l->color, l->width, l->style));
         p.drawLine(l->from, l->to);
-        p.restore();
     } else if (const auto *s = std::get_if<ShapeCommand>(&command)) {
         drawShape(p, *s);
     } else if (const auto *i = std::get_if<ImageCommand>(&command)) {
@@ -181,7 +226,7 @@ void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
             p.restore();
         }
         if (i->frame.any())
-            drawFrame(p, i->box, i->frame);
+            drawFrameSides(st, i->box, i->frame);
     } else if (const auto *b = std::get_if<BarsCommand>(&command)) {
         p.save();
         p.setPen(Qt::NoPen);
@@ -200,11 +245,23 @@ void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
         drawCheck(p, *c);
     }
 }
+} // namespace
+
+void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
+{
+    p.save();
+    PaintState st(p);
+    drawCommand(st, command);
+    p.restore();
+}
 
 void PageRenderer::render(QPainter &painter, const PreparedPage &page)
 {
+    painter.save();
+    PaintState st(painter);
     for (const auto &c : page.commands)
-        renderCommand(painter, c);
+        drawCommand(st, c);
+    painter.restore();
 }
 
 QImage PageRenderer::toImage(const PreparedPage &page, double dpi, QImage::Format format)

@@ -31,6 +31,7 @@ struct MemoCommand
     QVector<DrawTextLine> lines;
     QString text; // the whole text, for finding and for spreadsheets
     bool clip = true;
+    bool textInside = false; // every line lies within rect: a clip would cut nothing
     int hAlign = 0; // ReportMemo::HAlign
     int vAlign = 0;
     bool wordWrap = true;

@@ -620,6 +620,8 @@ ReportPreparer::BandLayout ReportPreparer::layoutBand(const ReportBand &band, bo
             const double dy = m->vAlign == ReportMemo::VAlign::Center   ? free / 2
                               : m->vAlign == ReportMemo::VAlign::Bottom ? free
                                                                         : 0;
+            c.textInside = free >= dy && dy >= 0 && it.text_layout.left >= 0 &&
+                           it.text_layout.right <= r.width();
             c.lines = std::move(it.text_layout.lines);
             for (DrawTextLine &l : c.lines)
                 l.baseline += QPointF(r.left(), r.top() + dy);

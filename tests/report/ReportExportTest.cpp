@@ -6,6 +6,7 @@
 #include "platform/report/SpreadsheetLayout.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include <freexl.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,74 @@ TEST_F(ReportExport, PdfKeepsTheTextWithItsFontsEmbedded)
         const QStringList cols = fonts[i].split(u' ', Qt::SkipEmptyParts);
         ASSERT_GE(cols.size(), 7) << fonts[i].toStdString();
         EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << "not embedded: " << fonts[i].toStdString();
+    }
+}
+
+// The page streams of a PDF, inflated (Qt writes each page's as one Flate stream).
+QList<QByteArray> pdfPageContents(const QByteArray &pdf)
+{
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        const QByteArray z = pdf.mid(at, end - at);
+        QByteArray inflated(z.size() * 40 + 1024, Qt::Uninitialized);
+        uLongf size = uLongf(inflated.size());
+        if (uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
+                       reinterpret_cast<const Bytef *>(z.constData()), uLong(z.size())) != Z_OK)
+            size = 0;
+        inflated.truncate(qsizetype(size));
+        if (inflated.contains(" Tj") || inflated.contains("TJ"))
+            out.push_back(inflated);
+        at = end + 9; // past "endstream", which itself ends in "stream"
+    }
+    return out;
+}
+
+int pdfOperatorCount(const QByteArray &content, const QByteArray &op)
+{
+    int n = 0;
+    for (const QByteArray &token : content.simplified().split(' '))
+        n += token == op ? 1 : 0;
+    return n;
+}
+
+// A page of cells sets its state a few times, not once for every cell: each saved state,
+// clip and font selection is an operator the file carries and the writer compresses.
+TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
+{
+    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    pdf->showDialog = false;
+    const QString path = dir.filePath(QStringLiteral("cells.pdf"));
+    ASSERT_TRUE(engine.exportTo(*pdf, path).ok());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pages = pdfPageContents(f.readAll());
+    ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
+    for (int i = 0; i < pages.size(); ++i) {
+        int memos = 0, overflowing = 0;
+        for (const ReportDrawCommand &c : engine.preparedReport().page(i).commands) {
+            const auto *m = std::get_if<MemoCommand>(&c);
+            if (!m)
+                continue;
+            ++memos;
+            // Text that reaches out of its box must still be cut at the box.
+            const QFontMetricsF fm(m->font);
+            bool inside = true;
+            for (const DrawTextLine &l : m->lines)
+                inside = inside && (l.text.isEmpty() || m->rect.contains(QRectF(l.baseline.x(), l.baseline.y() - fm.ascent(),
+                                                           fm.horizontalAdvance(l.text), fm.height())));
+            overflowing += m->clip && !inside ? 1 : 0;
+        }
+        ASSERT_GT(memos, 40) << "page " << i;
+        const int clips = pdfOperatorCount(pages[i], "W");
+        EXPECT_GE(clips, overflowing) << "page " << i;
+        EXPECT_LT(clips, memos / 4) << "page " << i;
+        // Qt brackets each text run in a saved state of its own; ours add none per cell.
+        EXPECT_LE(pdfOperatorCount(pages[i], "q"), pdfOperatorCount(pages[i], "BT") + memos / 3) << "page " << i;
     }
 }
 
