@@ -130,10 +130,12 @@ QFuture<bool> ReportEngine::prepareAsync(bool clearPrevious)
     m_preparing = true;
     QThreadPool::globalInstance()->start([this, promise, clearPrevious] {
         const bool ok = prepare(clearPrevious);
-        promise->addResult(ok);
-        promise->finish();
+        // The signal is posted before the future finishes: a caller that waits for it may
+        // destroy the engine at once, and the engine must still exist when it is posted.
         QMetaObject::invokeMethod(
             this, [this, ok] { emit prepared(ok); }, Qt::QueuedConnection);
+        promise->addResult(ok);
+        promise->finish();
     });
     return future;
 }
