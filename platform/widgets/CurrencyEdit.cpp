@@ -67,6 +67,12 @@ void CurrencyEdit::showValue()
 
 void CurrencyEdit::takeTypedText()
 {
+    // Leaving or confirming the box without a change keeps every digit of the value: only a
+    // number the operator edits is rounded to the box's places.
+    if (!isModified() && text() == plainText()) {
+        showValue();
+        return;
+    }
     double v = 0.0;
     const QString typed = text().trimmed();
     const bool ok = parser() ? parser()(typed, v) : false;
