@@ -297,11 +297,12 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
                 lxw_format *f = formats.get(bodyLook(row, i));
                 const QString text = statementCellText(values.value(i));
                 double number = 0;
+                double computed = 0;
+                QString formula;
                 if (formulas && i == fig.amount) {
                     const QString r = QString::number(row + 1);
-                    QString formula =
-                        QStringLiteral("=SUM(") + letters(fig.qty) + r + u'*' + letters(fig.price) + r;
-                    double computed = numberAt(fig.qty) * numberAt(fig.price);
+                    formula = QStringLiteral("=SUM(") + letters(fig.qty) + r + u'*' + letters(fig.price) + r;
+                    computed = numberAt(fig.qty) * numberAt(fig.price);
                     if (fig.disc >= 0) {
                         formula += u'*' + letters(fig.disc) + r;
                         computed *= numberAt(fig.disc);
@@ -311,6 +312,14 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
                         formula += u'+' + letters(fig.tax) + r;
                         computed += numberAt(fig.tax);
                     }
+                    // A line whose amount its shown columns do not make (a discount, tax or
+                    // area not among them) keeps the stored amount: the sheet never shows
+                    // another figure than the report.
+                    double stored = 0;
+                    if (statementNumber(text, &stored) && std::abs(computed - stored) >= 0.005)
+                        formula.clear();
+                }
+                if (!formula.isEmpty()) {
                     worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(i),
                                                 formula.toUtf8().constData(), f, computed);
                     sums[i] += computed;
