@@ -332,12 +332,13 @@ print(json.dumps(out, ensure_ascii=False))
         const char *field = caption == QStringLiteral("成本金额") ? "costamt"
                             : caption == QStringLiteral("利润")   ? "profit"
                                                                   : nullptr;
-        if (field)
+        if (field) {
             EXPECT_NEAR(
                 o.value(QStringLiteral("totalCached")).toDouble(),
                 scalar(QStringLiteral("select sum(a.%1) ").arg(QLatin1String(field)) + month).toDouble(),
                 1e-6)
                 << field;
+        }
     }
     // The amount's formulas reproduce the stored amounts to the cent.
     EXPECT_NEAR(amount.value(QStringLiteral("totalCached")).toDouble(),
