@@ -562,6 +562,46 @@ TEST_F(SaleSave, ALineAppendedByKeyAndLeftEmptyIsDroppedAndOneWithAValueIsChecke
     EXPECT_TRUE(saves().isEmpty());
 }
 
+TEST_F(SaleSave, TheLinesAreStoredInTheOrderTheNoteShowsThem)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    f->CheckBox1->setChecked(false);
+    f->Box_Company->setText(
+        scalar(QStringLiteral("select name from aa_company where companyid=1")).toString());
+    f->Box_Company->setTag(1);
+    const auto goods = [this](const char *code) {
+        return scalar(QStringLiteral("select goodsid from aa_goods where tablecode='%1'")
+                          .arg(QLatin1String(code)))
+            .toInt();
+    };
+    // SP0002 and SP0010 appended, then SP0004 inserted before the first line.
+    addLine(f, goods("SP0002"), 1, 1);
+    addLine(f, goods("SP0010"), 1, 1);
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(0);
+    QTest::keyClick(f->cxGrid2, Qt::Key_I, Qt::ControlModifier);
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != f->cxGrid2)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    MemTable &t = f->FDM_Detail1;
+    t.setRecNo(1);
+    t.edit();
+    t.setFieldValue(QStringLiteral("goodsid"), goods("SP0004"));
+    t.setFieldValue(QStringLiteral("tablecode"), QStringLiteral("SP0004"));
+    t.post();
+    QStringList shown;
+    for (int r = 0; r < t.rowCount(); ++r)
+        shown << t.value(r, t.fieldIndex(QStringLiteral("tablecode"))).toString();
+    ASSERT_EQ(shown, (QStringList{"SP0004", "SP0002", "SP0010"}));
+    save(f);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select group_concat(tablecode, ',') from (select tablecode from ss_saledetail "
+                              "where saleid = (select max(saleid) from ss_sale) order by saledetailid)"))
+            .toString(),
+        shown.join(u','));
+}
+
 TEST_F(SaleSave, ATypedCustomerIsSentWithoutAnId)
 {
     openMain();
