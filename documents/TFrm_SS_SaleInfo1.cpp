@@ -600,8 +600,10 @@ void TFrm_SS_SaleInfo1::StartNewSaleBill()
             self->CopySaleHeader();
         });
     };
-    plan.busyOff = [self] {
-        session().CopyHeadSaleID = 0;
+    plan.busyOff = [self, copyId] {
+        // Only the copy this worker took: one asked for while it ran is still to come.
+        if (copyId > 0 && session().CopyHeadSaleID == copyId)
+            session().CopyHeadSaleID = 0;
         if (!self)
             return;
         ShowActivity(self->AID_Cmmon, false);
@@ -716,8 +718,9 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
             self->CopySaleLines();
         });
     };
-    plan.busyOff = [self] {
-        session().CopyLineSaleID = 0;
+    plan.busyOff = [self, copyId] {
+        if (copyId > 0 && session().CopyLineSaleID == copyId)
+            session().CopyLineSaleID = 0;
         if (!self)
             return;
         self->ShowSaleBusy(false, QString());
