@@ -67,8 +67,8 @@ void CurrencyEdit::showValue()
 
 void CurrencyEdit::takeTypedText()
 {
-    // Leaving or confirming the box without a change keeps every digit of the value: only a
-    // number the operator edits is rounded to the box's places.
+    // Leaving or confirming the box without an edit keeps every digit of the value: the text
+    // shown for typing has only the box's places, and reading it back would round the value.
     if (!isModified() && text() == plainText()) {
         showValue();
         return;
