@@ -69,7 +69,9 @@ void CurrencyEdit::takeTypedText()
 {
     // Leaving or confirming the box without an edit keeps every digit of the value: the text
     // shown for typing has only the box's places, and reading it back would round the value.
-    if (!isModified() && text() == plainText()) {
+    const bool shownAsDisplayed =
+        !m_displayFormat.isEmpty() && formatter() && text() == formatter()(m_value, m_displayFormat);
+    if (!isModified() && (text() == plainText() || shownAsDisplayed)) {
         showValue();
         return;
     }
