@@ -8,9 +8,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -125,9 +128,18 @@ void DeltaPack::clearRows()
 bool DeltaPack::PackDelta(const MemTable &table, const QString &keyColumn, QString *error)
 {
     clearRows();
-    const std::vector<MemTable::Change> changes = table.pendingChanges();
+    std::vector<MemTable::Change> changes = table.pendingChanges();
     if (changes.empty())
         return true;
+    // Rows in the order the table shows them, not the order they were made in: the server
+    // numbers new rows as they come, and a note's lines are read and printed in that order.
+    QHash<int, int> shownAt;
+    for (int r = 0; r < table.rowCount(); ++r)
+        shownAt.insert(table.storageRow(r), r);
+    std::stable_sort(changes.begin(), changes.end(),
+                     [&shownAt](const MemTable::Change &a, const MemTable::Change &b) {
+                         return shownAt.value(a.storageRow, INT_MAX) < shownAt.value(b.storageRow, INT_MAX);
+                     });
     const int keyCol = table.fieldIndex(keyColumn);
     if (keyCol < 0) {
         if (error)

@@ -1,12 +1,16 @@
 #include "documents/BillLineCommands.h"
 
 #include "core/MessageSink.h"
+#include "documents/FreshBillLine.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 void ShowPostedBillLines(DataGrid *grid, const MemTable &lines)
 {
@@ -73,4 +77,31 @@ QAction *AddBillLineAction(QWidget *editor, QMenu *menu, const char *name, const
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     editor->addAction(a);
     return a;
+}
+
+void WatchFreshBillLine(QWidget *editor, DataGrid *grid, FreshBillLine *fresh, MemTable *lines)
+{
+    QPointer<DataGrid> g(grid);
+    const auto check = [editor, g, fresh, lines] {
+        const int row = fresh->row(*lines);
+        if (!g || row < 0)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        const bool inGrid = focus && (focus == g || g->isAncestorOf(focus));
+        const bool inEditor = focus && editor->isAncestorOf(focus);
+        const int current = g->currentTableRow();
+        if (current == row && (inGrid || !inEditor))
+            return; // still on it, or picking from a popup
+        if (!fresh->dropIfUntouched(*lines))
+            return;
+        if (current >= 0 && current != row)
+            g->setCurrentTableRow(current > row ? current - 1 : current);
+    };
+    // After the event that moved away has ended, so a cell being left has stored its value.
+    const auto later = [editor, check] { QTimer::singleShot(0, editor, check); };
+    QObject::connect(grid, &DataGrid::currentTableRowChanged, editor, later);
+    QObject::connect(qApp, &QApplication::focusChanged, editor, [editor, later](QWidget *, QWidget *now) {
+        if (now && editor->isAncestorOf(now))
+            later();
+    });
 }

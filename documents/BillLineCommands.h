@@ -4,6 +4,7 @@
 #include <QModelIndex>
 
 class DataGrid;
+class FreshBillLine;
 class MemTable;
 class QAction;
 class QMenu;
@@ -27,3 +28,7 @@ QModelIndex FocusNewBillLine(DataGrid *grid, const MemTable &lines);
 // An item of the line menu, its shortcut working anywhere in the editor.
 QAction *AddBillLineAction(QWidget *editor, QMenu *menu, const char *name, const char16_t *text,
                            const QKeySequence &keys = {});
+
+// Drops the editor's fresh line when it is left untouched: another line made current, or
+// the focus moved elsewhere in the editor (a lookup's popup window does not count).
+void WatchFreshBillLine(QWidget *editor, DataGrid *grid, FreshBillLine *fresh, MemTable *lines);

@@ -135,6 +135,7 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
         RecalcChargeTotals();
         ShowBillLinesAfterDelete(cxGrid2);
     });
+    WatchFreshBillLine(this, cxGrid2, &m_freshLine, &FDM_Detail1);
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
@@ -679,8 +680,10 @@ void TFrm_SS_ChargeEdit1::AppendChargeLine()
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
+    m_freshLine.dropIfUntouched(FDM_Detail1);
     FDM_Detail1.append();
     FDM_Detail1.post();
+    m_freshLine.remember(FDM_Detail1);
     FocusNewBillLine(cxGrid2, FDM_Detail1);
 }
 
@@ -757,6 +760,7 @@ void TFrm_SS_ChargeEdit1::ValidateChargeBill()
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
+    m_freshLine.dropIfUntouched(FDM_Detail1);
     // 2. A customer, 3. lines.
     if (Box_Company->text().isEmpty()) {
         ShowInfo(DropLastChar(Label1->text()) + QStringLiteral("不能为空，请重新选择！"));

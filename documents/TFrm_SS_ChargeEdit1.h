@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/ChargeBillHeader.h"
+#include "documents/FreshBillLine.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -196,6 +197,7 @@ private:
 
     bool m_shown = false;
     bool m_locked = false;
+    FreshBillLine m_freshLine;
     bool m_defaultsApplied = false; // the new-receipt defaults have been set
     bool m_customerPending = false; // the notes wait for them to give the customer
     bool m_closing = false;

@@ -136,6 +136,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     BindSaleLineCalc(FDM_Detail1);
     FDM_Detail1.setAfterPost([this](MemTable &) { FDM_Detail1AfterPost(); });
     FDM_Detail1.setAfterDelete([this](MemTable &) { FDM_Detail1AfterDelete(); });
+    WatchFreshBillLine(this, cxGrid2, &m_freshLine, &FDM_Detail1);
     SetupNumberEdit(NumberAmount, Edit12);
     SetupNumberEdit(NumberAmount, Edit11);
     Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
@@ -599,8 +600,10 @@ void TFrm_SS_SaleInfo1::StartNewSaleBill()
             self->CopySaleHeader();
         });
     };
-    plan.busyOff = [self] {
-        session().CopyHeadSaleID = 0;
+    plan.busyOff = [self, copyId] {
+        // Only the copy this worker took: one asked for while it ran is still to come.
+        if (copyId > 0 && session().CopyHeadSaleID == copyId)
+            session().CopyHeadSaleID = 0;
         if (!self)
             return;
         ShowActivity(self->AID_Cmmon, false);
@@ -701,6 +704,8 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
             self->Edit2->addItems(load->headerRemarks);
             self->Edit2->setEditText(remark);
             self->FDM_Detail1.takeRows(std::move(load->lines));
+            // Lines read again replace any edited ones: the footer follows what is shown.
+            self->RecalcSaleTotals();
             self->applyLineLock();
         });
         if (copyId <= 0)
@@ -713,8 +718,9 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
             self->CopySaleLines();
         });
     };
-    plan.busyOff = [self] {
-        session().CopyLineSaleID = 0;
+    plan.busyOff = [self, copyId] {
+        if (copyId > 0 && session().CopyLineSaleID == copyId)
+            session().CopyLineSaleID = 0;
         if (!self)
             return;
         self->ShowSaleBusy(false, QString());
@@ -813,9 +819,14 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
+    // An untouched line made before gives way to this one.
+    const int fresh = m_freshLine.row(FDM_Detail1);
+    int current = cxGrid2->currentTableRow();
+    if (m_freshLine.dropIfUntouched(FDM_Detail1) && current > fresh)
+        --current;
     if (beforeCurrent) {
-        if (const int row = cxGrid2->currentTableRow(); row >= 0)
-            FDM_Detail1.setRecNo(row + 1);
+        if (current >= 0)
+            FDM_Detail1.setRecNo(current + 1);
         FDM_Detail1.insert();
     } else {
         FDM_Detail1.append();
@@ -827,6 +838,7 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
     FDM_Detail1.setFieldValue(QStringLiteral("taxrate"), accountSettings().taxrate);
     // The grid shows stored rows only: the new line is stored at once, its figures computed.
     FDM_Detail1.post();
+    m_freshLine.remember(FDM_Detail1);
     if (const QModelIndex cell = FocusNewBillLine(cxGrid2, FDM_Detail1); cell.isValid())
         cxGrid2->edit(cell);
 }
@@ -924,6 +936,7 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
+    m_freshLine.dropIfUntouched(FDM_Detail1);
     if (Edit7->hasFocus()) {
         // A save by its hot key leaves the discount box with its text not yet taken.
         double typed = 0.0;
@@ -954,7 +967,8 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
     // recomputes the footer.
     if (Edit7->value() < 0 && !a.amtminus)
         Edit7->setValue(0.0);
-    // 6. The sums.
+    // 6. The sums, the footer's amounts from the lines as they now stand.
+    RecalcSaleTotals();
     double *t = SaleTotals;
     t[SaleBillHeader::FactAmt] = Edit11->value();
     t[SaleBillHeader::DiscAmt] = Edit7->value();

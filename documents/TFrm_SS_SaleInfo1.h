@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/FreshBillLine.h"
 #include "documents/SaleBillHeader.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
@@ -213,6 +214,7 @@ private:
 
     BillPricing *m_pricing = nullptr;
     bool m_locked = false;
+    FreshBillLine m_freshLine;
     int m_noteWorkers = 0;      // header and lines workers running
     bool m_initPending = false; // a restart waits for them
     QList<QWidget *> m_enterOrder;

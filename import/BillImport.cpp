@@ -220,10 +220,14 @@ void BillImport::readLine(Line &line, const ImportMapping::Row &map, const QStri
 void BillImport::addImportLine(const Line &line)
 {
     MemTable &found = m_clients.queryTable;
+    // An empty code or name matches nothing: goods stored without one are not this line's.
+    QStringList match;
+    if (!line.tablecode.isEmpty())
+        match << QStringLiteral("tablecode='%1'").arg(EscapeQuotes(line.tablecode));
+    if (!line.name.isEmpty())
+        match << QStringLiteral("name='%1'").arg(EscapeQuotes(line.name));
     SrvGetPackData(found, m_clients.query, 0, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
-                   QStringLiteral("goodsid asc"), 1,
-                   QStringLiteral("(tablecode='%1' or name='%2')")
-                       .arg(EscapeQuotes(line.tablecode), EscapeQuotes(line.name)));
+                   QStringLiteral("goodsid asc"), 1, u'(' + match.join(QStringLiteral(" or ")) + u')');
     qint64 goodsId = 0;
     QString code = line.tablecode;
     QString name = line.name;

@@ -148,18 +148,22 @@ void TFrm_AA_PatchEdit1::FillDictionary()
                                   FDM_Master1.value(r, keyCol).toInt());
         FDM_Master1.close();
         BoxGoodsFlag->setCurrentIndex(0);
+        BitBtn2->setEnabled(true);
     } else {
-        // A failed read leaves the empty entry alone, nothing chosen.
+        // A failed read offers nothing to choose: an empty value handed back would blank the
+        // field on every selected row.
         BoxGoodsFlag->setCurrentIndex(-1);
+        BitBtn2->setEnabled(false);
     }
 }
 
 void TFrm_AA_PatchEdit1::BitBtn2Click()
 {
-    // Nothing chosen (after a failed read) hands back the empty entry's id and text.
     const int index = BoxGoodsFlag->currentIndex();
-    PatchValueID = index >= 0 ? BoxGoodsFlag->itemData(index).toInt() : 0;
-    PatchValueName = index >= 0 ? BoxGoodsFlag->currentText() : QString();
+    if (!BitBtn2->isEnabled() || index < 0)
+        return;
+    PatchValueID = BoxGoodsFlag->itemData(index).toInt();
+    PatchValueName = BoxGoodsFlag->currentText();
     PatchOK = true;
     accept();
 }

@@ -816,7 +816,8 @@ void ReportWindow::StartStatementExport(const QString &fileName)
         ShowReportBusy(true, QStringLiteral("正在导出数据，请稍候......"), 0);
         // What the statement shows, read here; the file is written on the worker.
         for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
-            data->columns.append({cxGDBTV_M->gridColumn(i).caption, cxGDBTV_M->gridColumn(i).width});
+            data->columns.append({cxGDBTV_M->gridColumn(i).caption, cxGDBTV_M->gridColumn(i).width,
+                                  cxGDBTV_M->gridColumn(i).fieldName});
         QVector<int> fields;
         for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
             fields.append(FDM_Master1.fieldIndex(cxGDBTV_M->gridColumn(i).fieldName));

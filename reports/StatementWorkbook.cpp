@@ -11,8 +11,6 @@
 
 namespace {
 const char *const kStatementFont = "宋体";
-// Column 7 (G) carries the line products and the total.
-constexpr int kStatementFormulaColumn = 7;
 
 // One cell's look; the workbook keeps one format per distinct look.
 struct StatementLook
@@ -95,6 +93,46 @@ QString statementCellText(const QString &text)
     return out;
 }
 } // namespace
+
+StatementWorkbook::Figures StatementWorkbook::FindFigures(const QVector<Column> &columns)
+{
+    const auto byField = [&columns](const char *field) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // Columns of no known field are found by the caption they usually carry.
+    const auto byCaption = [&columns](const char16_t *caption) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].field.isEmpty() && columns[i].caption == QString::fromUtf16(caption))
+                return i;
+        return -1;
+    };
+    const auto find = [&](const char *field, const char16_t *caption) {
+        const int i = byField(field);
+        return i >= 0 ? i : byCaption(caption);
+    };
+    Figures f;
+    f.qty = find("qty", u"数量");
+    f.amount = find("amt", u"金额");
+    f.price = byField("newprice");
+    if (f.price < 0) {
+        f.price = find("price", u"单价");
+        f.disc = byField("disc");
+    }
+    f.tax = byField("taxamt");
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString &field = columns[i].field;
+        const bool amountField = field.compare(QLatin1String("amt"), Qt::CaseInsensitive) == 0 ||
+                                 field.compare(QLatin1String("costamt"), Qt::CaseInsensitive) == 0 ||
+                                 field.compare(QLatin1String("profit"), Qt::CaseInsensitive) == 0 ||
+                                 field.compare(QLatin1String("taxamt"), Qt::CaseInsensitive) == 0;
+        if (amountField || i == f.amount)
+            f.totals.append(i);
+    }
+    return f;
+}
 
 QString StatementWorkbook::ExcelColumnName(int n)
 {
@@ -181,10 +219,14 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
     const int capacity = std::max(1, sheetRowLimit - kFixedRows);
     const int sheets = SheetCount(int(data.rows.size()), sheetRowLimit);
     const int last = c - 1; // 0-based last column
-    const bool formulas = data.kind == 0 && c >= 4;
-    const QString colC3 = ExcelColumnName(c - 3);
-    const QString colC2 = ExcelColumnName(c - 2);
-    const QString colC1 = ExcelColumnName(c - 1);
+    const Figures fig = FindFigures(data.columns);
+    // The line formula makes the amount of its quantity and price, (discount) and tax.
+    const bool formulas = data.kind == 0 && fig.qty >= 0 && fig.price >= 0 && fig.amount >= 0 &&
+                          fig.amount != fig.qty && fig.amount != fig.price;
+    const auto letters = [](int col) { return ExcelColumnName(col + 1); };
+    QVector<bool> totalled(c);
+    for (int i : fig.totals)
+        totalled[i] = true;
 
     int cursor = 0;
     for (int k = 1; k <= sheets; ++k) {
@@ -223,12 +265,11 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
             StatementLook look;
             look.border = true;
             look.thickTop = row == 2;
-            const int n1 = col + 1; // 1-based column
-            if (n1 == c - 1 && row >= 2 && row <= totalsRow)
+            if (totalled[col] && row >= 2 && row <= totalsRow)
                 look.numberFormat = QStringLiteral("#,##0.00");
-            else if (n1 == c - 2 && row >= 2 && row < totalsRow)
+            else if (col == fig.price && row >= 2 && row < totalsRow)
                 look.numberFormat = QStringLiteral("#,##0.0000;[Red]-#,##0.0000");
-            if (row == totalsRow || (n1 == kStatementFormulaColumn && row >= 3 && row <= totalsRow)) {
+            if (row == totalsRow || (col == fig.amount && row >= 3 && row <= totalsRow)) {
                 look.size = 12;
                 look.bold = true;
             }
@@ -243,21 +284,48 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
                                    formats.get(bodyLook(2, i)));
         worksheet_set_row(ws, 2, 19.1, nullptr);
 
-        // Data lines.
+        // Data lines; each column's sum of what its cells show, for the totals' cached values.
+        QVector<double> sums(c, 0.0);
         for (int l = 0; l < lines; ++l, ++cursor) {
             const QStringList &values = data.rows[cursor];
             const int row = 3 + l;
+            const auto numberAt = [&values](int col) {
+                double v = 0;
+                return col >= 0 && statementNumber(values.value(col), &v) ? v : 0.0;
+            };
             for (int i = 0; i < c; ++i) {
                 lxw_format *f = formats.get(bodyLook(row, i));
                 const QString text = statementCellText(values.value(i));
                 double number = 0;
-                if (formulas && i + 1 == kStatementFormulaColumn) {
+                double computed = 0;
+                QString formula;
+                if (formulas && i == fig.amount) {
                     const QString r = QString::number(row + 1);
-                    const QByteArray formula =
-                        (QStringLiteral("=SUM(") + colC3 + r + u'*' + colC2 + r + u')').toUtf8();
-                    worksheet_write_formula(ws, lxw_row_t(row), lxw_col_t(i), formula.constData(), f);
+                    formula = QStringLiteral("=SUM(") + letters(fig.qty) + r + u'*' + letters(fig.price) + r;
+                    computed = numberAt(fig.qty) * numberAt(fig.price);
+                    if (fig.disc >= 0) {
+                        formula += u'*' + letters(fig.disc) + r;
+                        computed *= numberAt(fig.disc);
+                    }
+                    formula += u')';
+                    if (fig.tax >= 0) {
+                        formula += u'+' + letters(fig.tax) + r;
+                        computed += numberAt(fig.tax);
+                    }
+                    // A line whose amount its shown columns do not make (a discount, tax or
+                    // area not among them) keeps the stored amount: the sheet never shows
+                    // another figure than the report.
+                    double stored = 0;
+                    if (statementNumber(text, &stored) && std::abs(computed - stored) >= 0.005)
+                        formula.clear();
+                }
+                if (!formula.isEmpty()) {
+                    worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(i),
+                                                formula.toUtf8().constData(), f, computed);
+                    sums[i] += computed;
                 } else if (!textColumn[i] && statementNumber(text, &number)) {
                     worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(i), number, f);
+                    sums[i] += number;
                 } else if (text.isEmpty()) {
                     worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(i), f);
                 } else {
@@ -267,16 +335,17 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
             worksheet_set_row(ws, lxw_row_t(row), 19.1, nullptr);
         }
 
-        // Totals: "合计：" in A, the sum of column c-1 in G.
+        // Totals: "合计：" in A, the sum under each amount column.
         for (int i = 0; i < c; ++i) {
             lxw_format *f = formats.get(bodyLook(totalsRow, i));
             if (i == 0)
                 worksheet_write_string(ws, lxw_row_t(totalsRow), 0, "合计：", f);
-            else if (c >= 4 && i + 1 == kStatementFormulaColumn && lines > 0) {
-                const QByteArray formula = (QStringLiteral("=SUM(") + colC1 + u'4' + u':' + colC1 +
+            else if (totalled[i] && lines > 0) {
+                const QByteArray formula = (QStringLiteral("=SUM(") + letters(i) + u'4' + u':' + letters(i) +
                                             QString::number(totalsRow) + u')')
                                                .toUtf8();
-                worksheet_write_formula(ws, lxw_row_t(totalsRow), lxw_col_t(i), formula.constData(), f);
+                worksheet_write_formula_num(ws, lxw_row_t(totalsRow), lxw_col_t(i), formula.constData(), f,
+                                            sums[i]);
             } else
                 worksheet_write_blank(ws, lxw_row_t(totalsRow), lxw_col_t(i), f);
         }

@@ -11,7 +11,8 @@
 // the title and period rows, the header, one line per report row, a totals row of its own,
 // the sign-off, three account lines, the contact line and the issuer line, laid out in
 // 宋体 with borders, merges, text columns, widths, number formats and, for kind 0, the
-// formulas of column G. Pure: no widgets, safe on a worker.
+// amount column's formulas. Every formula carries its computed value, for viewers that do
+// not recalculate. Pure: no widgets, safe on a worker.
 class StatementWorkbook
 {
 public:
@@ -19,7 +20,20 @@ public:
     {
         QString caption;
         int width = 0; // pixels
+        QString field; // the report field it shows; empty when unknown
     };
+    // Where the figures stand among the columns (0-based, -1 when absent): found by their
+    // fields wherever the column settings put them, else by their usual captions.
+    struct Figures
+    {
+        int qty = -1;
+        int price = -1; // the price the amount is made of: after discount where shown
+        int disc = -1;  // only when no price after discount is shown
+        int tax = -1;
+        int amount = -1;
+        QVector<int> totals; // the amount columns the totals row sums, in column order
+    };
+    static Figures FindFigures(const QVector<Column> &columns);
     // The texts the statement carries besides the report data (config.ini [Statement]).
     struct Texts
     {
@@ -37,7 +51,7 @@ public:
         QDate today;
         QString opName;
         Texts texts;
-        int kind = 0; // 0 定制导出1 (formulas in G), 1 定制导出2
+        int kind = 0; // 0 定制导出1 (formulas in the amount column), 1 定制导出2
     };
 
     static constexpr int kSheetRowLimit = 1048576;

@@ -2,6 +2,7 @@
 
 #include "core/PinyinInitials.h"
 #include "server/AttachmentStore.h"
+#include "server/BillNumbers.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 
@@ -50,7 +51,17 @@ std::optional<qint64> InputFileEndpoints::goodsFor(const QString &column, const 
         {key});
     if (found.isValid())
         return found.toLongLong();
-    // A new goods record carries the key as its name, and as its code when addflag is 0.
+    // A new goods record carries the key as its name, and as its code when addflag is 0;
+    // otherwise it is numbered as every other new goods record is.
+    QString code = key;
+    if (addFlag != 0) {
+        const std::optional<QString> next =
+            BillNumbers::next(m_context, QStringLiteral("产品资料"), QStringLiteral("SP"),
+                              QStringLiteral("aa_goods"), QStringLiteral("tablecode"), opId, why);
+        if (!next)
+            return std::nullopt;
+        code = *next;
+    }
     const QDateTime now = ServerClock::now();
     const QVariant opName =
         m_context.scalar(QStringLiteral("select name from aa_staff where staffid = ?"), {opId});
@@ -59,8 +70,7 @@ std::optional<qint64> InputFileEndpoints::goodsFor(const QString &column, const 
             q,
             QStringLiteral("insert into aa_goods (tablecode, name, namecode, startdate, updatetime, "
                            "updateop) values (?, ?, ?, ?, ?, ?)"),
-            {addFlag == 0 ? key : QString(), key, PinyinInitials(key),
-             now.date().toString(QStringLiteral("yyyy-MM-dd")),
+            {code, key, PinyinInitials(key), now.date().toString(QStringLiteral("yyyy-MM-dd")),
              now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), opName.toString()},
             why))
         return std::nullopt;

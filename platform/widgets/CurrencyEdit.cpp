@@ -67,6 +67,14 @@ void CurrencyEdit::showValue()
 
 void CurrencyEdit::takeTypedText()
 {
+    // Leaving or confirming the box without an edit keeps every digit of the value: the text
+    // shown for typing has only the box's places, and reading it back would round the value.
+    const bool shownAsDisplayed =
+        !m_displayFormat.isEmpty() && formatter() && text() == formatter()(m_value, m_displayFormat);
+    if (!isModified() && (text() == plainText() || shownAsDisplayed)) {
+        showValue();
+        return;
+    }
     double v = 0.0;
     const QString typed = text().trimmed();
     const bool ok = parser() ? parser()(typed, v) : false;

@@ -349,7 +349,7 @@ TEST_F(PictureImportTest, AttachesAFolderOfPicturesToExistingGoodsAndMakesTheMis
         if (q.value(1).toString() == existingName)
             EXPECT_EQ(q.value(0).toLongLong(), existing);
         else
-            EXPECT_EQ(q.value(2).toString(), QString()); // made by name
+            EXPECT_TRUE(q.value(2).toString().startsWith(QStringLiteral("SP"))); // made by name, numbered
     }
     EXPECT_EQ(
         seen,

@@ -10,6 +10,7 @@
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -174,6 +175,41 @@ TEST_F(ChargeEdit, ANewReceiptSendsItsHeaderAndLinesAndCollectsTheNote)
                   .toString(),
               QStringLiteral("SK-20261215-0004"));
     EXPECT_EQ(owedText(3), QStringLiteral("0"));
+}
+
+TEST_F(ChargeEdit, ARowAppendedByDownAndLeftEmptyIsDroppedBeforeItReachesTheServer)
+{
+    TFrm_SS_ChargeEdit1 *f = newReceipt({3});
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 1);
+    f->CheckBox1->setChecked(false);
+    const auto closeEditor = [f] {
+        if (QWidget *editor = QApplication::focusWidget(); editor && editor != f->cxGrid2)
+            QTest::keyClick(editor, Qt::Key_Escape);
+    };
+    // Down on the last row, then Up: the row goes.
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(0);
+    QTest::keyClick(f->cxGrid2, Qt::Key_Down);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
+    closeEditor();
+    QTest::keyClick(f->cxGrid2, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->FDM_Detail1.rowCount(), 1);
+    // Down again and the save at once: the receipt is stored with its one line.
+    f->cxGrid2->setCurrentTableRow(0);
+    QTest::keyClick(f->cxGrid2, Qt::Key_Down);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
+    closeEditor();
+    server.journal().clear();
+    saveReceipt(f);
+    EXPECT_TRUE(f->SavedFlag);
+    ASSERT_EQ(receiptSaves().size(), 1);
+    EXPECT_EQ(member(receiptSaves()[0], "insertcnt0"), QStringLiteral("1"));
+    ASSERT_GT(f->ChargeID, 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_chargedetail where chargeid=%1").arg(f->ChargeID))
+            .toInt(),
+        1);
 }
 
 TEST_F(ChargeEdit, ATypedNumberIsSentAsTyped)

@@ -354,6 +354,33 @@ TEST_F(SaleEditor, ACopyAsksForStartsOverTheOpenTabOnTheDefaults)
     EXPECT_EQ(f->FDM_Detail1.rowCount(), 0);
 }
 
+TEST_F(SaleEditor, ACopyAskedForWhileTheTabsWorkersRunIsShownWhenTheyEnd)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    const int source = saleWhere(QStringLiteral("companyid=8 and billstate=0"));
+    ASSERT_GT(source, 0);
+    const int lines =
+        scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=%1").arg(source)).toInt();
+    ASSERT_GT(lines, 0);
+    // 新单 starts the tab's workers; the copy comes before they have ended.
+    messages.answerNext(MessageSink::Answer::Yes);
+    QTest::mouseClick(f->BitBtn4, Qt::LeftButton);
+    ASSERT_TRUE(WorkerRegistry::instance().isBusy(f));
+    session().CopyHeadSaleID = source;
+    session().CopyLineSaleID = source;
+    main->NewSaleBillFromCopy();
+    settle();
+    settle();
+    EXPECT_EQ(f->Box_Company->tag(), 8);
+    EXPECT_EQ(f->Box_Company->text(), QStringLiteral("星光科技有限公司"));
+    EXPECT_EQ(f->FDM_Detail1.rowCount(), lines);
+    EXPECT_EQ(f->SaleID, 0);
+    EXPECT_EQ(session().CopyHeadSaleID, 0);
+    EXPECT_EQ(session().CopyLineSaleID, 0);
+}
+
 TEST_F(SaleEditor, ANewColumnConfigurationRebuildsTheGridAndRereadsTheSavedLines)
 {
     openMain();

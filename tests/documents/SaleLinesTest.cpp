@@ -187,6 +187,11 @@ TEST_F(SaleLines, TheLineMenuAddsInsertsAndDeletesByItsKeys)
     EXPECT_DOUBLE_EQ(lineValue(f, 1, "qty"), 1);
     EXPECT_DOUBLE_EQ(lineValue(f, 1, "price"), 0);
     EXPECT_DOUBLE_EQ(lineValue(f, 1, "disc"), f->Pricing()->CurDisc);
+    // The new line gets a value, so it stays when left.
+    f->FDM_Detail1.setRecNo(2);
+    f->FDM_Detail1.edit();
+    f->FDM_Detail1.setFieldValue(QStringLiteral("name"), QStringLiteral("second"));
+    f->FDM_Detail1.post();
     // Insert goes before the current line.
     f->cxGrid2->setFocus();
     f->cxGrid2->setCurrentTableRow(0);

@@ -14,6 +14,7 @@
 #include "printing/PrintOutputHooks.h"
 #include "server/ServerClock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -474,6 +475,131 @@ TEST_F(SaleSave, ASavedNoteSendsOnlyWhatChanged)
         << member(saves().first(), "masterfldcontent").toStdString();
     EXPECT_TRUE(member(saves().first(), "masterfldcontent").contains(QStringLiteral(",totalamt=")));
     EXPECT_EQ(member(saves().first(), "editcnt0"), QStringLiteral("1"));
+}
+
+TEST_F(SaleSave, TheStoredTotalsAreTheLinesSumsAfterTheLinesAreReadAgain)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openOpenNote();
+    ASSERT_NE(f, nullptr);
+    const qint64 id = f->SaleID;
+    // A line edited, then the column settings changed: the lines are read again as stored.
+    f->FDM_Detail1.setRecNo(1);
+    f->FDM_Detail1.edit();
+    f->FDM_Detail1.setFieldValue(QStringLiteral("qty"), lineValue(f, 0, "qty") + 5);
+    f->FDM_Detail1.post();
+    f->SaleLinesWorker();
+    settle();
+    f->Edit5->setText(QStringLiteral("换了联系人"));
+    save(f);
+    ASSERT_EQ(saves().size(), 1);
+    const QString sums =
+        QStringLiteral("select round(sum(amt), 2) from ss_saledetail where saleid=%1").arg(id);
+    const double lines = scalar(sums).toDouble();
+    const double disc =
+        scalar(QStringLiteral("select discamt from ss_sale where saleid=%1").arg(id)).toDouble();
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select totalamt from ss_sale where saleid=%1").arg(id)).toDouble(), lines);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select factamt from ss_sale where saleid=%1").arg(id)).toDouble(),
+                     lines - disc);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select d_rveamt from ss_sale where saleid=%1").arg(id)).toDouble(),
+        lines - disc);
+}
+
+TEST_F(SaleSave, ALineAppendedByKeyAndLeftEmptyIsDroppedAndOneWithAValueIsChecked)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = typedNote();
+    ASSERT_NE(f, nullptr);
+    const auto closeEditor = [f] {
+        if (QWidget *editor = QApplication::focusWidget(); editor && editor != f->cxGrid2)
+            QTest::keyClick(editor, Qt::Key_Escape);
+    };
+    // Down on the last line appends one; Up leaves it untouched and it goes.
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(2);
+    QTest::keyClick(f->cxGrid2, Qt::Key_Down);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 4);
+    closeEditor();
+    QTest::keyClick(f->cxGrid2, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->FDM_Detail1.rowCount(), 3);
+    // Insert, then the save straight away: the empty line does not block it.
+    f->cxGrid2->setFocus();
+    QTest::keyClick(f->cxGrid2, Qt::Key_Insert);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 4);
+    closeEditor();
+    save(f);
+    EXPECT_TRUE(auditRefusals().isEmpty()) << auditRefusals().join(u'|').toStdString();
+    ASSERT_EQ(saves().size(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = (select max(saleid) from "
+                              "ss_sale)"))
+            .toInt(),
+        3);
+
+    // A line given a value stays and is checked.
+    TFrm_SS_SaleInfo1 *g = typedNote();
+    ASSERT_NE(g, nullptr);
+    server.journal().clear();
+    messages.clear();
+    g->cxGrid2->setFocus();
+    g->cxGrid2->setCurrentTableRow(2);
+    QTest::keyClick(g->cxGrid2, Qt::Key_Down);
+    ASSERT_EQ(g->FDM_Detail1.rowCount(), 4);
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != g->cxGrid2)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    g->FDM_Detail1.setRecNo(4);
+    g->FDM_Detail1.edit();
+    g->FDM_Detail1.setFieldValue(QStringLiteral("qty"), 5);
+    g->FDM_Detail1.post();
+    QTest::keyClick(g->cxGrid2, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->FDM_Detail1.rowCount(), 4);
+    save(g);
+    EXPECT_EQ(messages.last().text, QStringLiteral("产品明细：第(4)行为空，请删除！"));
+    EXPECT_TRUE(saves().isEmpty());
+}
+
+TEST_F(SaleSave, TheLinesAreStoredInTheOrderTheNoteShowsThem)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    f->CheckBox1->setChecked(false);
+    f->Box_Company->setText(
+        scalar(QStringLiteral("select name from aa_company where companyid=1")).toString());
+    f->Box_Company->setTag(1);
+    const auto goods = [this](const char *code) {
+        return scalar(QStringLiteral("select goodsid from aa_goods where tablecode='%1'")
+                          .arg(QLatin1String(code)))
+            .toInt();
+    };
+    // SP0002 and SP0010 appended, then SP0004 inserted before the first line.
+    addLine(f, goods("SP0002"), 1, 1);
+    addLine(f, goods("SP0010"), 1, 1);
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(0);
+    QTest::keyClick(f->cxGrid2, Qt::Key_I, Qt::ControlModifier);
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != f->cxGrid2)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    MemTable &t = f->FDM_Detail1;
+    t.setRecNo(1);
+    t.edit();
+    t.setFieldValue(QStringLiteral("goodsid"), goods("SP0004"));
+    t.setFieldValue(QStringLiteral("tablecode"), QStringLiteral("SP0004"));
+    t.post();
+    QStringList shown;
+    for (int r = 0; r < t.rowCount(); ++r)
+        shown << t.value(r, t.fieldIndex(QStringLiteral("tablecode"))).toString();
+    ASSERT_EQ(shown, (QStringList{"SP0004", "SP0002", "SP0010"}));
+    save(f);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select group_concat(tablecode, ',') from (select tablecode from ss_saledetail "
+                              "where saleid = (select max(saleid) from ss_sale) order by saledetailid)"))
+            .toString(),
+        shown.join(u','));
 }
 
 TEST_F(SaleSave, ATypedCustomerIsSentWithoutAnId)

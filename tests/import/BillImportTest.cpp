@@ -13,6 +13,7 @@
 #include "tests/import/ImportFixture.h"
 
 #include <QComboBox>
+#include <QSqlQuery>
 
 namespace {
 
@@ -171,6 +172,63 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     const QString generated = notes.at(0).section(u'|', 0, 0);
     EXPECT_FALSE(generated.isEmpty());
     EXPECT_NE(generated, QStringLiteral("IMP-001"));
+}
+
+TEST_F(BillImportTest, NumberAndDateCellsOfRealWorkbooksAndALineWithoutACode)
+{
+    // Goods stored without a code, as a picture import once made them: no line is theirs.
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("insert into aa_goods (tablecode, name, namecode, startdate, updatetime, "
+                              "updateop) values ('', '照片一', 'ZPY', '2023-08-01', '2023-08-01 "
+                              "08:00:00', '管理员')")));
+    const qint64 photo = q.lastInsertId().toLongLong();
+    const QStringList goods =
+        rows(QStringLiteral("select goodsid, tablecode from aa_goods order by goodsid limit 1"))
+            .first()
+            .split(u'|');
+    const QStringList header = {"*明细行数", "送货单号", "送货日期", "*客户名称", "联系电话",
+                                "产品编号",  "产品名称", "数量",     "单价",      "折扣"};
+    const struct Case
+    {
+        const char *file;
+        double billNumber;
+        QDate day;
+    } cases[] = {{"typed.xlsx", 20230807, QDate(2023, 8, 7)}, {"typed.xls", 20230912, QDate(2023, 9, 12)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QList<QVariantList> sheet = {
+            {2.0, c.billNumber, c.day, QStringLiteral("表格客户"), 13800138000.0, goods.at(1), QVariant(),
+             3.0, 10.5, 0.9},
+            {QVariant(), QVariant(), QVariant(), QStringLiteral("表格客户"), QVariant(), QVariant(),
+             QStringLiteral("新产品C"), 2.0, 4.25, QVariant()},
+        };
+        open(3);
+        choose(writeTypedSheet(QLatin1String(c.file), header, sheet));
+        next();
+        ASSERT_EQ(page(), 1);
+        runImport();
+        EXPECT_EQ(window->successLines(), QStringList{"导入成功！行(1)"});
+        EXPECT_TRUE(window->errorLines().isEmpty()) << window->errorLines().join(u'\n').toStdString();
+        const QString code = QString::number(qint64(c.billNumber));
+        EXPECT_EQ(rows(QStringLiteral("select billdate, phone from ss_sale where billcode = '%1'").arg(code)),
+                  QStringList{c.day.toString(Qt::ISODate) + QStringLiteral("|13800138000")});
+        const QStringList lines =
+            rows(QStringLiteral("select d.goodsid, d.tablecode, d.name, d.qty, d.price, d.disc from "
+                                "ss_saledetail d join ss_sale s on "
+                                "s.saleid = d.saleid where s.billcode = '%1' order by d.saledetailid")
+                     .arg(code));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.at(0).startsWith(goods.at(0) + u'|' + goods.at(1) + u'|'))
+            << lines.at(0).toStdString();
+        EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("|3|10.5|0.9"))) << lines.at(0).toStdString();
+        const QStringList made = lines.at(1).split(u'|');
+        EXPECT_NE(made.at(0).toLongLong(), photo);
+        EXPECT_FALSE(made.at(1).isEmpty());
+        EXPECT_EQ(made.mid(2), (QStringList{"新产品C", "2", "4.25", "1"}));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ss_saledetail where goodsid = %1").arg(photo)), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goods where name = '新产品C'")), 1);
 }
 
 TEST_F(BillImportTest, ItemColumnsGiveOneLineEachAtTheirPrice)

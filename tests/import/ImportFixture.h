@@ -8,7 +8,12 @@
 #include "tests/support/MessageRecorder.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -63,6 +68,87 @@ protected:
         QString error;
         const QString file = path(name);
         EXPECT_TRUE(writer.save(file, &error)) << error.toStdString();
+        return file;
+    }
+
+    // A workbook as a spreadsheet program writes it (openpyxl for .xlsx, xlwt for .xls): a
+    // double is a number cell, a QDate a date cell, an invalid QVariant no cell, anything else
+    // a text cell.
+    QString writeTypedSheet(const QString &name, const QStringList &header, const QList<QVariantList> &rows)
+    {
+        static const char *const script = R"PY(
+import datetime, json, sys
+spec = json.load(open(sys.argv[1], encoding="utf-8"))
+out = sys.argv[2]
+def value(c):
+    if c["t"] == "e":
+        return None
+    if c["t"] == "n":
+        return float(c["v"])
+    if c["t"] == "d":
+        return datetime.datetime.strptime(c["v"], "%Y-%m-%d")
+    return c["v"]
+if out.endswith(".xlsx"):
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Sheet1"
+    ws.append(spec["header"])
+    for r, row in enumerate(spec["rows"], start=2):
+        for c, cell in enumerate(row, start=1):
+            x = ws.cell(row=r, column=c, value=value(cell))
+            if cell["t"] == "d":
+                x.number_format = "yyyy-mm-dd"
+    wb.save(out)
+else:
+    import xlwt
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("Sheet1")
+    day = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+    for c, h in enumerate(spec["header"]):
+        ws.write(0, c, h)
+    for r, row in enumerate(spec["rows"], start=1):
+        for c, cell in enumerate(row):
+            if cell["t"] == "e":
+                continue
+            if cell["t"] == "d":
+                ws.write(r, c, value(cell), day)
+            else:
+                ws.write(r, c, value(cell))
+    wb.save(out)
+)PY";
+        QJsonArray jsonRows;
+        for (const QVariantList &row : rows) {
+            QJsonArray cells;
+            for (const QVariant &v : row) {
+                if (!v.isValid())
+                    cells.append(QJsonObject{{"t", "e"}});
+                else if (v.typeId() == QMetaType::Double)
+                    cells.append(QJsonObject{{"t", "n"}, {"v", v.toDouble()}});
+                else if (v.typeId() == QMetaType::QDate)
+                    cells.append(QJsonObject{{"t", "d"}, {"v", v.toDate().toString(Qt::ISODate)}});
+                else
+                    cells.append(QJsonObject{{"t", "s"}, {"v", v.toString()}});
+            }
+            jsonRows.append(cells);
+        }
+        const QString specFile = path(name + QStringLiteral(".json"));
+        const QString scriptFile = path(QStringLiteral("write_sheet.py"));
+        QFile spec(specFile);
+        EXPECT_TRUE(spec.open(QIODevice::WriteOnly));
+        spec.write(
+            QJsonDocument(QJsonObject{{"header", QJsonArray::fromStringList(header)}, {"rows", jsonRows}})
+                .toJson());
+        spec.close();
+        QFile code(scriptFile);
+        EXPECT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write(script);
+        code.close();
+        const QString file = path(name);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {scriptFile, specFile, file});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         return file;
     }
 

@@ -123,13 +123,17 @@ TEST_F(InputFileEndpointsTest, MakesAGoodsRecordByCodeOrByNameWhenNoneMatches)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("A1001"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("A1001"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), QString());
+    // Made by name, it is numbered as a goods record saved in the goods form is.
+    const QString code = q.value(0).toString();
+    EXPECT_TRUE(code.startsWith(QStringLiteral("SP"))) << code.toStdString();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from aa_goods where tablecode = ?"), {code}).toInt(), 1);
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("men's shoes"));
     // A second picture of the new goods finds it.
     const Sent again = send(QStringLiteral("name='men''s shoes'"), QStringLiteral("men's shoes"), 1,
                             QStringLiteral("{0A1B2C3D-0000-4000-8000-0000000000AB}.jpg"));
     ASSERT_EQ(again.msg, QString());
     EXPECT_EQ(goodsCount(), goods + 2);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from aa_goods where tablecode = ''")).toInt(), 0);
 }
 
 TEST_F(InputFileEndpointsTest, RefusesAnEmptyKeyAnotherColumnAndABadFileAndKeepsNothing)

@@ -745,6 +745,32 @@ TEST_F(GoodsEdit, ANewGoodsIsFilledInAndSavedByKeyboardAlone)
     EXPECT_EQ(name(), u"Edit1"_qs);
 }
 
+TEST_F(GoodsEdit, WalkingTheFormByEnterKeepsTheStoredDigits)
+{
+    accountSettings().point_price = 2;
+    accountSettings().point_weight = 3;
+    db->database().exec(u"update aa_goods set price = 2.3456, price2 = 1.23456, price3 = 0.005, "
+                        u"costprice = 7.8912, weight = 1.23456 where goodsid = 1"_qs);
+    TFrm_AA_GoodsEdit1 &f = open(1, 1);
+    f.Edit1->setFocus();
+    // Walk every field with Enter; in the fourth price box the operator types a new price, kept as typed.
+    for (int i = 0; i < 28; ++i) {
+        QWidget *w = f.focusWidget();
+        if (w == f.Edit11) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w, u"3.14159"_qs);
+        }
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    click(f.BitBtn2);
+    EXPECT_EQ(
+        rows(u"select price, price2, price3, price4, costprice, weight from aa_goods where goodsid = 1"_qs)
+            .join(u';')
+            .toStdString(),
+        "2.3456|1.23456|0.005|3.14159|7.8912|1.23456");
+}
+
 TEST_F(GoodsEdit, NumberKindsAndTheNegativePriceRule)
 {
     accountSettings().point_weight = 3;

@@ -277,6 +277,29 @@ TEST_F(GoodsList, DictionaryAndStopFlagBatchesWriteTheirColumns)
     EXPECT_EQ(cell(0, "goodsid").toInt(), 1);
 }
 
+TEST_F(GoodsList, AFailedValueReadChangesNoGoods)
+{
+    TFrm_AA_GoodsList &l = open();
+    l.cxGDBTV_M->clearSelection();
+    l.cxGDBTV_M->setRowChecked(0, true);
+    l.cxGDBTV_M->setRowChecked(1, true);
+    const QString units = u"select unit_name from aa_goods where goodsid in (1, 2) order by goodsid"_qs;
+    const QStringList before = rows(units);
+    ASSERT_FALSE(before.contains(QString()));
+    server.setCannedReply(u"AA_GetPackData"_qs, "[]", 200, "aa_unit");
+    throughModal<TFrm_AA_PatchEdit1>(
+        [](TFrm_AA_PatchEdit1 *p) {
+            settle();
+            p->BitBtn2->click();
+            if (p->isVisible())
+                p->BitBtn3->click();
+        },
+        [&l] { l.N9->trigger(); });
+    EXPECT_TRUE(sent(u"AA_Update1"_qs).isEmpty());
+    EXPECT_EQ(rows(units), before);
+    EXPECT_EQ(cell(0, "unit_name").toString(), before[0]);
+}
+
 TEST_F(GoodsList, TheGoodsFormStartsInTheSelectedCategoryAndPutsItsRowIntoTheList)
 {
     TFrm_AA_GoodsList &l = open();

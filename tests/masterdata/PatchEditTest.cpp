@@ -163,16 +163,20 @@ TEST_F(PatchEdit, OnlyTheOkButtonHandsBackAValue)
     EXPECT_EQ(f.PatchValueName, u"单价1"_qs);
 }
 
-TEST_F(PatchEdit, AFailedReadLeavesTheEmptyEntryAlone)
+TEST_F(PatchEdit, AFailedReadOffersNothingToChoose)
 {
     server.setCannedReply(u"AA_GetPackData"_qs, "[]");
     TFrm_AA_PatchEdit1 &d = open(4);
     EXPECT_EQ(entries(d), QStringList{u"=0"_qs});
     EXPECT_EQ(d.BoxGoodsFlag->currentIndex(), -1);
+    EXPECT_FALSE(d.BitBtn2->isEnabled());
+    // Neither the button nor Enter from the box hands back a value.
     d.BitBtn2->click();
-    EXPECT_TRUE(d.PatchOK);
-    EXPECT_EQ(d.PatchValueID, 0);
-    EXPECT_EQ(d.PatchValueName, QString());
+    QTest::keyClick(d.BoxGoodsFlag, Qt::Key_Return);
+    QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(d.PatchOK);
+    d.BitBtn3->click();
+    EXPECT_FALSE(d.PatchOK);
 }
 
 } // namespace

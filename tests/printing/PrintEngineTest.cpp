@@ -5,7 +5,10 @@
 #include "tests/printing/PrintingFixture.h"
 #include "tests/support/ErrorLogLines.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 
@@ -244,6 +247,81 @@ TEST_F(PrintEngine, SampleDeliveryNoteOfADemoBillExportsToPdf)
     for (const QString &name : lines)
         EXPECT_TRUE(text.contains(QString(name).remove(u' '))) << name.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf16(u"北京华商配送有限公司送货单")));
+}
+
+TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // A note of three lines stored out of code order, with a discount.
+    const int saleid = scalar(QStringLiteral("select min(saleid) from ss_sale where billstate = 0")).toInt();
+    ASSERT_GT(saleid, 0);
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
+    const struct
+    {
+        const char *code;
+        double qty;
+        double price;
+    } lines[] = {{"SP0004", 2, 10.5}, {"SP0002", 3, 12}, {"SP0010", 1, 12.5}};
+    double total = 0;
+    for (const auto &l : lines) {
+        q.prepare(QStringLiteral(
+            "insert into ss_saledetail (saleid, goodsid, tablecode, name, qty, price, newprice, "
+            "amt) select ?, goodsid, tablecode, name, ?, ?, ?, ? from aa_goods where tablecode = ?"));
+        q.addBindValue(saleid);
+        q.addBindValue(l.qty);
+        q.addBindValue(l.price);
+        q.addBindValue(l.price);
+        q.addBindValue(l.qty * l.price);
+        q.addBindValue(QLatin1String(l.code));
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1) << l.code;
+        total += l.qty * l.price;
+    }
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0.5, factamt = %2, d_rveamt = %2 "
+                              "where saleid = %3")
+                   .arg(total)
+                   .arg(total - 0.5)
+                   .arg(saleid)));
+    ASSERT_EQ(
+        rows(QStringLiteral("select tablecode from ss_saledetail where saleid = ? order by saledetailid"),
+             {saleid}),
+        (QStringList{"SP0004", "SP0002", "SP0010"}));
+    const int style = addStyle(0, 2, QStringLiteral("order.fr3"), QString::fromUtf16(u"送货单"));
+    ASSERT_TRUE(PrintBill(0, saleid, QString(), QString(), nullptr, 0, style, true));
+    ReportEngine &engine = dm->frxReport1;
+    ASSERT_TRUE(engine.prepare(true));
+    const QString pdf = path("Tmp/order.pdf");
+    QDir().mkpath(path("Tmp"));
+    ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    ASSERT_NE(filter, nullptr);
+    engine.exportTo(*filter, pdf);
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(u' ');
+    const qsizetype a = text.indexOf(QStringLiteral("SP0004"));
+    const qsizetype b = text.indexOf(QStringLiteral("SP0002"));
+    const qsizetype c = text.indexOf(QStringLiteral("SP0010"));
+    ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0) << text.toStdString();
+    EXPECT_TRUE(a < b && b < c) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("优惠金额：0.50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("实际金额：￥%1").arg(total - 0.5, 0, 'f', 2)))
+        << text.toStdString();
+    // The form's own paper: 241 x 140 mm.
+    QProcess info;
+    info.start(pdfinfo, {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(infoText);
+    ASSERT_TRUE(size.hasMatch()) << infoText.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 241 / 25.4 * 72, 1.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), 140 / 25.4 * 72, 1.0);
 }
 
 } // namespace

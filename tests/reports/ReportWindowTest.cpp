@@ -1,5 +1,6 @@
 #include "core/MainTabHost.h"
 #include "core/TFrm_AA_TwoQuery.h"
+#include "platform/data/LocalDatabase.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
 #include "tests/reports/ReportsFixture.h"
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 // The four statistics windows against the reference server and its demo data (August 2023),
@@ -120,6 +123,10 @@ TEST_F(ReportWindows, StatisticsButtonSendsTheConditionOfTheTickedRows)
         "Shop' and b.billstate=0 and a.goodsmodal like '%10%%'");
     EXPECT_EQ(w.ReportCondition, example);
     EXPECT_EQ(member(lastReport(), "condition1"), example);
+    // No rows because none match, not because the report failed.
+    EXPECT_TRUE(w.FDM_Master1.isActive());
+    EXPECT_GT(w.FDM_Master1.columnCount(), 0);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(w.FDM_Master1.rowCount(), 0);
     EXPECT_TRUE(w.isEnabled());
 
@@ -222,6 +229,58 @@ TEST_F(ReportWindows, SalesDetailGroupsByTheRadioColumnOnlyAtTheNextBuild)
     click(w.SpeedButton3);
     ASSERT_GT(w.FDM_Master1.rowCount(), 0);
     EXPECT_EQ(model().cellText(0, gridColumn(QStringLiteral("billstate"))), QStringLiteral("已作废"));
+}
+
+TEST_F(ReportWindows, EachGoodsSubtotalIsTheDatabasesSum)
+{
+    // The column settings ask for the amount's sum under every group.
+    {
+        QSqlDatabase cfg =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("subtotal-cfg"));
+        cfg.setDatabaseName(LocalDatabase::fileOf(session().ConDefGridCfg));
+        ASSERT_TRUE(cfg.open());
+        QSqlQuery q(cfg);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update s_gridcfg set d_groupfooter = -1, d_groupfooterkind = 5 where "
+                                  "gridname = '送货统计明细' and s_truecolname in ('amt', 'qty')")));
+        ASSERT_EQ(q.numRowsAffected(), 2);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("subtotal-cfg"));
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    ASSERT_EQ(w.cxGDBTV_M->groupFields(), QStringList{QStringLiteral("tablecode")});
+    const QVector<GridSummaryItem> &items = model().groupSummaries();
+    const auto itemOf = [&items](const char *field) {
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].fieldName == QLatin1String(field) && items[i].kind == SummaryKind::Sum)
+                return i;
+        return -1;
+    };
+    ASSERT_GE(itemOf("amt"), 0);
+    ASSERT_GE(itemOf("qty"), 0);
+    const int code = w.FDM_Master1.fieldIndex(QStringLiteral("tablecode"));
+    int footers = 0;
+    for (int r = 1; r < model().rowCount(); ++r) {
+        if (model().rowType(r) != GridModel::RowType::GroupFooter)
+            continue;
+        const int above = model().tableRow(r - 1);
+        ASSERT_GE(above, 0);
+        const QString goods = w.FDM_Master1.value(above, code).toString();
+        SCOPED_TRACE(goods.toStdString());
+        const QString sums = QStringLiteral(
+            "select sum(a.amt), sum(a.qty) from ss_saledetail a join ss_sale b on b.saleid = a.saleid where "
+            "b.billdate between '2023-08-01' and '2023-08-31' and b.billstate = 1 and a.tablecode = ?");
+        QSqlQuery q(db->database());
+        q.prepare(sums);
+        q.addBindValue(goods);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_NEAR(model().groupSummaryValue(r, itemOf("amt")).toDouble(), q.value(0).toDouble(), 1e-6);
+        EXPECT_NEAR(model().groupSummaryValue(r, itemOf("qty")).toDouble(), q.value(1).toDouble(), 1e-6);
+        ++footers;
+    }
+    EXPECT_EQ(footers,
+              count(QStringLiteral("select count(distinct a.tablecode) from ss_saledetail a join ss_sale b "
+                                   "on b.saleid = a.saleid where b.billdate between '2023-08-01' and "
+                                   "'2023-08-31' and b.billstate = 1")));
 }
 
 TEST(ReportCellPainters, ColourTheAmountsOfEachKind)

@@ -3,6 +3,10 @@
 #include "tests/reports/ReportsFixture.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -246,6 +250,100 @@ TEST_F(StatementExport, WritesTheReportRowsWithTheConfiguredTexts)
               QStringLiteral(
                   "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->送货明细"
                   "统计中添加【导出】权限！"));
+}
+
+TEST_F(StatementExport, TheShippedColumnsGetFormulasWhereTheirFieldsStandWithTheirValuesCached)
+{
+    writeConfig("[Other]\nCustomExport=1\n");
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    ASSERT_GT(w.FDM_Master1.rowCount(), 0);
+    const QString file = path("shipped.xlsx");
+    ReportWindow::SetStatementFileChooser([&](QWidget *, const QString &) { return file; });
+    w.N11->trigger();
+    settle();
+    ASSERT_TRUE(QFile::exists(file));
+    // Per column of the header: the caption, whether any line holds a formula, whether every
+    // line's cached value equals its formula worked out from the cells, and the totals row's
+    // formula with its cached value and the sum of the cached values above it.
+    const char *script = R"PY(
+import json, re, sys, openpyxl
+f = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+v = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+total = next(r for r in range(4, f.max_row + 1) if f.cell(row=r, column=1).value == "合计：")
+def num(x):
+    return float(x) if isinstance(x, (int, float)) else 0.0
+def work(formula):
+    text = re.sub(r"([A-Z]+)([0-9]+)", lambda m: repr(num(v[m.group(0)].value)), formula[1:])
+    return eval(text.replace("SUM", ""))
+out = []
+for c in range(1, f.max_column + 1):
+    lines = [f.cell(row=r, column=c).value for r in range(4, total)]
+    formulas = [isinstance(x, str) and x.startswith("=") for x in lines]
+    cached_ok = all(abs(num(v.cell(row=r, column=c).value) - work(f.cell(row=r, column=c).value)) < 1e-9
+                    for r in range(4, total) if formulas[r - 4])
+    t = f.cell(row=total, column=c).value
+    out.append({"caption": f.cell(row=3, column=c).value, "formulas": any(formulas),
+                "everyLine": all(formulas), "cachedOk": cached_ok,
+                "total": t if isinstance(t, str) and t.startswith("=") else "",
+                "totalCached": num(v.cell(row=total, column=c).value),
+                "above": sum(num(v.cell(row=r, column=c).value) for r in range(4, total))})
+print(json.dumps(out, ensure_ascii=False))
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QJsonArray columns = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_FALSE(columns.isEmpty()) << p.readAllStandardError().constData();
+    QStringList withFormulas;
+    QStringList totalled;
+    QJsonObject amount;
+    for (const QJsonValue &c : columns) {
+        const QJsonObject o = c.toObject();
+        const QString caption = o.value(QStringLiteral("caption")).toString();
+        SCOPED_TRACE(caption.toStdString());
+        if (o.value(QStringLiteral("formulas")).toBool())
+            withFormulas << caption;
+        EXPECT_TRUE(o.value(QStringLiteral("cachedOk")).toBool());
+        if (!o.value(QStringLiteral("total")).toString().isEmpty()) {
+            totalled << caption;
+            EXPECT_NEAR(o.value(QStringLiteral("totalCached")).toDouble(),
+                        o.value(QStringLiteral("above")).toDouble(), 1e-6);
+        }
+        if (caption == QStringLiteral("金额"))
+            amount = o;
+    }
+    // Only the amount carries line formulas (where its shown columns make it); nothing else,
+    // the goods name least of all, is overwritten.
+    EXPECT_EQ(withFormulas, QStringList{QStringLiteral("金额")});
+    QStringList amounts;
+    for (const QJsonValue &c : columns)
+        if (const QString caption = c.toObject().value(QStringLiteral("caption")).toString();
+            QStringList({"金额", "成本金额", "利润", "税额"}).contains(caption))
+            amounts << caption;
+    EXPECT_EQ(totalled, amounts);
+    EXPECT_TRUE(amounts.contains(QStringLiteral("利润")));
+    // The totals are the database's own sums where no formula stands above them.
+    const QString month =
+        QStringLiteral("from ss_saledetail a join ss_sale b on b.saleid = a.saleid where b.billdate "
+                       "between '2023-08-01' and '2023-08-31' and b.billstate = 1");
+    for (const QJsonValue &c : columns) {
+        const QJsonObject o = c.toObject();
+        const QString caption = o.value(QStringLiteral("caption")).toString();
+        const char *field = caption == QStringLiteral("成本金额") ? "costamt"
+                            : caption == QStringLiteral("利润")   ? "profit"
+                                                                  : nullptr;
+        if (field) {
+            EXPECT_NEAR(
+                o.value(QStringLiteral("totalCached")).toDouble(),
+                scalar(QStringLiteral("select sum(a.%1) ").arg(QLatin1String(field)) + month).toDouble(),
+                1e-6)
+                << field;
+        }
+    }
+    // The amount's formulas reproduce the stored amounts to the cent.
+    EXPECT_NEAR(amount.value(QStringLiteral("totalCached")).toDouble(),
+                scalar(QStringLiteral("select sum(a.amt) ") + month).toDouble(),
+                0.005 * w.FDM_Master1.rowCount());
 }
 
 } // namespace
