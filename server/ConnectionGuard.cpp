@@ -35,6 +35,11 @@ void ConnectionGuard::replyWritten()
     rearm();
 }
 
+bool ConnectionGuard::isIdle() const
+{
+    return m_socket && !m_refused && !m_started && m_pending == 0 && m_socket->bytesToWrite() == 0;
+}
+
 void ConnectionGuard::drop()
 {
     m_refused = true;

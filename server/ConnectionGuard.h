@@ -45,8 +45,9 @@ public:
     // That reply was written.
     void replyWritten();
     bool isRefused() const { return m_refused; }
-    // Nothing on its way in either direction: the connection may be closed to make room.
-    bool isIdle() const { return !m_refused && !m_started && m_pending == 0; }
+    // Nothing on its way in either direction, not even a reply's last bytes: the
+    // connection may be closed to make room.
+    bool isIdle() const;
     qint64 idleMs() const { return m_idle.elapsed(); }
     // Ends the connection at once, whatever is still unsent: a reader that does not read.
     void drop();

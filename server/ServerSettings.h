@@ -42,7 +42,7 @@ struct ServerSettings
     // the time a large body may add to the time-out, the replies waiting on one
     // connection and the bytes it has not taken yet, the sessions open for one operator
     // (the oldest ends), and the pixels of a picture the server scales.
-    int maxConnectionsPerPeer = 64;
+    int maxConnectionsPerPeer = 128;
     qint64 anonymousBodyBytes = 8 * 1024;
     int maxBodyExtraMs = 60000;
     int maxQueuedReplies = 4;

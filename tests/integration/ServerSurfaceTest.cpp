@@ -336,15 +336,22 @@ TEST_F(ServerSurface, BusyConnectionsOfOneAddressAreCapped)
         busy.back()->flush();
         busy.back()->waitForBytesWritten(1000);
     }
-    // What is beyond the cap is refused or closed; at most the cap stays open.
+    // What is beyond the cap is refused or closed; at most the cap stays open (looked at
+    // until the server has seen every connection, 10 s at most).
     int open = 0;
-    for (auto &socket : busy) {
-        socket->waitForReadyRead(50);
-        socket->readAll();
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            ++open;
-    }
+    QElapsedTimer seen;
+    seen.start();
+    do {
+        open = 0;
+        for (auto &socket : busy) {
+            socket->waitForReadyRead(5);
+            socket->readAll();
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                ++open;
+        }
+    } while (open > cap && seen.elapsed() < 10000);
     EXPECT_LE(open, cap);
+    EXPECT_GT(open, cap / 2); // the busy ones are not closed
     busy.clear();
     QElapsedTimer t;
     t.start();
@@ -479,6 +486,7 @@ TEST_F(ServerSurface, TheJournalMasksSecretsWhateverTheSpelling)
     const QByteArray secret = "s3cr3t-pass";
     const QByteArray bodies[] = {
         "\xEF\xBB\xBF" + loginBody(2, secret),
+        "\xEF\xBB\xBF" R"({"loginflag":"0","accountid":1,"p\u0077d":")" + secret + R"("})",
         R"({"loginflag":"0","accountid":1,"p\u0077d":")" + secret + R"(","oldopid":2,"newopid":2})",
         R"({"loginflag":"0","accountid":1,"\u0070\u0077\u0064":")" + secret + R"("})",
         R"({"loginflag":"0","pwd":"x","pwd":")" + secret + R"("})",  // read by no parser
