@@ -3,6 +3,7 @@
 #include "platform/net/Base64.h"
 #include "server/EndpointContext.h"
 #include "server/FileEndpoints.h"
+#include "server/ServerSettings.h"
 #include "server/SqlTranslator.h"
 
 #include <QBuffer>
@@ -88,6 +89,22 @@ bool AttachmentStore::storeUpload(const EndpointContext &context, const QString 
         if (why)
             *why = QStringLiteral("上传的文件超过%1K，不能保存！").arg(kMaxUploadKb);
         return false;
+    }
+    if (picture) {
+        // Its size is read from the header: a picture too large to scale is never decoded.
+        QBuffer source;
+        source.setData(data);
+        source.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&source).size();
+        const qint64 limit = context.settings().maxPicturePixels;
+        if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() > limit) {
+            if (why)
+                *why = QStringLiteral("图片太大（%1×%2像素），不能超过%3万像素！")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(limit / 10000);
+            return false;
+        }
     }
     if (!FileEndpoints::store(context, kStoreAttachment, name, data, why))
         return false;

@@ -1,6 +1,8 @@
 #include "server/ConnectionGuard.h"
 
 #include "platform/json/JsonWriter.h"
+#include "server/RequestDispatcher.h"
+#include "server/SessionStore.h"
 
 #include <QTcpSocket>
 
@@ -11,6 +13,7 @@ ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
     connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::onTimeout);
     // Connected before the HTTP parser, so the bytes are looked at before it reads them.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    m_idle.start();
     rearm();
 }
 
@@ -28,7 +31,21 @@ void ConnectionGuard::replyPending()
 void ConnectionGuard::replyWritten()
 {
     m_pending = std::max(0, m_pending - 1);
+    m_idle.start();
     rearm();
+}
+
+bool ConnectionGuard::isIdle() const
+{
+    return m_socket && !m_refused && !m_started && m_pending == 0 && m_socket->bytesToWrite() == 0;
+}
+
+void ConnectionGuard::drop()
+{
+    m_refused = true;
+    m_timer.stop();
+    if (m_socket)
+        m_socket->abort();
 }
 
 // A request on its way must arrive in time; a connection with nothing on its way may
@@ -57,6 +74,7 @@ void ConnectionGuard::onReadyRead()
         return;
     }
     const QByteArray bytes = m_socket->peek(m_socket->bytesAvailable());
+    m_idle.start();
     take(bytes);
     if (m_refused)
         m_socket->readAll();
@@ -120,6 +138,7 @@ qsizetype ConnectionGuard::headEnd(const QByteArray &head, qsizetype from)
 bool ConnectionGuard::headersEnded()
 {
     qint64 length = -1;
+    QList<QPair<QByteArray, QByteArray>> cookies;
     const QList<QByteArray> lines = m_headers.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
@@ -132,6 +151,8 @@ bool ConnectionGuard::headersEnded()
             refuse(411, "Length Required", QStringLiteral("请求必须给出内容长度！"));
             return false;
         }
+        if (name == "cookie")
+            cookies.append({name, value});
         if (name != "content-length")
             continue;
         // A second length, even an equal one ("12, 12"), is refused: the HTTP parser
@@ -157,10 +178,26 @@ bool ConnectionGuard::headersEnded()
             QStringLiteral("请求内容超过了%1 MB 的限制！").arg(QString::number(m_limits.maxBodyBytes >> 20)));
         return false;
     }
+    // Before a login only small requests are read: the link test, the login lists and
+    // the login. The session is known from the headers, so a large body is never read.
+    if (length > m_limits.anonymousBodyBytes && m_limits.anonymousBodyBytes > 0 && m_limits.sessionKnown) {
+        const QByteArray token = SessionStore::tokenFrom(cookies);
+        if (!m_limits.sessionKnown(token)) {
+            if (!token.isEmpty())
+                refuse(401, "Unauthorized", RequestDispatcher::sessionExpired());
+            else
+                refuse(413, "Payload Too Large",
+                       QStringLiteral("请先登录：登录前的请求内容不能超过%1 KB！")
+                           .arg(QString::number(m_limits.anonymousBodyBytes >> 10)));
+            return false;
+        }
+    }
     m_bodyLeft = std::max<qint64>(0, length);
-    // A large body may take longer on a slow line: half a megabyte a second at least.
+    // A large body may take longer on a slow line (half a megabyte a second), but never
+    // more than a fixed time beyond the time-out, however long it says it is.
     if (m_bodyLeft > 0)
-        m_timer.start(int(std::min<qint64>(m_limits.timeoutMs + m_bodyLeft / 512, 24LL * 3600 * 1000)));
+        m_timer.start(int(m_limits.timeoutMs +
+                          std::min<qint64>(m_bodyLeft / 512, std::max(0, m_limits.maxBodyExtraMs))));
     return true;
 }
 

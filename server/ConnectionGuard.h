@@ -6,13 +6,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // Watches the bytes of one connection as they arrive, ahead of the HTTP parser, and
 // ends the connection with an error reply when a request breaks the server's rules:
 // a head (request line and headers, to its empty line) longer than 64 KB, a body above
 // the size limit, more than one Content-Length, a body in chunks (the client never
-// sends one), or a request that has not fully arrived within the time-out. An idle
+// sends one), a body above a few kilobytes from a client without a login session (told
+// by the cookie of the headers, before a byte of the body is read), or a request that
+// has not fully arrived within the time-out, which grows with a large body only up to
+// a fixed cap. An idle
 // connection is closed after the same time, but never while one of its replies is
 // still to come. The answer depends on the bytes alone, never on how the reads split
 // them. Only looks at the bytes; the parser reads them as before. A child of its socket.
@@ -25,6 +30,12 @@ public:
         qint64 maxBodyBytes = 64LL * 1024 * 1024;
         int timeoutMs = 30000;
         int maxHeaderBytes = 64 * 1024;
+        // The body a request without a known session may bring; 0: any within maxBodyBytes.
+        qint64 anonymousBodyBytes = 8 * 1024;
+        // What a large body may add to the time-out, at most.
+        int maxBodyExtraMs = 60000;
+        // Whether a session token is known; unset: every request counts as logged in.
+        std::function<bool(const QByteArray &token)> sessionKnown;
     };
 
     ConnectionGuard(QTcpSocket *socket, const Limits &limits);
@@ -34,6 +45,12 @@ public:
     // That reply was written.
     void replyWritten();
     bool isRefused() const { return m_refused; }
+    // Nothing on its way in either direction, not even a reply's last bytes: the
+    // connection may be closed to make room.
+    bool isIdle() const;
+    qint64 idleMs() const { return m_idle.elapsed(); }
+    // Ends the connection at once, whatever is still unsent: a reader that does not read.
+    void drop();
 
     // The guard of a socket, if it has one.
     static ConnectionGuard *of(QTcpSocket *socket);
@@ -50,6 +67,7 @@ private:
     QPointer<QTcpSocket> m_socket;
     Limits m_limits;
     QTimer m_timer;
+    QElapsedTimer m_idle; // since the last byte in or reply out
     QByteArray m_headers; // of the request being received
     bool m_inHeaders = true;
     bool m_started = false; // some byte of the next request has come

@@ -42,7 +42,8 @@ QByteArray methodName(QHttpServerRequest::Method m)
 } // namespace
 
 DeliveryServer::DeliveryServer(const ServerSettings &settings, QObject *parent)
-    : QAbstractHttpServer(parent), m_settings(settings), m_sessions(settings.sessionIdleMinutes),
+    : QAbstractHttpServer(parent), m_settings(settings),
+      m_sessions(settings.sessionIdleMinutes, 10000, settings.sessionsPerOperator),
       m_journal(settings.journalEntries, settings.journalBytes)
 {
 }
@@ -89,7 +90,11 @@ bool DeliveryServer::start(QString *error)
     ConnectionGuard::Limits limits;
     limits.maxBodyBytes = m_settings.maxBodyBytes;
     limits.timeoutMs = m_settings.requestTimeoutMs;
-    auto *tcp = new GuardedTcpServer(limits, m_settings.maxConnections, this);
+    limits.anonymousBodyBytes = m_settings.anonymousBodyBytes;
+    limits.maxBodyExtraMs = m_settings.maxBodyExtraMs;
+    limits.sessionKnown = [this](const QByteArray &token) { return m_sessions.knows(token); };
+    auto *tcp =
+        new GuardedTcpServer(limits, m_settings.maxConnections, m_settings.maxConnectionsPerPeer, this);
     if (!tcp->listen(address, quint16(m_settings.port))) {
         const QString why = tcp->errorString();
         delete tcp;
@@ -143,6 +148,19 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     ConnectionGuard *guard = ConnectionGuard::of(socket);
     if (guard && guard->isRefused())
         return true;
+    // A client that sends requests but does not take the replies is not served further:
+    // what waits for it on its connection stays within bounds.
+    if (const auto held = m_connections.constFind(socket); held != m_connections.cend()) {
+        if ((m_settings.maxQueuedReplies > 0 &&
+             qsizetype(held->order.size()) >= m_settings.maxQueuedReplies) ||
+            (m_settings.maxUnsentBytes > 0 && socket->bytesToWrite() > m_settings.maxUnsentBytes)) {
+            if (guard)
+                guard->drop();
+            else
+                socket->abort();
+            return true;
+        }
+    }
     RequestJournal::Entry entry;
     entry.method = methodName(request.method());
     entry.path = request.url().path();

@@ -9,6 +9,7 @@
 #include "server/SqlTranslator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -294,6 +295,10 @@ QString EndpointContext::fileFolder() const
     QString folder = m_settings.fileFolder;
     if (folder.isEmpty())
         folder = QFileInfo(m_db.file()).absoluteDir().filePath(QStringLiteral("files"));
-    QDir().mkpath(folder);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     return QDir(folder).absolutePath();
 }

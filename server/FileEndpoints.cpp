@@ -50,6 +50,13 @@ QString confidentialRefusal()
 // its own, since VACUUM INTO cannot run inside the request's transaction.
 bool vacuumInto(const QString &database, const QString &target, QString *why)
 {
+    // The copy holds what the database holds: made its owner's alone before it is written.
+    {
+        QFile copy(target);
+        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            copy.close();
+        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(database);
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -69,6 +76,8 @@ bool vacuumInto(const QString &database, const QString &target, QString *why)
     if (rc != SQLITE_OK && why)
         *why = QStringLiteral("备份失败：") + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        QFile::remove(target);
     return rc == SQLITE_OK;
 }
 } // namespace
@@ -121,6 +130,7 @@ QString FileEndpoints::backupFolder() const
 {
     const QString folder = QDir(m_context.fileFolder()).filePath(QStringLiteral("backup"));
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 

@@ -3,6 +3,7 @@
 #include "core/PinyinInitials.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
+#include "server/ValueCheck.h"
 
 #include <QSqlQuery>
 
@@ -134,6 +135,13 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
         return refuse(QStringLiteral("不支持的导入类型：%1！").arg(*inflag));
     const InputKind &kind = *inflag == 2 ? kInputCustomerKind : kInputGoodsKind;
     const QString what = QString::fromUtf16(kind.what);
+    const SqlTranslator::Source source = m_context.sql().schema().value(QLatin1String(kind.table));
+    const auto declaredType = [&source](const QString &column) {
+        for (const SqlTranslator::Column &c : source.columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.type;
+        return QString();
+    };
 
     // The row's values by column; a caption given twice keeps its first cell.
     QStringList columns;
@@ -187,6 +195,9 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
             break;
         }
         }
+        const QString refusal = ValueCheck::refusal(caption, declaredType(column), value);
+        if (!refusal.isEmpty())
+            return refuse(refusal);
         if (column == u"tablecode")
             code = cell;
         if (column == u"name") {

@@ -1,9 +1,12 @@
 #include "server/LoginEndpoints.h"
 
 #include "server/EndpointContext.h"
+#include "server/LoginThrottle.h"
 #include "server/PasswordHash.h"
 #include "server/ServerClock.h"
+#include "server/ServerDatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
@@ -14,6 +17,50 @@ const QString kStopped = QStringLiteral("该操作员已停用，不能登录！
 const QString kNoPcLogin = QStringLiteral("该操作员没有电脑端登录权限，请联系管理员！");
 const QString kWrongPassword = QStringLiteral("密码错误，请重新输入！");
 constexpr int kMaxPassword = 50;
+
+const QString kBadListCondition = QStringLiteral("列表的查询条件无效！");
+constexpr int kMaxListSearch = 100;
+
+// The search text of a login list's condition when it is one the login dialog writes
+// (its list's own condition, then " and " and " 1=1" or its search of the typed text,
+// quotes doubled); empty for no search; nothing for any other condition.
+std::optional<QString> loginListSearch(int loadflag, const QString &condition)
+{
+    static const QString text = QStringLiteral("'%((?:[^']|'')*)%'");
+    static const QRegularExpression accountSets(
+        QStringLiteral(
+            "^\\s*(?:a\\.useflag\\s*=\\s*0(?:\\s+and\\s+(?:1\\s*=\\s*1|a\\.accountname\\s+like\\s+") +
+            text + QStringLiteral(")\\s*)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression operators(
+        QStringLiteral("^\\s*(?:a\\.loginflag_p\\s*=\\s*1(?:\\s+and\\s+(?:1\\s*=\\s*1|\\(\\s*a\\."
+                       "tablecode\\s+like\\s+") +
+            text + QStringLiteral("\\s+or\\s+\\(\\s*a\\.name\\s+like\\s+") + text +
+            QStringLiteral("\\s+or\\s+a\\.namecode\\s+like\\s+") + text +
+            QStringLiteral("\\s*\\)\\s*or\\s+b\\.name\\s+like\\s+") + text +
+            QStringLiteral("\\s*\\))\\s*)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = (loadflag == 0 ? accountSets : operators).match(condition);
+    if (!m.hasMatch())
+        return std::nullopt;
+    // The operators' search names the same text four times.
+    const QString first = m.captured(1);
+    for (int i = 2; i <= m.lastCapturedIndex(); ++i)
+        if (m.captured(i) != first)
+            return std::nullopt;
+    QString typed = first;
+    typed.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return typed;
+}
+
+// A LIKE pattern that finds the typed text anywhere, its own % and _ taken as they are.
+QString likePattern(QString typed)
+{
+    typed.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    return u'%' + typed + u'%';
+}
 
 // The login reply with every key the client reads, so that reading never stops early.
 JsonValue loginResult(int myresult, const QString &msg)
@@ -106,29 +153,45 @@ EndpointOutcome LoginEndpoints::getLoginData(const JsonValue &request)
     const std::optional<qint64> accountId = EndpointContext::whole(request, "accountid", 0);
     if (!loadflag || !accountId)
         return refuse(kLoginBadRequest);
-    const QString condition = EndpointContext::text(request, "condition");
+    if (*loadflag != 0 && *loadflag != 1)
+        return refuse(QStringLiteral("不支持的列表类型：%1！").arg(*loadflag));
+    // Anyone may ask before a login, so the condition is never run: it is read as one of
+    // the dialog's own and only the typed search text is taken from it, as a bound value.
+    const std::optional<QString> search =
+        loginListSearch(int(*loadflag), EndpointContext::text(request, "condition"));
+    if (!search)
+        return refuse(kBadListCondition);
+    if (search->size() > kMaxListSearch)
+        return refuse(QStringLiteral("查询内容不能超过%1个字符！").arg(kMaxListSearch));
+    QVariantList values;
+    if (!search->isEmpty())
+        values.fill(likePattern(*search), *loadflag == 0 ? 1 : 4);
 
     QString why;
     std::optional<QString> data;
     if (*loadflag == 0) {
-        // Account sets that are stopped are never offered, whatever the condition.
-        data = m_context.readPayload({QStringLiteral("xt_sysinfo a"),
-                                      QStringLiteral("a.sysinfoid,a.accountname"), condition,
-                                      QStringLiteral("a.sysinfoid asc")},
-                                     QStringLiteral("a.useflag = 0"), {}, &why);
-    } else if (*loadflag == 1) {
+        // Account sets that are stopped are never offered.
+        data = m_context.payload(
+            QStringLiteral("select a.sysinfoid, a.accountname from xt_sysinfo a where a.useflag = 0") +
+                (search->isEmpty() ? QString() : QStringLiteral(" and a.accountname like ? escape '\\'")) +
+                QStringLiteral(" order by a.sysinfoid asc"),
+            values, QStringLiteral("xt_sysinfo"), false, &why);
+    } else {
         if (!accountSetInUse(*accountId))
             return refuse(kNoAccountSet);
-        // Staff who have left never show, whatever the condition.
-        data = m_context.readPayload(
-            {QStringLiteral("aa_staff a left join aa_department b on b.departmentid=a.departmentid"),
-             QStringLiteral("a.staffid,a.tablecode,a.name,a.namecode,b.name as by_department,a.gly_flag"),
-             condition, QStringLiteral("a.tablecode asc")},
-            QStringLiteral("a.useflag = 0"), {}, &why,
+        // Staff who have left, or may not log in at a computer, never show.
+        data = m_context.payload(
+            QStringLiteral("select a.staffid, a.tablecode, a.name, a.namecode, b.name as by_department, "
+                           "a.gly_flag from aa_staff a left join aa_department b on b.departmentid = "
+                           "a.departmentid where a.useflag = 0 and a.loginflag_p = 1") +
+                (search->isEmpty()
+                     ? QString()
+                     : QStringLiteral(" and (a.tablecode like ? escape '\\' or a.name like ? escape '\\' or "
+                                      "a.namecode like ? escape '\\' or b.name like ? escape '\\')")) +
+                QStringLiteral(" order by a.tablecode asc"),
+            values, QStringLiteral("aa_staff"), false, &why,
             {{QStringLiteral("by_department"), QStringLiteral("varchar(50)")},
              {QStringLiteral("gly_flag"), QStringLiteral("boolean")}});
-    } else {
-        return refuse(QStringLiteral("不支持的列表类型：%1！").arg(*loadflag));
     }
     if (!data)
         return refuse(why);
@@ -183,8 +246,16 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
         return loginRefused(kStopped);
     if (!op.pcLogin)
         return loginRefused(kNoPcLogin);
-    if (!passwordMatches(op, EndpointContext::text(request, "pwd")))
+    // Guessing is slowed: after a run of wrong passwords the next try waits.
+    LoginThrottle &throttle = LoginThrottle::instance();
+    const QString database = m_context.db().file();
+    if (const qint64 wait = throttle.waitSeconds(database, *accountId, *newOpId); wait > 0)
+        return loginRefused(QStringLiteral("密码错误次数过多，请%1秒后再试！").arg(wait));
+    if (!passwordMatches(op, EndpointContext::text(request, "pwd"))) {
+        throttle.failed(database, *accountId, *newOpId);
         return loginRefused(kWrongPassword);
+    }
+    throttle.succeeded(database, *accountId, *newOpId);
 
     if (*status == 3) {
         if (!guid.isEmpty() &&

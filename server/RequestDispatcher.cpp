@@ -150,6 +150,12 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     if (!request.post)
         return message(QStringLiteral("服务接口只接受 POST 请求！"), 405);
 
+    // The session is known before the body is read: without one only the public
+    // endpoints are served, and nothing of the body is parsed for the others.
+    const std::optional<SessionStore::Login> login = m_sessions.find(request.sessionToken);
+    if (handler->access() != EndpointHandler::Access::Public && !login)
+        return message(sessionExpired(), 401);
+
     QByteArrayView text(request.body);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
@@ -166,7 +172,6 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     // Who is asking.
     EndpointContext &context = m_endpoints->context();
     EndpointContext::Caller caller;
-    const std::optional<SessionStore::Login> login = m_sessions.find(request.sessionToken);
     if (login)
         caller = EndpointContext::Caller{login->accountId, login->opId, login->loginGuid};
     if (handler->access() != EndpointHandler::Access::Public) {

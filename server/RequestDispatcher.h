@@ -18,12 +18,13 @@ class SqlAuthorizer;
 // connection: every endpoint passes the same checks here before its handler runs, so an
 // endpoint added to ServerEndpoints gets them without a line of its own.
 //
-// In order: the endpoint must exist and be posted to; the body must be one JSON object of
-// Unicode text (no \u0000, no half of a surrogate pair, no member twice); every member is
-// a string or a number, or an array of them where the endpoint takes one (the change
-// sets' insertdata/editdata/deldata, the import's inputfld/inputdata, and what the
-// handler declares); unless the endpoint is public the request must bring a login
-// session, its accountid and opid (or oldopid) must be the session's, and an
+// In order: the endpoint must exist and be posted to; unless the endpoint is public a
+// login session must be known from the headers, before the body is read; the body must
+// be one JSON object of Unicode text (no \u0000, no half of a surrogate pair, no member
+// twice); every member is a string or a number, or an array of them where the endpoint
+// takes one (the change sets' insertdata/editdata/deldata, the import's
+// inputfld/inputdata, and what the handler declares); unless the endpoint is public the
+// request's accountid and opid (or oldopid) must be the session's, and an
 // administrator-only endpoint needs an administrator. The handler then runs in one
 // transaction (a write lock taken at once unless it only reads) under the request's
 // limits; a request past its time budget or its caps is rolled back and refused, and a

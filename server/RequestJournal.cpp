@@ -17,6 +17,12 @@ const QStringList &journalSecretKeys()
     return keys;
 }
 
+// Compared as the server's own readers never would, so no spelling of a name escapes.
+bool isJournalSecretKey(const QString &key)
+{
+    return journalSecretKeys().contains(key.trimmed(), Qt::CaseInsensitive);
+}
+
 QByteArray journalDigest(const QByteArray &key, const QString &value)
 {
     const QByteArray bytes = value.toUtf8();
@@ -73,44 +79,61 @@ void RequestJournal::maskSecrets(Entry &entry) const
         static const QRegularExpression token(QStringLiteral("(ZQVSESSION=)[^;\\s]*"));
         h.second = QString::fromLatin1(h.second).replace(token, QStringLiteral("\\1******")).toLatin1();
     }
+    // The dispatcher reads a body after a byte-order mark, so the journal does too.
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const bool marked = entry.body.startsWith(bom);
+    const QByteArrayView text = QByteArrayView(entry.body).sliced(marked ? bom.size() : 0);
     // A name may be written with escapes: every body that can be read is looked at.
     // Long texts (files in Base64) stay unread spans of the body.
-    std::optional<JsonValue> json = JsonReader::parseUtf8(entry.body, nullptr, 4096);
+    std::optional<JsonValue> json = JsonReader::parseUtf8(text, nullptr, 4096);
     if (json && json->isObject()) {
         JsonValue masked = JsonValue::object();
         bool changed = false;
         for (const JsonValue::Member &m : json->members()) {
-            if (journalSecretKeys().contains(m.key) &&
+            if (isJournalSecretKey(m.key) &&
                 !(m.value.isString() && m.value.text().isEmpty() && !m.value.isRawString())) {
                 const QString value =
                     m.value.isRawString()
-                        ? JsonReader::unescape(
-                              QByteArrayView(entry.body).sliced(m.value.rawOffset(), m.value.rawLength()))
+                        ? JsonReader::unescape(text.sliced(m.value.rawOffset(), m.value.rawLength()))
                         : m.value.text();
                 entry.secretDigests.insert(m.key, journalDigest(m_digestKey, value));
                 masked.insert(m.key, QString::fromLatin1(mask()));
                 changed = true;
             } else if (m.value.isRawString()) {
-                masked.insert(
-                    m.key, JsonReader::unescape(
-                               QByteArrayView(entry.body).sliced(m.value.rawOffset(), m.value.rawLength())));
+                masked.insert(m.key,
+                              JsonReader::unescape(text.sliced(m.value.rawOffset(), m.value.rawLength())));
             } else {
                 masked.insert(m.key, m.value);
             }
         }
         if (changed)
-            entry.body = JsonWriter::write(masked);
+            entry.body = (marked ? bom : QByteArray()) + JsonWriter::write(masked);
         return;
     }
-    bool holdsSecret = false;
-    for (const QString &k : journalSecretKeys())
-        holdsSecret = holdsSecret || entry.body.contains(k.toLatin1());
-    if (!holdsSecret)
+    // What cannot be read is masked by its look: every "name": value whose name, its
+    // escapes resolved, is a secret's. Only a body that could spell one is searched.
+    if (!entry.body.contains("\\u") && !entry.body.toLower().contains("pwd"))
         return;
-    // What cannot be read is masked by its look: "pwd" : "...".
-    static const QRegularExpression written(
-        QStringLiteral(R"re(("(?:pwd|oldpwd|newpwd|cltpwd)"\s*:\s*")(?:[^"\\]|\\.)*")re"));
-    entry.body = QString::fromLatin1(entry.body).replace(written, QStringLiteral("\\1******\"")).toLatin1();
+    static const QRegularExpression member(
+        QStringLiteral(R"re("((?:[^"\\]|\\.)*)"(\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\s]*))re"));
+    const QString body = QString::fromLatin1(entry.body);
+    QString out;
+    qsizetype from = 0;
+    bool changed = false;
+    for (QRegularExpressionMatchIterator it = member.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = JsonReader::unescape(m.captured(1).toLatin1());
+        if (!isJournalSecretKey(key))
+            continue;
+        out += QStringView(body).mid(from, m.capturedStart(3) - from);
+        out += QStringLiteral("\"******\"");
+        from = m.capturedEnd(3);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    out += QStringView(body).mid(from);
+    entry.body = out.toLatin1();
 }
 
 void RequestJournal::record(Entry entry)

@@ -43,6 +43,15 @@ ServerDatabase::~ServerDatabase()
 
 bool ServerDatabase::open(QString *error, int busyMs)
 {
+    // A new database is its owner's alone: it holds password hashes and every stored
+    // file, and SQLite gives its WAL and shared-memory files the database file's mode.
+    if (!m_file.isEmpty() && !m_file.startsWith(u':') && !m_file.startsWith(QLatin1String("file:")) &&
+        !QFile::exists(m_file)) {
+        QFile created(m_file);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            created.close();
+        created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(m_file);
     // Another thread's connection may be writing: wait for it rather than fail.

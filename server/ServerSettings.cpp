@@ -56,7 +56,15 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         QStringLiteral("request-timeout"),
         QStringLiteral("Milliseconds a request may take to arrive (default %1).").arg(s.requestTimeoutMs),
         QStringLiteral("ms"));
-    p.addOptions({workers, budget, maxBody, requestTimeout});
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections held open at most (default %1).").arg(s.maxConnections),
+        QStringLiteral("N"));
+    const QCommandLineOption maxPerPeer(
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Connections from one address at most (default %1).").arg(s.maxConnectionsPerPeer),
+        QStringLiteral("N"));
+    p.addOptions({workers, budget, maxBody, requestTimeout, maxConnections, maxPerPeer});
     const QCommandLineOption demoAddress(
         QStringLiteral("site-demo-address"),
         QStringLiteral("Address /testip.html gives (default %1).").arg(s.siteDemoAddress),
@@ -145,6 +153,10 @@ std::optional<ServerSettings> ServerSettings::fromArguments(const QStringList &a
         return bad("body limit", maxBody);
     if (!number(requestTimeout, 100, 3'600'000, s.requestTimeoutMs))
         return bad("request time-out", requestTimeout);
+    if (!number(maxConnections, 1, 1'000'000, s.maxConnections))
+        return bad("connection limit", maxConnections);
+    if (!number(maxPerPeer, 1, 1'000'000, s.maxConnectionsPerPeer))
+        return bad("connection limit per address", maxPerPeer);
     if (p.isSet(demoAddress))
         s.siteDemoAddress = p.value(demoAddress);
     if (p.isSet(wanAddress))

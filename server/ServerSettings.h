@@ -37,6 +37,18 @@ struct ServerSettings
     qint64 maxBodyBytes = 80LL * 1024 * 1024;
     int requestTimeoutMs = 30000; // an incomplete request, and an idle connection
     int maxConnections = 256;
+    // What one client may hold of the server: connections from one peer address (an idle
+    // one makes room for a new one at either cap), the body of a request before a login,
+    // the time a large body may add to the time-out, the replies waiting on one
+    // connection and the bytes it has not taken yet, the sessions open for one operator
+    // (the oldest ends), and the pixels of a picture the server scales.
+    int maxConnectionsPerPeer = 128;
+    qint64 anonymousBodyBytes = 8 * 1024;
+    int maxBodyExtraMs = 60000;
+    int maxQueuedReplies = 4;
+    qint64 maxUnsentBytes = 16LL * 1024 * 1024;
+    int sessionsPerOperator = 32;
+    qint64 maxPicturePixels = 50'000'000;
     int sessionIdleMinutes = 24 * 60; // a login session unused this long ends
     int journalEntries = 1000;        // the recent requests kept for tests
     qint64 journalBytes = 32LL * 1024 * 1024;

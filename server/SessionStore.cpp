@@ -14,8 +14,9 @@ bool sessionSodiumReady()
 }
 } // namespace
 
-SessionStore::SessionStore(int idleMinutes, int capacity)
-    : m_idleMs(qint64(std::max(1, idleMinutes)) * 60 * 1000), m_capacity(std::max(1, capacity))
+SessionStore::SessionStore(int idleMinutes, int capacity, int perOperator)
+    : m_idleMs(qint64(std::max(1, idleMinutes)) * 60 * 1000), m_capacity(std::max(1, capacity)),
+      m_perOperator(std::max(1, perOperator))
 {
     m_clock.start();
 }
@@ -29,6 +30,21 @@ QByteArray SessionStore::open(const Login &login)
     const QByteArray token = raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     QMutexLocker lock(&m_mutex);
     const qint64 now = m_clock.elapsed();
+    // The operator's own oldest sessions make room for his new one.
+    for (;;) {
+        auto oldest = m_entries.end();
+        int held = 0;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->login.opId != login.opId || it->login.accountId != login.accountId)
+                continue;
+            ++held;
+            if (oldest == m_entries.end() || it->lastUsedMs < oldest->lastUsedMs)
+                oldest = it;
+        }
+        if (held < m_perOperator)
+            break;
+        m_entries.erase(oldest);
+    }
     if (m_entries.size() >= m_capacity)
         dropExpired(now);
     while (m_entries.size() >= m_capacity) {
@@ -57,6 +73,15 @@ std::optional<SessionStore::Login> SessionStore::find(const QByteArray &token)
     }
     it->lastUsedMs = now;
     return it->login;
+}
+
+bool SessionStore::knows(const QByteArray &token) const
+{
+    if (token.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_entries.constFind(token);
+    return it != m_entries.cend() && m_clock.elapsed() - it->lastUsedMs <= m_idleMs;
 }
 
 void SessionStore::close(const QByteArray &token)

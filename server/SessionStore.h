@@ -14,8 +14,9 @@
 // an HTTP cookie when it logs in, stands for the account set and the operator of that
 // login. Every request but the public ones must bring a token the store knows, and may
 // act only as the operator the token stands for. Tokens live in memory: a restart ends
-// every session, and so does a long idle time; the oldest sessions make room when the
-// store is full. Safe to use from any thread.
+// every session, and so does a long idle time. One operator holds a few sessions at most:
+// his oldest makes room for his new one, so many logins of one operator end nobody
+// else's. Safe to use from any thread.
 class SessionStore
 {
 public:
@@ -26,7 +27,7 @@ public:
         QString loginGuid;
     };
 
-    explicit SessionStore(int idleMinutes = 24 * 60, int capacity = 10000);
+    explicit SessionStore(int idleMinutes = 24 * 60, int capacity = 10000, int perOperator = 32);
 
     // A new session and its token (43 characters of URL-safe Base64).
     QByteArray open(const Login &login);
@@ -34,6 +35,8 @@ public:
     // Each look-up counts as use.
     std::optional<Login> find(const QByteArray &token);
     void close(const QByteArray &token);
+    // Whether the token stands for a live session; not counted as use.
+    bool knows(const QByteArray &token) const;
     int size() const;
 
     // The cookie that carries the token, and the headers that set and clear it.
@@ -56,4 +59,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_idleMs;
     int m_capacity;
+    int m_perOperator;
 };

@@ -4,6 +4,7 @@
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
 
+#include "core/DictionaryKinds.h"
 #include "core/GridCfgSeed.h"
 
 #include <QDate>
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 using Token = SqlTokenizer::Token;
@@ -28,6 +32,7 @@ const QString kDenied = QStringLiteral("查询语句中不允许使用密码字�
 const QString kTooLong = QStringLiteral("查询语句太长！");
 const QString kControl = QStringLiteral("查询语句中不允许有控制字符或无效的字符！");
 const QString kValueTooLong = QStringLiteral("“%1”的内容太长，最多只能有%2个字符！");
+const QString kNotFinite = QStringLiteral("数字超出范围：%1！");
 const QString kUnknownSource = QStringLiteral("未知的数据表或视图：%1！");
 const QString kUnknownTable = QStringLiteral("未知的数据表：%1！");
 const QString kView = QStringLiteral("视图不能修改：%1！");
@@ -621,6 +626,11 @@ Expr Parser::primary(const Scope &scope)
     case Kind::Number:
         if (t->text.size() > 1 && (t->text[1] == u'x' || t->text[1] == u'X')) // a binary literal there
             break;
+        // SQLite would read a number beyond a double's range as infinity.
+        if (!std::isfinite(std::strtod(t->text.toLatin1().constData(), nullptr))) {
+            fail(kNotFinite.arg(t->text));
+            return {};
+        }
         ++m_pos;
         return {t->text, Type::Number, Op::None};
     case Kind::String:
@@ -1420,6 +1430,17 @@ QHash<QString, QString> SqlTranslator::defaultColumnCaptions()
             if (!row.s_truecolname.isEmpty() && !row.d_colcaption.isEmpty() &&
                 !out.contains(row.s_truecolname.toLower()))
                 out.insert(row.s_truecolname.toLower(), row.d_colcaption);
+    // A name shared by many tables is captioned by its table: the dictionaries' names as
+    // their entry forms call them, and the master tables' as their windows do.
+    for (const DictionaryKind &kind : DictionaryKinds())
+        out.insert(kind.table + QStringLiteral(".name"), kind.fieldCaption);
+    const std::pair<const char *, const char16_t *> names[] = {
+        {"aa_company.name", u"客户名称"},   {"aa_goods.name", u"产品名称"},
+        {"aa_staff.name", u"员工姓名"},     {"aa_department.name", u"部门名称"},
+        {"aa_goodstype.name", u"类别名称"}, {"aa_companytype.name", u"类别名称"},
+    };
+    for (const auto &[column, caption] : names)
+        out.insert(QLatin1String(column), QString::fromUtf16(caption));
     return out;
 }
 
@@ -1431,12 +1452,19 @@ int SqlTranslator::declaredLength(const QString &declared)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-QString SqlTranslator::lengthRefusal(const Column &column, qsizetype literal) const
+QString SqlTranslator::lengthRefusal(const QString &table, const Column &column, qsizetype literal) const
 {
     const int length = declaredLength(column.type);
     if (length < 0 || literal <= length)
         return {};
-    return kValueTooLong.arg(m_captions.value(column.name.toLower(), column.name), QString::number(length));
+    return kValueTooLong.arg(caption(table, column.name), QString::number(length));
+}
+
+QString SqlTranslator::caption(const QString &table, const QString &column) const
+{
+    const QString name = column.toLower();
+    const auto own = m_captions.constFind(table.toLower() + u'.' + name);
+    return own != m_captions.cend() ? *own : m_captions.value(name, column);
 }
 
 void SqlTranslator::setServerOwnedTables(const QSet<QString> &tables)
@@ -1492,7 +1520,7 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
             p.fail();
         const Expr value = p.expression(scope);
         if (p.ok()) {
-            const QString tooLong = lengthRefusal(*c, value.literal);
+            const QString tooLong = lengthRefusal(source->name, *c, value.literal);
             if (!tooLong.isEmpty())
                 p.fail(tooLong);
         }
@@ -1572,7 +1600,7 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     QStringList outColumns;
     QStringList outValues;
     for (qsizetype i = 0; i < columnList.size(); ++i) {
-        const QString tooLong = lengthRefusal(*columnList[i], valueList[i].literal);
+        const QString tooLong = lengthRefusal(source->name, *columnList[i], valueList[i].literal);
         if (!tooLong.isEmpty()) {
             if (why)
                 *why = tooLong;

@@ -100,7 +100,9 @@ public:
     // column without one is named by itself. The default ones come from the grids'
     // default column settings.
     void setColumnCaptions(const QHash<QString, QString> &captions);
+    // "table.column" keys name one table's column, plain names every other one's.
     static QHash<QString, QString> defaultColumnCaptions();
+    QString caption(const QString &table, const QString &column) const;
     // The length of varchar(n), nvarchar(n), char(n), nchar(n); -1 for other types.
     static int declaredLength(const QString &declared);
     const Schema &schema() const { return m_schema; }
@@ -130,7 +132,7 @@ public:
 private:
     const Source *writableTable(const QString &table, QString *why) const;
     // A text literal longer than its column's declared length is refused by caption.
-    QString lengthRefusal(const Column &column, qsizetype literal) const;
+    QString lengthRefusal(const QString &table, const Column &column, qsizetype literal) const;
 
     Schema m_schema;
     QSet<QString> m_serverOwned;

@@ -199,10 +199,11 @@ TEST(ServerLoad, MemoryStaysBoundedAfterAThousandRequestsOfOneMegabyte)
     TestServer server;
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     const QByteArray pad(1024 * 1024, 'x');
-    // Warm up: the workers' connections, the caches, the allocator's arenas.
+    // Warm up: the workers' connections, the caches, the allocator's arenas. The large link
+    // tests come from a logged-in client: before a login no body of a megabyte is read.
     for (int i = 0; i < 20; ++i)
-        server.postWithoutSession(QStringLiteral("AA_LinkSrv/"),
-                                  R"({"loginflag":"0","cltpwd":"test-code","pad":")" + pad + "\"}");
+        server.post(QStringLiteral("AA_LinkSrv/"),
+                    R"({"loginflag":"0","cltpwd":"test-code","pad":")" + pad + "\"}");
     const qint64 before = serverLoadResidentKb();
     ASSERT_GT(before, 0);
 
@@ -215,9 +216,8 @@ TEST(ServerLoad, MemoryStaysBoundedAfterAThousandRequestsOfOneMegabyte)
             for (int i = 0; i < kEach; ++i) {
                 // Half link tests carrying the access code, half a name far too long for its column.
                 const HttpClient::Result r =
-                    i % 2 ? server.postWithoutSession(QStringLiteral("AA_LinkSrv/"),
-                                                      R"({"loginflag":"0","cltpwd":"test-code","pad":")" +
-                                                          pad + "\"}")
+                    i % 2 ? server.post(QStringLiteral("AA_LinkSrv/"),
+                                        R"({"loginflag":"0","cltpwd":"test-code","pad":")" + pad + "\"}")
                           : server.post(QStringLiteral("AA_Update1/"),
                                         R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_unit",)"
                                         R"("fldcontent":"name=')" +
