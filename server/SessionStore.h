@@ -34,6 +34,8 @@ public:
     // Each look-up counts as use.
     std::optional<Login> find(const QByteArray &token);
     void close(const QByteArray &token);
+    // Ends every session of the operator but the one of `keep` (empty: none kept).
+    void closeOperator(qint64 opId, const QByteArray &keep = {});
     int size() const;
 
     // The cookie that carries the token, and the headers that set and clear it.
