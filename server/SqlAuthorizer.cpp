@@ -97,7 +97,11 @@ bool SqlAuthorizer::install(const QSqlDatabase &db, QString *error)
             *error = QStringLiteral("The database connection is not an open SQLite connection");
         return false;
     }
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return install(*static_cast<sqlite3 *const *>(handle.constData()), error);
+}
+
+bool SqlAuthorizer::install(sqlite3 *h, QString *error)
+{
     if (!h || !installFunctions(h) ||
         sqlite3_set_authorizer(h, &SqlAuthorizer::callback, this) != SQLITE_OK) {
         if (error)

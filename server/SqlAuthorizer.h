@@ -51,6 +51,8 @@ public:
     // Installs the callback on the connection's SQLite handle. The connection must stay
     // open as long as this object lives.
     bool install(const QSqlDatabase &db, QString *error);
+    // The same on a raw handle (the fuzz harness's).
+    bool install(sqlite3 *handle, QString *error);
     bool isInstalled() const { return m_handle != nullptr; }
 
     // The tables and views a fragment's statement may read (a view's own tables too) and
