@@ -1,5 +1,6 @@
 #include "server/ServerEndpoints.h"
 
+#include "server/AttachmentGuard.h"
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
 #include "server/FileThreadEndpoints.h"
@@ -53,6 +54,7 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     // Last: no fragment but a read of the notes names them. What may be written is the
     // write policy's, checked as each statement runs.
     OfficeGuard::guard(m_context, m_handlers);
+    AttachmentGuard::guard(m_context, m_handlers);
 }
 
 ServerEndpoints::~ServerEndpoints() = default;

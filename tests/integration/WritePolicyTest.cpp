@@ -304,6 +304,15 @@ const Attempt kAttempts[] = {
      "已存在"},
     {"the confidential file downloaded", As::Operator, "AA_GetFile",
      OP R"("fileflag":"1","fileuid":"%CONFNAME%"})", "保密资料"},
+    {"a confidential name spelt out by a report's condition", As::Operator, "RE_Report",
+     OP
+     R"x("reportflag":0,"condition1":"exists (select 1 from aa_picfile p where p.bm <> 0 and substr(p.filename, 1, 1) = '{')",)x"
+     R"("condition2":"","condition3":"","sort":""})",
+     "图文资料"},
+    {"the same through a list's condition", As::Operator, "AA_GetPackData",
+     OP R"("flag":0,"tablename":"aa_unit","fldname":"*","sort":"","curpage":1,)"
+        R"x("condition":"exists (select 1 from v_aa_picfilelist p where p.bm <> 0)"})x",
+     "图文资料"},
     {"the confidential file downloaded without a login", As::Nobody, "AA_GetFile",
      OP R"("fileflag":"1","fileuid":"%CONFNAME%"})", "登录已失效"},
 };
