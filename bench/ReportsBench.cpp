@@ -81,7 +81,7 @@ private:
                           "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
                           "ywy_name, "
                           "department_name) select 'BH' || i, date('2023-08-01', '+' || (i % 28) || ' "
-                          "days'), 1, "
+                          "days'), 0, "
                           "'op', (i % 8) + 1, 'k', 'ywy' || (i % 5), 'dept' || (i % 3) from n")
                           .arg(kReportsNotes));
                   q.exec(
@@ -95,6 +95,8 @@ private:
                           "* 0.5 "
                           "from ss_sale s, n where s.billcode like 'BH%%'")
                           .arg(kReportsLinesPerNote));
+                  // Audited once their lines are in: an audited note's lines stay as they are.
+                  q.exec(QStringLiteral("update ss_sale set billstate = 1 where billcode like 'BH%'"));
               })
     {
         if (endpointContext)

@@ -88,7 +88,7 @@ private:
                           "printqty) "
                           "select 'BQ' || i, date('2023-01-01', '+' || (i / 10000) || ' months', '+' || ((i "
                           "% "
-                          "10000) % 28) || ' days'), i % 3, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
+                          "10000) % 28) || ' days'), 0, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
                           "'1380000' || (i % 1000), '地址' || (i % 200), 'ywy' || (i % 5), 'dept' || (i % "
                           "3), "
                           "'备注', 15, 37.5, 37.5, i % 2 from n")
@@ -103,6 +103,10 @@ private:
                              "n.i * 0.5 "
                              "from ss_sale s, n where s.billcode like 'BQ%%'")
                              .arg(kSaleQueryLinesPerNote));
+                  // The notes take their states once their lines are in.
+                  q.exec(QStringLiteral(
+                      "update ss_sale set billstate = cast(substr(billcode, 3) as integer) % 3 "
+                      "where billcode like 'BQ%'"));
               })
     {
         if (!endpointContext)

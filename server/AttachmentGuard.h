@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/EndpointOutcome.h"
 #include "server/SqlTranslator.h"
 
 #include <QString>
@@ -8,10 +9,14 @@ class EndpointContext;
 
 // Confidential attachments (bm set) are for administrators and for operators granted
 // "0102702" only, whichever endpoint asks: a read of the attachment list leaves them out
-// for anyone else, and their files and small copies are not served to them.
+// for anyone else, their files and small copies are not served to them, and no other
+// fragment of theirs may name the attachments (a yes/no condition would spell a name out).
 class AttachmentGuard
 {
 public:
+    // Wraps every handler in the check on fragments that name the attachments.
+    static void guard(const EndpointContext &context, EndpointHandlers &handlers);
+
     static bool mayReadConfidential(const EndpointContext &context);
 
     // For AA_GetPackData: narrows a read of the attachments (aa_picfile or the gallery's

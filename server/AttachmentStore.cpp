@@ -1,5 +1,7 @@
 #include "server/AttachmentStore.h"
 
+#include "server/AttachmentGuard.h"
+
 #include "platform/net/Base64.h"
 #include "server/EndpointContext.h"
 #include "server/FileEndpoints.h"
@@ -154,7 +156,20 @@ std::optional<qint64> AttachmentStore::add(const EndpointContext &context, const
                                            const QString &base64, bool picture, const QString &fldname,
                                            const QString &fldcontent, const QVariantMap &own, QString *why)
 {
-    if (!checkNewFileName(name, why) || !storeUpload(context, name, base64, picture, why))
+    if (!checkNewFileName(name, why))
+        return std::nullopt;
+    // A copy stores its source's file again under the same name; a confidential row's file
+    // is stored again only by those who may see it.
+    if (!AttachmentGuard::mayReadConfidential(context) &&
+        context
+            .scalar(QStringLiteral("select 1 from aa_picfile where filename = ? and coalesce(bm, 0) <> 0"),
+                    {name})
+            .isValid()) {
+        if (why)
+            *why = QStringLiteral("文件名称已存在：%1！").arg(name);
+        return std::nullopt;
+    }
+    if (!storeUpload(context, name, base64, picture, why))
         return std::nullopt;
     return insertRow(context, fldname, fldcontent, name, own, why);
 }

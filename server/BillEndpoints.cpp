@@ -6,6 +6,7 @@
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 #include "server/SqlTranslator.h"
+#include "server/WritePolicy.h"
 
 #include <QSqlQuery>
 
@@ -88,6 +89,12 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
         return EndpointContext::refused(
             billResult(QStringLiteral("不支持的单据类型：%1！").arg(*billflag), 0));
     const Kind &kind = *billflag == 0 ? saleKind() : chargeKind();
+    // The rights the bill's window checks before it sends.
+    const bool receipt = *billflag == 1;
+    if ((*updateflag == 1 && !m_context.callerHolds(WritePolicy::billSaveRight(receipt, false))) ||
+        (*updateflag == 2 && !m_context.callerHolds(WritePolicy::billSaveRight(receipt, true))) ||
+        (*passflag == 1 && !m_context.callerHolds(WritePolicy::billAuditOnSaveRight(receipt))))
+        return EndpointContext::refused(billResult(WritePolicy::noRight(), 0));
     const QString table = QLatin1String(kind.table);
     const QString key = QLatin1String(kind.key);
     const QString name = QString::fromUtf8(kind.name);

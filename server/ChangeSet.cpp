@@ -96,16 +96,24 @@ bool ChangeSet::apply(const EndpointContext &context, const Table &table, const 
             columns += QStringLiteral(", ") + ownerName;
             values += QStringLiteral(", ?");
             bound.append(owner->value);
+        } else if (ownerGiven) {
+            // A row that named its owner itself still belongs to this one, from the start:
+            // its values are worked out first and stored with the owner in its place.
+            std::optional<QVariantList> worked = context.selectValues(values, &reason);
+            const QStringList names = columns.split(QStringLiteral(", "));
+            if (!worked || worked->size() != names.size())
+                return fail(rowText("新增明细", i));
+            bound = *worked;
+            bound[names.indexOf(ownerName)] = owner->value;
+            QStringList marks;
+            for (qsizetype m = 0; m < names.size(); ++m)
+                marks.append(QStringLiteral("?"));
+            values = marks.join(QStringLiteral(", "));
         }
         qint64 id = 0;
         if (!context.execFragment(
                 QStringLiteral("insert into %1 (%2) values (%3)").arg(name, columns, values), bound, &reason,
                 &id))
-            return fail(rowText("新增明细", i));
-        // A row that named its owner itself still belongs to this one.
-        if (ownerGiven &&
-            !context.execFragment(QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(name, ownerName),
-                                  {owner->value, id}, &reason))
             return fail(rowText("新增明细", i));
     }
 

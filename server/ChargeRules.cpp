@@ -46,12 +46,15 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
                 "select d.referbilltype, d.referbillid, d.amt, s.saleid, s.billstate, s.billcode, "
                 "round(s.factamt - coalesce((select sum(x.amt) from ss_chargedetail x "
                 "where x.referbilltype = 0 and x.referbillid = s.saleid and x.chargeid <> d.chargeid), "
-                "0), 4) from ss_chargedetail d left join ss_sale s on s.saleid = d.referbillid "
+                "0), 4), typeof(d.amt) in ('integer', 'real'), c.companyid, s.companyid "
+                "from ss_chargedetail d join ss_charge c on c.chargeid = d.chargeid "
+                "left join ss_sale s on s.saleid = d.referbillid "
                 "and d.referbilltype = 0 where d.chargeid = ? order by d.chargedetailid"),
             {chargeId}, why))
         return why ? *why : QString();
     QHash<qint64, ChargeRulesNote> notes;
     QList<qint64> order;
+    QString otherCustomer; // told after the amounts
     int line = 0;
     while (q.next()) {
         ++line;
@@ -63,12 +66,26 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
         const QString code = q.value(5).toString();
         if (q.value(4).toInt() != 1)
             return QStringLiteral("送货单“%1”未审核，不能收款！").arg(code);
+        // A text would read as 0 here and sum as its digits in SQL.
+        if (!q.value(7).toBool())
+            return QStringLiteral("收款明细第%1行的金额不是数字，不能保存！").arg(line);
+        if (otherCustomer.isEmpty() && q.value(8).toLongLong() > 0 &&
+            q.value(8).toLongLong() != q.value(9).toLongLong())
+            otherCustomer = QStringLiteral("送货单“%1”不是本收款单客户的单据，不能收款！").arg(code);
         const qint64 saleId = q.value(3).toLongLong();
         if (!notes.contains(saleId)) {
             order.append(saleId);
             notes.insert(saleId, {code, q.value(6).toDouble(), 0.0});
         }
-        notes[saleId].collected += q.value(2).toDouble();
+        // Each line on its own lies between 0 and what the note owes, so lines that cancel
+        // out collect nothing from a note that owes nothing.
+        const ChargeRulesNote &n = notes[saleId];
+        const double amount = q.value(2).toDouble();
+        if (amount < std::min(0.0, n.owed) - kChargeRulesCent ||
+            amount > std::max(0.0, n.owed) + kChargeRulesCent)
+            return QStringLiteral("送货单“%1”本次收款%2元，超过未收金额%3元，不能保存！")
+                .arg(n.code, NumberText::plain(amount), NumberText::plain(n.owed));
+        notes[saleId].collected += amount;
     }
     for (qint64 saleId : order) {
         const ChargeRulesNote &n = notes[saleId];
@@ -79,6 +96,8 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
             return QStringLiteral("送货单“%1”本次收款%2元，超过未收金额%3元，不能保存！")
                 .arg(n.code, NumberText::plain(n.collected), NumberText::plain(n.owed));
     }
+    if (!otherCustomer.isEmpty())
+        return otherCustomer;
     return std::nullopt;
 }
 

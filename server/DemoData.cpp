@@ -496,15 +496,16 @@ QHash<QString, qint64> insertCategories(QSqlDatabase &db, const QString &table, 
 }
 
 // The business tables, emptied before the demo rows go in; their keys start again at 1.
+// A bill goes before its lines, which go with it whatever its state.
 const char *const kTables[] = {
-    "ss_chargedetail",    "ss_charge",      "ss_saledetail", "ss_sale",       "xt_log",
-    "aa_picfile",         "xt_filestore",   "aa_goodsprice", "aa_goods",      "aa_goodstype",
-    "aa_company",         "aa_companytype", "oa_callboard",  "oa_note",       "aa_stafflvcfg",
-    "xt_authoritydetail", "xt_loginuser",   "aa_staff",      "aa_department", "aa_carea",
-    "aa_texture",         "aa_parea",       "aa_unit",       "aa_brand",      "aa_color",
-    "aa_store",           "aa_packingtype", "aa_approvalno", "aa_batchno",    "aa_deliverytype",
-    "aa_carno",           "aa_chargetype",  "aa_invoice",    "aa_remark",     "aa_printway",
-    "aa_house",           "xt_sysinfo",     "xt_userinfo",   "xt_accountset", "xt_billconfig",
+    "ss_charge",          "ss_chargedetail", "ss_sale",       "ss_saledetail", "xt_log",
+    "aa_picfile",         "xt_filestore",    "aa_goodsprice", "aa_goods",      "aa_goodstype",
+    "aa_company",         "aa_companytype",  "oa_callboard",  "oa_note",       "aa_stafflvcfg",
+    "xt_authoritydetail", "xt_loginuser",    "aa_staff",      "aa_department", "aa_carea",
+    "aa_texture",         "aa_parea",        "aa_unit",       "aa_brand",      "aa_color",
+    "aa_store",           "aa_packingtype",  "aa_approvalno", "aa_batchno",    "aa_deliverytype",
+    "aa_carno",           "aa_chargetype",   "aa_invoice",    "aa_remark",     "aa_printway",
+    "aa_house",           "xt_sysinfo",      "xt_userinfo",   "xt_accountset", "xt_billconfig",
     "xt_printcfg",
 };
 
@@ -940,7 +941,7 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
         const QString billcode = billCode("SH", sale.day, serial);
         Row head = {{QStringLiteral("billcode"), billcode},
                     {QStringLiteral("billdate"), date},
-                    {QStringLiteral("billstate"), sale.state},
+                    {QStringLiteral("billstate"), 0},
                     {QStringLiteral("op_name"), writer},
                     {QStringLiteral("companyid"), customer ? QVariant(sale.customer) : QVariant()},
                     {QStringLiteral("kh_name"), customer ? utf8(customer->name) : utf8(kTypedCustomer)},
@@ -980,6 +981,10 @@ std::vector<SavedSale> insertSales(QSqlDatabase &db, const ServerSettings &setti
             line.prepend({QStringLiteral("saleid"), saleid});
             insertRow(db, QStringLiteral("ss_saledetail"), line);
         }
+        // A bill is pending while its lines are written; then it takes its state.
+        run(db, QStringLiteral("update ss_sale set billstate = %1 where saleid = %2")
+                    .arg(sale.state)
+                    .arg(saleid));
         const int writerId = writer == settings.adminName ? kAdminId : kOperatorId;
         insertLog(db, int(saleid), 2, writerId, date + QStringLiteral(" 09:00:00"), billcode,
                   utf8("新增送货单"));
@@ -1021,7 +1026,7 @@ void insertCharges(QSqlDatabase &db, const ServerSettings &settings, const std::
         const QString billcode = billCode("SK", charge.day, serial);
         Row head = {{QStringLiteral("billcode"), billcode},
                     {QStringLiteral("billdate"), date},
-                    {QStringLiteral("billstate"), charge.state},
+                    {QStringLiteral("billstate"), 0},
                     {QStringLiteral("op_name"), settings.operatorName},
                     {QStringLiteral("companyid"), charge.customer},
                     {QStringLiteral("kh_name"), utf8(customer.name)},
@@ -1047,6 +1052,9 @@ void insertCharges(QSqlDatabase &db, const ServerSettings &settings, const std::
             line.prepend({QStringLiteral("chargeid"), chargeid});
             insertRow(db, QStringLiteral("ss_chargedetail"), line);
         }
+        run(db, QStringLiteral("update ss_charge set billstate = %1 where chargeid = %2")
+                    .arg(charge.state)
+                    .arg(chargeid));
         insertLog(db, int(chargeid), 3, kOperatorId, date + QStringLiteral(" 10:00:00"), billcode,
                   utf8("新增收款单"));
         if (charge.state == 1)

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 
@@ -151,10 +152,18 @@ void EndpointContext::endSession() const
     m_sessionChange = {SessionChange::Kind::End, m_caller};
 }
 
-void EndpointContext::beginRequest(const Caller &caller)
+void EndpointContext::beginRequest(const Caller &caller, const QString &endpoint)
 {
     m_caller = caller;
     m_sessionChange = {};
+    m_policyCaller = WritePolicy::Caller();
+    m_policyCaller.opId = caller.opId;
+    if (caller.opId > 0) {
+        m_policyCaller.administrator = callerIsAdministrator();
+        const QStringList rights = callerRights();
+        m_policyCaller.rights = QSet<QString>(rights.cbegin(), rights.cend());
+    }
+    m_authorizer.beginRequest(endpoint, m_policyCaller);
 }
 
 EndpointContext::SessionChange EndpointContext::takeSessionChange()
@@ -171,8 +180,12 @@ bool EndpointContext::exec(QSqlQuery &query, const QString &sql, const QVariantL
         if (query.exec())
             return true;
     }
-    if (why)
-        *why = failure(QStringLiteral("数据库操作失败"), query.lastError().text());
+    if (why) {
+        const QString rule = query.lastError().databaseText();
+        *why = WritePolicy::isRuleRefusal(rule) || (!rule.isEmpty() && rule == m_authorizer.lastRuleRefusal())
+                   ? rule
+                   : failure(QStringLiteral("数据库操作失败"), query.lastError().text());
+    }
     return false;
 }
 
@@ -200,9 +213,32 @@ bool EndpointContext::execFragment(const QString &sql, const QVariantList &value
             return true;
         }
     }
-    if (why)
-        *why = scope.refused() ? kRefused : failure(QStringLiteral("保存数据失败"), q.lastError().text());
+    if (why) {
+        const QString rule = q.lastError().databaseText();
+        if (scope.refused())
+            *why = m_authorizer.lastPolicyRefusal().isEmpty() ? kRefused : m_authorizer.lastPolicyRefusal();
+        else if (WritePolicy::isRuleRefusal(rule) ||
+                 (!rule.isEmpty() && rule == m_authorizer.lastRuleRefusal()))
+            *why = rule;
+        else
+            *why = failure(QStringLiteral("保存数据失败"), q.lastError().text());
+    }
     return false;
+}
+
+std::optional<QVariantList> EndpointContext::selectValues(const QString &values, QString *why) const
+{
+    SqlAuthorizer::Scope scope(m_authorizer, SqlAuthorizer::Mode::Read);
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("select ") + values) || !q.exec() || !q.next()) {
+        if (why)
+            *why = scope.refused() ? kRefused : failure(QStringLiteral("保存数据失败"), q.lastError().text());
+        return std::nullopt;
+    }
+    QVariantList out;
+    for (int i = 0; i < q.record().count(); ++i)
+        out.append(q.value(i).isNull() ? QVariant() : q.value(i)); // NULL binds as NULL
+    return out;
 }
 
 std::optional<qint64> EndpointContext::countWhere(const QString &table, const QString &condition,

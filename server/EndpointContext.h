@@ -3,6 +3,7 @@
 #include "platform/json/JsonValue.h"
 #include "server/EndpointOutcome.h"
 #include "server/SqlTranslator.h"
+#include "server/WritePolicy.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -73,6 +74,9 @@ public:
     // rows changed.
     bool execFragment(const QString &sql, const QVariantList &values, QString *why, qint64 *newId = nullptr,
                       int *changed = nullptr) const;
+    // What a translated value list (a fragment) gives, one value per expression, worked out
+    // under the authorizer's read mode; nothing (and *why) when it fails.
+    std::optional<QVariantList> selectValues(const QString &values, QString *why) const;
     // The rows of `table` that a client condition selects and `except` (another client
     // condition, if not empty) does not; nothing (and *why) when a condition is refused
     // or fails. An empty condition counts every row.
@@ -108,6 +112,10 @@ public:
     bool callerIsAdministrator() const;
     // The right codes granted to the caller.
     QStringList callerRights() const;
+    // The caller as the write policy sees him, read when the request began.
+    const WritePolicy::Caller &policyCaller() const { return m_policyCaller; }
+    // The caller is the administrator or holds the right code.
+    bool callerHolds(const QString &code) const { return m_policyCaller.holds(code); }
     // The refusal of what only an administrator may do, in the system's words.
     static QString administratorOnly();
 
@@ -128,7 +136,7 @@ public:
         Kind kind = Kind::None;
         Caller login;
     };
-    void beginRequest(const Caller &caller);
+    void beginRequest(const Caller &caller, const QString &endpoint = {});
     SessionChange takeSessionChange();
 
 private:
@@ -137,5 +145,6 @@ private:
     SqlAuthorizer &m_authorizer;
     const ServerSettings &m_settings;
     Caller m_caller;
+    WritePolicy::Caller m_policyCaller;
     mutable SessionChange m_sessionChange;
 };

@@ -172,16 +172,26 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
     const QString name = EndpointContext::text(request, "filename").trimmed();
     QString why;
     if (*editflag == 0) {
-        const std::optional<qint64> id = AttachmentStore::add(
-            m_context, name, EndpointContext::text(request, "filedata"), *fileflag == 1,
-            EndpointContext::text(request, "fldname"), EndpointContext::text(request, "fldcontent"), {}, &why);
+        const std::optional<qint64> id =
+            AttachmentStore::add(m_context, name, EndpointContext::text(request, "filedata"), *fileflag == 1,
+                                 EndpointContext::text(request, "fldname"),
+                                 EndpointContext::text(request, "fldcontent"), {}, &why);
         if (!id)
             return EndpointContext::refused(postResult(why, 0));
         return EndpointContext::done(postResult(QString(), *id));
     }
     if (*editflag != 1 && *editflag != 2)
-        return EndpointContext::refused(postResult(QStringLiteral("不支持的附件操作：%1！").arg(*editflag), 0));
+        return EndpointContext::refused(
+            postResult(QStringLiteral("不支持的附件操作：%1！").arg(*editflag), 0));
     if (!m_context.scalar(QStringLiteral("select 1 from aa_picfile where picfileid = ?"), {*tbid}).isValid())
+        return EndpointContext::refused(postResult(QStringLiteral("附件不存在，可能已被删除！"), *tbid));
+    // A confidential file is changed and deleted only by holders of its right; to anyone
+    // else it is not there.
+    if (!AttachmentGuard::mayReadConfidential(m_context) &&
+        m_context
+            .scalar(QStringLiteral("select 1 from aa_picfile where picfileid = ? and coalesce(bm, 0) <> 0"),
+                    {*tbid})
+            .isValid())
         return EndpointContext::refused(postResult(QStringLiteral("附件不存在，可能已被删除！"), *tbid));
     if (*editflag == 1) {
         const std::optional<QString> set = m_context.sql().translateSetList(

@@ -321,6 +321,9 @@ EndpointOutcome LoginEndpoints::loginPassword(const JsonValue &request)
         return EndpointContext::message(kNoAccountSet, false);
     const QString newPassword = EndpointContext::text(request, "newpwd");
 
+    // The session's operator acts, whatever the request names.
+    if (*oldOpId != m_context.caller().opId)
+        return EndpointContext::message(QStringLiteral("只能以当前登录的操作员修改密码！"), false);
     const Operator actor = findOperator(m_context, *oldOpId);
     if (!actor.found || actor.stopped)
         return EndpointContext::message(kNoOperator, false);

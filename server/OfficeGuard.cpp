@@ -4,16 +4,7 @@
 #include "server/GuardedRead.h"
 #include "server/SqlTokenizer.h"
 
-#include <QCryptographicHash>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace {
-const QString kNoticeNotOwnChange = QStringLiteral("该公告信息不是由您所新增，不能修改！");
-const QString kNoticeNotOwnDelete = QStringLiteral("该公告信息不是由您所新增，不能删除！");
-const QString kNoteNotOwnChange = QStringLiteral("该记事信息不是由您所新增，不能修改！");
-const QString kNoteNotOwnDelete = QStringLiteral("该记事信息不是由您所新增，不能删除！");
-const QString kOthersName = QStringLiteral("不能以其他操作员的名义新增！");
 const QString kNotesNamed = QStringLiteral("查询语句中有不允许的操作！");
 
 // Keys whose text is an SQL fragment (the table names are not among them: there the notes
@@ -51,54 +42,6 @@ bool officeRequestNamesNotes(const JsonValue &request)
     return false;
 }
 
-QHash<qint64, OfficeGuard::Row> officeRows(const EndpointContext &context, const QString &sql, bool *ok)
-{
-    QHash<qint64, OfficeGuard::Row> rows;
-    QSqlQuery q(context.database());
-    q.setForwardOnly(true);
-    if (!context.exec(q, sql, {}, nullptr)) {
-        *ok = false;
-        return rows;
-    }
-    while (q.next()) {
-        OfficeGuard::Row row;
-        row.opid = q.value(1).toLongLong();
-        row.viewcnt = q.value(2).toLongLong();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (int c = 3; c < q.record().count(); ++c) {
-            const QVariant v = q.value(c);
-            hash.addData(v.isNull() ? QByteArray("\x01null") : (v.toString().toUtf8() + '\x00'));
-        }
-        row.digest = hash.result();
-        rows.insert(q.value(0).toLongLong(), row);
-    }
-    return rows;
-}
-
-QString officeCheck(qint64 opId, const QHash<qint64, OfficeGuard::Row> &before,
-                    const QHash<qint64, OfficeGuard::Row> &after, bool countsViews,
-                    const QString &notOwnChange, const QString &notOwnDelete)
-{
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const auto now = after.constFind(it.key());
-        if (now == after.cend()) {
-            if (it->opid != opId)
-                return notOwnDelete;
-            continue;
-        }
-        const bool sameRow = now->digest == it->digest && now->opid == it->opid;
-        if (sameRow && now->viewcnt == it->viewcnt)
-            continue;
-        if (countsViews && sameRow && now->viewcnt == it->viewcnt + 1)
-            continue; // an opening counted
-        if (it->opid != opId || now->opid != opId)
-            return notOwnChange;
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        if (!before.contains(it.key()) && it->opid != opId)
-            return kOthersName;
-    return {};
-}
 } // namespace
 
 bool OfficeGuard::namesNotes(QStringView fragment)
@@ -107,53 +50,16 @@ bool OfficeGuard::namesNotes(QStringView fragment)
            GuardedRead::names(fragment, &officeIsNotesName);
 }
 
-void OfficeGuard::guard(const EndpointContext &context, EndpointHandlers &handlers)
+void OfficeGuard::guard(const EndpointContext &, EndpointHandlers &handlers)
 {
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         EndpointHandler inner = it.value();
-        it.value() = [&context, inner](const JsonValue &request) {
+        it.value() = [inner](const JsonValue &request) {
             if (officeRequestNamesNotes(request))
                 return EndpointContext::message(kNotesNamed, false);
-            const Snapshot before = take(context);
-            EndpointOutcome outcome = inner(request);
-            if (!outcome.ok)
-                return outcome;
-            const qint64 opId = EndpointContext::whole(request, "opid", 0).value_or(0);
-            const QString refusal = check(opId, before, take(context));
-            if (!refusal.isEmpty()) {
-                outcome.result.insert(QStringLiteral("msg"), refusal);
-                outcome.ok = false;
-            }
-            return outcome;
+            return inner(request);
         };
     }
-}
-
-OfficeGuard::Snapshot OfficeGuard::take(const EndpointContext &context)
-{
-    Snapshot s;
-    s.ok = true;
-    s.notices =
-        officeRows(context,
-                   QStringLiteral("select callboardid, opid, viewcnt, title, content, opdate, startdate, "
-                                  "enddate, updatetime, updateopid from oa_callboard"),
-                   &s.ok);
-    s.notes = officeRows(context,
-                         QStringLiteral("select noteid, opid, 0, title, content, opdate, flag, updatetime, "
-                                        "updateopid from oa_note"),
-                         &s.ok);
-    return s;
-}
-
-QString OfficeGuard::check(qint64 opId, const Snapshot &before, const Snapshot &after)
-{
-    if (!before.ok || !after.ok)
-        return QStringLiteral("数据库读取失败，请稍后再试！");
-    const QString notices =
-        officeCheck(opId, before.notices, after.notices, true, kNoticeNotOwnChange, kNoticeNotOwnDelete);
-    if (!notices.isEmpty())
-        return notices;
-    return officeCheck(opId, before.notes, after.notes, false, kNoteNotOwnChange, kNoteNotOwnDelete);
 }
 
 bool OfficeGuard::filterRead(const SqlTranslator::ReadFragments &fragments, SqlTranslator::Read &read,

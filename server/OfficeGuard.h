@@ -3,7 +3,6 @@
 #include "server/EndpointOutcome.h"
 #include "server/SqlTranslator.h"
 
-#include <QHash>
 #include <QString>
 
 class EndpointContext;
@@ -16,8 +15,8 @@ class EndpointContext;
 // - another operator's private note (flag 1) is never read: a read of the notes gets the
 //   sender's own and the shared ones only, and no other fragment may name the notes;
 // - a note's title is unique among its author's notes only.
-// Writes are compared before and after inside the request's transaction and refused (and
-// rolled back) when they broke a rule.
+// The write rules are the write policy's, checked row by row as a fragment writes; here
+// the check that no fragment but a read of the notes names them.
 class OfficeGuard
 {
 public:
@@ -34,19 +33,4 @@ public:
 
     // Whether SQL text names the notes' table or view outside a string literal.
     static bool namesNotes(QStringView fragment);
-
-    struct Row
-    {
-        qint64 opid = 0;
-        qint64 viewcnt = 0;
-        QByteArray digest; // every other column
-    };
-    struct Snapshot
-    {
-        QHash<qint64, Row> notices;
-        QHash<qint64, Row> notes;
-        bool ok = false;
-    };
-    static Snapshot take(const EndpointContext &context);
-    static QString check(qint64 opId, const Snapshot &before, const Snapshot &after);
 };

@@ -8,6 +8,7 @@
 #include "server/ServerEndpoints.h"
 #include "server/SessionStore.h"
 #include "server/SqlAuthorizer.h"
+#include "server/WritePolicy.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -134,6 +135,15 @@ bool RequestDispatcher::open(QString *error)
     m_authorizer->setWritableTables(tables);
     if (!m_authorizer->install(m_db->database(), error))
         return false;
+    // The write policy's rules on who writes which rows, on this connection.
+    for (const QString &statement : WritePolicy::callerTriggers()) {
+        QSqlQuery trigger(m_db->database());
+        if (!trigger.exec(statement)) {
+            if (error)
+                *error = QStringLiteral("Cannot install the write policy: ") + trigger.lastError().text();
+            return false;
+        }
+    }
     m_limits = std::make_unique<RequestLimits>(m_settings.timeBudgetMs, m_settings.maxResultRows,
                                                m_settings.maxReplyBytes);
     if (!m_limits->install(m_db->database(), error))
@@ -177,12 +187,12 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     if (handler->access() != EndpointHandler::Access::Public) {
         if (!login)
             return message(sessionExpired(), 401);
-        const char *operatorKey = EndpointContext::has(*json, "opid") ? "opid" : "oldopid";
+        // The operator keys a request names are all the session's own.
         if (!sameIdOrAbsent(*json, "accountid", login->accountId) ||
-            !sameIdOrAbsent(*json, operatorKey, login->opId))
+            !sameIdOrAbsent(*json, "opid", login->opId) || !sameIdOrAbsent(*json, "oldopid", login->opId))
             return message(sessionExpired(), 401);
     }
-    context.beginRequest(caller);
+    context.beginRequest(caller, request.endpoint);
 
     QSqlDatabase db = m_db->database();
     QSqlQuery begin(db);
@@ -220,6 +230,12 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 
     Reply reply;
     reply.body = std::move(body);
+    // A stopped operator, or one whose password changed, keeps no other session.
+    const QList<qint64> ended = m_authorizer->takeEndedSessions();
+    if (outcome.ok)
+        for (const qint64 opId : ended)
+            m_sessions.closeOperator(opId,
+                                     login && login->opId == opId ? request.sessionToken : QByteArray());
     const EndpointContext::SessionChange change = context.takeSessionChange();
     if (outcome.ok && change.kind == EndpointContext::SessionChange::Kind::Start) {
         if (login)

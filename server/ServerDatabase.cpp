@@ -1,5 +1,7 @@
 #include "server/ServerDatabase.h"
 
+#include "server/SchemaRules.h"
+
 #include "server/DemoData.h"
 #include "server/ServerSettings.h"
 #include "server/SqlTokenizer.h"
@@ -68,6 +70,10 @@ bool ServerDatabase::open(QString *error, int busyMs)
         return fail(error, QStringLiteral("Cannot read %1").arg(m_file), m_db.lastError());
     if (tables.toInt() == 0 && !createSchema(error))
         return false;
+    // The rules come with a new schema and are added to an older one, which keeps its rows.
+    for (const QString &rule : SchemaRules::statements())
+        if (!q.exec(rule))
+            return fail(error, QStringLiteral("Cannot add the rules to %1").arg(m_file), q.lastError());
     return loadCatalog(error);
 }
 

@@ -1,5 +1,6 @@
 #include "server/ServerEndpoints.h"
 
+#include "server/AttachmentGuard.h"
 #include "server/BillEndpoints.h"
 #include "server/FileEndpoints.h"
 #include "server/FileThreadEndpoints.h"
@@ -14,7 +15,6 @@
 #include "server/ReportEndpoints.h"
 #include "server/SettingsEndpoints.h"
 #include "server/StaffEndpoints.h"
-#include "server/StaffGuard.h"
 #include "server/TreeEndpoints.h"
 #include "server/YesNoDelBillEndpoints.h"
 
@@ -51,10 +51,10 @@ ServerEndpoints::ServerEndpoints(ServerDatabase &db, const SqlTranslator &sql, S
     m_staff->addTo(m_handlers);
     m_reports->addTo(m_handlers);
     m_billStates->addTo(m_handlers);
-    // Last: the rules on staff, rights, departments, notices and notes hold whichever
-    // endpoint writes.
-    StaffGuard::guard(m_context, m_handlers);
+    // Last: no fragment but a read of the notes names them. What may be written is the
+    // write policy's, checked as each statement runs.
     OfficeGuard::guard(m_context, m_handlers);
+    AttachmentGuard::guard(m_context, m_handlers);
 }
 
 ServerEndpoints::~ServerEndpoints() = default;

@@ -90,6 +90,17 @@ void SessionStore::close(const QByteArray &token)
     m_entries.remove(token);
 }
 
+void SessionStore::closeOperator(qint64 opId, const QByteArray &keep)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->login.opId == opId && it.key() != keep)
+            it = m_entries.erase(it);
+        else
+            ++it;
+    }
+}
+
 int SessionStore::size() const
 {
     QMutexLocker lock(&m_mutex);

@@ -37,6 +37,8 @@ public:
     void close(const QByteArray &token);
     // Whether the token stands for a live session; not counted as use.
     bool knows(const QByteArray &token) const;
+    // Ends every session of the operator but the one of `keep` (empty: none kept).
+    void closeOperator(qint64 opId, const QByteArray &keep = {});
     int size() const;
 
     // The cookie that carries the token, and the headers that set and clear it.

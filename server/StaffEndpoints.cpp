@@ -1,6 +1,8 @@
 #include "server/StaffEndpoints.h"
 
 #include "server/EndpointContext.h"
+#include "server/StaffGuard.h"
+#include "server/WritePolicy.h"
 
 #include <QSqlQuery>
 
@@ -42,6 +44,26 @@ EndpointOutcome StaffEndpoints::rightCopy(const JsonValue &request)
             return EndpointContext::message(QStringLiteral("目标操作员不存在，请重新选择！"), false);
         if (id != *source && !targets.contains(id))
             targets.append(id);
+    }
+
+    // Copying rights is editing them: the right to, nobody's rights onto the administrator's
+    // but by an administrator, and no right the copier lacks himself.
+    const WritePolicy::Caller &caller = m_context.policyCaller();
+    if (!caller.holds(WritePolicy::staffRightsRight()))
+        return EndpointContext::message(QStringLiteral("您无权修改操作员的权限，请联系管理员！"), false);
+    if (!caller.administrator) {
+        for (const qint64 target : std::as_const(targets))
+            if (StaffGuard::isAdministrator(m_context, target))
+                return EndpointContext::message(QStringLiteral("您无权修改管理员的权限，请联系管理员！"),
+                                                false);
+        if (m_context
+                .scalar(
+                    QStringLiteral("select 1 from xt_authoritydetail where staffid = ? and tablecode not in "
+                                   "(select tablecode from xt_authoritydetail where staffid = ?) limit 1"),
+                    {*source, caller.opId})
+                .isValid())
+            return EndpointContext::message(QStringLiteral("您无权授予自己没有的权限，请联系管理员！"),
+                                            false);
     }
 
     QSqlQuery q(m_context.database());

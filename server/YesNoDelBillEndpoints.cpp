@@ -5,6 +5,7 @@
 #include "server/EndpointContext.h"
 #include "server/SaleStateRules.h"
 #include "server/ServerClock.h"
+#include "server/WritePolicy.h"
 
 #include <QSqlQuery>
 
@@ -41,6 +42,10 @@ EndpointOutcome YesNoDelBillEndpoints::yesNoDelBill(const JsonValue &request)
         return EndpointContext::message(QStringLiteral("不支持的单据类型！"), false);
     if (*proflag < 0 || *proflag > 4)
         return EndpointContext::message(QStringLiteral("不支持的单据操作：%1！").arg(*proflag), false);
+
+    const QString right = WritePolicy::billStepRight(*billflag, *proflag);
+    if (!right.isEmpty() && !m_context.callerHolds(right))
+        return EndpointContext::message(WritePolicy::noRight(), false);
 
     QSqlQuery q(m_context.database());
     QString why;

@@ -155,10 +155,10 @@ private:
         const char *sale = "insert into ss_sale (billcode, billdate, billstate, companyid, kh_name, factamt, "
                            "d_rveamt) values (?,?,?,?,?,100,100)";
         add("T1", sale, {"T-1", "2026-12-16", 0, ids["C1"], "Tom's Bistro"});
-        add("T2", sale, {"T-2", "2026-12-15", 1, ids["C1"], "Tom's Bistro"});
-        add("T3", sale, {"T-3", "2026-12-13", 1, ids["C1"], "Tom's Bistro"});
+        add("T2", sale, {"T-2", "2026-12-15", 0, ids["C1"], "Tom's Bistro"});
+        add("T3", sale, {"T-3", "2026-12-13", 0, ids["C1"], "Tom's Bistro"});
         add("T4", sale, {"T-4", "2026-12-12", 2, ids["C1"], "Tom's Bistro"});
-        add("T5", sale, {"T-5", "2026-12-01", 1, ids["C2"], "测试超市甲"});
+        add("T5", sale, {"T-5", "2026-12-01", 0, ids["C2"], "测试超市甲"});
         add("T6", sale, {"T-6", "2026-11-30", 0, ids["C2"], "测试超市甲"});
         add("T7", sale, {"T-7", "2026-01-01", 1, ids["C2"], "测试超市甲"});
         add("T8", sale, {"T-8", "2025-12-31", 1, ids["C2"], "测试超市甲"});
@@ -169,6 +169,8 @@ private:
         add("L1", line, {ids["T2"], ids["G1"], "T-G1", "测试可乐", "10个装", 10, 10});
         add("L2", line, {ids["T3"], ids["G1"], "T-G1", "测试可乐", "10个装", 12, 12});
         add("L3", line, {ids["T5"], ids["G2"], "T-G2", "测试雪碧", "6个装", 5, 5});
+        // The lines went in while their notes were pending: an audited note's lines stay as they are.
+        add("", "update ss_sale set billstate = 1 where saleid in (?,?,?)", {ids["T2"], ids["T3"], ids["T5"]});
 
         const char *log = "insert into xt_log (billid, logflag, opid, opdate, billcode, opcontent) "
                           "values (?,2,?,?,?,?)";
