@@ -216,9 +216,9 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
         {"a confidential file's name after the dialog's search", Who::Nobody, "AA_GetLoginData",
          loginList(1, operatorSearch("x", "x", "x", "x") +
                           " or exists(select 1 from aa_picfile where bm<>0 and filename like '{1%')"),
-         "查询条件无效"},
+         "图文资料"}, // the write policy's screen of attachment names answers first
         {"the same as operator 2", Who::Operator, "AA_GetLoginData",
-         loginList(1, "a.loginflag_p=1 and exists(select 1 from aa_picfile where bm<>0)"), "查询条件无效"},
+         loginList(1, "a.loginflag_p=1 and exists(select 1 from aa_picfile where bm<>0)"), "图文资料"},
         {"a search that breaks out of its quotes", Who::Nobody, "AA_GetLoginData",
          loginList(0, "a.useflag=0 and  a.accountname like '%x%' or 1=1 or a.accountname like '%y%'"),
          "查询条件无效"},
