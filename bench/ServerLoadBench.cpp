@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -88,7 +89,11 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
         const HttpClient::Result r = http.post(base + QLatin1String(endpoint), body);
         out.ms.push_back(double(t.nsecsElapsed()) / 1e6);
         bool wellFormed = false;
-        const QString msg = loadMsg(r, &wellFormed);
+        // The link test answers without a msg: its status says it.
+        const bool isLink = std::strcmp(endpoint, "AA_LinkSrv/") == 0;
+        const QString msg = isLink ? QString() : loadMsg(r, &wellFormed);
+        if (isLink)
+            wellFormed = r.ok && r.status == 200 && r.body.contains(R"("linkstatus":"ok")");
         if (!wellFormed || !msg.isEmpty()) {
             ++out.errors;
             return false;

@@ -15,8 +15,24 @@ QByteArray JsonWriter::write(const JsonValue &value)
 void JsonWriter::writeString(QByteArray &out, QStringView s)
 {
     out.append('"');
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        // A run of characters that need no escape goes in whole: a payload's Base64 is
+        // tens of megabytes of them.
+        qsizetype run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x80 && p[run] != '"' && p[run] != '/' && p[run] != '\\')
+            ++run;
+        if (run > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (run - i));
+            char *dst = out.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *dst++ = char(p[k]);
+            i = run;
+            continue;
+        }
+        const char16_t c = p[i++];
         switch (c) {
         case '\b': out.append("\\b", 2); continue;
         case '\t': out.append("\\t", 2); continue;
