@@ -62,6 +62,7 @@ struct LoadClientResult
 {
     std::vector<double> ms;
     int errors = 0;
+    QByteArray firstError; // the reply of the first request that failed
     struct Write
     {
         qint64 id;
@@ -82,6 +83,8 @@ QString loadMsg(const HttpClient::Result &r, bool *wellFormed)
 void loadClient(const QString &base, int client, int iteration, bool linkOnly, LoadClientResult &out)
 {
     HttpClient http;
+    // This world's login, whichever world set the cookie source last.
+    http.setCookieStore(LoadWorld::instance().cookies);
     QElapsedTimer t;
     auto send = [&](const char *endpoint, const QByteArray &body, QString *text = nullptr,
                     const char *key = nullptr) {
@@ -95,7 +98,9 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
         if (isLink)
             wellFormed = r.ok && r.status == 200 && r.body.contains(R"("linkstatus":"ok")");
         if (!wellFormed || !msg.isEmpty()) {
-            ++out.errors;
+            if (!out.errors++)
+                out.firstError = QByteArray(endpoint) + ' ' + QByteArray::number(int(r.status)) + ' ' +
+                                 r.body.left(200) + r.error.toUtf8();
             return false;
         }
         if (text && key) {
@@ -167,6 +172,7 @@ void runLoad(benchmark::State &state, bool linkOnly)
     std::vector<double> all;
     int errors = 0, lost = 0;
     qint64 requests = 0;
+    QByteArray firstError;
     double seconds = 0;
     for (auto _ : state) {
         ++iteration;
@@ -185,6 +191,8 @@ void runLoad(benchmark::State &state, bool linkOnly)
         for (const LoadClientResult &r : results) {
             all.insert(all.end(), r.ms.begin(), r.ms.end());
             errors += r.errors;
+            if (firstError.isEmpty())
+                firstError = r.firstError;
             requests += qint64(r.ms.size());
         }
         lost += lostWrites(results);
@@ -198,6 +206,8 @@ void runLoad(benchmark::State &state, bool linkOnly)
     state.counters["p99_p50"] = at(0.50) > 0 ? at(0.99) / at(0.50) : 0;
     state.counters["errors"] = errors;
     state.counters["lost_writes"] = lost;
+    if (!firstError.isEmpty())
+        state.SetLabel(firstError.toStdString());
 }
 
 void BM_ServerLoad(benchmark::State &state)

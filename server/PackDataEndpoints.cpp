@@ -120,7 +120,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     const QByteArray payload = SqlPayload::fromQuery(q, source, m_context.db().declaredTypes(source));
 
     JsonValue r = JsonValue::object();
-    r.insert(QStringLiteral("datacontent"), QString::fromLatin1(Base64::encode(payload)))
+    r.insert(QStringLiteral("datacontent"), JsonValue::asciiString(Base64::encode(payload)))
         .insert(QStringLiteral("datapage"), JsonValue::number(pages))
         .insert(QStringLiteral("datacount"), JsonValue::number(count))
         .insert(QStringLiteral("msg"), QString());

@@ -14,7 +14,7 @@ enum ReportFlag
     ChargeTotal = 3,
 };
 
-JsonValue reportResult(const QString &data, const QString &msg)
+JsonValue reportResult(const JsonValue &data, const QString &msg)
 {
     return JsonValue::object().insert(QStringLiteral("datacontent"), data).insert(QStringLiteral("msg"), msg);
 }
@@ -68,10 +68,10 @@ EndpointOutcome ReportEndpoints::report(const JsonValue &request)
     const std::optional<Query> q = query(request, &why);
     if (!q)
         return EndpointContext::refused(reportResult(QString(), why));
-    const std::optional<QString> data = m_context.readPayload(q->fragments, QString(), {}, &why, q->types);
+    std::optional<JsonValue> data = m_context.readPayloadValue(q->fragments, QString(), {}, &why, q->types);
     if (!data)
         return EndpointContext::refused(reportResult(QString(), why));
-    return EndpointContext::done(reportResult(*data, QString()));
+    return EndpointContext::done(reportResult(std::move(*data), QString()));
 }
 
 std::optional<ReportEndpoints::Query> ReportEndpoints::query(const JsonValue &request, QString *why) const

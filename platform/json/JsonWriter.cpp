@@ -55,6 +55,30 @@ void JsonWriter::writeString(QByteArray &out, QStringView s)
     out.append('"');
 }
 
+void JsonWriter::writeAscii(QByteArray &out, const QByteArray &bytes)
+{
+    out.reserve(out.size() + bytes.size() + bytes.size() / 32 + 2);
+    out.append('"');
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype run = i;
+        while (run < n && uchar(p[run]) >= 0x20 && uchar(p[run]) < 0x80 && p[run] != '"' && p[run] != '/' &&
+               p[run] != '\\')
+            ++run;
+        if (run > i) {
+            out.append(p + i, run - i);
+            i = run;
+            continue;
+        }
+        // The rare byte that needs an escape, as its Latin-1 character would have it.
+        QByteArray one;
+        writeString(one, QString(QChar(uchar(p[i++]))));
+        out.append(one.constData() + 1, one.size() - 2);
+    }
+    out.append('"');
+}
+
 void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
 {
     switch (value.type()) {
@@ -68,7 +92,10 @@ void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
         out.append(value.text().toLatin1());
         break;
     case JsonValue::Type::String:
-        writeString(out, value.text());
+        if (const QByteArray *ascii = value.asciiBytes())
+            writeAscii(out, *ascii);
+        else
+            writeString(out, value.text());
         break;
     case JsonValue::Type::Array:
         out.append('[');
