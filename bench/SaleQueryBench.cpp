@@ -106,15 +106,17 @@ private:
                              "from ss_sale s, n where s.billcode like 'BQ%%'")
                              .arg(kSaleQueryLinesPerNote));
                   // One receipt collects every tenth audited note in full, as the server keeps them.
-                  q.exec(QStringLiteral("insert into ss_charge (billcode, billdate, billstate, op_name, companyid, "
-                                        "kh_name) values ('SQ1', '2024-08-01', 1, 'op', 1, 'k')"));
+                  q.exec(QStringLiteral(
+                      "insert into ss_charge (billcode, billdate, billstate, op_name, companyid, "
+                      "kh_name) values ('SQ1', '2024-08-01', 1, 'op', 1, 'k')"));
                   q.exec(QStringLiteral(
                       "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) select "
                       "(select max(chargeid) from ss_charge), 0, saleid, factamt from ss_sale where billcode "
                       "like 'BQ%' and billstate = 1 and saleid % 10 = 0"));
                   q.exec(QStringLiteral(
                       "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from "
-                      "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)"));
+                      "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), "
+                      "4)"));
               })
     {
         if (!endpointContext)
@@ -279,7 +281,8 @@ struct SaleQueryPaging
 const SaleQueryPaging kSaleQueryPaging[] = {
     {"1=1", 1, "1=1"},
     {"1=1", 1000, "1=1"},
-    {"1=1 and a.companyid=3 and d_rveamt<>0 and billstate=1", 1, "companyid=3 and d_rveamt<>0 and billstate=1"},
+    {"1=1 and a.companyid=3 and d_rveamt<>0 and billstate=1", 1,
+     "companyid=3 and d_rveamt<>0 and billstate=1"},
 };
 
 // The server's paged read: the row count and the page, as the payload.
@@ -322,8 +325,9 @@ void BM_SaleQueryPage_Peer(benchmark::State &state)
     const QByteArray count = "select count(*) from ss_sale where " + where;
     const QByteArray page = "select " + w.listFields.toUtf8() +
                             " from v_ss_sale a where a.saleid in (select saleid from ss_sale where " + where +
-                            " order by saleid desc limit " + QByteArray::number(kSaleQueryPageSize) + " offset " +
-                            QByteArray::number(qint64(c.page - 1) * kSaleQueryPageSize) + ") order by saleid desc";
+                            " order by saleid desc limit " + QByteArray::number(kSaleQueryPageSize) +
+                            " offset " + QByteArray::number(qint64(c.page - 1) * kSaleQueryPageSize) +
+                            ") order by saleid desc";
     qint64 rows = 0;
     for (auto _ : state) {
         if (BenchServer::StepAll(db, count) != 1 || (rows = BenchServer::StepAll(db, page)) < 0) {

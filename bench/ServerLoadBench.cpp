@@ -47,12 +47,13 @@ private:
         : BenchServer(
               QStringLiteral("bench-load-gridcfg"), [](ServerSettings &s) { s.maxConnections = 512; },
               [](QSqlQuery &q) {
-                  q.exec(QStringLiteral(
-                             "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1) "
-                             "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
-                             "factamt, d_rveamt) select 'BL' || i, date('2023-08-01', '+' || (i % 28) || ' "
-                             "days'), i % 2, 'op', (i % 8) + 1, 'k', 10, 10 from n")
-                             .arg(kLoadNotes));
+                  q.exec(
+                      QStringLiteral(
+                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1) "
+                          "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
+                          "factamt, d_rveamt) select 'BL' || i, date('2023-08-01', '+' || (i % 28) || ' "
+                          "days'), i % 2, 'op', (i % 8) + 1, 'k', 10, 10 from n")
+                          .arg(kLoadNotes));
               })
     {
     }
@@ -118,12 +119,14 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
             continue;
         }
         send("AA_GetPackData/",
-             envelope + R"("flag":1,"tablename":"v_ss_sale a","fldname":"*","sort":"saleid desc","curpage":)" +
+             envelope +
+                 R"("flag":1,"tablename":"v_ss_sale a","fldname":"*","sort":"saleid desc","curpage":)" +
                  QByteArray::number(1 + (client + r) % 20) + R"(,"condition":"billstate=1"})");
         const QString name = QStringLiteral("负载%1-%2-%3").arg(iteration).arg(client).arg(r);
         QString id;
         if (!send("AA_Insert1/",
-                  envelope + R"("tbname":"aa_unit","fldname":"name,namecode","fldcontent":"')" + name.toUtf8() +
+                  envelope + R"("tbname":"aa_unit","fldname":"name,namecode","fldcontent":"')" +
+                      name.toUtf8() +
                       R"(','L'","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,)"
                       R"("referbillid":0})",
                   &id, "mytbid")) {
@@ -131,13 +134,14 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
             send("AA_LinkSrv/", link);
             continue;
         }
-        send("AA_GetPackData/", envelope + R"("flag":0,"tablename":"aa_unit a","fldname":"*","sort":"",)"
-                                           R"("curpage":1,"condition":"unitid=)" +
+        send("AA_GetPackData/", envelope +
+                                    R"("flag":0,"tablename":"aa_unit a","fldname":"*","sort":"",)"
+                                    R"("curpage":1,"condition":"unitid=)" +
                                     id.toUtf8() + R"("})");
         LoadClientResult::Write w{id.toLongLong(), name, 0};
-        if (send("AA_Update1/", envelope + R"("tbname":"aa_unit","fldcontent":"useflag=)" +
-                                    QByteArray::number(r + 1) + R"(","checkid":"","checkfld":"","condition":"unitid=)" +
-                                    id.toUtf8() + R"("})"))
+        if (send("AA_Update1/",
+                 envelope + R"("tbname":"aa_unit","fldcontent":"useflag=)" + QByteArray::number(r + 1) +
+                     R"(","checkid":"","checkfld":"","condition":"unitid=)" + id.toUtf8() + R"("})"))
             w.flag = r + 1;
         out.writes.push_back(w);
     }
@@ -153,7 +157,8 @@ int lostWrites(const std::vector<LoadClientResult> &results)
     for (const LoadClientResult &r : results)
         for (const LoadClientResult::Write &write : r.writes) {
             q.addBindValue(write.id);
-            if (!q.exec() || !q.next() || q.value(0).toString() != write.name || q.value(1).toInt() != write.flag)
+            if (!q.exec() || !q.next() || q.value(0).toString() != write.name ||
+                q.value(1).toInt() != write.flag)
                 ++lost;
             q.finish();
         }
@@ -199,7 +204,9 @@ void runLoad(benchmark::State &state, bool linkOnly)
         state.ResumeTiming();
     }
     std::sort(all.begin(), all.end());
-    auto at = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))]; };
+    auto at = [&](double p) {
+        return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))];
+    };
     state.counters["req_per_s"] = seconds > 0 ? double(requests) / seconds : 0;
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
@@ -223,4 +230,9 @@ void BM_ServerLoad_Peer(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ServerLoad)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_ServerLoad_Peer)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ServerLoad_Peer)
+    ->Arg(16)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);

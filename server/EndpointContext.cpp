@@ -286,8 +286,9 @@ std::optional<QString> EndpointContext::readPayload(const SqlTranslator::ReadFra
 }
 
 std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::ReadFragments &fragments,
-                                                           const QString &andWhere, const QVariantList &values,
-                                                           QString *why, const QHash<QString, QString> &types) const
+                                                           const QString &andWhere,
+                                                           const QVariantList &values, QString *why,
+                                                           const QHash<QString, QString> &types) const
 {
     std::optional<SqlTranslator::Read> read = m_sql.translateRead(fragments, why);
     if (!read)
@@ -295,7 +296,8 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
     if (!andWhere.isEmpty())
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
-    std::optional<QByteArray> base64 = payloadBase64(read->statement(), values, read->source, true, why, types);
+    std::optional<QByteArray> base64 =
+        payloadBase64(read->statement(), values, read->source, true, why, types);
     if (!base64)
         return std::nullopt;
     return JsonValue::asciiString(std::move(*base64));

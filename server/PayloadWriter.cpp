@@ -142,7 +142,8 @@ inline bool isPlainAscii(unsigned char c)
 
 void appendEscape(QByteArray &out, char16_t c)
 {
-    const char esc[6] = {'\\', 'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+    const char esc[6] = {'\\',        'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
+                         kHex[c & 15]};
     out.append(esc, 6);
 }
 
@@ -418,7 +419,8 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
     case Form::Currency:
     case Form::Decimal:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            double d = storage == SQLITE_INTEGER ? double(sqlite3_column_int64(st, i)) : sqlite3_column_double(st, i);
+            double d = storage == SQLITE_INTEGER ? double(sqlite3_column_int64(st, i))
+                                                 : sqlite3_column_double(st, i);
             if (!std::isfinite(d))
                 return false;
             if (form == Form::Currency)

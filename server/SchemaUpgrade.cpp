@@ -97,8 +97,7 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     };
     for (const QString &statement : std::as_const(wanted)) {
         const auto [kind, name] = upgradeObject(statement);
-        if (present.contains(kind + u' ' + name) &&
-            !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))
+        if (present.contains(kind + u' ' + name) && !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))
             return false;
         if (!exec(statement))
             return false;

@@ -136,6 +136,5 @@ const std::vector<JsonValue::Member> &JsonValue::members() const
 bool JsonValue::operator==(const JsonValue &o) const
 {
     return m_type == o.m_type && m_bool == o.m_bool && text() == o.text() && m_rawOffset == o.m_rawOffset &&
-           m_rawLength == o.m_rawLength && m_items == o.m_items &&
-           m_members == o.m_members;
+           m_rawLength == o.m_rawLength && m_items == o.m_items && m_members == o.m_members;
 }

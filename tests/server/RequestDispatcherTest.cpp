@@ -1,5 +1,5 @@
-#include "platform/json/JsonReader.h"
 #include "server/RequestDispatcher.h"
+#include "platform/json/JsonReader.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
 #include "server/SessionStore.h"
@@ -29,14 +29,17 @@ TEST(ServerRequestDispatcher, TheBudgetCountsTheWaitForAWorker)
     EXPECT_FALSE(dispatcher.readsOnly(QStringLiteral("AA_Insert1")));
 
     RequestDispatcher::Request request{
-        QStringLiteral("AA_GetPackData"), true,
+        QStringLiteral("AA_GetPackData"),
+        true,
         R"({"loginflag":"0","accountid":1,"opid":1,"flag":0,"tablename":"v_aa_goodslist a","fldname":"*",)"
         R"("sort":"goodsid asc","curpage":1,"condition":""})",
-        sessions.open({1, 1, QString()}), {}};
+        sessions.open({1, 1, QString()}),
+        {}};
     const auto msg = [](const RequestDispatcher::Reply &reply) {
         const std::optional<JsonValue> body = JsonReader::parseUtf8(reply.body);
         const JsonValue *result = body ? body->find(QStringLiteral("result")) : nullptr;
-        const JsonValue *m = result && result->size() == 1 ? result->at(0).find(QStringLiteral("msg")) : nullptr;
+        const JsonValue *m =
+            result && result->size() == 1 ? result->at(0).find(QStringLiteral("msg")) : nullptr;
         return m ? m->text() : QStringLiteral("<no msg>");
     };
     const QString timedOut = QStringLiteral("操作超过了1秒的时间限制，已被终止，请缩小查询范围后重试！");

@@ -515,8 +515,8 @@ TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
     } steps[] = {
         {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %1, 30)", 70,
          40.5},
-        {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %2, 0.25)", 70,
-         40.25},
+        {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %2, 0.25)",
+         70, 40.25},
         {"update ss_chargedetail set amt = 50 where referbillid = %1", 50, 40.25},
         {"update ss_chargedetail set referbillid = %2 where referbillid = %1", 100, -9.75},
         {"update ss_chargedetail set referbilltype = 1 where referbillid = %2 and amt = 50", 100, 40.25},
@@ -532,10 +532,11 @@ TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
         ASSERT_TRUE(q.exec(sql)) << str(sql) << ": " << str(q.lastError().text());
         for (const auto &[id, owed] : {std::pair{a, step.owedA}, std::pair{b, step.owedB}}) {
             const QList<QVariantList> r = rows(
-                *db, QStringLiteral("select v.d_rveamt, v.d_rvdamt, v.factamt - coalesce((select sum(d.amt) from "
-                                    "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = v.saleid), 0), "
-                                    "v.factamt from v_ss_sale v where v.saleid = %1")
-                           .arg(id));
+                *db, QStringLiteral(
+                         "select v.d_rveamt, v.d_rvdamt, v.factamt - coalesce((select sum(d.amt) from "
+                         "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = v.saleid), 0), "
+                         "v.factamt from v_ss_sale v where v.saleid = %1")
+                         .arg(id));
             ASSERT_EQ(r.size(), 1);
             EXPECT_DOUBLE_EQ(r[0][0].toDouble(), owed) << str(sql) << " note " << id;
             EXPECT_DOUBLE_EQ(r[0][0].toDouble(), r[0][2].toDouble()) << str(sql) << " note " << id;
@@ -557,18 +558,18 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
         scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString();
     {
         QSqlQuery q(db->database());
-        for (const char *sql : {
-                 "drop trigger ss_sale_rveamt_insert", "drop trigger ss_sale_rveamt_update",
-                 "drop trigger ss_chargedetail_rveamt_insert", "drop trigger ss_chargedetail_rveamt_delete",
-                 "drop trigger ss_chargedetail_rveamt_update", "drop view v_ss_sale",
-                 "create view v_ss_sale as select s.saleid, s.billstate, s.companyid, s.factamt, "
-                 "round(coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 and "
-                 "d.referbillid = s.saleid), 0), 4) as d_rvdamt, round(s.factamt - coalesce((select sum(d.amt) "
-                 "from ss_chargedetail d where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4) as "
-                 "d_rveamt from ss_sale s",
-                 "insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', 'd_rveamt', "
-                 "'money')",
-                 "update ss_sale set d_rveamt = factamt"})
+        for (const char *sql :
+             {"drop trigger ss_sale_rveamt_insert", "drop trigger ss_sale_rveamt_update",
+              "drop trigger ss_chargedetail_rveamt_insert", "drop trigger ss_chargedetail_rveamt_delete",
+              "drop trigger ss_chargedetail_rveamt_update", "drop view v_ss_sale",
+              "create view v_ss_sale as select s.saleid, s.billstate, s.companyid, s.factamt, "
+              "round(coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 and "
+              "d.referbillid = s.saleid), 0), 4) as d_rvdamt, round(s.factamt - coalesce((select sum(d.amt) "
+              "from ss_chargedetail d where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4) as "
+              "d_rveamt from ss_sale s",
+              "insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', 'd_rveamt', "
+              "'money')",
+              "update ss_sale set d_rveamt = factamt"})
             ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << ": " << str(q.lastError().text());
     }
     ASSERT_GT(scalar(QStringLiteral("select count(*) from ss_sale s where d_rveamt <> (select d_rveamt from "
@@ -589,11 +590,12 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
               5);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale")).toLongLong(), notes);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_chargedetail")).toLongLong(), lines);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale s where d_rveamt <> round(factamt - "
-                                    "coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 "
-                                    "and d.referbillid = s.saleid), 0), 4)"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_sale s where d_rveamt <> round(factamt - "
+                              "coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 "
+                              "and d.referbillid = s.saleid), 0), 4)"))
+            .toInt(),
+        0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from xt_viewcoltype where viewname = 'v_ss_sale' and "
                                     "colname = 'd_rveamt'"))
                   .toInt(),
@@ -605,7 +607,8 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
     db.reset();
     db = std::make_unique<ServerDatabase>(file);
     ASSERT_TRUE(db->open(&error)) << str(error);
-    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version) << "opened again, nothing made";
+    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
+        << "opened again, nothing made";
 }
 
 TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)

@@ -1,5 +1,5 @@
-#include "server/PayloadWriter.h"
 #include "server/SqlPayload.h"
+#include "server/PayloadWriter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -104,23 +104,59 @@ QByteArray payloadThroughDriverValues(QSqlQuery &q, const QHash<QString, QString
 TEST(ServerSqlPayload, ReadingSqliteValuesGivesTheBytesOfTheDriversValues)
 {
     const QHash<QString, QString> types = {
-        {"i", "integer"},  {"b", "bigint"},        {"m", "money"},     {"r", "real"},
-        {"n", "decimal(18,6)"}, {"v", "varchar(50)"}, {"t", "text"},    {"d", "date"},
-        {"dt", "datetime"}, {"tm", "time"},        {"bl", "blob"},     {"f", "boolean"},
+        {"i", "integer"},       {"b", "bigint"},      {"m", "money"}, {"r", "real"},
+        {"n", "decimal(18,6)"}, {"v", "varchar(50)"}, {"t", "text"},  {"d", "date"},
+        {"dt", "datetime"},     {"tm", "time"},       {"bl", "blob"}, {"f", "boolean"},
     };
     const char *values[] = {
-        "null", "0", "-0.0", "1", "-7", "9007199254740993", "2.5", "0.1 + 0.2", "1e300", "-1e-7",
-        "123456789.123456", "1e16 + 0.5", "9.223372036854775807e18", "'12'", "' 12 '", "'12x'", "''",
-        "'1.50'", "'+3'", "'true'", "'2023-08-01'", "'2023-08-01 10:20:30'", "'2023-08-01 10:20:30.000'",
-        "'2023-08-01 10:20:30.045'", "'2023-08-01T23:59:59'", "'2023-02-30'", "'0000-01-01'",
-        "'2023-08-01 24:00:00'", "' 2023-08-01'", "'2023-8-1'", "'10:20'", "'10:20:30'", "'2023-08-01 10:20'",
-        "'送货单 “甲”\\/'", "'tab\tand\nline'", "'😀 smile'", "char(0) || 'x'", "char(127)",
-        "cast(x'C3' as text)", "cast(x'EDA080' as text)", "cast(x'F4908080' as text)", "x'00FF10'",
+        "null",
+        "0",
+        "-0.0",
+        "1",
+        "-7",
+        "9007199254740993",
+        "2.5",
+        "0.1 + 0.2",
+        "1e300",
+        "-1e-7",
+        "123456789.123456",
+        "1e16 + 0.5",
+        "9.223372036854775807e18",
+        "'12'",
+        "' 12 '",
+        "'12x'",
+        "''",
+        "'1.50'",
+        "'+3'",
+        "'true'",
+        "'2023-08-01'",
+        "'2023-08-01 10:20:30'",
+        "'2023-08-01 10:20:30.000'",
+        "'2023-08-01 10:20:30.045'",
+        "'2023-08-01T23:59:59'",
+        "'2023-02-30'",
+        "'0000-01-01'",
+        "'2023-08-01 24:00:00'",
+        "' 2023-08-01'",
+        "'2023-8-1'",
+        "'10:20'",
+        "'10:20:30'",
+        "'2023-08-01 10:20'",
+        "'送货单 “甲”\\/'",
+        "'tab\tand\nline'",
+        "'😀 smile'",
+        "char(0) || 'x'",
+        "char(127)",
+        "cast(x'C3' as text)",
+        "cast(x'EDA080' as text)",
+        "cast(x'F4908080' as text)",
+        "x'00FF10'",
         "'{1ab2c3d4-0000-0000-0000-000000000000}'",
     };
     QByteArray fast, slow;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqlpayload-values"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqlpayload-values"));
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
@@ -135,7 +171,8 @@ TEST(ServerSqlPayload, ReadingSqliteValuesGivesTheBytesOfTheDriversValues)
             ASSERT_TRUE(q.exec(QStringLiteral("insert into t values (") + same.join(u',') + u')'))
                 << value << q.lastError().text().toStdString();
         }
-        const QString select = QStringLiteral("select t.*, i + 0.5 as e, v || '' as w, 1 as k from t order by rowid");
+        const QString select =
+            QStringLiteral("select t.*, i + 0.5 as e, v || '' as w, 1 as k from t order by rowid");
         QSqlQuery a(db);
         a.setForwardOnly(true);
         ASSERT_TRUE(a.exec(select));
@@ -153,6 +190,7 @@ TEST(ServerSqlPayload, ReadingSqliteValuesGivesTheBytesOfTheDriversValues)
     qsizetype at = 0;
     while (at < fast.size() && at < slow.size() && fast[at] == slow[at])
         ++at;
-    EXPECT_EQ(fast, slow) << "differs at " << at << ": " << fast.mid(std::max<qsizetype>(0, at - 80), 160).constData()
+    EXPECT_EQ(fast, slow) << "differs at " << at << ": "
+                          << fast.mid(std::max<qsizetype>(0, at - 80), 160).constData()
                           << "\nexpected: " << slow.mid(std::max<qsizetype>(0, at - 80), 160).constData();
 }
