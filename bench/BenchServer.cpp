@@ -16,6 +16,8 @@
 
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <benchmark/benchmark.h>
 
 BenchServer::BenchServer(const QString &gridCfgName, const std::function<void(ServerSettings &)> &configure,
@@ -88,6 +90,8 @@ BenchServer::BenchServer(const QString &gridCfgName, const std::function<void(Se
 
 BenchServer::~BenchServer()
 {
+    if (m_peer)
+        sqlite3_close(m_peer);
     endpointContext.reset();
     authorizer.reset();
     db.reset();
@@ -131,4 +135,49 @@ void BenchServer::LoadEachIteration(benchmark::State &state, const QByteArray &s
         rows = t.rowCount();
     }
     state.counters["rows"] = rows;
+}
+
+sqlite3 *BenchServer::peerConnection()
+{
+    if (!m_peer && sqlite3_open_v2(settings.databaseFile.toUtf8().constData(), &m_peer, SQLITE_OPEN_READONLY,
+                                   nullptr) != SQLITE_OK) {
+        sqlite3_close(m_peer);
+        m_peer = nullptr;
+    }
+    return m_peer;
+}
+
+qint64 BenchServer::StepAll(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return -1;
+    }
+    qint64 rows = 0;
+    quint64 sum = 0;
+    const int columns = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                sum += quint64(sqlite3_column_int64(st, i));
+                break;
+            case SQLITE_FLOAT:
+                sum += quint64(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                sum += quint64(sqlite3_column_bytes(st, i)) + (sqlite3_column_text(st, i) ? 1 : 0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rc == SQLITE_DONE ? rows : -1;
 }

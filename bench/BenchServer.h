@@ -22,6 +22,7 @@ class HttpCookieStore;
 class QSqlQuery;
 class ServerDatabase;
 class SqlAuthorizer;
+struct sqlite3;
 
 // A reference server over the demo data plus a benchmark's own rows, running in a thread of
 // its own with a session open for the operator (as his login would give), and the server side
@@ -44,6 +45,11 @@ public:
     static QByteArray PayloadStream(const EndpointOutcome &out, benchmark::State &state);
     // Loads the stream into a fresh table in each iteration; counts the rows.
     static void LoadEachIteration(benchmark::State &state, const QByteArray &stream);
+    // The peers of the server's reads: SQLite alone, on a connection of its own to the
+    // server's file, stepping a statement and taking every column of every row as the
+    // payload would (text as text, numbers as numbers). Gives the rows, -1 on failure.
+    sqlite3 *peerConnection();
+    static qint64 StepAll(sqlite3 *db, const QByteArray &sql);
 
     QTemporaryDir dir;
     ServerSettings settings;
@@ -59,4 +65,7 @@ public:
     SqlTranslator sql;
     std::unique_ptr<SqlAuthorizer> authorizer;
     std::unique_ptr<EndpointContext> endpointContext; // null when the server could not be set up
+
+private:
+    sqlite3 *m_peer = nullptr;
 };

@@ -30,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 // The statistics reports over a generated database of 100,000 delivery-note lines (5,000
@@ -182,6 +184,33 @@ void BM_ReportServerQuery(benchmark::State &state)
     state.counters["payload_bytes"] = double(bytes);
 }
 
+// The report's own SQL statement alone, in SQLite, every column of every row taken.
+void BM_ReportServerQuery_Peer(benchmark::State &state)
+{
+    if (!reportsReady(state))
+        return;
+    ReportsWorld &w = ReportsWorld::instance();
+    const std::optional<JsonValue> request =
+        JsonReader::parseUtf8(reportsRequest(reportsCase(int(state.range(0)))).serialize());
+    QString why;
+    const std::optional<ReportEndpoints::Query> query = w.reports->query(*request, &why);
+    const std::optional<SqlTranslator::Read> read =
+        query ? w.sql.translateRead(query->fragments, &why) : std::nullopt;
+    if (!read) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    const QByteArray sql = read->statement().toUtf8();
+    sqlite3 *db = w.peerConnection();
+    qint64 rows = 0;
+    for (auto _ : state)
+        if ((rows = BenchServer::StepAll(db, sql)) < 0) {
+            state.SkipWithError("the statement failed");
+            return;
+        }
+    state.counters["rows"] = double(rows);
+}
+
 void BM_ReportTransfer(benchmark::State &state)
 {
     if (!reportsReady(state))
@@ -273,6 +302,7 @@ void BM_ReportWhole(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ReportServerQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportServerQuery_Peer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportTransfer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportGridBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 // The delivery-note query over a generated database of 200,000 notes with 1,000,000 lines
@@ -85,13 +87,13 @@ private:
                           "insert into ss_sale (billcode, billdate, billstate, op_name, companyid, kh_name, "
                           "linkman, "
                           "phone, adr, ywy_name, department_name, m_remark, totalqty, totalamt, factamt, "
-                          "printqty) "
+                          "d_rveamt, printqty) "
                           "select 'BQ' || i, date('2023-01-01', '+' || (i / 10000) || ' months', '+' || ((i "
                           "% "
                           "10000) % 28) || ' days'), 0, 'op', (i % 8) + 1, 'k', '联系人' || (i % 50), "
                           "'1380000' || (i % 1000), '地址' || (i % 200), 'ywy' || (i % 5), 'dept' || (i % "
                           "3), "
-                          "'备注', 15, 37.5, 37.5, i % 2 from n")
+                          "'备注', 15, 37.5, 37.5, 37.5, i % 2 from n")
                           .arg(kSaleQueryNotes));
                   q.exec(QStringLiteral(
                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
@@ -107,6 +109,16 @@ private:
                   q.exec(QStringLiteral(
                       "update ss_sale set billstate = cast(substr(billcode, 3) as integer) % 3 "
                       "where billcode like 'BQ%'"));
+                  // One receipt collects every tenth audited note in full; the schema keeps the
+                  // notes' outstanding amounts as its lines go in.
+                  q.exec(QStringLiteral(
+                      "insert into ss_charge (billcode, billdate, billstate, op_name, companyid, "
+                      "kh_name) values ('SQ1', '2024-08-01', 0, 'op', 1, 'k')"));
+                  q.exec(QStringLiteral(
+                      "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) select "
+                      "(select max(chargeid) from ss_charge), 0, saleid, factamt from ss_sale where billcode "
+                      "like 'BQ%' and billstate = 1 and saleid % 10 = 0"));
+                  q.exec(QStringLiteral("update ss_charge set billstate = 1 where billcode = 'SQ1'"));
               })
     {
         if (!endpointContext)
@@ -260,6 +272,76 @@ void BM_SaleQueryWhole(benchmark::State &state)
     state.counters["slowest_ms"] = double(slowest);
 }
 
+// One page as a list window asks for it: the first page of every note, a later page, and the
+// first page of one customer's audited notes still owing (the receipts window's list).
+struct SaleQueryPaging
+{
+    const char *condition; // the client's
+    int page;
+    const char *tableWhere; // the same rows, said of the notes table
+};
+const SaleQueryPaging kSaleQueryPaging[] = {
+    {"1=1", 1, "1=1"},
+    {"1=1", 1000, "1=1"},
+    {"1=1 and a.companyid=3 and d_rveamt<>0 and billstate=1", 1,
+     "companyid=3 and d_rveamt<>0 and billstate=1"},
+};
+
+// The server's paged read: the row count and the page, as the payload.
+void BM_SaleQueryPage(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    const SaleQueryPaging &c = kSaleQueryPaging[state.range(0)];
+    ServerRequest r(QStringLiteral("AA_GetPackData/"));
+    r.number(QStringLiteral("flag"), 1)
+        .text(QStringLiteral("tablename"), QStringLiteral("v_ss_sale a"))
+        .text(QStringLiteral("fldname"), SaleQueryWorld::instance().listFields)
+        .text(QStringLiteral("sort"), QStringLiteral("saleid desc"))
+        .number(QStringLiteral("curpage"), c.page)
+        .text(QStringLiteral("condition"), QLatin1String(c.condition));
+    const std::optional<JsonValue> request = JsonReader::parseUtf8(r.serialize());
+    qint64 count = 0, bytes = 0;
+    for (auto _ : state) {
+        EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
+        const JsonValue *n = out.result.find(QStringLiteral("datacount"));
+        count = n ? n->text().toLongLong() : 0;
+        bytes = BenchServer::PayloadChars(out);
+    }
+    if (bytes == 0)
+        state.SkipWithError("the read was refused");
+    state.counters["count"] = double(count);
+    state.counters["payload_bytes"] = double(bytes);
+}
+
+// SQLite alone: the count over the notes table, and the page's rows of the view found through
+// the table's own order.
+void BM_SaleQueryPage_Peer(benchmark::State &state)
+{
+    if (!saleQueryReady(state))
+        return;
+    SaleQueryWorld &w = SaleQueryWorld::instance();
+    const SaleQueryPaging &c = kSaleQueryPaging[state.range(0)];
+    sqlite3 *db = w.peerConnection();
+    const QByteArray where = QByteArray(c.tableWhere);
+    const QByteArray count = "select count(*) from ss_sale where " + where;
+    const QByteArray page = "select " + w.listFields.toUtf8() +
+                            " from v_ss_sale a where a.saleid in (select saleid from ss_sale where " + where +
+                            " order by saleid desc limit " + QByteArray::number(kSaleQueryPageSize) +
+                            " offset " + QByteArray::number(qint64(c.page - 1) * kSaleQueryPageSize) +
+                            ") order by saleid desc";
+    qint64 rows = 0;
+    for (auto _ : state) {
+        if (BenchServer::StepAll(db, count) != 1 || (rows = BenchServer::StepAll(db, page)) < 0) {
+            state.SkipWithError("the peer statement failed");
+            return;
+        }
+    }
+    state.counters["rows"] = double(rows);
+}
+
+BENCHMARK(BM_SaleQueryPage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleQueryPage_Peer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaleQueryServer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaleQueryClientDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaleQueryClientShow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

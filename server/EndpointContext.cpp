@@ -274,6 +274,16 @@ std::optional<QString> EndpointContext::payload(const QString &sql, const QVaria
                                                 const QString &source, bool fragment, QString *why,
                                                 const QHash<QString, QString> &types) const
 {
+    const std::optional<QByteArray> base64 = payloadBase64(sql, values, source, fragment, why, types);
+    if (!base64)
+        return std::nullopt;
+    return QString::fromLatin1(*base64);
+}
+
+std::optional<QByteArray> EndpointContext::payloadBase64(const QString &sql, const QVariantList &values,
+                                                         const QString &source, bool fragment, QString *why,
+                                                         const QHash<QString, QString> &types) const
+{
     std::optional<SqlAuthorizer::Scope> scope;
     if (fragment)
         scope.emplace(m_authorizer, SqlAuthorizer::Mode::Read);
@@ -296,8 +306,7 @@ std::optional<QString> EndpointContext::payload(const QString &sql, const QVaria
     QHash<QString, QString> declared = m_db.declaredTypes(source);
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         declared.insert(it.key(), it.value());
-    const QByteArray stream = SqlPayload::fromQuery(q, source, declared);
-    return QString::fromLatin1(Base64::encode(stream));
+    return Base64::encode(SqlPayload::fromQuery(q, source, declared));
 }
 
 std::optional<QString> EndpointContext::readPayload(const SqlTranslator::ReadFragments &fragments,
@@ -311,6 +320,24 @@ std::optional<QString> EndpointContext::readPayload(const SqlTranslator::ReadFra
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
     return payload(read->statement(), values, read->source, true, why, types);
+}
+
+std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::ReadFragments &fragments,
+                                                           const QString &andWhere,
+                                                           const QVariantList &values, QString *why,
+                                                           const QHash<QString, QString> &types) const
+{
+    std::optional<SqlTranslator::Read> read = m_sql.translateRead(fragments, why);
+    if (!read)
+        return std::nullopt;
+    if (!andWhere.isEmpty())
+        read->where =
+            read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
+    std::optional<QByteArray> base64 =
+        payloadBase64(read->statement(), values, read->source, true, why, types);
+    if (!base64)
+        return std::nullopt;
+    return JsonValue::asciiString(std::move(*base64));
 }
 
 bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,

@@ -95,6 +95,10 @@ public:
     std::optional<QString> readPayload(const SqlTranslator::ReadFragments &fragments, const QString &andWhere,
                                        const QVariantList &values, QString *why,
                                        const QHash<QString, QString> &types = {}) const;
+    // The same as a JSON string that keeps its Base64 as bytes: for reads of any size.
+    std::optional<JsonValue> readPayloadValue(const SqlTranslator::ReadFragments &fragments,
+                                              const QString &andWhere, const QVariantList &values,
+                                              QString *why, const QHash<QString, QString> &types = {}) const;
 
     // One row of the operation log, as the server writes it.
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
@@ -140,6 +144,10 @@ public:
     SessionChange takeSessionChange();
 
 private:
+    std::optional<QByteArray> payloadBase64(const QString &sql, const QVariantList &values,
+                                            const QString &source, bool fragment, QString *why,
+                                            const QHash<QString, QString> &types) const;
+
     ServerDatabase &m_db;
     const SqlTranslator &m_sql;
     SqlAuthorizer &m_authorizer;

@@ -68,13 +68,36 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
                           ? QStringLiteral("查询语句中有不允许的操作！")
                           : EndpointContext::failure(QStringLiteral("读取数据失败"), q.lastError().text()));
     };
-    // Counting the rows of the same select keeps "top" and "distinct" honest.
-    if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
+    // The rows are counted over the tables with the same conditions: a count over the select
+    // itself would make SQLite compute every column of every row, a view's computed ones
+    // among them. A select whose rows are not one per row of its tables ("distinct", a group,
+    // an aggregate or any other expression among its fields) is counted as it stands.
+    const QString fields = read->fields.trimmed();
+    const bool plainRows = read->groupBy.isEmpty() && !fields.contains(u'(') &&
+                           !fields.startsWith(QLatin1String("distinct"), Qt::CaseInsensitive);
+    bool counted = false;
+    qint64 count = 0;
+    if (plainRows &&
+        q.prepare(QStringLiteral("select count(*) from ") + read->from +
+                  (read->where.isEmpty() ? QString() : QStringLiteral(" where ") + read->where))) {
+        if (!q.exec() || !q.next())
+            return failed();
+        count = q.value(0).toLongLong();
+        if (top >= 0)
+            count = std::min(count, top);
+        counted = true;
+    } else if (readOnly.refused()) {
         return failed();
-    q.addBindValue(top);
-    if (!q.exec() || !q.next())
-        return failed();
-    const qint64 count = q.value(0).toLongLong();
+    }
+    if (!counted) {
+        // A condition may name a field's alias, which only the select itself knows.
+        if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
+            return failed();
+        q.addBindValue(top);
+        if (!q.exec() || !q.next())
+            return failed();
+        count = q.value(0).toLongLong();
+    }
     q.finish();
 
     qint64 limit = top;
@@ -97,7 +120,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     const QByteArray payload = SqlPayload::fromQuery(q, source, m_context.db().declaredTypes(source));
 
     JsonValue r = JsonValue::object();
-    r.insert(QStringLiteral("datacontent"), QString::fromLatin1(Base64::encode(payload)))
+    r.insert(QStringLiteral("datacontent"), JsonValue::asciiString(Base64::encode(payload)))
         .insert(QStringLiteral("datapage"), JsonValue::number(pages))
         .insert(QStringLiteral("datacount"), JsonValue::number(count))
         .insert(QStringLiteral("msg"), QString());

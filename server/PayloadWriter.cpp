@@ -6,6 +6,9 @@
 #include <QTime>
 #include <QUuid>
 
+#include <sqlite3.h>
+
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -106,6 +109,128 @@ QByteArray timeText(QTime t)
 }
 } // namespace
 
+namespace {
+// Digits of a whole number, straight into the stream.
+void appendWhole(QByteArray &out, qint64 n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr - buf);
+}
+
+// numberText() without the detour through QString where the shortest fixed digits are the
+// same by construction: below 1e15 every digit of the whole part is exact.
+void appendNumber(QByteArray &out, double d)
+{
+    if (d == 0)
+        d = 0;
+    if (std::fabs(d) < 1e15) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            out.append(buf, r.ptr - buf);
+            return;
+        }
+    }
+    out.append(numberText(d));
+}
+
+inline bool isPlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+void appendEscape(QByteArray &out, char16_t c)
+{
+    const char esc[6] = {'\\',        'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
+                         kHex[c & 15]};
+    out.append(esc, 6);
+}
+
+// A UTF-8 text as writeString() writes its UTF-16 form; false, with out as it was, for bytes
+// that are not well-formed UTF-8 (the caller then takes SQLite's own UTF-16 of them).
+bool appendUtf8String(QByteArray &out, const unsigned char *p, qsizetype n)
+{
+    const qsizetype mark = out.size();
+    out.append('"');
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype run = i;
+        while (run < n && isPlainAscii(p[run]))
+            ++run;
+        if (run > i) {
+            out.append(reinterpret_cast<const char *>(p + i), run - i);
+            i = run;
+            if (i == n)
+                break;
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c == '"' || c == '\\')
+                out.append('\\').append(char(c));
+            else
+                appendEscape(out, c);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        int len;
+        if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            out.truncate(mark);
+            return false;
+        }
+        if (i + len > n) {
+            out.truncate(mark);
+            return false;
+        }
+        for (int k = 1; k < len; ++k) {
+            const unsigned char cc = p[i + k];
+            if ((cc & 0xC0) != 0x80) {
+                out.truncate(mark);
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.truncate(mark);
+            return false;
+        }
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            appendEscape(out, char16_t(0xD800 + (v >> 10)));
+            appendEscape(out, char16_t(0xDC00 + (v & 0x3FF)));
+        } else {
+            appendEscape(out, char16_t(cp));
+        }
+        i += len;
+    }
+    out.append('"');
+    return true;
+}
+
+inline int digitsAt(const unsigned char *p, int count)
+{
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+} // namespace
+
 PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns)
     : m_columns(columns)
 {
@@ -120,6 +245,9 @@ PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn
             m_out.append(',');
         writeColumn(m_columns[i]);
         m_forms.append(formOf(m_columns[i].dataType));
+        QByteArray key;
+        writeString(key, m_columns[i].name);
+        m_keys.append(key + ':');
     }
     m_out.append(R"(],"ConstraintList":[],"ViewList":[],"RowList":[)");
 }
@@ -155,7 +283,9 @@ void PayloadWriter::addRow(const QVariantList &values)
     Q_ASSERT(!m_finished);
     if (m_rows)
         m_out.append(',');
-    m_out.append(R"({"RowID":)").append(QByteArray::number(m_rows)).append(R"(,"Original":{)");
+    m_out.append(R"({"RowID":)");
+    appendWhole(m_out, m_rows);
+    m_out.append(R"(,"Original":{)");
     bool first = true;
     for (int i = 0; i < m_columns.size() && i < values.size(); ++i) {
         const QVariant &v = values[i];
@@ -164,8 +294,7 @@ void PayloadWriter::addRow(const QVariantList &values)
         const qsizetype mark = m_out.size();
         if (!first)
             m_out.append(',');
-        writeString(m_out, m_columns[i].name);
-        m_out.append(':');
+        m_out.append(m_keys[i]);
         if (writeValue(m_forms[i], v))
             first = false;
         else
@@ -173,6 +302,154 @@ void PayloadWriter::addRow(const QVariantList &values)
     }
     m_out.append("}}");
     ++m_rows;
+}
+
+void PayloadWriter::addRow(sqlite3_stmt *statement)
+{
+    Q_ASSERT(!m_finished);
+    if (m_rows)
+        m_out.append(',');
+    m_out.append(R"({"RowID":)");
+    appendWhole(m_out, m_rows);
+    m_out.append(R"(,"Original":{)");
+    bool first = true;
+    const int columns = std::min<int>(int(m_columns.size()), sqlite3_column_count(statement));
+    for (int i = 0; i < columns; ++i) {
+        const int storage = sqlite3_column_type(statement, i);
+        if (storage == SQLITE_NULL)
+            continue;
+        const qsizetype mark = m_out.size();
+        if (!first)
+            m_out.append(',');
+        m_out.append(m_keys[i]);
+        if (writeSqlValue(m_forms[i], statement, i, storage))
+            first = false;
+        else
+            m_out.truncate(mark);
+    }
+    m_out.append("}}");
+    ++m_rows;
+}
+
+// The value Qt's SQLite driver makes of a column: whole numbers as qlonglong, real ones as
+// double, blobs as bytes, texts as SQLite's UTF-16 of them.
+QVariant PayloadWriter::driverValue(sqlite3_stmt *st, int i, int storage)
+{
+    switch (storage) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(st, i)),
+                       sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+    }
+}
+
+int PayloadWriter::writeDateText(Form form, const unsigned char *p, int n)
+{
+    if ((n != 10 && n != 19 && n != 23) || p[4] != '-' || p[7] != '-')
+        return -1;
+    const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
+        return -1;
+    const bool hasTime = n > 10;
+    if (hasTime) {
+        if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':')
+            return -1;
+        const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), s = digitsAt(p + 17, 2);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+            return -1;
+        if (n == 23 && (p[19] != '.' || digitsAt(p + 20, 3) < 0))
+            return -1;
+    } else if (form == Form::Time) {
+        return 0;
+    }
+    const char *c = reinterpret_cast<const char *>(p);
+    m_out.append('"');
+    if (form != Form::Time)
+        m_out.append(c, 4).append(c + 5, 2).append(c + 8, 2);
+    if (hasTime && form != Form::Date) {
+        if (form == Form::DateTime)
+            m_out.append('T');
+        m_out.append(c + 11, 2).append(c + 14, 2).append(c + 17, 2);
+        if (n == 23 && digitsAt(p + 20, 3) != 0)
+            m_out.append('.').append(c + 20, 3);
+    }
+    m_out.append('"');
+    return 1;
+}
+
+bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storage)
+{
+    switch (form) {
+    case Form::Text:
+        if (storage == SQLITE_TEXT) {
+            const unsigned char *text = sqlite3_column_text(st, i);
+            if (appendUtf8String(m_out, text, sqlite3_column_bytes(st, i)))
+                return true;
+        } else if (storage == SQLITE_INTEGER) {
+            m_out.append('"');
+            appendWhole(m_out, sqlite3_column_int64(st, i));
+            m_out.append('"');
+            return true;
+        }
+        break;
+    case Form::Integer:
+    case Form::Unsigned:
+        if (storage == SQLITE_INTEGER) {
+            const qint64 n = sqlite3_column_int64(st, i);
+            if (form == Form::Integer || n >= 0) {
+                appendWhole(m_out, n);
+                return true;
+            }
+        } else if (storage == SQLITE_FLOAT) {
+            const double d = sqlite3_column_double(st, i);
+            if (!std::isfinite(d))
+                return false;
+            appendWhole(m_out, qint64(std::llround(d)));
+            return true;
+        }
+        break;
+    case Form::Float:
+    case Form::Currency:
+    case Form::Decimal:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            double d = storage == SQLITE_INTEGER ? double(sqlite3_column_int64(st, i))
+                                                 : sqlite3_column_double(st, i);
+            if (!std::isfinite(d))
+                return false;
+            if (form == Form::Currency)
+                d = std::round(d * 10000.0) / 10000.0;
+            appendNumber(m_out, d);
+            return true;
+        }
+        break;
+    case Form::Boolean:
+        if (storage == SQLITE_INTEGER) {
+            m_out.append(sqlite3_column_int64(st, i) != 0 ? "true" : "false");
+            return true;
+        }
+        break;
+    case Form::Date:
+    case Form::Time:
+    case Form::DateTime:
+        if (storage == SQLITE_TEXT) {
+            const unsigned char *text = sqlite3_column_text(st, i);
+            const int written = writeDateText(form, text, sqlite3_column_bytes(st, i));
+            if (written >= 0)
+                return written == 1;
+        }
+        break;
+    case Form::Hex:
+    case Form::Guid:
+        break;
+    }
+    return writeValue(form, driverValue(st, i, storage));
 }
 
 QByteArray PayloadWriter::finish()
@@ -196,8 +473,23 @@ QByteArray PayloadWriter::write(const QString &tableName, const QList<PayloadCol
 void PayloadWriter::writeString(QByteArray &out, QStringView s)
 {
     out.append('"');
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        // A run that needs no escape goes in whole.
+        qsizetype run = i;
+        while (run < n && p[run] < 0x80 && isPlainAscii(uchar(p[run])))
+            ++run;
+        if (run > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (run - i));
+            char *dst = out.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *dst++ = char(p[k]);
+            i = run;
+            continue;
+        }
+        const char16_t c = p[i++];
         if (c == '"' || c == '\\') {
             out.append('\\').append(char(c));
         } else if (c >= 0x20 && c < 0x7F) {

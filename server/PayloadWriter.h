@@ -6,6 +6,8 @@
 #include <QList>
 #include <QVariant>
 
+struct sqlite3_stmt;
+
 // Writes one table as a dataset stream (storage version 16): the client loads it into a
 // memory table. Members stand in the fixed order the reader expects, and those equal to
 // their defaults are left out. Every row is unchanged and carries its values as the
@@ -21,6 +23,10 @@ public:
     // One value per column, in column order; a missing or null value is NULL. A value
     // that cannot stand in its column's type is written as NULL too.
     void addRow(const QVariantList &values);
+    // The current row of a stepped SQLite statement, one column per payload column, read
+    // from SQLite's own values: the same bytes as addRow() with the values Qt's driver
+    // would make of them, without making them.
+    void addRow(sqlite3_stmt *statement);
     // Closes the stream; the writer is spent afterwards.
     QByteArray finish();
 
@@ -53,10 +59,15 @@ private:
     static bool isBlobType(const QString &dataType);
     void writeColumn(const PayloadColumn &c);
     bool writeValue(Form form, const QVariant &v);
+    bool writeSqlValue(Form form, sqlite3_stmt *statement, int column, int storage);
+    // 1 written, 0 NULL, -1 a text of another shape than SQLite's date and time texts.
+    int writeDateText(Form form, const unsigned char *p, int n);
+    static QVariant driverValue(sqlite3_stmt *statement, int column, int storage);
 
     QByteArray m_out;
     QList<PayloadColumn> m_columns;
     QList<Form> m_forms;
+    QList<QByteArray> m_keys; // each column's name as the rows write it, with its colon
     int m_rows = 0;
     bool m_finished = false;
 };

@@ -14,7 +14,7 @@ enum ReportFlag
     ChargeTotal = 3,
 };
 
-JsonValue reportResult(const QString &data, const QString &msg)
+JsonValue reportResult(const JsonValue &data, const QString &msg)
 {
     return JsonValue::object().insert(QStringLiteral("datacontent"), data).insert(QStringLiteral("msg"), msg);
 }
@@ -64,9 +64,23 @@ void ReportEndpoints::addTo(EndpointHandlers &handlers)
 
 EndpointOutcome ReportEndpoints::report(const JsonValue &request)
 {
+    QString why;
+    const std::optional<Query> q = query(request, &why);
+    if (!q)
+        return EndpointContext::refused(reportResult(QString(), why));
+    std::optional<JsonValue> data = m_context.readPayloadValue(q->fragments, QString(), {}, &why, q->types);
+    if (!data)
+        return EndpointContext::refused(reportResult(QString(), why));
+    return EndpointContext::done(reportResult(std::move(*data), QString()));
+}
+
+std::optional<ReportEndpoints::Query> ReportEndpoints::query(const JsonValue &request, QString *why) const
+{
     const std::optional<qint64> flag = EndpointContext::whole(request, "reportflag", -1);
-    if (!flag || *flag < SaleDetail || *flag > ChargeTotal)
-        return EndpointContext::refused(reportResult(QString(), kReportBadRequest));
+    if (!flag || *flag < SaleDetail || *flag > ChargeTotal) {
+        *why = kReportBadRequest;
+        return std::nullopt;
+    }
     QString condition = EndpointContext::text(request, "condition1");
     if (condition.trimmed().isEmpty())
         condition = QStringLiteral("1=1");
@@ -85,8 +99,10 @@ EndpointOutcome ReportEndpoints::report(const JsonValue &request)
         // condition2 ends with the group value; a year-month may stand before it as by_date.
         const QString select = EndpointContext::text(request, "condition2").trimmed();
         const QString group = EndpointContext::text(request, "condition3").trimmed();
-        if (select.isEmpty() || group.isEmpty())
-            return EndpointContext::refused(reportResult(QString(), QStringLiteral("缺少统计项目！")));
+        if (select.isEmpty() || group.isEmpty()) {
+            *why = QStringLiteral("缺少统计项目！");
+            return std::nullopt;
+        }
         fragments = {sale ? kSaleFrom : QStringLiteral("v_ss_charge b"),
                      select + QStringLiteral(" as by_name, ") + (sale ? kSaleTotals : kChargeTotals),
                      u'(' + condition + QStringLiteral(") group by ") + group, sort};
@@ -102,9 +118,5 @@ EndpointOutcome ReportEndpoints::report(const JsonValue &request)
             for (const char *c : {"by_totalamt", "by_discamt", "by_factamt"})
                 types.insert(QLatin1String(c), QStringLiteral("money"));
     }
-    QString why;
-    const std::optional<QString> data = m_context.readPayload(fragments, QString(), {}, &why, types);
-    if (!data)
-        return EndpointContext::refused(reportResult(QString(), why));
-    return EndpointContext::done(reportResult(*data, QString()));
+    return Query{fragments, types};
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "server/EndpointOutcome.h"
+#include "server/SqlTranslator.h"
+
+#include <QHash>
+
+#include <optional>
 
 class EndpointContext;
 
@@ -20,6 +25,15 @@ public:
     void addTo(EndpointHandlers &handlers);
 
     EndpointOutcome report(const JsonValue &request);
+
+    // What a report request reads: the fragments (still to be translated) and the types of
+    // the columns they name; nothing, with *why, for a request that is refused.
+    struct Query
+    {
+        SqlTranslator::ReadFragments fragments;
+        QHash<QString, QString> types;
+    };
+    std::optional<Query> query(const JsonValue &request, QString *why) const;
 
 private:
     const EndpointContext &m_context;

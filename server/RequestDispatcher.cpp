@@ -152,6 +152,17 @@ bool RequestDispatcher::open(QString *error)
     return true;
 }
 
+QStringList RequestDispatcher::endpoints() const
+{
+    return m_endpoints ? m_endpoints->names() : QStringList();
+}
+
+bool RequestDispatcher::readsOnly(const QString &endpoint) const
+{
+    const EndpointHandler *handler = m_endpoints ? m_endpoints->find(endpoint) : nullptr;
+    return handler && handler->isReadOnly();
+}
+
 RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 {
     const EndpointHandler *handler = m_endpoints ? m_endpoints->find(request.endpoint) : nullptr;
@@ -199,7 +210,7 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     if (!begin.exec(handler->isReadOnly() ? QStringLiteral("begin") : QStringLiteral("begin immediate")))
         return message(kDispatchBusy);
     begin.finish();
-    m_limits->begin();
+    m_limits->begin(request.since);
     EndpointOutcome outcome;
     if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator())
         outcome = EndpointContext::message(EndpointContext::administratorOnly(), false);

@@ -4,6 +4,7 @@
 #include "server/SqlTranslator.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -38,6 +39,9 @@ public:
         bool post = true;
         QByteArray body;
         QByteArray sessionToken; // from the cookie; empty when none
+        // When the request was handed over: its time budget runs from then, the wait for a
+        // worker included. Not started: from when its handler begins.
+        QElapsedTimer since;
     };
     struct Reply
     {
@@ -55,6 +59,9 @@ public:
     // and the limits. On the thread that will dispatch.
     bool open(QString *error);
     Reply dispatch(const Request &request);
+    // The endpoints, and whether one only reads (its handler declares so).
+    QStringList endpoints() const;
+    bool readsOnly(const QString &endpoint) const;
 
     static Reply message(const QString &msg, int status = 200);
     static QString sessionExpired(); // "登录已失效，请重新登录！"

@@ -41,9 +41,12 @@ bool RequestLimits::install(const QSqlDatabase &db, QString *error)
     return true;
 }
 
-void RequestLimits::begin()
+void RequestLimits::begin(const QElapsedTimer &since)
 {
-    m_timer.start();
+    if (since.isValid())
+        m_timer = since;
+    else
+        m_timer.start();
     m_rows = 0;
     m_breach = Breach::None;
     m_active = true;

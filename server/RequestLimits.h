@@ -28,8 +28,9 @@ public:
     // Puts the progress handler on the connection and makes these the thread's limits.
     bool install(const QSqlDatabase &db, QString *error);
 
-    // The budget runs from begin() to end(); outside a request nothing is limited.
-    void begin();
+    // The budget runs from begin() to end(), counted from `since` when it has been started
+    // (the request's arrival); outside a request nothing is limited.
+    void begin(const QElapsedTimer &since = {});
     void end();
     Breach breach() const { return m_breach; }
     // The words the operator is given for the breach; empty when there is none.

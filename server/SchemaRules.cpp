@@ -27,14 +27,6 @@ QString notNumbers(const QStringList &columns)
     return tests.join(QStringLiteral(" or "));
 }
 
-QString outstanding(const char *saleId)
-{
-    return QStringLiteral(
-               "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from "
-               "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), "
-               "4) where saleid = %1")
-        .arg(QLatin1String(saleId));
-}
 } // namespace
 
 QStringList SchemaRules::statements()
@@ -88,26 +80,14 @@ QStringList SchemaRules::statements()
                             "when ")
                      .arg(QLatin1String(op)) +
                  notNumbers(lineMoney) + begin + raise(kNotANumber) + end;
-        // A receipt line: a number, for an audited note of the receipt's customer.
+        // A receipt line's amount is a number. (The notes' outstanding amounts follow the
+        // lines through the schema's own triggers.)
         s << QStringLiteral(
                  "create trigger if not exists rule_chargeline_checks_%1 after %1 on ss_chargedetail "
                  "begin ")
                      .arg(QLatin1String(op)) +
-                 raise(kNotANumber) + QStringLiteral(" where typeof(new.amt) not in ('integer', 'real'); ") +
-
-                 outstanding("new.referbillid") + end;
+                 raise(kNotANumber) + QStringLiteral(" where typeof(new.amt) not in ('integer', 'real')") + end;
     }
-    // The stored outstanding amount follows the receipt lines and the note's amount.
-    s << QStringLiteral("create trigger if not exists rule_chargeline_outstanding_update after update on "
-                        "ss_chargedetail when old.referbillid is not new.referbillid begin ") +
-             outstanding("old.referbillid") + end;
-    s << QStringLiteral("create trigger if not exists rule_chargeline_outstanding_delete after delete on "
-                        "ss_chargedetail begin ") +
-             outstanding("old.referbillid") + end;
-    s << QStringLiteral(
-             "create trigger if not exists rule_sale_outstanding after update of factamt, d_rveamt on "
-             "ss_sale begin ") +
-             outstanding("new.saleid") + end;
     return s;
 }
 

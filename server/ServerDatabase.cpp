@@ -3,6 +3,7 @@
 #include "server/SchemaRules.h"
 
 #include "server/DemoData.h"
+#include "server/SchemaUpgrade.h"
 #include "server/ServerSettings.h"
 #include "server/SqlTokenizer.h"
 
@@ -68,7 +69,7 @@ bool ServerDatabase::open(QString *error, int busyMs)
     const QVariant tables = scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"));
     if (!tables.isValid())
         return fail(error, QStringLiteral("Cannot read %1").arg(m_file), m_db.lastError());
-    if (tables.toInt() == 0 && !createSchema(error))
+    if (tables.toInt() == 0 ? !createSchema(error) : !SchemaUpgrade::run(m_db, error))
         return false;
     // The rules come with a new schema and are added to an older one, which keeps its rows.
     for (const QString &rule : SchemaRules::statements())

@@ -7,6 +7,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <cstring>
 
 namespace {
 constexpr int kDefaultTextSize = 255;
@@ -96,9 +101,26 @@ QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
         columns.append(columnFor(name, declaredTypes.value(name), record.field(i).metaType()));
     }
     PayloadWriter writer(tableName, columns);
+    RequestLimits *limits = RequestLimits::current();
+    // The driver has stepped to the first row and holds it; the rows are written from
+    // SQLite's own values, the driver's next() taking only that first row, which the
+    // statement still stands on.
+    const QVariant handle = query.isForwardOnly() && query.result() ? query.result()->handle() : QVariant();
+    if (handle.isValid() && std::strcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        bool row = statement && query.next();
+        while (row) {
+            if (limits && !limits->addRow(writer.size()))
+                break;
+            writer.addRow(statement);
+            row = sqlite3_step(statement) == SQLITE_ROW;
+        }
+        if (rowCount)
+            *rowCount = writer.rowCount();
+        return writer.finish();
+    }
     QVariantList values;
     values.reserve(columns.size());
-    RequestLimits *limits = RequestLimits::current();
     while (query.next()) {
         // Past a cap the table stops; the request then fails with the limit's words.
         if (limits && !limits->addRow(writer.size()))

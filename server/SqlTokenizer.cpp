@@ -147,15 +147,34 @@ QStringList SqlTokenizer::splitStatements(QStringView script)
     QStringList statements;
     qsizetype start = 0;
     bool content = false;
+    // A trigger's body holds statements of its own: its ";" end the statement only after
+    // the body's "end" (a "case" has an "end" of its own).
+    int words = 0;
+    bool trigger = false, inBody = false, bodyDone = false;
+    int cases = 0;
     const QList<Token> tokens = tokenize(script);
     for (const Token &t : tokens) {
-        if (t.isSymbol(';')) {
+        if (t.isSymbol(';') && (!trigger || !inBody || bodyDone)) {
             if (content)
                 statements.append(script.mid(start, t.pos - start).trimmed().toString());
             start = t.pos + 1;
             content = false;
+            words = 0;
+            trigger = inBody = bodyDone = false;
+            cases = 0;
         } else if (t.kind != Kind::Comment) {
             content = true;
+            if (t.kind != Kind::Word)
+                continue;
+            ++words;
+            if (words <= 3 && t.isWord(QLatin1StringView("trigger")))
+                trigger = true;
+            else if (trigger && !inBody && t.isWord(QLatin1StringView("begin")))
+                inBody = true;
+            else if (inBody && t.isWord(QLatin1StringView("case")))
+                ++cases;
+            else if (inBody && t.isWord(QLatin1StringView("end")) && cases-- == 0)
+                bodyDone = true;
         }
     }
     if (content)

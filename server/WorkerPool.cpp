@@ -12,18 +12,23 @@ WorkerPool::~WorkerPool()
     {
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
-        m_jobs.clear();
+        m_reads.jobs.clear();
+        m_writes.jobs.clear();
     }
-    m_wake.wakeAll();
+    m_reads.wake.wakeAll();
+    m_writes.wake.wakeAll();
     for (const auto &t : m_threads)
         t->wait();
 }
 
-bool WorkerPool::start(int threads, QString *error)
+bool WorkerPool::start(int readers, QString *error)
 {
-    for (int i = 0; i < std::max(1, threads); ++i) {
-        m_threads.emplace_back(QThread::create([this] { run(); }));
-        m_threads.back()->setObjectName(QStringLiteral("ServerWorker%1").arg(i + 1));
+    const int count = std::max(1, readers);
+    for (int i = 0; i <= count; ++i) {
+        Queue *queue = i < count ? &m_reads : &m_writes;
+        m_threads.emplace_back(QThread::create([this, queue] { run(*queue); }));
+        m_threads.back()->setObjectName(i < count ? QStringLiteral("ServerReader%1").arg(i + 1)
+                                                  : QStringLiteral("ServerWriter"));
         m_threads.back()->start();
     }
     QMutexLocker lock(&m_mutex);
@@ -39,22 +44,27 @@ bool WorkerPool::start(int threads, QString *error)
 
 void WorkerPool::submit(RequestDispatcher::Request request, Done done)
 {
+    if (!request.since.isValid())
+        request.since.start();
+    Queue *queue = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         if (m_stopping)
             return;
-        m_jobs.push_back(Job{std::move(request), std::move(done)});
+        // An unknown endpoint is refused without touching the database: a reader does it.
+        queue = m_writable.contains(request.endpoint) ? &m_writes : &m_reads;
+        queue->jobs.push_back(Job{std::move(request), std::move(done)});
     }
-    m_wake.wakeOne();
+    queue->wake.wakeOne();
 }
 
 int WorkerPool::waiting() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_jobs.size());
+    return int(m_reads.jobs.size() + m_writes.jobs.size());
 }
 
-void WorkerPool::run()
+void WorkerPool::run(Queue &queue)
 {
     RequestDispatcher dispatcher(m_settings, m_sessions);
     QString error;
@@ -63,6 +73,10 @@ void WorkerPool::run()
         QMutexLocker lock(&m_mutex);
         if (opened) {
             ++m_openCount;
+            if (m_writable.isEmpty() && m_readOnly.isEmpty()) {
+                for (const QString &endpoint : dispatcher.endpoints())
+                    (dispatcher.readsOnly(endpoint) ? m_readOnly : m_writable).insert(endpoint);
+            }
         } else {
             ++m_failCount;
             m_openError = error;
@@ -75,12 +89,12 @@ void WorkerPool::run()
         Job job;
         {
             QMutexLocker lock(&m_mutex);
-            while (!m_stopping && m_jobs.empty())
-                m_wake.wait(&m_mutex);
+            while (!m_stopping && queue.jobs.empty())
+                queue.wake.wait(&m_mutex);
             if (m_stopping)
                 return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            job = std::move(queue.jobs.front());
+            queue.jobs.pop_front();
         }
         RequestDispatcher::Reply reply = dispatcher.dispatch(job.request);
         if (job.done)

@@ -3,6 +3,7 @@
 #include "server/RequestDispatcher.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -11,10 +12,12 @@
 #include <memory>
 #include <vector>
 
-// A small pool of threads that answer the protocol's requests, each with a dispatcher of
-// its own (and so its own SQLite connection): a slow request holds up one thread, not
-// the server. Writes stay serialised by SQLite's transactions. Requests are taken in the
-// order they came.
+// The threads that answer the protocol's requests, each with a dispatcher of its own (and so
+// its own SQLite connection): requests that only read go to a pool of readers, which the
+// database's write-ahead log lets run beside each other and beside a write; requests that
+// may write go to one writer, in turn, so that no two of the server's connections ever wait
+// for the write lock (a request's wait in the queue counts against its time budget). A slow
+// request holds up one thread, not the server. Each queue is taken in the order it came.
 class WorkerPool
 {
 public:
@@ -25,8 +28,9 @@ public:
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
-    // Starts the threads and waits until each has opened its connection.
-    bool start(int threads, QString *error);
+    // Starts `readers` reading threads and the writer, and waits until each has opened its
+    // connection.
+    bool start(int readers, QString *error);
     void submit(RequestDispatcher::Request request, Done done);
     int waiting() const;
 
@@ -36,14 +40,22 @@ private:
         RequestDispatcher::Request request;
         Done done;
     };
-    void run();
+    struct Queue
+    {
+        std::deque<Job> jobs;
+        QWaitCondition wake;
+    };
+    void run(Queue &queue);
 
     ServerSettings m_settings;
     SessionStore &m_sessions;
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
     QWaitCondition m_opened;
-    std::deque<Job> m_jobs;
+    Queue m_reads;
+    Queue m_writes;
+    // The endpoints as the dispatchers declare them: those that only read, those that may write.
+    QSet<QString> m_readOnly;
+    QSet<QString> m_writable;
     bool m_stopping = false;
     int m_openCount = 0;
     int m_failCount = 0;

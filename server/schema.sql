@@ -899,7 +899,10 @@ from aa_goodsprice p left join aa_company c on c.companyid = p.companyid;
 -- Delivery notes as the client reads them: the header with the customer's name (from the
 -- customer record, else as written), discount factor and price level, and the amounts
 -- received (d_rvdamt) and still to be received (d_rveamt) after the saved receipts, of
--- every state. A typed customer (no customer record) is keyed by the negative of the
+-- every state, both from the stored outstanding amount that the triggers below keep (a
+-- list filters and counts on it, so it is never summed per row). The customer's values are
+-- looked up by their key rather than joined, so that a count or a skipped row of a page
+-- reads the notes table alone. A typed customer (no customer record) is keyed by the negative of the
 -- smallest saleid among the notes of that typed name: one stable key per typed name,
 -- never a customer id, so that such notes group and are found as one customer.
 create view v_ss_sale as
@@ -908,36 +911,69 @@ select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, 
          then -(select min(t.saleid) from ss_sale t
                 where (t.companyid is null or t.companyid = 0) and t.kh_name = s.kh_name)
          else s.companyid end as companyid,
-    s.kh_name, coalesce(c.name, s.kh_name) as by_companyname, s.linkman,
+    s.kh_name,
+    coalesce((select c.name from aa_company c where c.companyid = s.companyid), s.kh_name)
+        as by_companyname,
+    s.linkman,
     s.phone, s.adr, s.pactno, s.m_orderno, s.shph_name, s.jhfs_name, s.shch_name, s.zg_name,
     s.ywy_name, s.department_name, s.skfs_name, s.m_remark, s.totalqty, s.totalmarea,
     s.totalweight, s.totaltaxamt, s.totalamt, s.totalcostamt, s.totalprofit,
     s.m_t_fuserdef1, s.m_t_fuserdef2, s.m_t_fuserdef3, s.discamt, s.factamt,
-    round(coalesce((select sum(d.amt) from ss_chargedetail d
-                    where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4) as d_rvdamt,
-    round(s.factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-                                where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4)
-        as d_rveamt,
+    round(s.factamt - s.d_rveamt, 4) as d_rvdamt, s.d_rveamt,
     s.cnamt, s.f1, s.j1, s.y1, s.s1, s.b1, s.q1, s.w1, s.sw1, s.bw1, s.qw1, s.yy1, s.sy1,
     s.by1, s.qy1, s.printqty, s.sndstatus, s.emp_date, s.zf_date,
-    coalesce(c.disc, 1) as by_disc, coalesce(c.useprice, 0) as by_useprice
-from ss_sale s left join aa_company c on c.companyid = s.companyid;
+    coalesce((select c.disc from aa_company c where c.companyid = s.companyid), 1) as by_disc,
+    coalesce((select c.useprice from aa_company c where c.companyid = s.companyid), 0) as by_useprice
+from ss_sale s;
 insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_ss_sale', 'companyid', 'integer'),
     ('v_ss_sale', 'by_companyname', 'varchar(200)'),
     ('v_ss_sale', 'd_rvdamt', 'money'),
-    ('v_ss_sale', 'd_rveamt', 'money'),
     ('v_ss_sale', 'by_disc', 'decimal(18,6)'),
     ('v_ss_sale', 'by_useprice', 'integer');
 
+-- A note's stored outstanding amount is its actual amount less what its receipt lines
+-- collect, whoever writes the note or the lines: the client writes it equal to factamt and
+-- the receipts lower it.
+create trigger ss_sale_rveamt_insert after insert on ss_sale begin
+    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
+        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
+    where saleid = new.saleid;
+end;
+create trigger ss_sale_rveamt_update after update of factamt, d_rveamt on ss_sale begin
+    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
+        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
+    where saleid = new.saleid;
+end;
+create trigger ss_chargedetail_rveamt_insert after insert on ss_chargedetail
+when new.referbilltype = 0 begin
+    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
+        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
+    where saleid = new.referbillid;
+end;
+create trigger ss_chargedetail_rveamt_delete after delete on ss_chargedetail
+when old.referbilltype = 0 begin
+    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
+        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
+    where saleid = old.referbillid;
+end;
+create trigger ss_chargedetail_rveamt_update after update of referbilltype, referbillid, amt
+on ss_chargedetail begin
+    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
+        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
+    where saleid in (old.referbillid, new.referbillid);
+end;
+
 -- The customer list: every customer column with its category's name and level code and
--- the amounts received from and still owed by the customer on his audited notes.
+-- the amounts received from and still owed by the customer on his audited notes (read
+-- from the notes table through its customer index: v_ss_sale's companyid of a customer
+-- record is the note's own).
 create view v_aa_companylist as
 select c.*, t.name as by_companytype, t.levelcode as levelcode,
-    coalesce((select round(sum(v.d_rvdamt), 4) from v_ss_sale v
-              where v.companyid = c.companyid and v.billstate = 1), 0) as t_rvdamt,
-    coalesce((select round(sum(v.d_rveamt), 4) from v_ss_sale v
-              where v.companyid = c.companyid and v.billstate = 1), 0) as t_rveamt
+    coalesce((select round(sum(round(s.factamt - s.d_rveamt, 4)), 4) from ss_sale s
+              where s.companyid = c.companyid and s.billstate = 1), 0) as t_rvdamt,
+    coalesce((select round(sum(s.d_rveamt), 4) from ss_sale s
+              where s.companyid = c.companyid and s.billstate = 1), 0) as t_rveamt
 from aa_company c left join aa_companytype t on t.companytypeid = c.companytypeid;
 insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_aa_companylist', 't_rvdamt', 'money'),

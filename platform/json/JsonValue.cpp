@@ -35,6 +35,14 @@ JsonValue JsonValue::numberText(const QString &text)
     return v;
 }
 
+JsonValue JsonValue::asciiString(QByteArray bytes)
+{
+    JsonValue v;
+    v.m_type = Type::String;
+    v.m_ascii = std::move(bytes);
+    return v;
+}
+
 JsonValue JsonValue::rawString(qsizetype offset, qsizetype length)
 {
     JsonValue v;
@@ -127,7 +135,6 @@ const std::vector<JsonValue::Member> &JsonValue::members() const
 
 bool JsonValue::operator==(const JsonValue &o) const
 {
-    return m_type == o.m_type && m_bool == o.m_bool && m_text == o.m_text && m_rawOffset == o.m_rawOffset &&
-           m_rawLength == o.m_rawLength && m_items == o.m_items &&
-           m_members == o.m_members;
+    return m_type == o.m_type && m_bool == o.m_bool && text() == o.text() && m_rawOffset == o.m_rawOffset &&
+           m_rawLength == o.m_rawLength && m_items == o.m_items && m_members == o.m_members;
 }

@@ -25,6 +25,9 @@ public:
     static JsonValue numberText(const QString &text);
     // A string left in its written form at [offset, offset + length) of the parsed text.
     static JsonValue rawString(qsizetype offset, qsizetype length);
+    // A string of ASCII bytes, kept as bytes (a payload's Base64, tens of megabytes): the
+    // writer copies them whole, and text() makes the characters only when asked.
+    static JsonValue asciiString(QByteArray bytes);
     static JsonValue array();
     static JsonValue object();
 
@@ -42,7 +45,14 @@ public:
     qsizetype rawLength() const { return m_rawLength; }
     // A string's characters or a number's decimal text; empty for other types and for
     // a raw string, whose characters the holder of the parsed text resolves.
-    const QString &text() const { return m_text; }
+    const QString &text() const
+    {
+        if (!m_ascii.isEmpty() && m_text.isEmpty())
+            m_text = QString::fromLatin1(m_ascii);
+        return m_text;
+    }
+    // The bytes of an ASCII string; null for any other value.
+    const QByteArray *asciiBytes() const { return m_ascii.isEmpty() ? nullptr : &m_ascii; }
 
     // Arrays
     int size() const;
@@ -59,7 +69,8 @@ public:
 private:
     Type m_type = Type::Null;
     bool m_bool = false;
-    QString m_text;
+    mutable QString m_text;
+    QByteArray m_ascii;
     qsizetype m_rawOffset = -1;
     qsizetype m_rawLength = 0;
     std::vector<JsonValue> m_items;

@@ -15,8 +15,24 @@ QByteArray JsonWriter::write(const JsonValue &value)
 void JsonWriter::writeString(QByteArray &out, QStringView s)
 {
     out.append('"');
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        // A run of characters that need no escape goes in whole: a payload's Base64 is
+        // tens of megabytes of them.
+        qsizetype run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x80 && p[run] != '"' && p[run] != '/' && p[run] != '\\')
+            ++run;
+        if (run > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (run - i));
+            char *dst = out.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *dst++ = char(p[k]);
+            i = run;
+            continue;
+        }
+        const char16_t c = p[i++];
         switch (c) {
         case '\b': out.append("\\b", 2); continue;
         case '\t': out.append("\\t", 2); continue;
@@ -39,6 +55,30 @@ void JsonWriter::writeString(QByteArray &out, QStringView s)
     out.append('"');
 }
 
+void JsonWriter::writeAscii(QByteArray &out, const QByteArray &bytes)
+{
+    out.reserve(out.size() + bytes.size() + bytes.size() / 32 + 2);
+    out.append('"');
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype run = i;
+        while (run < n && uchar(p[run]) >= 0x20 && uchar(p[run]) < 0x80 && p[run] != '"' && p[run] != '/' &&
+               p[run] != '\\')
+            ++run;
+        if (run > i) {
+            out.append(p + i, run - i);
+            i = run;
+            continue;
+        }
+        // The rare byte that needs an escape, as its Latin-1 character would have it.
+        QByteArray one;
+        writeString(one, QString(QChar(uchar(p[i++]))));
+        out.append(one.constData() + 1, one.size() - 2);
+    }
+    out.append('"');
+}
+
 void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
 {
     switch (value.type()) {
@@ -52,7 +92,10 @@ void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
         out.append(value.text().toLatin1());
         break;
     case JsonValue::Type::String:
-        writeString(out, value.text());
+        if (const QByteArray *ascii = value.asciiBytes())
+            writeAscii(out, *ascii);
+        else
+            writeString(out, value.text());
         break;
     case JsonValue::Type::Array:
         out.append('[');

@@ -12,6 +12,8 @@ class JsonWriter
 public:
     static QByteArray write(const JsonValue &value);
     static void writeString(QByteArray &out, QStringView s);
+    // The same for a string of bytes, each taken as its Latin-1 character.
+    static void writeAscii(QByteArray &out, const QByteArray &bytes);
 
 private:
     static void writeValue(QByteArray &out, const JsonValue &value);

@@ -23,9 +23,43 @@ constexpr std::array<signed char, 256> makeTable()
 constexpr std::array<signed char, 256> kTable = makeTable();
 } // namespace
 
+namespace {
+// Two alphabet characters for every 12 bits: three bytes become four characters in two
+// look-ups.
+struct Base64Pairs
+{
+    char pairs[4096][2];
+    constexpr Base64Pairs() : pairs()
+    {
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = kAlphabet[i >> 6];
+            pairs[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
+} // namespace
+
 QByteArray Base64::encode(const QByteArray &data)
 {
-    return data.toBase64();
+    const qsizetype n = data.size();
+    QByteArray out((n + 2) / 3 * 4, Qt::Uninitialized);
+    const auto *src = reinterpret_cast<const unsigned char *>(data.constData());
+    char *dst = out.data();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3, dst += 4) {
+        const quint32 v = (quint32(src[i]) << 16) | (quint32(src[i + 1]) << 8) | src[i + 2];
+        std::memcpy(dst, kBase64Pairs.pairs[v >> 12], 2);
+        std::memcpy(dst + 2, kBase64Pairs.pairs[v & 0xFFF], 2);
+    }
+    if (i < n) {
+        const quint32 v = (quint32(src[i]) << 16) | (i + 1 < n ? quint32(src[i + 1]) << 8 : 0);
+        dst[0] = kAlphabet[v >> 18];
+        dst[1] = kAlphabet[(v >> 12) & 63];
+        dst[2] = i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=';
+        dst[3] = '=';
+    }
+    return out;
 }
 
 QByteArray Base64::encodeLines(const QByteArray &data)

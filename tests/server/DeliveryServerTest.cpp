@@ -254,6 +254,52 @@ TEST_F(DeliveryServerTest, TopCapsTheRowsOfAQuotedCondition)
     EXPECT_EQ(t.rows.first().find("name")->text(), "O'Brien西餐厅");
 }
 
+// The row count of a paged read is the number of rows its select gives, whatever the select:
+// plain fields over a view (counted over the tables), "top", "distinct", a group, an
+// aggregate, an expression, a condition on the view's computed amounts. The database
+// counts the same select itself as the proof.
+TEST_F(DeliveryServerTest, CountsThePagedRowsOfEveryKindOfSelect)
+{
+    const struct
+    {
+        const char *table, *fields, *condition, *sql;
+    } cases[] = {
+        {"v_ss_sale a", "*", "", "select * from v_ss_sale"},
+        {"v_ss_sale a", "saleid,billcode", "d_rveamt<>0 and billstate=1",
+         "select saleid from v_ss_sale where d_rveamt<>0 and billstate=1"},
+        {"v_ss_sale a", "saleid", "a.companyid=2", "select saleid from v_ss_sale where companyid=2"},
+        {"v_ss_sale a", "top 3 saleid", "", "select saleid from v_ss_sale limit 3"},
+        {"v_ss_sale a", "top 100 saleid", "billstate=1", "select saleid from v_ss_sale where billstate=1"},
+        {"v_ss_sale a", "distinct billstate", "", "select distinct billstate from v_ss_sale"},
+        {"v_ss_sale", "companyid,by_companyname",
+         "d_rveamt<>0 and billstate=1 group by companyid,by_companyname",
+         "select companyid from v_ss_sale where d_rveamt<>0 and billstate=1 group by companyid, "
+         "by_companyname"},
+        {"ss_sale a", "count(*) as n", "", "select 1"},
+        {"ss_sale a", "saleid, factamt * 2 as twice", "factamt > 50",
+         "select saleid from ss_sale where factamt > 50"},
+        {"v_aa_goodslist a", "goodsid", "a.levelcode like '001%'",
+         "select goodsid from v_aa_goodslist where levelcode like '001%'"},
+    };
+    ServerDatabase db(server.databaseFile());
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << error.toStdString();
+    for (const auto &c : cases) {
+        const qint64 expected =
+            db.scalar(QStringLiteral("select count(*) from (%1)").arg(QLatin1String(c.sql))).toLongLong();
+        for (int flag : {0, 1}) {
+            const JsonValue r = call("AA_GetPackData/",
+                                     packBody(flag, QString::fromUtf8(c.table), QString::fromUtf8(c.fields),
+                                              "", 1, QString::fromUtf8(c.condition)));
+            EXPECT_EQ(key(r, "msg"), "") << c.fields << " | " << c.condition;
+            EXPECT_EQ(key(r, "datacount"), QString::number(expected)) << c.fields << " | " << c.condition;
+            if (flag == 0) {
+                EXPECT_EQ(read(r).rows.size(), expected) << c.fields << " | " << c.condition;
+            }
+        }
+    }
+}
+
 TEST_P(DeliveryServerRefusal, RefusesTheFragmentAndChangesNothing)
 {
     const RefusedCase &c = GetParam();

@@ -497,6 +497,120 @@ TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
     EXPECT_GT(scalar(QStringLiteral("select sum(t_rvdamt) from v_aa_companylist")).toDouble(), 0);
 }
 
+// Whoever writes a note or its receipt lines, and however, the stored outstanding amount
+// the lists filter on is what the receipt lines say, checked after every step against the
+// lines' own sum.
+TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
+{
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billstate, factamt, d_rveamt) values "
+                                      "('T-A', 1, 100, 100), ('T-B', 1, 40.5, 0)")));
+    const qint64 a = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-A'")).toLongLong();
+    const qint64 b = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-B'")).toLongLong();
+    const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
+    const struct
+    {
+        const char *step;
+        double owedA, owedB;
+    } steps[] = {
+        {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %1, 30)", 70,
+         40.5},
+        {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %2, 0.25)",
+         70, 40.25},
+        {"update ss_chargedetail set amt = 50 where referbillid = %1", 50, 40.25},
+        {"update ss_chargedetail set referbillid = %2 where referbillid = %1", 100, -9.75},
+        {"update ss_chargedetail set referbilltype = 1 where referbillid = %2 and amt = 50", 100, 40.25},
+        {"update ss_sale set factamt = 120, d_rveamt = 120 where saleid = %1", 120, 40.25},
+        {"update ss_sale set d_rveamt = 0 where saleid = %2", 120, 40.25},
+        {"delete from ss_chargedetail where referbillid = %2", 120, 40.5},
+    };
+    for (const auto &step : steps) {
+        const QString sql = QString::fromLatin1(step.step)
+                                .replace(QStringLiteral("%1"), QString::number(a))
+                                .replace(QStringLiteral("%2"), QString::number(b))
+                                .replace(QStringLiteral("%3"), QString::number(charge));
+        ASSERT_TRUE(q.exec(sql)) << str(sql) << ": " << str(q.lastError().text());
+        for (const auto &[id, owed] : {std::pair{a, step.owedA}, std::pair{b, step.owedB}}) {
+            const QList<QVariantList> r = rows(
+                *db, QStringLiteral(
+                         "select v.d_rveamt, v.d_rvdamt, v.factamt - coalesce((select sum(d.amt) from "
+                         "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = v.saleid), 0), "
+                         "v.factamt from v_ss_sale v where v.saleid = %1")
+                         .arg(id));
+            ASSERT_EQ(r.size(), 1);
+            EXPECT_DOUBLE_EQ(r[0][0].toDouble(), owed) << str(sql) << " note " << id;
+            EXPECT_DOUBLE_EQ(r[0][0].toDouble(), r[0][2].toDouble()) << str(sql) << " note " << id;
+            EXPECT_NEAR(r[0][1].toDouble(), r[0][3].toDouble() - owed, 1e-9) << str(sql) << " note " << id;
+        }
+    }
+}
+
+// A database made before the notes' outstanding amounts were kept by the schema: the old
+// view summing receipts per row, no triggers, the stored amounts stale. Opening it brings
+// the schema up to date in place, keeps every row and works the stored amounts out once;
+// opening it again changes nothing.
+TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
+{
+    const QString file = db->file();
+    const qint64 notes = scalar(QStringLiteral("select count(*) from ss_sale")).toLongLong();
+    const qint64 lines = scalar(QStringLiteral("select count(*) from ss_chargedetail")).toLongLong();
+    const QString currentView =
+        scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString();
+    {
+        QSqlQuery q(db->database());
+        for (const char *sql :
+             {"drop trigger ss_sale_rveamt_insert", "drop trigger ss_sale_rveamt_update",
+              "drop trigger ss_chargedetail_rveamt_insert", "drop trigger ss_chargedetail_rveamt_delete",
+              "drop trigger ss_chargedetail_rveamt_update", "drop view v_ss_sale",
+              "create view v_ss_sale as select s.saleid, s.billstate, s.companyid, s.factamt, "
+              "round(coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 and "
+              "d.referbillid = s.saleid), 0), 4) as d_rvdamt, round(s.factamt - coalesce((select sum(d.amt) "
+              "from ss_chargedetail d where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4) as "
+              "d_rveamt from ss_sale s",
+              "insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', 'd_rveamt', "
+              "'money')",
+              "update ss_sale set d_rveamt = factamt"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << ": " << str(q.lastError().text());
+    }
+    ASSERT_GT(scalar(QStringLiteral("select count(*) from ss_sale s where d_rveamt <> (select d_rveamt from "
+                                    "v_ss_sale v where v.saleid = s.saleid)"))
+                  .toInt(),
+              0)
+        << "the fixture has notes with receipts";
+    db.reset();
+
+    QString error;
+    db = std::make_unique<ServerDatabase>(file);
+    ASSERT_TRUE(db->open(&error)) << str(error);
+    EXPECT_EQ(scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString(),
+              currentView);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and name like "
+                                    "'%rveamt%'"))
+                  .toInt(),
+              5);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale")).toLongLong(), notes);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_chargedetail")).toLongLong(), lines);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ss_sale s where d_rveamt <> round(factamt - "
+                              "coalesce((select sum(d.amt) from ss_chargedetail d where d.referbilltype = 0 "
+                              "and d.referbillid = s.saleid), 0), 4)"))
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from xt_viewcoltype where viewname = 'v_ss_sale' and "
+                                    "colname = 'd_rveamt'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(db->declaredTypes(QStringLiteral("v_ss_sale")).value(QStringLiteral("d_rveamt")),
+              QStringLiteral("money"));
+
+    const int version = scalar(QStringLiteral("pragma schema_version")).toInt();
+    db.reset();
+    db = std::make_unique<ServerDatabase>(file);
+    ASSERT_TRUE(db->open(&error)) << str(error);
+    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
+        << "opened again, nothing made";
+}
+
 TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)
 {
     const QList<QVariantList> operators = rows(

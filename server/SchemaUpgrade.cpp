@@ -1,0 +1,111 @@
+#include "server/SchemaUpgrade.h"
+
+#include "server/ServerDatabase.h"
+#include "server/SqlTokenizer.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// A statement as SQLite reads it: its tokens without comments, one space between.
+QString upgradeShape(const QString &sql)
+{
+    QStringList parts;
+    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(sql))
+        if (t.kind != SqlTokenizer::Kind::Comment)
+            parts.append(t.kind == SqlTokenizer::Kind::Word ? t.text.toLower() : t.text);
+    return parts.join(u' ');
+}
+
+// "create view NAME ...", "create trigger NAME ...", "create index NAME ...",
+// "create unique index NAME ...": the kind and the lower-case name; empty for others.
+std::pair<QString, QString> upgradeObject(const QString &sql)
+{
+    QStringList words;
+    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(sql)) {
+        if (t.kind == SqlTokenizer::Kind::Comment)
+            continue;
+        if (t.kind != SqlTokenizer::Kind::Word && t.kind != SqlTokenizer::Kind::QuotedName)
+            break;
+        words.append(t.value().toLower());
+        if (words.size() == 4)
+            break;
+    }
+    if (words.value(0) != u"create")
+        return {};
+    if (words.value(1) == u"unique")
+        words.removeAt(1);
+    const QString kind = words.value(1);
+    if (kind != u"view" && kind != u"trigger" && kind != u"index")
+        return {};
+    return {kind, words.value(2)};
+}
+
+bool upgradeFail(QString *error, const QString &what, const QSqlError &e)
+{
+    if (error)
+        *error = what + QStringLiteral(": ") + e.text();
+    return false;
+}
+
+// The stored amounts that the triggers keep, over every row.
+const char *const kUpgradeRefresh[] = {
+    "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d "
+    "where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)",
+    // A view column that has become a table's own column has its table's type.
+    "delete from xt_viewcoltype where exists (select 1 from pragma_table_info(xt_viewcoltype.viewname) p "
+    "where lower(p.name) = lower(xt_viewcoltype.colname) and p.type <> '')",
+};
+
+} // namespace
+
+bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
+{
+    QHash<QString, QString> present; // "kind name" → shape
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select type, name, sql from sqlite_master where type in ('view', 'trigger', "
+                               "'index') and sql is not null")))
+        return upgradeFail(error, QStringLiteral("Cannot read the schema"), q.lastError());
+    while (q.next())
+        present.insert(q.value(0).toString() + u' ' + q.value(1).toString().toLower(),
+                       upgradeShape(q.value(2).toString()));
+    q.finish();
+
+    QStringList wanted;
+    for (const QString &statement : ServerDatabase::schemaStatements()) {
+        const auto [kind, name] = upgradeObject(statement);
+        if (kind.isEmpty())
+            continue;
+        const auto it = present.constFind(kind + u' ' + name);
+        if (it == present.cend() || *it != upgradeShape(statement))
+            wanted.append(statement);
+    }
+    if (wanted.isEmpty())
+        return true;
+
+    QSqlDatabase target = db;
+    if (!target.transaction())
+        return upgradeFail(error, QStringLiteral("Cannot upgrade the schema"), target.lastError());
+    auto exec = [&](const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        upgradeFail(error, QStringLiteral("Schema upgrade failed (%1)").arg(sql.left(60)), q.lastError());
+        target.rollback();
+        return false;
+    };
+    for (const QString &statement : std::as_const(wanted)) {
+        const auto [kind, name] = upgradeObject(statement);
+        if (present.contains(kind + u' ' + name) && !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))
+            return false;
+        if (!exec(statement))
+            return false;
+    }
+    for (const char *refresh : kUpgradeRefresh)
+        if (!exec(QLatin1String(refresh)))
+            return false;
+    if (!target.commit())
+        return upgradeFail(error, QStringLiteral("Cannot upgrade the schema"), target.lastError());
+    return true;
+}
