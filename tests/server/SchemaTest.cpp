@@ -503,11 +503,13 @@ TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
 TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
 {
     QSqlQuery q(db->database());
+    // Pending bills: the schema freezes the amounts and lines of the others.
     ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billstate, factamt, d_rveamt) values "
-                                      "('T-A', 1, 100, 100), ('T-B', 1, 40.5, 0)")));
+                                      "('T-A', 0, 100, 100), ('T-B', 0, 40.5, 0)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_charge (billcode, billstate) values ('T-C', 0)")));
     const qint64 a = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-A'")).toLongLong();
     const qint64 b = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-B'")).toLongLong();
-    const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
+    const qint64 charge = scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'T-C'")).toLongLong();
     const struct
     {
         const char *step;
