@@ -68,17 +68,18 @@ bool fitsDouble(const Decimal &d)
     return res.ec == std::errc() && std::isfinite(v);
 }
 
-// The shortest digits that read back as the value, rounded to 15 significant digits when
-// `general`: the texts of general() and plain() carry 15 digits, a pattern every digit.
-Decimal decimalOf(double value, bool general = true)
+// The digits of a value's scientific text ("2.675e+00"): with precision -1 the shortest that
+// read back as the value, else that many digits behind the first.
+Decimal scientificDigits(double value, int precision)
 {
     Decimal d;
-    if (value == 0)
-        return d;
     d.negative = std::signbit(value);
-    // The shortest scientific text that reads back as the value: "2.675e+00".
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    char buf[64];
+    const double magnitude = std::fabs(value);
+    const auto res =
+        precision < 0
+            ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
+            : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
     const std::string text(buf, res.ptr);
     const size_t e = text.find('e');
     for (size_t i = 0; i < e; ++i) {
@@ -88,9 +89,22 @@ Decimal decimalOf(double value, bool general = true)
     d.exponent = std::stoi(text.substr(e + 1)) + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
-    if (!general)
-        return d;
-    const Decimal shortest = d;
+    return d;
+}
+
+// The shortest digits that read back as the value; when `general` and those are more than
+// 15, the value's nearest decimal of 15 significant digits: the texts of general() and plain() carry 15
+// digits, a pattern every digit. The 15 digits are rounded once, from the value's own digits, never from its
+// shortest text (2.3148148148148149 is 2.31481481481481, not ...482).
+Decimal decimalOf(double value, bool general = true)
+{
+    if (value == 0)
+        return Decimal();
+    const Decimal shortest = scientificDigits(value, -1);
+    if (!general || shortest.digits.size() <= size_t(kSignificantDigits))
+        return shortest;
+    // 30 digits are exact far beyond the 15th, so the half-way test below sees the value.
+    Decimal d = scientificDigits(value, 29);
     d.roundTo(kSignificantDigits);
     // Rounding up near the top of the range would write a text that no longer reads as a
     // double (1.79769313486232E308); cut there instead.

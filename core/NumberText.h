@@ -5,10 +5,11 @@
 // Number texts of our own, independent of the process locale and of QLocale: "." is the
 // decimal point and "," the thousands separator everywhere, whatever LANG says.
 //
-// Every conversion works on the value's decimal digits: the shortest digits that read back
-// as the same double, so 2.675 is taken as 2.675 (not as the 2.67499999… that the binary
-// holds). general() and plain() round those half away from zero to 15 significant digits
-// (0.1 + 0.2 writes 0.3); a pattern keeps them all and rounds once, at its last digit.
+// general() and plain() write the value's nearest decimal of 15 significant digits, rounded
+// once from the binary value's own digits (0.1 + 0.2 writes 0.3, 100 / 43.2 writes
+// 2.31481481481481). A pattern works on the shortest digits that read back as the same
+// double, so 2.675 is taken as 2.675 (not as the 2.67499999… that the binary holds), and
+// rounds once, at its last digit.
 class NumberText
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CalendarLocale.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
@@ -134,6 +135,7 @@ QDateEdit *BillHeaderLayout::date(const char *name) const
     auto *d = new QDateEdit(m_panel);
     d->setObjectName(QLatin1String(name));
     d->setCalendarPopup(true);
+    CalendarLocale::apply(d->calendarWidget());
     d->setDisplayFormat(session().ShortDateFormat);
     d->setMinimumHeight(kBillHeaderFieldHeight);
     if (m_enterFilter)

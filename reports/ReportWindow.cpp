@@ -22,6 +22,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CalendarLocale.h"
 #include "platform/widgets/PopupEdit.h"
 #include "reports/StatementWorkbook.h"
 #include "shell/ClientConfigIni.h"
@@ -200,6 +201,7 @@ QWidget *ReportWindow::buildFilterPanel()
                 auto *p = new QDateEdit(panel);
                 p->setObjectName(names[i]);
                 p->setCalendarPopup(true);
+                CalendarLocale::apply(p->calendarWidget());
                 p->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
                 m_controls.insert(names[i], p);
                 pickers[i] = p;

@@ -1,5 +1,7 @@
 #include "shell/FittedGridView.h"
 
+#include "platform/grid/TypedKeyEditor.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -78,6 +80,8 @@ void FittedGridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (TypedKeyEditor::start(this, event, state() == EditingState))
+        return;
     QTableView::keyPressEvent(event);
 }
 

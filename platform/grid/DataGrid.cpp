@@ -4,6 +4,7 @@
 #include "platform/grid/GridDelegateFactory.h"
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridIndicatorHeader.h"
+#include "platform/grid/TypedKeyEditor.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -28,7 +29,7 @@ DataGrid::DataGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -734,8 +735,25 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             setRowChecked(tr, !isRowChecked(tr));
             return;
         }
+        if (type == GridModel::RowType::Data && TypedKeyEditor::start(this, event, false))
+            return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool wasEditing = state() == EditingState;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // An editor opened by the keyboard or by code (Enter onto the next cell) shows its value
+    // selected, so that what is typed next replaces it; a click places the caret.
+    const bool keepCaret = trigger == DoubleClicked || trigger == SelectedClicked ||
+                           (trigger == AnyKeyPressed && event);
+    if (!wasEditing && !keepCaret)
+        if (QWidget *editor = indexWidget(index))
+            TypedKeyEditor::selectText(editor);
+    return true;
 }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)

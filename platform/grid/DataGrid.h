@@ -24,6 +24,7 @@ class DataGrid : public QTableView
 {
     Q_OBJECT
 public:
+    using QTableView::edit;
     // Draws one indicator cell; setting done leaves nothing more for the grid to draw.
     using IndicatorDrawHandler =
         std::function<void(DataGrid *view, QPainter *canvas, const GridIndicatorCell &cell, bool &done)>;
@@ -145,6 +146,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "platform/grid/DateColumnDelegate.h"
 
 #include "platform/grid/GridModel.h"
+#include "platform/widgets/CalendarLocale.h"
 
 #include <QDateEdit>
 
@@ -10,6 +11,7 @@ QWidget *DateColumnDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     auto *edit = new QDateEdit(parent);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
+    CalendarLocale::apply(edit->calendarWidget());
     edit->setFrame(false);
     return edit;
 }

@@ -21,8 +21,11 @@ IndicatorLook RowNumberIndicatorLook(const DataGrid *view, const GridIndicatorCe
         look.fontSet = true;
         look.color = windowText;
         break;
-    case GridIndicatorCell::Kind::Row:
-        look.text = QString::number(cell.displayRow + 1);
+    case GridIndicatorCell::Kind::Row: {
+        // Group rows and their subtotals are not numbered: the numbers count the records.
+        const int number = view ? view->gridModel()->rowNumber(cell.displayRow) : cell.displayRow + 1;
+        look.text = number > 0 ? QString::number(number) : QString();
+    }
         look.fontSet = true;
         look.color = windowText;
         if (view && view->recordCount() > 0 && view->isDisplayRowSelected(cell.displayRow)) {

@@ -289,6 +289,10 @@ void GridModel::buildDisplayRows()
         };
         for (int gi = 0; gi < int(m_groups.size()); gi = m_groups[size_t(gi)].subtreeEnd)
             walk(gi);
+        qint32 number = 0;
+        for (DisplayRow &d : m_display)
+            if (d.type == RowType::Data)
+                d.number = ++number;
     }
     if (!m_order.empty()) {
         m_inverse.assign(size_t(m_records), -1);
@@ -320,6 +324,15 @@ GridModel::RowType GridModel::rowType(int displayRow) const
     if (m_groups.empty() || displayRow < 0 || size_t(displayRow) >= m_display.size())
         return RowType::Data;
     return m_display[size_t(displayRow)].type;
+}
+
+int GridModel::rowNumber(int displayRow) const
+{
+    if (displayRow < 0 || displayRow >= rowCount())
+        return 0;
+    if (m_groups.empty() || size_t(displayRow) >= m_display.size())
+        return displayRow + 1;
+    return m_display[size_t(displayRow)].number;
 }
 
 int GridModel::tableRow(int displayRow) const

@@ -57,6 +57,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     int recordCount() const { return m_records; } // data rows, group rows not counted
     RowType rowType(int displayRow) const;
+    // The number a data row shows in the indicator, from 1 counting data rows only (group
+    // rows and their subtotal rows are not numbered); 0 for those rows.
+    int rowNumber(int displayRow) const;
     int tableRow(int displayRow) const;           // -1 for a group row or footer
     int displayRowOfTableRow(int tableRow) const; // -1 when hidden in a collapsed group
     // Table rows in display order, the rows of collapsed groups included.
@@ -126,6 +129,7 @@ private:
     {
         qint32 ref; // table row, or group index
         RowType type;
+        qint32 number = 0; // data rows: their number in the view from 1
     };
 
     void rebuild(); // order, groups and display rows from the table

@@ -1,8 +1,8 @@
 #include "platform/report/PrinterSink.h"
 
 #include "platform/report/PageRenderer.h"
+#include "platform/report/ReportPageSetupDialog.h"
 
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -40,27 +40,47 @@ bool PrinterSink::setup(QWidget *parent, ReportPrintOptions &options, int pageCo
     return true;
 }
 
-void PrinterSink::usePaperOf(const PreparedPage &page)
+QPageLayout PrinterSink::layoutOf(const PreparedPage &page)
 {
-    if (m_paperChosen)
-        return;
-    QPrinter &p = printer();
     const QSizeF mm = page.sizeMm();
     const bool landscape = mm.width() > mm.height();
-    p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    p.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
-                            QPageSize::FuzzyOrientationMatch));
+    QPageLayout layout(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                                 QPageSize::FuzzyOrientationMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    layout.setMargins(page.marginsMm);
+    return layout;
+}
+
+void PrinterSink::usePaperOf(const PreparedPage &page)
+{
+    QPrinter &p = printer();
+    if (m_paperChosen) {
+        p.setPageLayout(m_chosen);
+        return;
+    }
+    const QPageLayout layout = layoutOf(page);
+    p.setPageOrientation(layout.orientation());
+    p.setPageSize(layout.pageSize());
+    // The page's margins are inside its drawing: the paper has none of its own.
     p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void PrinterSink::choosePageLayout(const QPageLayout &layout)
+{
+    m_chosen = layout;
+    m_paperChosen = true;
 }
 
 bool PrinterSink::pageSetup(QWidget *parent, const PreparedReport &report)
 {
-    if (!report.isEmpty())
-        usePaperOf(report.page(0));
-    QPageSetupDialog dialog(&printer(), parent);
+    if (report.isEmpty())
+        return false;
+    ReportPageSetupDialog dialog(m_paperChosen ? m_chosen : layoutOf(report.page(0)), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    m_paperChosen = true;
+    choosePageLayout(dialog.pageLayout());
     return true;
 }
 
@@ -86,11 +106,21 @@ bool PrinterSink::print(const PreparedReport &report, const ReportPrintOptions &
             if (!p.newPage())
                 return false;
         }
-        const QRectF target = p.pageLayout().fullRectPixels(p.resolution());
         double scale = p.resolution() / 96.0;
-        if (m_paperChosen)
-            scale = qMin(target.width() / page.size.width(), target.height() / page.size.height());
+        QPointF shift;
+        if (m_paperChosen) {
+            // The page's area inside its margins into the chosen area inside the chosen margins.
+            const double pxPerMm = 96.0 / 25.4;
+            const QRectF own = QRectF(QPointF(), page.size) - page.marginsMm * pxPerMm;
+            const QRectF target = QRectF(p.pageLayout().fullRectPixels(p.resolution())) -
+                                  m_chosen.margins(QPageLayout::Millimeter) * (p.resolution() / 25.4);
+            if (own.width() > 0 && own.height() > 0 && target.width() > 0 && target.height() > 0) {
+                scale = qMin(target.width() / own.width(), target.height() / own.height());
+                shift = target.topLeft() - own.topLeft() * scale;
+            }
+        }
         painter.save();
+        painter.translate(shift);
         painter.scale(scale, scale);
         PageRenderer::render(painter, page);
         painter.restore();

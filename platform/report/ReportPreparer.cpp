@@ -180,7 +180,8 @@ QVector<const ReportBand *> ReportPreparer::bandsOf(const ReportPage &page, Repo
         if (b->kind != kind)
             continue;
         if (data) {
-            const bool belongs = b->dataBand.isEmpty() ? data == first : preparerSameName(b->dataBand, data->name);
+            const bool belongs =
+                b->dataBand.isEmpty() ? data == first : preparerSameName(b->dataBand, data->name);
             if (!belongs)
                 continue;
         }
@@ -245,7 +246,10 @@ void ReportPreparer::startPage()
     m_column = 0;
     m_columnRowHeight = 0;
     if (m_draw && !m_stopped)
-        m_out->push_back(PreparedPage{m_pagePx, {}});
+        m_out->push_back(PreparedPage{
+            m_pagePx,
+            {},
+            QMarginsF(m_page->leftMargin, m_page->topMargin, m_page->rightMargin, m_page->bottomMargin)});
     m_y = m_contentTop;
     double footer = 0;
     for (const ReportBand *b : bandsOf(*m_page, ReportBand::Kind::PageFooter, nullptr))

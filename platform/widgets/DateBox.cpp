@@ -1,5 +1,7 @@
 #include "platform/widgets/DateBox.h"
 
+#include "platform/widgets/CalendarLocale.h"
+
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ DateBox::DateBox(Kind kind, QWidget *parent)
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setObjectName(QStringLiteral("DateBoxCalendar"));
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    CalendarLocale::apply(m_calendar);
     m_nowButton = new QToolButton(m_popup);
     m_nowButton->setObjectName(QStringLiteral("DateBoxNow"));
     m_nowButton->setText(kind == Kind::Date ? QStringLiteral("今天") : QStringLiteral("现在"));

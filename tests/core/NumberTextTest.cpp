@@ -1,5 +1,7 @@
 #include "core/NumberText.h"
 
+#include "core/FormulaEvaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{1.7976931348623e308, "1.7976931348623E308"},
                       // Rounding to 15 digits carries into a new digit.
                       TextCase{999999999999999.9, "1E15"}, TextCase{0.9999999999999999, "1"},
-                      TextCase{kTextNaN, "NAN"}, TextCase{kTextInf, "INF"}, TextCase{-kTextInf, "-INF"}));
+                      // One rounding, from the value itself: its shortest text would round
+                      // up a second time (2.314814814814815, -26965990904574.95).
+                      TextCase{100 / 43.2, "2.31481481481481"},
+                      TextCase{-26965990904574.95, "-26965990904574.9"}, TextCase{kTextNaN, "NAN"},
+                      TextCase{kTextInf, "INF"}, TextCase{-kTextInf, "-INF"}));
+
+// A formula's result is its value's general text: the 15 digits nearest to the quotient.
+TEST(GeneralTextInFormulas, QuotientIsRoundedOnce)
+{
+    EXPECT_EQ(CheckFormula(QStringLiteral("100/43.2")), QStringLiteral("2.31481481481481"));
+    EXPECT_EQ(CheckFormula(QStringLiteral("-26965990904574.95*1")), QStringLiteral("-26965990904574.9"));
+}
 
 class PlainText : public ::testing::TestWithParam<TextCase>
 {
@@ -96,24 +109,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextFormatCase{0.005, "0.00", "0.01"}, TextFormatCase{2.675, "0.00", "2.68"},
         // One rounding, at the pattern's last digit, from every digit of the value.
         TextFormatCase{1.4999999999999998, "0", "1"}, TextFormatCase{27238.714999999997, "0.00", "27238.71"},
-        TextFormatCase{-27238.714999999997, "0.00", "-27238.71"}, TextFormatCase{0.49999999999999994, "0", "0"},
+        TextFormatCase{-27238.714999999997, "0.00", "-27238.71"},
+        TextFormatCase{0.49999999999999994, "0", "0"},
         TextFormatCase{12345678901234.56, "0.00", "12345678901234.56"},
         TextFormatCase{39379657046476.82, "#,##0.00", "39,379,657,046,476.82"},
         TextFormatCase{0.1 + 0.2, "0.00", "0.30"},
-        TextFormatCase{1.0 / 3, "0.0000000000000000", "0.3333333333333333"}, TextFormatCase{-2.675, "0.00", "-2.68"},
-        TextFormatCase{-0.004, "#,##0.00", "0.00"}, TextFormatCase{-0.0, "0.00", "0.00"}, TextFormatCase{2.5, "0", "3"},
-        TextFormatCase{-2.5, "0", "-3"}, TextFormatCase{-0.4, "0", "0"}, TextFormatCase{12.3456789, "0.0000", "12.3457"},
+        TextFormatCase{1.0 / 3, "0.0000000000000000", "0.3333333333333333"},
+        TextFormatCase{-2.675, "0.00", "-2.68"}, TextFormatCase{-0.004, "#,##0.00", "0.00"},
+        TextFormatCase{-0.0, "0.00", "0.00"}, TextFormatCase{2.5, "0", "3"}, TextFormatCase{-2.5, "0", "-3"},
+        TextFormatCase{-0.4, "0", "0"}, TextFormatCase{12.3456789, "0.0000", "12.3457"},
         TextFormatCase{100, "0.0000", "100.0000"}, TextFormatCase{5, "00000", "00005"},
         // "#" writes only significant digits.
         TextFormatCase{1234.56789, "#,##.####", "1,234.5679"}, TextFormatCase{1000, "#,##.####", "1,000"},
         TextFormatCase{0.5, "#,##.####", ".5"}, TextFormatCase{-0.5, "#,##.####", "-.5"},
-        TextFormatCase{0, "#,##.####", ""}, TextFormatCase{12.5, "#.####", "12.5"}, TextFormatCase{1.5, "0.##", "1.5"},
-        TextFormatCase{2, "0.##", "2"}, TextFormatCase{0.125, "0.0#", "0.13"},
+        TextFormatCase{0, "#,##.####", ""}, TextFormatCase{12.5, "#.####", "12.5"},
+        TextFormatCase{1.5, "0.##", "1.5"}, TextFormatCase{2, "0.##", "2"},
+        TextFormatCase{0.125, "0.0#", "0.13"},
         // Literal texts.
         TextFormatCase{5, "合计", "合计"}, TextFormatCase{-5, "合计", "合计"},
         TextFormatCase{1234.5, "'合计：'#,##0.00", "合计：1,234.50"},
         TextFormatCase{1234.5, "\"#,##0\"#,##0", "#,##01,235"},
-        TextFormatCase{-1234.5, "合计：#,##0.00", "合计：-1,234.50"}, TextFormatCase{12.5, "0.00' kg'", "12.50 kg"},
+        TextFormatCase{-1234.5, "合计：#,##0.00", "合计：-1,234.50"},
+        TextFormatCase{12.5, "0.00' kg'", "12.50 kg"},
         // Sections: positive;negative;zero.
         TextFormatCase{-5, "0.00;(0.00)", "(5.00)"}, TextFormatCase{5, "0.00;(0.00);'零'", "5.00"},
         TextFormatCase{0, "0.00;(0.00);'零'", "零"}, TextFormatCase{-0.001, "0.00;(0.00);'零'", "零"},

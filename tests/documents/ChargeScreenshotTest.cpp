@@ -11,7 +11,7 @@ namespace {
 // Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
 // pictures of 待收款送货单 with a customer clicked ("<name>.png"), of a new receipt for two
 // of his notes after 全收 ("<name>-receipt.png"), and of 收款查询 once it is saved
-// ("<name>-query.png").
+// ("<name>-query.png"). The account set's settings are loaded as at a login.
 class ChargeScreenshot : public ChargeFixture
 {
 };
@@ -22,6 +22,7 @@ TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
     if (file.isEmpty())
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
     showMainAtScreenshotSize();
+    ASSERT_TRUE(main->LoadAccountSettings()); // as at a login: the amounts' decimals
     HttpClient client;
     QString msg;
     SrvYesNoDelBill(msg, client, 0, 0, 0, 13);

@@ -1,14 +1,25 @@
+#include "core/AccountSettings.h"
 #include "documents/TFrm_Clt_HistoryPrice1.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
+#include "printing/PrintCfgTable.h"
+#include "printing/PrintOutputHooks.h"
 #include "tests/documents/SaleQueryFixture.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
 // Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it shows
 // the delivery-note query on this month's demo notes, two of them ticked, and saves a
 // picture of the main window there ("<name>.png"), and of the price history of a demo
-// line ("<name>-history.png").
+// line ("<name>-history.png"), and of the print preview of a ticked note
+// ("<name>-preview.png"). The account set's settings are loaded as at a login.
 class SaleQueryScreenshot : public SaleQueryFixture
 {
 };
@@ -20,6 +31,7 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
     openMain();
     showMainAtScreenshotSize();
+    ASSERT_TRUE(main->LoadAccountSettings());
     ASSERT_TRUE(main->runMainCommand(QStringLiteral("B_S_BillCx")));
     settle();
     auto *w = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("送货查询")));
@@ -43,6 +55,42 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
     second.replace(QStringLiteral(".png"), QStringLiteral("-history.png"));
     EXPECT_TRUE(h.grab().save(second));
     h.reject();
+
+    // The print preview of a ticked note, through the query's print menu.
+    QDir().mkpath(appDir.path() + QStringLiteral("/Print"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak/Sample_Sale.fr3"),
+                            PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3"))));
+    PrintStyle style;
+    style.stylename = QStringLiteral("送货单样式一");
+    style.DefaultName = PrintCfgTable::kindName(0);
+    style.MydefineName = QStringLiteral("送货单");
+    style.PrintFile = QStringLiteral("ss_sale1.fr3");
+    style.curno = 1;
+    style.qty = 1;
+    const int styleId = PrintCfgTable().append(style);
+    accountSettings().printfixed = false;
+    accountSettings().printpreview = true;
+    tick(w, {2});
+    QString third = file;
+    third.replace(QStringLiteral(".png"), QStringLiteral("-preview.png"));
+    int shots = 0;
+    PrintOutputHooks::instance().showPreview = [&](ReportEngine &engine, QWidget *parent) {
+        if (shots++ > 0)
+            return;
+        ReportPreview preview(engine, parent);
+        preview.show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(preview.grab().save(third));
+    };
+    QTest::mouseClick(w->SpeedButton19, Qt::LeftButton);
+    QAction *item = w->PM_Print->findChild<QAction *>(QStringLiteral("DefaultName_%1").arg(styleId));
+    ASSERT_NE(item, nullptr);
+    w->PM_Print->hide();
+    item->trigger();
+    settle();
+    PrintOutputHooks::instance().reset();
+    EXPECT_GT(shots, 0);
 }
 
 } // namespace

@@ -477,6 +477,46 @@ TEST_F(SaleSave, ASavedNoteSendsOnlyWhatChanged)
     EXPECT_EQ(member(saves().first(), "editcnt0"), QStringLiteral("1"));
 }
 
+// The line grid by keyboard alone: Enter walks to the quantity, the digits typed on the
+// focused cell replace it, Enter walks on to the price, and the save stores both.
+TEST_F(SaleSave, ALineIsTypedOverByKeyboardAlone)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openOpenNote();
+    ASSERT_NE(f, nullptr);
+    const qint64 id = f->SaleID;
+    const qint64 lineId =
+        scalar(QStringLiteral(
+                   "select saledetailid from ss_saledetail where saleid=%1 order by saledetailid limit 1")
+                   .arg(id))
+            .toLongLong();
+    DataGrid *grid = f->cxGrid2;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, grid->visibleColumnsInOrder().front()));
+    const auto typeOn = [grid](const char *field, const QString &digits) {
+        const int column = grid->columnIndex(QLatin1String(field));
+        for (int i = 0; i < 30 && grid->currentIndex().column() != column; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(grid->currentIndex().column(), column) << field;
+        ASSERT_EQ(grid->currentIndex().row(), 0) << field;
+        for (const QChar ch : digits)
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    typeOn("qty", QStringLiteral("37"));
+    typeOn("price", QStringLiteral("8.5"));
+    EXPECT_DOUBLE_EQ(lineValue(f, 0, "qty"), 37);
+    EXPECT_DOUBLE_EQ(lineValue(f, 0, "price"), 8.5);
+    save(f);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select qty from ss_saledetail where saledetailid=%1").arg(lineId)).toDouble(),
+        37);
+    EXPECT_EQ(scalar(QStringLiteral("select price from ss_saledetail where saledetailid=%1").arg(lineId))
+                  .toDouble(),
+              8.5);
+}
+
 TEST_F(SaleSave, TheStoredTotalsAreTheLinesSumsAfterTheLinesAreReadAgain)
 {
     openMain();

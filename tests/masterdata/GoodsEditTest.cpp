@@ -865,6 +865,34 @@ TEST_F(GoodsEdit, ACustomerPriceIsTypedInByKeyboard)
               QStringList{u"3.5"_qs});
 }
 
+// The price column has 10 decimals: its editor opens on 0.0000000000, and what the operator
+// types on the focused cell must replace it.
+TEST_F(GoodsEdit, APriceTypedOnTheFocusedCellIsStored)
+{
+    TFrm_AA_GoodsEdit1 &f = open(1, 1);
+    const auto at = [] { return QApplication::focusWidget(); };
+    f.PageControl1->setCurrentIndex(1);
+    f.SpeedButton1->click();
+    settle();
+    ASSERT_NE(at(), nullptr);
+    QTest::keyClick(at(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(f.PL_TwoQuery->isVisible());
+    f.Frm_AA_TwoQuery1->Edit1->setText(u"好邻居"_qs);
+    settle();
+    QTest::keyClick(f.Frm_AA_TwoQuery1->Edit1, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(f.cxGrid2->currentIndex().column(), f.cxGrid2->columnIndex(u"price"_qs));
+    for (const QChar ch : u"4.5"_qs)
+        QTest::keyClicks(at(), QString(ch));
+    QTest::keyClick(at(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    click(f.BitBtn2);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows(u"select price from aa_goodsprice where goodsid = 1 and companyid = 2"_qs),
+              QStringList{u"4.5"_qs});
+}
+
 TEST_F(GoodsEdit, WithoutItsPriceTableTheGridTakesNoRowsAndTheRecordStillSaves)
 {
     TFrm_AA_GoodsEdit1 &f = open(0);

@@ -4,7 +4,10 @@
 #include "platform/grid/ImageComboColumnDelegate.h"
 #include "platform/grid/PopupColumnDelegate.h"
 #include "platform/grid/ProgressColumnDelegate.h"
+#include "platform/widgets/CurrencyEdit.h"
 #include "tests/platform/GridTestTable.h"
+
+#include <QApplication>
 
 #include <QHeaderView>
 #include <QImage>
@@ -109,6 +112,58 @@ TEST_F(DataGridTest, EnterWalksTheCellsAndNumbersStayNumbers)
     EXPECT_DOUBLE_EQ(table.value(1, 2).toDouble(), 2.5);
     EXPECT_TRUE(model->setData(model->index(1, 2), QString()));
     EXPECT_TRUE(table.isNull(1, 2));
+}
+
+// A key typed on a focused cell opens its editor with the typed text in place of the value,
+// whatever the editor kind; Enter stores it. A 10-decimal price editor shows 0.0000000000,
+// which the typed digits must replace, not follow.
+TEST_F(DataGridTest, TypingOnAFocusedCellReplacesItsValue)
+{
+    CurrencyEdit::setNumberText(&NumberText::format, &NumberText::parse);
+    struct Case
+    {
+        GridEditorKind kind;
+        int decimals;
+        int column;
+        const char *typed;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {GridEditorKind::Currency, 10, 2, "4.5", 4.5},
+        {GridEditorKind::Currency, 2, 2, "12", 12.0},
+        {GridEditorKind::Calculator, -1, 2, "2*3", 6.0},
+        {GridEditorKind::Text, -1, 1, "Abc", QStringLiteral("Abc")},
+        {GridEditorKind::Currency, 10, 3, "0.25", 0.25},
+    };
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    for (const Case &c : cases) {
+        QVector<GridColumn> columns = GridTestColumns();
+        columns[c.column].editorKind = c.kind;
+        columns[c.column].decimalPlaces = c.decimals;
+        grid.setColumns(columns);
+        grid.setFocus();
+        const QModelIndex cell = grid.model()->index(1, c.column);
+        grid.setCurrentIndex(cell);
+        // Each key goes where the operator's would: to the focused widget.
+        for (const QChar ch : QString::fromUtf8(c.typed))
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QWidget *editor = grid.indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << c.typed;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table.value(1, c.column), c.stored) << c.typed;
+        EXPECT_EQ(grid.indexWidget(cell), nullptr) << c.typed;
+    }
+    // A read-only cell opens nothing and keeps its value.
+    QVector<GridColumn> columns = GridTestColumns();
+    columns[0].readOnly = true;
+    grid.setColumns(columns);
+    grid.setCurrentIndex(grid.model()->index(1, 0));
+    QTest::keyClicks(&grid, QStringLiteral("9"));
+    EXPECT_EQ(grid.indexWidget(grid.model()->index(1, 0)), nullptr);
+    EXPECT_EQ(table.value(1, 0).toString(), QStringLiteral("SH002"));
 }
 
 TEST_F(DataGridTest, MovingOffAnEditedRowPostsItFirst)

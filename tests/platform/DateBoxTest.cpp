@@ -1,6 +1,10 @@
 #include "platform/widgets/DateBox.h"
 
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DateColumnDelegate.h"
+
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +94,32 @@ TEST(DateBox, TheCalendarPicksTodayClearsAndKeepsTheTime)
     box.findChild<QToolButton *>(QStringLiteral("DateBoxClear"))->click();
     EXPECT_TRUE(box.isEmpty());
     EXPECT_EQ(box.lineEdit()->text(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Under the C locale the client runs with, every calendar (the date box's, a grid date
+// cell's) still names its month in Chinese: the month button shows 八月 for August.
+TEST(CalendarLanguage, CalendarsNameTheMonthInChinese)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    DateBox box(DateBox::Kind::Date);
+    DataGrid grid;
+    DateColumnDelegate dates(&grid);
+    std::unique_ptr<QWidget> cell(dates.createEditor(grid.viewport(), QStyleOptionViewItem(), QModelIndex()));
+    auto *gridEdit = qobject_cast<QDateEdit *>(cell.get());
+    ASSERT_NE(gridEdit, nullptr);
+    for (QCalendarWidget *calendar : {box.calendar(), gridEdit->calendarWidget()}) {
+        ASSERT_NE(calendar, nullptr);
+        calendar->setCurrentPage(2023, 8);
+        auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(month->text(), QStringLiteral("八月"));
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -59,6 +59,25 @@ TEST_F(RowNumberIndicator, TextsAndFontsOfEveryCell)
     }
 }
 
+// Grouped with subtotals: the group header and 小计 rows have no number and the records are
+// numbered 1, 2, 3... across the groups.
+TEST_F(RowNumberIndicator, GroupAndSubtotalRowsAreNotNumbered)
+{
+    grid.setGroupFields({QStringLiteral("companyname")});
+    grid.addGroupSummary({QStringLiteral("amt"), SummaryKind::Sum, SummaryPosition::Footer, {}});
+    const GridModel *model = grid.gridModel();
+    ASSERT_EQ(model->rowCount(), 5 + 3 + 3); // five notes, three customers, three subtotals
+    int expected = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString text = look(GridIndicatorCell::Kind::Row, r).text;
+        if (model->rowType(r) == GridModel::RowType::Data)
+            EXPECT_EQ(text, QString::number(++expected)) << r;
+        else
+            EXPECT_EQ(text, QString()) << r;
+    }
+    EXPECT_EQ(expected, 5);
+}
+
 TEST_F(RowNumberIndicator, ViewWithoutRecordsDrawsRegular)
 {
     MemTable empty;

@@ -1,19 +1,27 @@
 #include "ReportTestData.h"
 
 #include "platform/report/PrinterSink.h"
+#include "platform/report/ReportBand.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPage.h"
 #include "platform/report/ReportPreview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +209,99 @@ TEST(PrinterSinkPaper, TheReportsPageSetsThePaperUntilOneIsChosen)
     sink.usePaperOf(a4);
     EXPECT_EQ(sink.printer().pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_EQ(sink.printer().pageLayout().pageSize().id(), QPageSize::A4);
+}
+
+} // namespace
+
+namespace {
+
+// A 241 x 140 mm form with margins 8 (left, right) and 6 (top, bottom), prepared.
+void prepareForm(ReportEngine &engine)
+{
+    auto page = std::make_unique<ReportPage>();
+    page->setPaper(QStringLiteral("Custom"));
+    page->paperWidth = 140;
+    page->paperHeight = 241;
+    page->orientation = ReportPage::Orientation::Landscape;
+    page->leftMargin = page->rightMargin = 8;
+    page->topMargin = page->bottomMargin = 6;
+    auto band = std::make_unique<ReportBand>();
+    band->kind = ReportBand::Kind::ReportTitle;
+    band->name = QStringLiteral("Title");
+    auto memo = std::make_unique<ReportMemo>();
+    memo->name = QStringLiteral("Memo1");
+    memo->text = QStringLiteral("送货单");
+    memo->width = 50;
+    memo->height = 8;
+    band->objects.push_back(std::move(memo));
+    page->bands.push_back(std::move(band));
+    engine.report().pages.push_back(std::move(page));
+    ASSERT_TRUE(engine.prepare());
+}
+
+// The PDF's page size in millimetres, from its MediaBox.
+QSizeF pdfPageMm(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(f.readAll()));
+    if (!m.hasMatch())
+        return {};
+    return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) * (25.4 / 72.0);
+}
+
+// 页面设置 in the preview opens on the report's own paper and margins; 确定 without a change
+// keeps them, and the print goes out on that paper.
+TEST(PrinterSinkPaper, PageSetupOpensOnTheReportsPaperAndKeepsItOnOk)
+{
+    ReportEngine engine;
+    auto sink = std::make_shared<PrinterSink>();
+    engine.setPrintSink(sink);
+    prepareForm(engine);
+    ReportPreview preview(engine);
+    preview.show();
+    QMap<QString, QString> shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        poll.stop();
+        for (auto *box : dialog->findChildren<QComboBox *>())
+            shown[box->objectName()] = box->currentText();
+        for (auto *box : dialog->findChildren<QDoubleSpinBox *>())
+            shown[box->objectName()] = QString::number(box->value());
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("OkButton"));
+        ASSERT_NE(ok, nullptr);
+        QTest::keyClick(ok, Qt::Key_Space); // 确定 by keyboard, nothing changed
+    });
+    poll.start(20);
+    preview.findChild<QAction *>(QStringLiteral("actPageSetup"))->trigger();
+    EXPECT_EQ(shown.value(QStringLiteral("PaperSize")), QStringLiteral("自定义"));
+    EXPECT_EQ(shown.value(QStringLiteral("PaperWidth")), QStringLiteral("241"));
+    EXPECT_EQ(shown.value(QStringLiteral("PaperHeight")), QStringLiteral("140"));
+    EXPECT_EQ(shown.value(QStringLiteral("Orientation")), QStringLiteral("横向"));
+    EXPECT_EQ(shown.value(QStringLiteral("MarginLeft")), QStringLiteral("8"));
+    EXPECT_EQ(shown.value(QStringLiteral("MarginTop")), QStringLiteral("6"));
+    EXPECT_EQ(shown.value(QStringLiteral("MarginRight")), QStringLiteral("8"));
+    EXPECT_EQ(shown.value(QStringLiteral("MarginBottom")), QStringLiteral("6"));
+    ASSERT_TRUE(sink->hasChosenLayout());
+    const QMarginsF margins = sink->chosenLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(margins.left(), 8, 0.01);
+    EXPECT_NEAR(margins.top(), 6, 0.01);
+
+    // The print on the paper kept.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("form.pdf"));
+    sink->printer().setOutputFormat(QPrinter::PdfFormat);
+    sink->printer().setOutputFileName(pdf);
+    ReportPrintOptions options;
+    ASSERT_TRUE(sink->print(engine.preparedReport(), options));
+    const QSizeF mm = pdfPageMm(pdf);
+    EXPECT_NEAR(mm.width(), 241, 1) << mm.width() << "x" << mm.height();
+    EXPECT_NEAR(mm.height(), 140, 1) << mm.width() << "x" << mm.height();
 }
 
 } // namespace

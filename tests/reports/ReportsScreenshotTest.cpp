@@ -1,5 +1,9 @@
 #include "tests/reports/ReportsFixture.h"
 
+#include "platform/data/MemTable.h"
+#include "platform/net/HttpClient.h"
+#include "shell/LoadAccountSettings.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QPixmap>
@@ -17,6 +21,10 @@ protected:
         if (folder.isEmpty())
             GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
         ReportsFixture::SetUp();
+        // As at a login: the account set's settings give the amounts their decimals.
+        HttpClient client;
+        MemTable settings;
+        ASSERT_TRUE(LoadAccountSettings(client, settings));
         QDir().mkpath(folder);
     }
     void shoot(QWidget *w, const QString &name)
