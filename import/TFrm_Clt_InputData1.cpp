@@ -464,7 +464,7 @@ void TFrm_Clt_InputData1::AddImportResult(int failed, int number, const QString 
         item->setText(0, QStringLiteral("导入失败！行(%1)").arg(number) + message);
         ListView2->addTopLevelItem(item);
     } else {
-        item->setText(0, QStringLiteral("导入成功！行(%1)").arg(number));
+        item->setText(0, QStringLiteral("导入成功！行(%1)").arg(number) + message);
         ListView3->addTopLevelItem(item);
     }
 }
@@ -513,7 +513,13 @@ void TFrm_Clt_InputData1::StartImport()
 void TFrm_Clt_InputData1::RunImport(const Run &run)
 {
     QStringList failedLines;
-    const auto report = [this, &failedLines](bool failed, int number, const QString &message) {
+    // Cells cleaned as the file was read, in the rows sent since the last result line: the
+    // next line names them.
+    QStringList cleaned;
+    const auto report = [this, &failedLines, &cleaned](bool failed, int number, QString message) {
+        if (!cleaned.isEmpty())
+            message += QStringLiteral("（单元格%1含有无效的字符，已清除）").arg(cleaned.join(u'、'));
+        cleaned.clear();
         if (failed)
             failedLines << QStringLiteral("导入失败！行(%1)").arg(number) + message;
         SyncStep(this, &TFrm_Clt_InputData1::AddImportResult, failed ? 1 : 0, number, message);
@@ -528,6 +534,7 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
                 report);
         int rowindex = 2;
         for (int row = 1; row < run.sheet.rowCount(); ++row) {
+            cleaned << run.sheet.cleanedCellsOfRow(row);
             if (bills) {
                 bills->step(run.sheet, row);
             } else {
