@@ -97,7 +97,9 @@ QImage PsdReader::read(const QByteArray &bytes, QString *error)
     const int mode = int(in.be(2));
     if (!in.ok())
         return psdFail(error, QStringLiteral("header cut short"));
-    if (channels < 1 || channels > 56 || width < 1 || height < 1 || width * height > kMaxPixels)
+    // Each side first, so that the product cannot overflow.
+    if (channels < 1 || channels > 56 || width < 1 || height < 1 || width > kMaxPixels ||
+        height > kMaxPixels || width * height > kMaxPixels)
         return psdFail(error, QStringLiteral("bad size or channel count"));
     const bool supportedDepth = depth == 8 || depth == 16 || (depth == 1 && mode == PsdBitmap);
     if (!supportedDepth)
@@ -138,69 +140,87 @@ QImage PsdReader::read(const QByteArray &bytes, QString *error)
     const quint64 compression = in.be(2);
     if (!in.ok())
         return psdFail(error, QStringLiteral("sections cut short"));
+    if (compression > 1)
+        return psdFail(error, QStringLiteral("unsupported compression %1").arg(compression));
 
+    // Every size below is bounded by the picture limit, so none of the products overflows;
+    // and the data the file holds must be able to fill the picture before it is allocated.
     const qint64 rowBytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
     const int used = colourChannels + (alpha ? 1 : 0);
-    std::vector<std::vector<uchar>> planes(size_t(used), std::vector<uchar>(size_t(rowBytes * height)));
+    std::vector<qint64> counts; // packed row lengths of the used channels
     if (compression == 0) {
-        for (int c = 0; c < used; ++c) {
-            if (in.left() < rowBytes * height)
-                return psdFail(error, QStringLiteral("image data cut short"));
-            std::copy(in.here(), in.here() + rowBytes * height, planes[size_t(c)].data());
-            in.skip(quint64(rowBytes * height));
-        }
-    } else if (compression == 1) {
-        const int countBytes = large ? 4 : 2;
-        std::vector<qint64> counts(size_t(channels * height));
-        for (qint64 &n : counts)
-            n = qint64(in.be(countBytes));
-        if (!in.ok())
-            return psdFail(error, QStringLiteral("row table cut short"));
-        for (int c = 0; c < used; ++c)
-            for (qint64 y = 0; y < height; ++y) {
-                const qint64 n = counts[size_t(c * height + y)];
-                if (in.left() < n ||
-                    !psdUnpackRow(in.here(), n, planes[size_t(c)].data() + y * rowBytes, rowBytes))
-                    return psdFail(error, QStringLiteral("compressed data damaged"));
-                in.skip(quint64(n));
-            }
+        if (in.left() / used / height < rowBytes)
+            return psdFail(error, QStringLiteral("image data cut short"));
     } else {
-        return psdFail(error, QStringLiteral("unsupported compression %1").arg(compression));
+        const int countBytes = large ? 4 : 2;
+        if (in.left() / countBytes / channels < height)
+            return psdFail(error, QStringLiteral("row table cut short"));
+        counts.resize(size_t(used * height));
+        qint64 total = 0;
+        for (qint64 &n : counts) {
+            n = qint64(in.be(countBytes));
+            total += n;
+        }
+        in.skip(quint64((channels - used) * height * countBytes));
+        // A packed run yields at most 128 bytes from 2.
+        const qint64 leastRow = 2 * ((rowBytes + 127) / 128);
+        if (total > in.left() || in.left() / used / height < leastRow)
+            return psdFail(error, QStringLiteral("compressed data damaged"));
     }
 
     QImage image(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return psdFail(error, QStringLiteral("out of memory"));
+    image.fill(qRgba(0, 0, 0, 255));
+    std::vector<uchar> packed(compression == 1 ? size_t(rowBytes) : 0);
     const int step = depth == 16 ? 2 : 1; // the high byte of a 16-bit sample
-    for (qint64 y = 0; y < height; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
-        for (qint64 x = 0; x < width; ++x) {
-            const auto sample = [&](int c) { return planes[size_t(c)][size_t(y * rowBytes + x * step)]; };
-            QRgb rgb = 0;
-            switch (mode) {
-            case PsdBitmap: {
-                const uchar byte = planes[0][size_t(y * rowBytes + x / 8)];
-                rgb = (byte & (0x80 >> (x % 8))) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-                break;
+    // The channels come one after the other, each row by row; each lands in its place in
+    // the picture (CMYK's black scales the three inks before it, stored inverted: 255 is
+    // no ink).
+    for (int c = 0; c < used; ++c) {
+        for (qint64 y = 0; y < height; ++y) {
+            const uchar *row = in.here();
+            if (compression == 0) {
+                in.skip(quint64(rowBytes));
+            } else {
+                const qint64 n = counts[size_t(c * height + y)];
+                if (!psdUnpackRow(in.here(), n, packed.data(), rowBytes))
+                    return psdFail(error, QStringLiteral("compressed data damaged"));
+                in.skip(quint64(n));
+                row = packed.data();
             }
-            case PsdGrey:
-                rgb = qRgb(sample(0), sample(0), sample(0));
-                break;
-            case PsdIndexed:
-                rgb = palette.value(sample(0));
-                break;
-            case PsdRgb:
-                rgb = qRgb(sample(0), sample(1), sample(2));
-                break;
-            case PsdCmyk: {
-                // Stored inverted: 255 is no ink.
-                const int k = sample(3);
-                rgb = qRgb(sample(0) * k / 255, sample(1) * k / 255, sample(2) * k / 255);
-                break;
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+            for (qint64 x = 0; x < width; ++x) {
+                const QRgb p = line[x];
+                const int s = mode == PsdBitmap ? 0 : row[x * step];
+                if (c == colourChannels) {
+                    line[x] = qRgba(qRed(p), qGreen(p), qBlue(p), s);
+                    continue;
+                }
+                switch (mode) {
+                case PsdBitmap:
+                    line[x] = (row[x / 8] & (0x80 >> (x % 8))) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                    break;
+                case PsdGrey:
+                    line[x] = qRgb(s, s, s);
+                    break;
+                case PsdIndexed:
+                    line[x] = palette.value(s);
+                    break;
+                case PsdRgb:
+                case PsdCmyk:
+                    if (c == 0)
+                        line[x] = qRgba(s, qGreen(p), qBlue(p), qAlpha(p));
+                    else if (c == 1)
+                        line[x] = qRgba(qRed(p), s, qBlue(p), qAlpha(p));
+                    else if (c == 2)
+                        line[x] = qRgba(qRed(p), qGreen(p), s, qAlpha(p));
+                    else
+                        line[x] =
+                            qRgba(qRed(p) * s / 255, qGreen(p) * s / 255, qBlue(p) * s / 255, qAlpha(p));
+                    break;
+                }
             }
-            }
-            const int a = alpha ? sample(colourChannels) : 255;
-            line[x] = qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a);
         }
     }
     return image;

@@ -15,6 +15,6 @@ public:
     static QImage read(const QByteArray &bytes, QString *error = nullptr);
 
     // The largest picture it decodes, in pixels, so that a damaged header cannot ask for
-    // more memory than a real picture would need.
-    static constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
+    // more memory than a real picture would need (50 megapixels: 200 MB as a picture).
+    static constexpr qint64 kMaxPixels = 50LL * 1000 * 1000;
 };

@@ -269,7 +269,9 @@ void TFrm_Clt_PicFile1::LoadThumbnails()
                     if (!icon.isEmpty() && file.open(QIODevice::ReadOnly))
                         data = file.readAll();
                 }
-                SyncStep(this, &TFrm_Clt_PicFile1::AppendThumbnail, data);
+                // Decoded here on the worker: a large or damaged picture never holds up the
+                // window, and the progress bar keeps moving.
+                SyncStep(this, &TFrm_Clt_PicFile1::AppendThumbnail, ThumbnailView::thumbnailOf(data));
             }
             SyncStep(this, &TFrm_Clt_PicFile1::ShowThumbProgress, 1, 0);
         }
@@ -328,9 +330,9 @@ void TFrm_Clt_PicFile1::PrepareThumbnailView(bool before)
     m_view->setUpdatesEnabled(true);
 }
 
-void TFrm_Clt_PicFile1::AppendThumbnail(const QByteArray &data)
+void TFrm_Clt_PicFile1::AppendThumbnail(const QImage &picture)
 {
-    if (data.isEmpty() || !m_view->appendThumbnail(data))
+    if (!m_view->appendThumbnail(picture))
         return;
     const QString userName = FDM_Master1.fieldValue(QStringLiteral("username")).toString();
     const QString remark = FDM_Master1.fieldValue(QStringLiteral("remark")).toString();

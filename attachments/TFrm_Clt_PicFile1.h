@@ -77,7 +77,7 @@ public:
     void ShowGalleryBusy(bool on, const QString &text);
     void ShowThumbProgress(int phase, int maximum); // 0 start, 1 step, 2 end
     void PrepareThumbnailView(bool before);
-    void AppendThumbnail(const QByteArray &data);
+    void AppendThumbnail(const QImage &picture); // decoded on the worker
     void SaveDownloadedFile(const QByteArray &bytes);
     void RemoveDeletedThumbnails(const QStringList &picFileIds);
 

@@ -286,9 +286,13 @@ void TFrm_Clt_PicFile2::DownloadFullPicture()
         FileUid, hooks, session().AppDir.isEmpty() ? QString() : session().AppDir + QStringLiteral("/Tmp"));
     if (Closing.load())
         return;
-    Synchronize([this, &result] {
+    // Decoded on the worker, so that a large or damaged file never holds up the window.
+    const QImage image = result.bytes.isEmpty() ? QImage() : PictureDecoder::decode(result.bytes);
+    if (Closing.load())
+        return;
+    Synchronize([this, &result, &image] {
         m_savedFile = result.savedFile;
-        ShowPicture(result.bytes);
+        ShowPicture(image, !result.bytes.isEmpty());
     });
 }
 
@@ -343,13 +347,12 @@ void TFrm_Clt_PicFile2::PartProgress(int part, qint64, qint64 bytesRead, bool *a
         *abort = Closing.load();
 }
 
-void TFrm_Clt_PicFile2::ShowPicture(const QByteArray &bytes)
+void TFrm_Clt_PicFile2::ShowPicture(const QImage &image, bool received)
 {
     m_view->clear();
     m_view->setNotice(QString());
-    if (bytes.isEmpty())
+    if (!received)
         return;
-    const QImage image = PictureDecoder::decode(bytes);
     if (image.isNull()) {
         m_view->setNotice(QStringLiteral("图片文件已损坏或格式无法识别，无法显示！"));
         return;

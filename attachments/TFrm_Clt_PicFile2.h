@@ -82,7 +82,8 @@ public:
     // UI steps
     void ShowViewerBusy(bool on);
     void ShowDownloadProgress(bool start, qint64 fileSize);
-    void ShowPicture(const QByteArray &bytes);
+    // The picture decoded on the worker; `received` false when no bytes came.
+    void ShowPicture(const QImage &image, bool received);
     void FillInfoPanel();
     void PartProgress(int part, qint64 contentLength, qint64 bytesRead, bool *abort);
 

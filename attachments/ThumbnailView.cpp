@@ -29,16 +29,19 @@ QRect ThumbnailView::checkBoxRect(const QRect &cell)
                  16, 16);
 }
 
-bool ThumbnailView::appendThumbnail(const QByteArray &bytes)
+QImage ThumbnailView::thumbnailOf(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return false;
     QImage picture = PictureDecoder::decode(bytes);
-    if (picture.isNull())
-        return false;
     // Only the thumbnail's size is kept.
     if (picture.width() > kThumbEdge || picture.height() > kThumbEdge)
         picture = picture.scaled(kThumbEdge, kThumbEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+bool ThumbnailView::appendThumbnail(const QImage &picture)
+{
+    if (picture.isNull())
+        return false;
     auto *item = new QListWidgetItem;
     item->setData(kPictureRole, picture);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -18,8 +18,11 @@ public:
 
     explicit ThumbnailView(QWidget *parent = nullptr);
 
-    // False (and nothing added) when the bytes hold no picture that can be read.
-    bool appendThumbnail(const QByteArray &bytes);
+    // The thumbnail of a file's bytes, at most kThumbEdge on each side; null when they hold
+    // no picture that can be read. Decodes: called on a worker, never on the UI thread.
+    static QImage thumbnailOf(const QByteArray &bytes);
+    // False (and nothing added) for a null picture.
+    bool appendThumbnail(const QImage &picture);
     int thumbnailCount() const { return count(); }
     void setThumbTexts(int index, const QString &infoText, const QString &bottomText);
     void setThumbRecord(int index, const ThumbRecord &record);

@@ -138,6 +138,11 @@ Outcome evaluate(QString t, bool typed)
         const Outcome inner = evaluate(t.mid(open + 1, close - open - 1), false);
         if (!inner.ok)
             return open == 0 && close == t.size() - 1 ? inner : failed(kGeneric);
+        // A bracket holds an operand: what is no number in it ("(9.6.)") fails here, before
+        // it could come out unbracketed as though it were the formula.
+        double operand = 0;
+        if (!NumberText::parse(inner.text, operand))
+            return failed(kGeneric);
         t = t.left(open) + inner.text + t.mid(close + 1);
     }
 

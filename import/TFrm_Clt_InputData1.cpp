@@ -33,6 +33,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kInputNoFile = QStringLiteral("请选择您要导入的文件！");
@@ -347,15 +349,36 @@ void TFrm_Clt_InputData1::Btn_FileClick()
     Edit_File->setText(path);
     m_sheet.reset();
     Box_Sheet->clear();
-    if (!m_reader.open(path)) {
-        ShowInfo(fileError(m_reader.error()));
-        return;
-    }
-    const QStringList names = m_reader.sheetNames();
-    for (int i = 0; i < names.size(); ++i)
-        Box_Sheet->addItem(QString(names.at(i)).remove(u'`'), i);
-    Box_Sheet->setCurrentIndex(Box_Sheet->count() > 0 ? 0 : -1);
-    Box_Sheet->setFocus();
+    // The workbook is opened on a worker under the wait window: a large or damaged file
+    // never holds up the window.
+    auto names = std::make_shared<std::optional<QStringList>>();
+    runReaderWorker(
+        [this, path, names] {
+            if (m_reader.open(path))
+                *names = m_reader.sheetNames();
+        },
+        [this, names] {
+            if (!*names) {
+                ShowInfo(fileError(m_reader.error()));
+                return;
+            }
+            for (int i = 0; i < (*names)->size(); ++i)
+                Box_Sheet->addItem(QString((*names)->at(i)).remove(u'`'), i);
+            Box_Sheet->setCurrentIndex(Box_Sheet->count() > 0 ? 0 : -1);
+            Box_Sheet->setFocus();
+        });
+}
+
+void TFrm_Clt_InputData1::runReaderWorker(std::function<void()> read, std::function<void()> shown)
+{
+    WorkerPlan plan;
+    plan.busyOn = [this] { ShowSharedWait(session().WaitTextLoad, this); };
+    plan.work = std::move(read);
+    plan.busyOff = [this, shown = std::move(shown)] {
+        HideSharedWait(this);
+        shown();
+    };
+    RunWorker(this, std::move(plan));
 }
 
 void TFrm_Clt_InputData1::Btn_TemplateClick()
@@ -418,16 +441,21 @@ void TFrm_Clt_InputData1::Btn_NextClick()
             Box_Sheet->setFocus();
             return;
         }
-        m_sheet = m_reader.readSheet(Box_Sheet->currentData().toInt());
-        if (!m_sheet) {
-            ShowInfo(fileError(m_reader.error()));
-            return;
-        }
-        buildMapping();
-        showPage(1);
-        Btn_Prior->setEnabled(true);
-        Btn_Next->setEnabled(true);
-        ValueListEditor1->setFocus();
+        const int sheet = Box_Sheet->currentData().toInt();
+        auto rows = std::make_shared<std::optional<SheetRows>>();
+        runReaderWorker([this, sheet, rows] { *rows = m_reader.readSheet(sheet); },
+                        [this, rows] {
+                            m_sheet = std::move(*rows);
+                            if (!m_sheet) {
+                                ShowInfo(fileError(m_reader.error()));
+                                return;
+                            }
+                            buildMapping();
+                            showPage(1);
+                            Btn_Prior->setEnabled(true);
+                            Btn_Next->setEnabled(true);
+                            ValueListEditor1->setFocus();
+                        });
         return;
     }
     if (PageControl1->currentIndex() == 1) {
@@ -464,7 +492,7 @@ void TFrm_Clt_InputData1::AddImportResult(int failed, int number, const QString 
         item->setText(0, QStringLiteral("导入失败！行(%1)").arg(number) + message);
         ListView2->addTopLevelItem(item);
     } else {
-        item->setText(0, QStringLiteral("导入成功！行(%1)").arg(number));
+        item->setText(0, QStringLiteral("导入成功！行(%1)").arg(number) + message);
         ListView3->addTopLevelItem(item);
     }
 }
@@ -513,7 +541,13 @@ void TFrm_Clt_InputData1::StartImport()
 void TFrm_Clt_InputData1::RunImport(const Run &run)
 {
     QStringList failedLines;
-    const auto report = [this, &failedLines](bool failed, int number, const QString &message) {
+    // Cells cleaned as the file was read, in the rows sent since the last result line: the
+    // next line names them.
+    QStringList cleaned;
+    const auto report = [this, &failedLines, &cleaned](bool failed, int number, QString message) {
+        if (!cleaned.isEmpty())
+            message += QStringLiteral("（单元格%1含有无效的字符，已清除）").arg(cleaned.join(u'、'));
+        cleaned.clear();
         if (failed)
             failedLines << QStringLiteral("导入失败！行(%1)").arg(number) + message;
         SyncStep(this, &TFrm_Clt_InputData1::AddImportResult, failed ? 1 : 0, number, message);
@@ -528,6 +562,7 @@ void TFrm_Clt_InputData1::RunImport(const Run &run)
                 report);
         int rowindex = 2;
         for (int row = 1; row < run.sheet.rowCount(); ++row) {
+            cleaned << run.sheet.cleanedCellsOfRow(row);
             if (bills) {
                 bills->step(run.sheet, row);
             } else {

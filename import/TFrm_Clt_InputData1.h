@@ -112,6 +112,8 @@ private:
     QList<ImportMapping::Row> mappingSnapshot() const;
     void StartImport();
     void RunImport(const Run &run);
+    // Reads the workbook on a worker under the wait window; `shown` runs on the UI thread.
+    void runReaderWorker(std::function<void()> read, std::function<void()> shown);
     void exportLines(QTreeWidget *list, const QString &path);
     static QString fileError(const QString &detail);
 

@@ -17,10 +17,13 @@ enum BiffRecordType : quint16
     kBiffContinue = 0x003C,
     kBiffBoundSheet = 0x0085,
     kBiffMulRk = 0x00BD,
+    kBiffRString = 0x00D6,
     kBiffXf = 0x00E0,
     kBiffSst = 0x00FC,
+    kBiffLabelSst = 0x00FD,
     kBiffDimension = 0x0200,
     kBiffNumber = 0x0203,
+    kBiffLabel = 0x0204,
     kBiffBoolErr = 0x0205,
     kBiffString = 0x0207,
     kBiffRk = 0x027E,
@@ -119,17 +122,94 @@ QString biffString(const BiffRecord &r, int at, int countBytes)
     return n > 0 ? QString::fromLatin1(reinterpret_cast<const char *>(r.data + p), n) : QString();
 }
 
+// The shared-string table: an SST record and the CONTINUE records after it, read as one
+// run of bytes, except that characters split by a record boundary resume after a new
+// flags byte that says whether they are one or two bytes wide.
+class BiffSstReader
+{
+public:
+    void add(const BiffRecord &r) { m_parts.append({r.data, r.size}); }
+    bool ok() const { return m_ok; }
+
+    // The bytes after the SST's own counts.
+    void start() { m_at = 8; }
+
+    QString next()
+    {
+        const int count = u16();
+        const uchar flags = byte();
+        const int runs = (flags & 0x08) ? u16() : 0;
+        const qint64 phonetic = (flags & 0x04) ? qint64(u32()) : 0;
+        bool wide = flags & 0x01;
+        QString s;
+        s.reserve(qMin(count, 4096));
+        for (int i = 0; m_ok && i < count; ++i) {
+            if (m_part < m_parts.size() && m_at >= m_parts.at(m_part).size) {
+                ++m_part;
+                m_at = 0;
+                wide = byte() & 0x01;
+            }
+            s += wide ? QChar(u16()) : QChar(byte());
+        }
+        skip(4ll * runs + phonetic);
+        return m_ok ? s : QString();
+    }
+
+private:
+    struct Part
+    {
+        const uchar *data;
+        int size;
+    };
+
+    uchar byte()
+    {
+        while (m_part < m_parts.size() && m_at >= m_parts.at(m_part).size) {
+            ++m_part;
+            m_at = 0;
+        }
+        if (m_part >= m_parts.size()) {
+            m_ok = false;
+            return 0;
+        }
+        return m_parts.at(m_part).data[m_at++];
+    }
+    quint16 u16()
+    {
+        const quint16 lo = byte();
+        return quint16(lo | (byte() << 8));
+    }
+    quint32 u32()
+    {
+        const quint32 lo = u16();
+        return lo | (quint32(u16()) << 16);
+    }
+    void skip(qint64 n)
+    {
+        while (m_ok && n > 0) {
+            if (m_part >= m_parts.size()) {
+                m_ok = false;
+                return;
+            }
+            const qint64 here = qMin<qint64>(n, m_parts.at(m_part).size - m_at);
+            m_at += int(here);
+            n -= here;
+            if (n > 0) {
+                ++m_part;
+                m_at = 0;
+            }
+        }
+    }
+
+    QVector<Part> m_parts;
+    int m_part = 0;
+    int m_at = 0;
+    bool m_ok = true;
+};
+
 QString biffDamaged(const QString &what)
 {
     return QStringLiteral("文件已损坏：%1").arg(what);
-}
-
-QString biffCellName(int row, int column)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
 }
 
 } // namespace
@@ -161,6 +241,8 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
     m_sheets.clear();
     m_formats.clear();
     m_xfFormats.clear();
+    m_strings.clear();
+    m_stringBytes = 0;
     m_date1904 = false;
 
     BiffRecordReader reader(m_stream, 0);
@@ -204,13 +286,31 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
         case kBiffSst: {
             // Every string takes at least three bytes; a count beyond that is a lie the
             // string table would be allocated from.
+            BiffSstReader sst;
+            sst.add(r);
             qint64 bytes = r.size;
             BiffRecordReader ahead = reader;
             BiffRecord c;
-            while (ahead.next(c) && c.type == kBiffContinue)
+            while (ahead.next(c) && c.type == kBiffContinue) {
+                sst.add(c);
                 bytes += c.size;
-            if (qint64(r.u32(4)) * 3 > bytes)
+                reader.next(c);
+            }
+            const qint64 count = r.u32(4);
+            if (r.size < 8 || count * 3 > bytes)
                 return fail(biffDamaged(QStringLiteral("共享字符串表无效。")));
+            m_strings.clear();
+            m_strings.reserve(int(qMin<qint64>(count, 65536)));
+            m_stringBytes = 0;
+            sst.start();
+            for (qint64 i = 0; i < count; ++i) {
+                m_strings << sst.next();
+                m_stringBytes += SheetRowsBuilder::costOf(m_strings.constLast());
+                if (!sst.ok())
+                    return fail(biffDamaged(QStringLiteral("共享字符串表无效。")));
+                if (m_stringBytes > limits.maxTextBytes)
+                    return fail(QStringLiteral("文件内容过大，超出可读取的范围。"));
+            }
             break;
         }
         default:
@@ -273,7 +373,7 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
                 }
         }
         if (!ok)
-            return fail(QStringLiteral("单元格%1的日期超出范围。").arg(biffCellName(row, column)));
+            return fail(QStringLiteral("单元格%1的日期超出范围。").arg(SheetRows::cellName(row, column)));
     }
     if (reader.damaged())
         return fail(biffDamaged(QStringLiteral("记录长度无效。")));
@@ -345,6 +445,12 @@ bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error
                 } else {
                     ok = put(row, column, r.u16(4), r.f64(6));
                 }
+            } else if (r.type == kBiffLabelSst && r.size >= 10) {
+                const quint32 i = r.u32(6);
+                ok = builder.set(r.u16(0), r.u16(2),
+                                 i < quint32(m_strings.size()) ? m_strings.at(i) : QString());
+            } else if ((r.type == kBiffLabel || r.type == kBiffRString) && r.size >= 9) {
+                ok = builder.set(r.u16(0), r.u16(2), biffString(r, 6, 2));
             } else if (r.type == kBiffString && pendingRow >= 0) {
                 ok = builder.set(pendingRow, pendingColumn, biffString(r, 0, 2));
                 pendingRow = pendingColumn = -1;

@@ -6,17 +6,17 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class SheetRowsBuilder;
 
 // Walks the records of an Excel 97–2003 workbook stream (BIFF8). scan() checks the whole
-// stream before any other reader sees it: the record chain, the sheets, the sizes the
-// sheets claim (their cells are allocated from them), the shared-string count, date cells
-// whose day number is past the calendar's end; and it learns the number formats.
-// readCells() then gives the cells whose values the records hold directly: numbers,
-// booleans, errors and the results of formulas, as texts by SheetCellText's rules. Text
-// cells are left to the shared-string reader.
+// stream: the record chain, the sheets, the sizes the sheets claim, date cells whose day
+// number is past the calendar's end; it learns the number formats and reads the
+// shared-string table within the text limit. readCells() then gives a sheet's cells:
+// texts, numbers, booleans, errors and the results of formulas, as texts by
+// SheetCellText's rules. Nothing is allocated from a size the file claims.
 class BiffScanner
 {
 public:
@@ -32,6 +32,8 @@ public:
     // The worksheets, in the workbook's order.
     const QVector<Sheet> &sheets() const { return m_sheets; }
     bool date1904() const { return m_date1904; }
+    // What the shared strings cost, counted against a sheet's text budget.
+    qint64 stringBytes() const { return m_stringBytes; }
 
     bool readCells(int sheet, SheetRowsBuilder &builder, QString *error) const;
 
@@ -43,5 +45,7 @@ private:
     QVector<Sheet> m_sheets;
     QHash<int, QString> m_formats; // FORMAT records: id → code
     QVector<int> m_xfFormats;      // XF records in order: their format id
+    QStringList m_strings;         // the shared-string table
+    qint64 m_stringBytes = 0;
     bool m_date1904 = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/sheet/SheetRows.h"
 
+#include <algorithm>
+
 QString SheetRows::cell(int row, int column) const
 {
     if (row < 0 || row >= rows.size() || column < 0)
@@ -17,4 +19,25 @@ QStringList SheetRows::columnNames() const
         names << (name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
     }
     return names;
+}
+
+QStringList SheetRows::cleanedCellsOfRow(int row) const
+{
+    QVector<int> columns;
+    for (const Cell &c : cleanedCells)
+        if (c.row == row && !columns.contains(c.column))
+            columns << c.column;
+    std::sort(columns.begin(), columns.end());
+    QStringList names;
+    for (int c : columns)
+        names << cellName(row, c);
+    return names;
+}
+
+QString SheetRows::cellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
 }

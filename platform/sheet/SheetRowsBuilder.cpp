@@ -19,7 +19,31 @@ bool SheetRowsBuilder::charge(qint64 bytes)
     return true;
 }
 
-bool SheetRowsBuilder::set(int row, int column, const QString &text)
+bool SheetRowsBuilder::clean(QString &text)
+{
+    const auto lone = [&text](qsizetype i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+        return c.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate());
+    };
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).unicode() != 0 && !lone(i))
+        ++i;
+    if (i == text.size())
+        return false;
+    QString out = text.left(i);
+    out.reserve(text.size());
+    for (; i < text.size(); ++i) {
+        if (text.at(i).unicode() == 0)
+            continue;
+        out += lone(i) ? QChar(QChar::ReplacementCharacter) : text.at(i);
+    }
+    text = out;
+    return true;
+}
+
+bool SheetRowsBuilder::set(int row, int column, QString text)
 {
     if (!m_error.isEmpty())
         return false;
@@ -27,6 +51,13 @@ bool SheetRowsBuilder::set(int row, int column, const QString &text)
         return true;
     if (row < 0 || column < 0)
         return fail(QStringLiteral("文件已损坏：单元格位置无效。"));
+    if (clean(text)) {
+        if (!charge(16))
+            return false;
+        m_rows.cleanedCells.append({row, column});
+    }
+    if (text.isEmpty())
+        return true;
     const qint64 rows = std::max<qint64>(m_rows.rows.size(), qint64(row) + 1);
     const qint64 columns = std::max<qint64>(m_rows.columnCount, qint64(column) + 1);
     if (rows * columns > m_limits.maxCells)

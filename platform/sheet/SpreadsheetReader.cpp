@@ -42,7 +42,7 @@ bool SpreadsheetReader::open(const QString &path)
         const QByteArray bytes = file.readAll();
         file.close();
         auto xls = std::make_unique<XlsWorkbook>();
-        if (!xls->open(path, bytes, m_limits, &m_error))
+        if (!xls->open(bytes, m_limits, &m_error))
             return false;
         m_xls = std::move(xls);
     } else if (head.startsWith("PK\x03\x04")) {

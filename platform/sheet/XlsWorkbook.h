@@ -9,24 +9,17 @@
 
 #include <optional>
 
-// An Excel 97–2003 workbook: our own scan of its records checks the file and reads the
-// values it holds directly; freexl reads the texts of the shared-string table. freexl only
-// sees a file the scan has passed.
+// An Excel 97–2003 workbook, read by our own scan of its records: the container, then the
+// workbook stream's records, each checked against the file's size and the limits.
 class XlsWorkbook
 {
 public:
-    XlsWorkbook() = default;
-    ~XlsWorkbook();
-    XlsWorkbook(const XlsWorkbook &) = delete;
-    XlsWorkbook &operator=(const XlsWorkbook &) = delete;
-
-    // bytes: the whole file, already read from path.
-    bool open(const QString &path, const QByteArray &bytes, const SheetLimits &limits, QString *error);
+    // bytes: the whole file.
+    bool open(const QByteArray &bytes, const SheetLimits &limits, QString *error);
     QStringList sheetNames() const;
     std::optional<SheetRows> readSheet(int index, QString *error) const;
 
 private:
     BiffScanner m_scan;
     SheetLimits m_limits;
-    const void *m_handle = nullptr; // freexl's
 };

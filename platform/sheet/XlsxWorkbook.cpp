@@ -291,12 +291,14 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
         if (xml.name() == u"row") {
             const QString r = xlsxAttribute(xml, u"r");
             bool ok = true;
-            row = r.isEmpty() ? row + 1 : r.toInt(&ok) - 1;
-            if (!ok || row < 0 || row >= kXlsxMaxRows) {
+            // Read wide, so that a number at the edge of int cannot overflow on the way.
+            const qint64 number = r.isEmpty() ? qint64(row) + 2 : r.toLongLong(&ok);
+            if (!ok || number < 1 || number > kXlsxMaxRows) {
                 *error = r.isEmpty() ? QStringLiteral("文件已损坏：行数超出工作表的范围。")
                                      : QStringLiteral("文件已损坏：行号“%1”无效。").arg(r.left(20));
                 return false;
             }
+            row = int(number - 1);
             column = -1;
             continue;
         }

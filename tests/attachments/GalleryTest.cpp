@@ -8,6 +8,7 @@
 #include "core/WindowUtils.h"
 #include "tests/attachments/AttachmentsFixture.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/ResourceCap.h"
 
 #include <QAction>
 #include <QLabel>
@@ -421,6 +422,46 @@ TEST_F(GalleryTest, ShowPicFilesOpensTheRegisteredGallery)
     });
     ShowPicFiles(0, 1, 1);
     EXPECT_EQ(driver.runs(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The damaged Photoshop files of the regression set as gallery pictures, their gallery
+// copies as damaged as they are (the server keeps a copy it cannot read as it came):
+// the gallery shows the other thumbnails, counts every row, leaves the damaged ones
+// without a picture and without a box, and stays within 200 MB of what it held before.
+TEST_F(GalleryTest, DamagedPhotoshopThumbnailsAreLeftOutAndTheRestShows)
+{
+    const QString folder = QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files");
+    const QStringList names = QDir(folder).entryList({QStringLiteral("psd-*.psd")}, QDir::Files);
+    ASSERT_EQ(names.size(), 11);
+    for (int i = 0; i < names.size(); ++i) {
+        QFile f(folder + u'/' + names.at(i));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString stored =
+            QStringLiteral("{4D5E6F70-0000-4000-8000-0000000001%1}.psd").arg(i, 2, 10, QLatin1Char('0'));
+        addAttachment(stored, bytes, names.at(i), 1);
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("insert into xt_filestore (fileflag, filename, filedata, updatetime) "
+                                 "values (1, ?, ?, '2023-08-20 10:00:00')"));
+        q.addBindValue(QStringLiteral("l_") + stored);
+        q.addBindValue(bytes);
+        ASSERT_TRUE(q.exec());
+    }
+    const qint64 before = ResourceCap::peakResidentBytes();
+    auto w = open();
+    EXPECT_EQ(w->ImageEnMView1()->thumbnailCount(), 12);
+    EXPECT_EQ(w->statusPanel(0)->text(), QStringLiteral("总数：23"));
+    for (const QString &name : names)
+        EXPECT_EQ(indexOf(*w, name), -1) << name.toStdString();
+    EXPECT_EQ(requestCount(QStringLiteral("AA_GetFile")), 23);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (!ResourceCap::sanitized()) {
+        EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
 }
 
 } // namespace

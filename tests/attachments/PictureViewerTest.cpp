@@ -5,6 +5,7 @@
 #include "core/Rights.h"
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentsFixture.h"
+#include "tests/support/ResourceCap.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -323,6 +324,47 @@ TEST_F(PictureViewerTest, AtTenTwentyFourByHundredSixtyEightEverythingFits)
     EXPECT_LE(400 * zoom, w->ImageEnView1()->viewport()->width() + 1);
     EXPECT_LE(300 * zoom, w->ImageEnView1()->viewport()->height() + 1);
     screenshot(w.get(), QStringLiteral("picture-viewer-psd-1024"));
+}
+
+} // namespace
+
+namespace {
+
+QByteArray damagedFile(const QString &name)
+{
+    QFile f(QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList damagedPictures()
+{
+    return QDir(QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files"))
+        .entryList({QStringLiteral("psd-*.psd")}, QDir::Files);
+}
+
+// The damaged Photoshop files of the regression set, opened in the viewer: each shows the
+// viewer's notice, no box, and the process stays within 200 MB of what it held before.
+TEST_F(PictureViewerTest, DamagedPhotoshopFilesOfTheRegressionSetShowTheNotice)
+{
+    const QStringList names = damagedPictures();
+    ASSERT_EQ(names.size(), 11);
+    for (int i = 0; i < names.size(); ++i)
+        addAttachment(
+            QStringLiteral("{3C4D5E6F-0000-4000-8000-0000000001%1}.psd").arg(i, 2, 10, QLatin1Char('0')),
+            damagedFile(names.at(i)), names.at(i), 1);
+    loadList(list);
+    const qint64 before = ResourceCap::peakResidentBytes();
+    for (const QString &name : names) {
+        auto w = open(name);
+        EXPECT_FALSE(w->ImageEnView1()->hasImage()) << name.toStdString();
+        EXPECT_EQ(w->ImageEnView1()->notice(), QStringLiteral("图片文件已损坏或格式无法识别，无法显示！"))
+            << name.toStdString();
+        w->reject();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (!ResourceCap::sanitized()) {
+        EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
 }
 
 } // namespace

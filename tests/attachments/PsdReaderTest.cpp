@@ -1,6 +1,8 @@
 #include "attachments/PsdReader.h"
 #include "attachments/PictureDecoder.h"
+#include "tests/support/ResourceCap.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -108,18 +110,73 @@ TEST(PsdReader, DamagedDocumentsGiveNoPictureAndNoCrash)
         EXPECT_FALSE(error.isEmpty()) << n;
     }
     const QByteArray bad[] = {
-        psd(3, 100000, 100000, 8, 3, 0, {}),                        // far too large
-        psd(3, 2, 1, 8, 3, 7, QByteArray(6, 0)),                    // unknown compression
-        psd(3, 2, 1, 32, 3, 0, QByteArray(24, 0)),                  // 32-bit samples
-        psd(2, 2, 1, 8, 3, 0, QByteArray(4, 0)),                    // RGB with two channels
-        psd(1, 4, 1, 8, 1, 1, QByteArray("\x00\x02\xfc\x33", 4)),   // a run past the row's end
-        psd(1, 2, 1, 8, 2, 0, QByteArray(2, 0), QByteArray(10, 0)), // palette too short
+        psd(3, 100000, 100000, 8, 3, 0, {}),                            // far too large
+        psd(3, 2, 1, 8, 3, 7, QByteArray(6, 0)),                        // unknown compression
+        psd(3, 2, 1, 32, 3, 0, QByteArray(24, 0)),                      // 32-bit samples
+        psd(2, 2, 1, 8, 3, 0, QByteArray(4, 0)),                        // RGB with two channels
+        psd(1, 4, 1, 8, 1, 1, QByteArray("\x00\x02\xfc\x33", 4)),       // a run past the row's end
+        psd(1, 2, 1, 8, 2, 0, QByteArray(2, 0), QByteArray(10, 0)),     // palette too short
+        psd(1, 10000, 5001, 8, 1, 0, {}),                               // just past 50 megapixels
+        psd(1, 10000, 5000, 8, 1, 0, QByteArray(1000, 0)),              // within, but data missing
+        psd(1, 10000, 5000, 8, 1, 1, QByteArray(20000, 0)),             // row table cut short
+        psd(1, 1 << 20, 1, 8, 1, 1, QByteArray("\x00\x02\x81\x00", 4)), // packed rows too short
     };
     for (const QByteArray &b : bad)
         EXPECT_TRUE(PsdReader::read(b).isNull());
     // Damaged bytes of any format decode to nothing.
     EXPECT_TRUE(PictureDecoder::decode(QByteArray("\x89PNG\r\n\x1a\n garbage", 17)).isNull());
     EXPECT_TRUE(PictureDecoder::decode(QByteArray()).isNull());
+}
+
+QString damagedFolder()
+{
+    return QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files");
+}
+
+// Files of the regression set that once took gigabytes and seconds: each is refused with a
+// reason, in a child process held to 200 MB more than the test holds and 1 s of processor
+// time.
+TEST(PsdReader, DamagedFilesAreRefusedWithin200MegabytesAndASecond)
+{
+    const QStringList files = QDir(damagedFolder()).entryList({QStringLiteral("psd-*.psd")}, QDir::Files);
+    ASSERT_EQ(files.size(), 11);
+    for (const QString &name : files) {
+        QFile f(damagedFolder() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString outcome = ResourceCap::runCapped(
+            [&bytes] {
+                QString error;
+                return PictureDecoder::decode(bytes).isNull() && PsdReader::read(bytes, &error).isNull() &&
+                       !error.isEmpty();
+            },
+            200ll << 20, 1);
+        EXPECT_TRUE(outcome.isEmpty()) << name.toStdString() << ": " << outcome.toStdString();
+    }
+}
+
+// A real picture near the limit still shows, within the same bounds: the channels go
+// straight into the picture, not into copies of their own.
+TEST(PsdReader, ALargePackedPictureDecodesWithinTheBounds)
+{
+    const int w = 4000, h = 3000;
+    QByteArray table, rows;
+    for (int y = 0; y < h; ++y) {
+        QByteArray row;
+        for (int x = 0; x < w; x += 128)
+            row.append(char(qint8(1 - qMin(128, w - x)))).append(char(y % 256));
+        be(table, quint64(row.size()), 2);
+        rows.append(row);
+    }
+    const QByteArray file = psd(1, w, h, 8, 1, 1, table + rows);
+    const QString outcome = ResourceCap::runCapped(
+        [&file] {
+            const QImage image = PsdReader::read(file);
+            return image.size() == QSize(4000, 3000) &&
+                   image.pixel(3999, 2999) == qRgb(2999 % 256, 2999 % 256, 2999 % 256);
+        },
+        200ll << 20, 1);
+    EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
 }
 
 } // namespace

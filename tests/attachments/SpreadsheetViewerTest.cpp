@@ -1,6 +1,7 @@
 #include "attachments/SheetRowsModel.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "tests/attachments/AttachmentsFixture.h"
+#include "tests/support/ResourceCap.h"
 
 #include <QProgressBar>
 #include <QTabWidget>
@@ -140,6 +141,39 @@ TEST_F(SpreadsheetViewerTest, DamagedWorkbooksSaySo)
             screenshot(w.get(), QStringLiteral("spreadsheet-viewer-damaged"));
     }
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The damaged workbooks of the regression set opened in the viewer: each shows the
+// viewer's notice and no sheet, without a box, within 200 MB of what the process held.
+TEST_F(SpreadsheetViewerTest, DamagedWorkbooksOfTheRegressionSetShowTheNotice)
+{
+    const QString folder = QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files");
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("xls-*.xls"), QStringLiteral("xlsx-*.xlsx")}, QDir::Files);
+    ASSERT_EQ(names.size(), 7);
+    for (int i = 0; i < names.size(); ++i) {
+        QFile f(folder + u'/' + names.at(i));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString type = names.at(i).mid(names.at(i).lastIndexOf(u'.'));
+        addAttachment(
+            QStringLiteral("{5E6F7081-0000-4000-8000-0000000001%1}").arg(i, 2, 10, QLatin1Char('0')) + type,
+            f.readAll(), names.at(i), 0);
+    }
+    loadList(list);
+    const qint64 before = ResourceCap::peakResidentBytes();
+    for (const QString &name : names) {
+        auto w = open(name);
+        EXPECT_EQ(w->notice(), kSheetDamaged) << name.toStdString();
+        EXPECT_EQ(w->dxSpreadSheet1()->count(), 0) << name.toStdString();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (!ResourceCap::sanitized()) {
+        EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
 }
 
 } // namespace

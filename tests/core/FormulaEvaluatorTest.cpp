@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaCase{"2(3+4)", kGeneric}, FormulaCase{"2*(3)4", kGeneric}, FormulaCase{"(2)(3)", kGeneric},
         FormulaCase{"(5))", kGeneric}, FormulaCase{")5(", kGeneric}, FormulaCase{"1.(2)", kGeneric},
         FormulaCase{"(2).5", kGeneric}, FormulaCase{"[2]{3}", kGeneric}, FormulaCase{"(2)*(3)", "6"},
-        FormulaCase{"-(2)-(3)", "-5"}, FormulaCase{"((2)", kUnpaired}));
+        FormulaCase{"-(2)-(3)", "-5"}, FormulaCase{"((2)", kUnpaired},
+        // What stands in a bracket must be a number, also when the bracket is all there is.
+        FormulaCase{"(9.6.)", kGeneric}, FormulaCase{"[.]", kGeneric}, FormulaCase{"((1.2.3))", kGeneric},
+        FormulaCase{"1+(2..)", kGeneric}, FormulaCase{"(.5)", ".5"}, FormulaCase{"(5.)", "5."}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, Formula,

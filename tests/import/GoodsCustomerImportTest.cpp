@@ -215,3 +215,30 @@ TEST_F(GoodsCustomerImportTest, AnUnreachableServerFailsEveryRowWithTheTransport
 }
 
 } // namespace
+
+namespace {
+
+// A .xls keeps its texts as raw UTF-16, so a damaged or odd one can carry a NUL or half of a
+// surrogate pair: such a cell is cleaned as it is read, its row still goes in, and the
+// row's result line names the cell.
+TEST_F(GoodsCustomerImportTest, CellsWithANulOrALoneSurrogateAreCleanedAndNamed)
+{
+    open(0);
+    const QString nul = QStringLiteral("螺丝") + QChar(0) + QStringLiteral("钉");
+    const QString lone = QStringLiteral("备注") + QChar(0xD800);
+    choose(writeSheet(
+        QStringLiteral("goods.xls"), {"产品编号", "产品名称", "单价1", "备注"},
+        {{"CLEAN-1", nul, "1", ""}, {"CLEAN-2", "垫圈", "2", lone}, {"CLEAN-3", "螺母", "3", ""}}));
+    next();
+    runImport();
+    EXPECT_EQ(window->successLines(),
+              (QStringList{"导入成功！行(2)（单元格B2含有无效的字符，已清除）",
+                           "导入成功！行(3)（单元格D3含有无效的字符，已清除）", "导入成功！行(4)"}));
+    EXPECT_TRUE(window->errorLines().isEmpty()) << window->errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("select name, remark from aa_goods where tablecode like 'CLEAN-%' "
+                            "order by tablecode")),
+        (QStringList{QStringLiteral("螺丝钉|"), QStringLiteral("垫圈|备注\uFFFD"), QStringLiteral("螺母|")}));
+}
+
+} // namespace

@@ -162,13 +162,24 @@ else:
         return *window;
     }
 
-    // Chooses the file through "选择文件".
+    // Chooses the file through "选择文件" and waits for its reading.
     void choose(const QString &file)
     {
         chosenFile = file;
         QTest::mouseClick(window->Btn_File, Qt::LeftButton);
+        waitReading();
     }
-    void next() { QTest::mouseClick(window->Btn_Next, Qt::LeftButton); }
+    // "下一步(&N)", and the reading of the sheet it starts on the first page.
+    void next()
+    {
+        QTest::mouseClick(window->Btn_Next, Qt::LeftButton);
+        waitReading();
+    }
+    void waitReading()
+    {
+        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(120000));
+        QCoreApplication::processEvents();
+    }
     void prior() { QTest::mouseClick(window->Btn_Prior, Qt::LeftButton); }
     int page() const { return window->PageControl1->currentIndex(); }
 

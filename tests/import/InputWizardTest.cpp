@@ -6,6 +6,7 @@
 #include "import/InputFields.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/ResourceCap.h"
 
 #include <QFile>
 #include <QAbstractItemView>
@@ -221,6 +222,55 @@ TEST(ImportWindowFactoriesTest, MakesTheWizardWithTheOpenersFlag)
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->InputFlag, 3);
     EXPECT_EQ(wizard->property("InputFlag").toInt(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The damaged workbooks of the regression set chosen in the wizard: each is refused with
+// the wizard's message and the reader's reason, when the file is opened or when its damaged
+// sheet is read, and the reading keeps the process within 200 MB of what it held before.
+TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"xls-library-crash-1.xls", "文件已损坏：找不到工作表的数据。"},
+        {"xls-library-crash-2.xls", "文件已损坏：共享字符串表无效。"},
+        {"xls-library-overread.xls", "文件已损坏：共享字符串表无效。"},
+        {"xls-library-overlap.xls", "文件已损坏：共享字符串表无效。"},
+        {"xls-library-leak.xls", "文件已损坏：找不到工作表的数据。"},
+        {"xls-dimension-4M-cells.xls", "文件已损坏：找不到工作表的数据。"},
+        {"xlsx-row-int-min.xlsx", "文件已损坏：行号“-2147483648”无效。"},
+    };
+    open(0);
+    const qint64 before = ResourceCap::peakResidentBytes();
+    for (const auto &c : cases) {
+        const QString copy = path(QLatin1String(c.file));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files/") + QLatin1String(c.file), copy));
+        messages.clear();
+        choose(copy);
+        // Opened: the damage is in a sheet; each is read in turn, as an operator would try.
+        for (int i = 0; messages.texts().isEmpty() && i < window->Box_Sheet->count(); ++i) {
+            window->Box_Sheet->setCurrentIndex(i);
+            next();
+            if (page() == 1)
+                prior();
+        }
+        ASSERT_EQ(messages.texts().size(), 1) << c.file;
+        EXPECT_EQ(messages.last().text,
+                  QStringLiteral("您要导入的文件错误，请重新选择！详细信息：") + QString::fromUtf8(c.reason))
+            << c.file;
+        EXPECT_EQ(page(), 0) << c.file;
+    }
+    if (!ResourceCap::sanitized()) {
+        EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
 }
 
 } // namespace

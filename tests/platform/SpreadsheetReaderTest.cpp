@@ -3,7 +3,9 @@
 // those libraries do not write, and damaged or hostile files.
 #include "platform/sheet/SpreadsheetReader.h"
 #include "platform/sheet/SheetCellText.h"
+#include "platform/sheet/SheetRowsBuilder.h"
 #include "platform/xls/XlsWriter.h"
+#include "tests/support/ResourceCap.h"
 
 #include <QDir>
 #include <QFile>
@@ -480,6 +482,146 @@ TEST(SheetCellTextTest, NumbersAndDays)
     EXPECT_EQ(SheetCellText::value(45000.999999, Kind::DateTime, false),
               QStringLiteral("2023-03-16 00:00:00"));
     EXPECT_EQ(SheetCellText::value(0, Kind::Date, true), QStringLiteral("1904-01-01"));
+}
+
+} // namespace
+
+namespace {
+
+// The damaged workbooks of the regression set, each read as the viewer and the import read
+// it (opened, every sheet read), in a child process held to 200 MB more than the test
+// holds and 1 s of processor time: the message it gives.
+struct RegressionCase
+{
+    const char *file;
+    const char *outcome; // the start of the message
+};
+
+class DamagedRegressionTest : public ::testing::TestWithParam<RegressionCase>
+{
+};
+
+QString regressionOutcome(const QString &path)
+{
+    SpreadsheetReader reader;
+    if (!reader.open(path))
+        return reader.error();
+    QString a1;
+    for (int i = 0; i < reader.sheetNames().size(); ++i) {
+        const std::optional<SheetRows> rows = reader.readSheet(i);
+        if (!rows)
+            return reader.error();
+        if (i == 0)
+            a1 = rows->cell(0, 0);
+    }
+    return QStringLiteral("rows ") + a1;
+}
+
+TEST_P(DamagedRegressionTest, GivesItsMessageWithin200MegabytesAndASecond)
+{
+    const QString path =
+        QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files/") + QLatin1String(GetParam().file);
+    ASSERT_TRUE(QFile::exists(path));
+    const QString expected = QString::fromUtf8(GetParam().outcome);
+    const QString outcome = ResourceCap::runCapped(
+        [&] {
+            const QString got = regressionOutcome(path);
+            if (!got.startsWith(expected))
+                fprintf(stderr, "%s\n", got.toUtf8().constData());
+            return got.startsWith(expected);
+        },
+        200ll << 20, 1);
+    EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regression, DamagedRegressionTest,
+    ::testing::Values(RegressionCase{"xls-library-crash-1.xls", "文件已损坏：找不到工作表的数据。"},
+                      RegressionCase{"xls-library-crash-2.xls", "文件已损坏：共享字符串表无效。"},
+                      RegressionCase{"xls-library-overread.xls", "文件已损坏：共享字符串表无效。"},
+                      RegressionCase{"xls-library-overlap.xls", "文件已损坏：共享字符串表无效。"},
+                      RegressionCase{"xls-library-leak.xls", "文件已损坏：找不到工作表的数据。"},
+                      RegressionCase{"xls-dimension-4M-cells.xls", "文件已损坏：找不到工作表的数据。"},
+                      RegressionCase{"xlsx-row-int-min.xlsx", "文件已损坏：行号“-2147483648”无效。"}),
+    [](const ::testing::TestParamInfo<RegressionCase> &info) {
+        std::string name = info.param.file;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+// A NUL and a lone surrogate inside cells, as a .xls carries them in its raw UTF-16 and an
+// .xlsx in its escapes: xlwt and openpyxl write a placeholder, which is then changed.
+const QByteArray kBadCharacters = R"PY(
+import sys, xlwt, openpyxl
+folder = sys.argv[1]
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('S')
+ws.write(0, 0, '名称')
+ws.write(0, 1, '备注')
+ws.write(1, 0, '螺丝占位')
+ws.write(1, 1, '好')
+ws.write(2, 1, '尾巴占位')
+wb.save(folder + '/bad.xls')
+data = open(folder + '/bad.xls', 'rb').read()
+place = '占位'.encode('utf-16-le')
+data = data.replace('螺丝'.encode('utf-16-le') + place, '螺丝'.encode('utf-16-le') + b'\x00\x00\x41\x00', 1)
+data = data.replace('尾巴'.encode('utf-16-le') + place, '尾巴'.encode('utf-16-le') + b'\x00\xd8\x42\x00', 1)
+open(folder + '/bad.xls', 'wb').write(data)
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'S'
+ws['A1'] = '名称'
+ws['B1'] = '备注'
+ws['A2'] = '螺丝_x0000_A'
+ws['B2'] = '好'
+ws['B3'] = '尾巴_xD800_B'
+wb.save(folder + '/bad.xlsx')
+)PY";
+
+TEST(SheetCellCleaning, ANulIsDroppedALoneSurrogateReplacedAndTheCellsNamed)
+{
+    const QString folder = scriptFolder(kBadCharacters, QString());
+    for (const char *name : {"bad.xls", "bad.xlsx"}) {
+        SpreadsheetReader reader;
+        ASSERT_TRUE(reader.open(folder + u'/' + QLatin1String(name))) << reader.error().toStdString();
+        const std::optional<SheetRows> rows = reader.readSheet(0);
+        ASSERT_TRUE(rows) << reader.error().toStdString();
+        EXPECT_EQ(rows->cell(1, 0), QStringLiteral("螺丝A")) << name;
+        EXPECT_EQ(rows->cell(1, 1), QStringLiteral("好")) << name;
+        EXPECT_EQ(rows->cell(2, 1), QStringLiteral("尾巴\uFFFDB")) << name;
+        EXPECT_EQ(rows->cleanedCellsOfRow(1), QStringList{QStringLiteral("A2")}) << name;
+        EXPECT_EQ(rows->cleanedCellsOfRow(2), QStringList{QStringLiteral("B3")}) << name;
+        EXPECT_TRUE(rows->cleanedCellsOfRow(0).isEmpty()) << name;
+    }
+}
+
+TEST(SheetCellCleaning, PairsStayAndEveryKindOfBreakIsMended)
+{
+    const struct
+    {
+        QString in, out;
+        bool changed;
+    } cases[] = {
+        {QStringLiteral("普通 text"), QStringLiteral("普通 text"), false},
+        {QString::fromUtf16(u"a\U0001F600b"), QString::fromUtf16(u"a\U0001F600b"), false},
+        {QString(QChar(0)) + QStringLiteral("x") + QChar(0), QStringLiteral("x"), true},
+        {QString(QChar(0xD800)), QString(QChar(0xFFFD)), true},
+        {QString(QChar(0xDC00)) + QStringLiteral("y"), QString(QChar(0xFFFD)) + QStringLiteral("y"), true},
+        {QString(QChar(0xDC00)) + QChar(0xD800), QString(QChar(0xFFFD)) + QChar(0xFFFD), true},
+        // A NUL between the halves of a pair leaves them apart: both replaced.
+        {QString(QChar(0xD83D)) + QChar(0) + QChar(0xDE00), QString(QChar(0xFFFD)) + QChar(0xFFFD), true},
+    };
+    for (const auto &c : cases) {
+        QString text = c.in;
+        EXPECT_EQ(SheetRowsBuilder::clean(text), c.changed) << c.in.toStdString();
+        EXPECT_EQ(text, c.out);
+    }
 }
 
 } // namespace
