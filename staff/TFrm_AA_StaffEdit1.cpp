@@ -361,7 +361,8 @@ void TFrm_AA_StaffEdit1::buildRightsPage()
         const QString mark = item.grant ? RightsMatrix::Granted : QString();
         // Through std::invoke: GCC's vptr check of a ->* call inside the lambda tests a
         // temporary of its own it never set, and reports the object wrongly.
-        connect(action, &QAction::triggered, this, [this, setter, mark] { std::invoke(setter, *Rights, mark); });
+        connect(action, &QAction::triggered, this,
+                [this, setter, mark] { std::invoke(setter, *Rights, mark); });
         if (++n == 2 || n == 4)
             PopupMenu2->addSeparator();
     }
