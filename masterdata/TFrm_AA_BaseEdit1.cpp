@@ -66,6 +66,14 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
     setFixedSize(380, 170);
 }
 
+TFrm_AA_BaseEdit1::~TFrm_AA_BaseEdit1()
+{
+    // Deleting the shown form takes the focus from the field it is in; its exit must not
+    // run on a form that is already half gone.
+    disconnect(Edit1, nullptr, this, nullptr);
+    disconnect(Edit2, nullptr, this, nullptr);
+}
+
 int TFrm_AA_BaseEdit1::RemarkKind(const QString &kindCaption)
 {
     if (kindCaption == u"单据备注")

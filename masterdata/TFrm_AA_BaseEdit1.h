@@ -19,6 +19,7 @@ class TFrm_AA_BaseEdit1 : public MasterRecordForm
     Q_OBJECT
 public:
     explicit TFrm_AA_BaseEdit1(QWidget *parent = nullptr);
+    ~TFrm_AA_BaseEdit1() override;
 
     // Set by the opener
     QString DictTable;

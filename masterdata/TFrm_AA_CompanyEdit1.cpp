@@ -205,6 +205,14 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_CompanyEdit1::Edit2Exit);
 }
 
+TFrm_AA_CompanyEdit1::~TFrm_AA_CompanyEdit1()
+{
+    // Deleting the shown form takes the focus from the field it is in; its exit must not
+    // run on a form that is already half gone.
+    disconnect(Edit1, nullptr, this, nullptr);
+    disconnect(Edit2, nullptr, this, nullptr);
+}
+
 const QStringList &TFrm_AA_CompanyEdit1::PriceLevelNames()
 {
     static const QStringList names = {

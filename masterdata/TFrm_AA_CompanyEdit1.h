@@ -23,6 +23,7 @@ class TFrm_AA_CompanyEdit1 : public MasterRecordForm
     Q_OBJECT
 public:
     explicit TFrm_AA_CompanyEdit1(QWidget *parent = nullptr);
+    ~TFrm_AA_CompanyEdit1() override;
 
     // Set by the opener
     int EditFlag = 0; // 0 add, 1 change HostView's current row

@@ -346,6 +346,10 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
 
 TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
 {
+    // Deleting the shown form takes the focus from the field it is in; its exit must not
+    // run on a form that is already half gone.
+    disconnect(Edit1, nullptr, this, nullptr);
+    disconnect(Edit2, nullptr, this, nullptr);
     cxGrid2->setTable(nullptr);
 }
 

@@ -520,12 +520,11 @@ QMdiSubWindow *TFrm_Main::ShowChild(QWidget *child, bool maximized)
         return nullptr;
     QMdiSubWindow *sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // A child that frees itself takes its frame along.
-    QPointer<QMdiSubWindow> guard(sub);
-    connect(child, &QObject::destroyed, sub, [guard] {
-        if (guard)
-            guard->deleteLater();
-    });
+    // A child that frees itself takes its frame along. The frame is the connection's context,
+    // so it is there when this runs, but it may be part way through its own destruction
+    // (which deletes the child): it is only reached as the QObject it still is.
+    QObject *frame = sub;
+    connect(child, &QObject::destroyed, sub, [frame] { frame->deleteLater(); });
     if (maximized)
         sub->showMaximized();
     else

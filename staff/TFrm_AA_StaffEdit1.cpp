@@ -39,6 +39,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -358,7 +359,10 @@ void TFrm_AA_StaffEdit1::buildRightsPage()
         action->setObjectName(QLatin1String(item.name));
         const auto setter = item.setter;
         const QString mark = item.grant ? RightsMatrix::Granted : QString();
-        connect(action, &QAction::triggered, this, [this, setter, mark] { (Rights->*setter)(mark); });
+        // Through std::invoke: GCC's vptr check of a ->* call inside the lambda tests a
+        // temporary of its own it never set, and reports the object wrongly.
+        connect(action, &QAction::triggered, this,
+                [this, setter, mark] { std::invoke(setter, *Rights, mark); });
         if (++n == 2 || n == 4)
             PopupMenu2->addSeparator();
     }

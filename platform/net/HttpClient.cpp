@@ -142,7 +142,15 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
         if (source)
             cookies = source(url, body ? *body : QByteArray());
     }
-    curl_easy_setopt(curl, CURLOPT_SHARE, cookies ? static_cast<CURLSH *>(cookies->share()) : nullptr);
+    // Without a store the client's own cookies are in a store of its own too, so that every
+    // request is on one (see the end of the request).
+    if (!cookies) {
+        if (!m_ownCookies)
+            m_ownCookies = std::make_shared<HttpCookieStore>();
+        cookies = m_ownCookies;
+    }
+    auto *share = static_cast<CURLSH *>(cookies->share());
+    curl_easy_setopt(curl, CURLOPT_SHARE, share);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
 
@@ -183,8 +191,13 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(headers);
-    if (cookies)
+    if (share) {
+        // The "" above is kept in a list of cookie files that some libcurl versions (7.88)
+        // lose in the next curl_easy_reset: 17 bytes a request. Clearing the list drops the
+        // cookies with it unless they are a store's, which is why every request has a store.
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
         curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
+    }
     if (rc == CURLE_OK) {
         result.ok = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);

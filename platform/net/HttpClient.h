@@ -72,4 +72,5 @@ private:
     Progress m_progress;
     Cancel m_cancel;
     std::shared_ptr<HttpCookieStore> m_cookies;
+    std::shared_ptr<HttpCookieStore> m_ownCookies; // made with the first request that has no store
 };

@@ -97,6 +97,8 @@ ReportDesigner::~ReportDesigner()
     disconnect(m_scene, nullptr, this, nullptr);
     disconnect(m_properties, nullptr, this, nullptr);
     disconnect(m_dataTree, nullptr, this, nullptr);
+    // Deleting the shown designer takes the focus from the zoom box: no zoom on the way out.
+    disconnect(m_zoomBox->lineEdit(), nullptr, this, nullptr);
     m_undo->clear();
 }
 

@@ -127,7 +127,7 @@ TEST_F(SpreadsheetViewerTest, DamagedWorkbooksSaySo)
     } damaged[] = {
         {"{5E6F7081-0000-4000-8000-000000000001}.xls", demoFile("stock.xls").left(1500)},
         {"{5E6F7081-0000-4000-8000-000000000002}.xlsx", demoFile("price.xlsx").left(900)},
-        {"{5E6F7081-0000-4000-8000-000000000003}.xlsx", QByteArray("PK\x03\x04 not a workbook", 22)},
+        {"{5E6F7081-0000-4000-8000-000000000003}.xlsx", QByteArray("PK\x03\x04 not a workbook")},
     };
     int n = 0;
     for (const auto &d : damaged)

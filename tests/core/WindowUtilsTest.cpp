@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -68,7 +69,7 @@ TEST(MessageSinkTest, InformationAndQuestionBoxes)
 TEST(MessageSinkTest, ABoxAskedForOnAWorkerIsAnsweredOnTheUiThread)
 {
     MessageRecorder boxes;
-    bool done = false;
+    std::atomic<bool> done = false; // polled by the UI thread while the worker runs
     std::thread worker([&] {
         ShowInfo(QStringLiteral("from the worker"));
         done = true;

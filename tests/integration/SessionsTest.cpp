@@ -6,7 +6,18 @@
 #include "server/SqlAuthorizer.h"
 #include "tests/integration/EndpointFixture.h"
 
+#include <QScopeGuard>
 #include <QSet>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define DELIVERY_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define DELIVERY_LEAK_CHECK 1
+#endif
+#endif
 
 // Login sessions end to end: the login hands out the cookie, every client of the
 // session carries it, and the server answers only what the session's operator may ask.
@@ -181,6 +192,52 @@ TEST_F(Sessions, ALogoutWithoutASessionLogsNobodyOut)
         "\"oldopid\":1,\"newopid\":1,\"pwd\":\"\",\"loginclt\":\"\",\"loginmachine\":\"\"}";
     EXPECT_EQ(msgOf(server.postWithoutSession(QStringLiteral("XT_LoginUser/"), logout)), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from xt_log")), logs);
+}
+
+// A client on cookies of its own (no store given, no source) and one on a store it is
+// given: each logs in once and carries the session through many requests. Under
+// AddressSanitizer the requests must leave nothing behind that LeakSanitizer counts.
+TEST_F(Sessions, AClientCarriesItsCookiesThroughManyRequestsAndLeavesNoLeak)
+{
+    server.setAutoSessions(false);
+    session().Cookies->clear();
+    const HttpClient::CookieSource source = HttpClient::cookieSource();
+    const auto restore = qScopeGuard([source] { HttpClient::setCookieSource(source); });
+    HttpClient::setCookieSource({});
+    EXPECT_EQ(unitsThroughANewClient(), -1); // without the login's cookie: refused
+
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<HttpCookieStore> store;
+    } cases[] = {{"own cookies", nullptr}, {"a given store", std::make_shared<HttpCookieStore>()}};
+    constexpr int kRequests = 60;
+    for (const auto &c : cases) {
+        HttpClient client;
+        if (c.store)
+            client.setCookieStore(c.store);
+        QString result;
+        ASSERT_TRUE(login(client, 1, DemoData::kAdminId, DemoData::kAdminId, server.settings().adminPassword)
+                        .readText(QStringLiteral("myresult"), result))
+            << c.name;
+        EXPECT_EQ(result, QStringLiteral("0")) << c.name;
+        int carried = 0;
+        for (int i = 0; i < kRequests; ++i) {
+            MemTable units;
+            SrvGetPackData(units, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"),
+                           QStringLiteral("unitid asc"), 1, QString());
+            if (units.isActive() && units.rowCount() > 0)
+                ++carried;
+        }
+        EXPECT_EQ(carried, kRequests) << c.name;
+        if (c.store) {
+            EXPECT_FALSE(c.store->value(SessionStore::cookieName()).isEmpty());
+        }
+    }
+    EXPECT_TRUE(session().Cookies->value(SessionStore::cookieName()).isEmpty()); // neither used it
+#ifdef DELIVERY_LEAK_CHECK
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
@@ -257,6 +258,32 @@ TEST_F(BaseList, ADeleteTheServerRefusesIsListedAndItsRowStays)
     for (const QString &n : gone)
         EXPECT_FALSE(names().contains(n));
     EXPECT_EQ(count(u"select count(*) from aa_color where name = ?"_qs, {middle}), 1);
+}
+
+// The entry form deleted while shown, with the name being typed (its list window going while
+// it is open): the name's exit, which fills in the name code, must not run on the half-gone
+// form.
+TEST_F(BaseList, DeletingTheShownEntryFormRunsNoFieldExit)
+{
+    TFrm_AA_BaseList &l = open();
+    auto *e = new TFrm_AA_BaseEdit1(&l);
+    e->DictTable = l.DictTable;
+    e->DictKeyField = l.DictKeyField;
+    e->DictNameField = l.DictNameField;
+    e->DictFieldCaption = l.DictFieldCaption;
+    e->DictKindCaption = l.KindCaption;
+    e->HostView = l.cxGrid1;
+    e->show();
+    settle();
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    e->Edit1->setFocus();
+    QTest::keyClicks(e->Edit1, "abc");
+    ASSERT_TRUE(e->Edit1->hasFocus());
+    ASSERT_TRUE(e->Edit2->text().isEmpty());
+    QSignalSpy codeFilled(e->Edit2, &QLineEdit::textChanged);
+    delete e;
+    EXPECT_EQ(codeFilled.count(), 0);
 }
 
 } // namespace

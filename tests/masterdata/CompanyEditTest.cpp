@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -238,6 +239,22 @@ TEST_F(CompanyEdit, RightsEnableTheSaveButtons)
     EXPECT_TRUE(f.BitBtn1->isEnabled());
     EXPECT_FALSE(f.BitBtn2->isEnabled());
     EXPECT_TRUE(f.BitBtn3->isEnabled());
+}
+
+// The form deleted while shown, with the name being typed (as when its opener goes while it
+// is open): the name's exit, which fills in the name code, must not run on the half-gone form.
+TEST_F(CompanyEdit, DeletingTheShownFormRunsNoFieldExit)
+{
+    TFrm_AA_CompanyEdit1 &f = open(0);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Edit1->setFocus();
+    QTest::keyClicks(f.Edit1, "abc");
+    ASSERT_TRUE(f.Edit1->hasFocus());
+    ASSERT_TRUE(f.Edit2->text().isEmpty());
+    QSignalSpy codeFilled(f.Edit2, &QLineEdit::textChanged);
+    form.reset();
+    EXPECT_EQ(codeFilled.count(), 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -905,6 +906,22 @@ TEST_F(GoodsEdit, WithoutItsPriceTableTheGridTakesNoRowsAndTheRecordStillSaves)
     click(f.BitBtn1);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(count(u"select count(*) from aa_goods where name = ?"_qs, {u"无价格表"_qs}), 1);
+}
+
+// The form deleted while shown, with the name being typed (as when its opener goes while it
+// is open): the name's exit, which fills in the name code, must not run on the half-gone form.
+TEST_F(GoodsEdit, DeletingTheShownFormRunsNoFieldExit)
+{
+    TFrm_AA_GoodsEdit1 &f = open(0);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Edit1->setFocus();
+    QTest::keyClicks(f.Edit1, "abc");
+    ASSERT_TRUE(f.Edit1->hasFocus());
+    ASSERT_TRUE(f.Edit2->text().isEmpty());
+    QSignalSpy codeFilled(f.Edit2, &QLineEdit::textChanged);
+    form.reset();
+    EXPECT_EQ(codeFilled.count(), 0);
 }
 
 } // namespace

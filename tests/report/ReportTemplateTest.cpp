@@ -134,7 +134,7 @@ TEST(ReportTemplate, DamagedTemplatesNeverCrash)
         int objects; // objects left on the band when loaded
     } cases[] = {
         {"broken xml", "<Report><Page><Band kind=\"ReportTitle\"><Memo>", false, true, 0},
-        {"not xml", QByteArray("\x00\x01\xff\xfe garbage", 14), false, true, 0},
+        {"not xml", QByteArray("\x00\x01\xff\xfe garbage", 12), false, true, 0},
         {"empty file", "", false, true, 0},
         {"other root", "<html><body/></html>", false, true, 0},
         {"entity bomb",
