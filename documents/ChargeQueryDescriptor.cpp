@@ -17,21 +17,8 @@ namespace {
 
 QList<BillQuerySearchItem> chargeQueryItems()
 {
-    return {
-        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                                {u" a.billdate like '%", u"%' or"},
-                                                {u" a.by_companyname like '%", u"%' or"},
-                                                {u" a.linkman like '%", u"%' or"},
-                                                {u" a.phone like '%", u"%' or"},
-                                                {u" a.adr like '%", u"%' or"},
-                                                {u" a.m_remark like '%", u"%')"}}),
-        BillQuerySearchItem::make(u"按收款单号查询", {{u" a.billcode like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按收款日期查询", {{u" a.billdate like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                                  {u" a.linkman like '%", u"%' or"},
-                                                  {u" a.phone like '%", u"%' or"},
-                                                  {u" a.adr like '%", u"%')"}}),
+    QList<BillQuerySearchItem> items = BillQuerySearchItem::common(QStringLiteral("收款"));
+    items += QList<BillQuerySearchItem>{
         BillQuerySearchItem::make(u"按主管查询", {{u" a.zg_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按会计查询", {{u" a.kj_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按收款人查询", {{u" a.skr_name like '%", u"%'"}}),
@@ -48,6 +35,7 @@ QList<BillQuerySearchItem> chargeQueryItems()
                                                        u"%')"}}),
         BillQuerySearchItem::make(u"显示全部", {}),
     };
+    return items;
 }
 
 // 查看送货单 of the current line: the note it collects for, read-only.
@@ -101,6 +89,11 @@ void DrawChargeQueryLineCell(GridCellStyle &canvas, const GridDataCell &cell)
         canvas.text = Qt::gray;
 }
 
+void ReloadChargeRow(BillQueryWindow &window, qint64 chargeId, const QString &fields)
+{
+    window.ReloadBillRow(chargeId, fields);
+}
+
 BillQueryDescriptor ChargeQueryDescriptor()
 {
     BillQueryDescriptor d;
@@ -135,6 +128,7 @@ BillQueryDescriptor ChargeQueryDescriptor()
         edit.exec();
         return edit.SavedFlag;
     };
+    d.reloadRow = ReloadChargeRow;
     d.listCellDraw = DrawChargeQueryCell;
     d.lineCellDraw = DrawChargeQueryLineCell;
     d.lineCommands = {{QStringLiteral("N2"), QStringLiteral("查看送货单"), chargeQueryShowNote}};

@@ -17,21 +17,8 @@ namespace {
 
 QList<BillQuerySearchItem> saleQueryItems()
 {
-    return {
-        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                                {u" a.billdate like '%", u"%' or"},
-                                                {u" a.by_companyname like '%", u"%' or"},
-                                                {u" a.linkman like '%", u"%' or"},
-                                                {u" a.phone like '%", u"%' or"},
-                                                {u" a.adr like '%", u"%' or"},
-                                                {u" a.m_remark like '%", u"%')"}}),
-        BillQuerySearchItem::make(u"按送货单号查询", {{u" a.billcode like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按送货日期查询", {{u" a.billdate like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                                  {u" a.linkman like '%", u"%' or"},
-                                                  {u" a.phone like '%", u"%' or"},
-                                                  {u" a.adr like '%", u"%')"}}),
+    QList<BillQuerySearchItem> items = BillQuerySearchItem::common(QStringLiteral("送货"));
+    items += QList<BillQuerySearchItem>{
         BillQuerySearchItem::make(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
@@ -49,6 +36,7 @@ QList<BillQuerySearchItem> saleQueryItems()
               u"%')"}}),
         BillQuerySearchItem::make(u"显示全部", {}),
     };
+    return items;
 }
 
 } // namespace
@@ -82,6 +70,11 @@ void DrawSaleQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
     if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
         NumericCellText(table->value(cell.tableRow, state)) == u"2")
         canvas.background = QApplication::palette().color(QPalette::Button);
+}
+
+void ReloadSaleRow(BillQueryWindow &window, qint64 saleId, const QString &fields)
+{
+    window.ReloadBillRow(saleId, fields);
 }
 
 BillQueryDescriptor SaleQueryDescriptor()
@@ -125,6 +118,7 @@ BillQueryDescriptor SaleQueryDescriptor()
         if (Frm_Main)
             Frm_Main->NewSaleBillFromCopy();
     };
+    d.reloadRow = ReloadSaleRow;
     d.listCellDraw = DrawSaleQueryCell;
     return d;
 }
