@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MappingValueDelegate;
@@ -111,6 +112,8 @@ private:
     void buildMapping();
     QList<ImportMapping::Row> mappingSnapshot() const;
     void StartImport();
+    // Busy on, the import of the snapshot on a worker, busy off.
+    void ImportWorker(const std::shared_ptr<const Run> &run);
     void RunImport(const Run &run);
     void exportLines(QTreeWidget *list, const QString &path);
     static QString fileError(const QString &detail);
