@@ -115,4 +115,16 @@ struct BillQueryDescriptor
     };
     QList<LineCommand> lineCommands;
     std::function<void(BillQueryWindow &window)> lineDoubleClick;
+
+    // What both queries fill alike: the window, the list read of v_ss_<bill> a by <bill>id
+    // (newest first) and the rights module's audit (06), undo (07), delete (05) and print (11)
+    // codes; bill is "sale" or "charge", rightModule "01015" or "01017".
+    static BillQueryDescriptor make(const QString &windowClass, const QString &caption,
+                                    const QString &lineTab, QSize designSize, const QString &bill,
+                                    const QString &rightModule);
 };
+
+// The cell colours both lists share: the actual amount white on the amount colour, the
+// state of a bill to audit in pink, a voided bill's row on the button colour. text is the
+// cell's text as NumericCellText gives it.
+void DrawBillQueryListCell(GridCellStyle &canvas, const GridDataCell &cell, const QString &text);
