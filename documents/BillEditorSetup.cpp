@@ -1,14 +1,26 @@
 #include "documents/BillEditorSetup.h"
 
+#include "core/AccountSettings.h"
 #include "core/BusyWorker.h"
 #include "core/ColumnSettings.h"
+#include "core/GridStyles.h"
+#include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
+#include "core/WindowGridOptions.h"
+#include "core/WindowUtils.h"
+#include "documents/BillHeaderLayout.h"
 #include "platform/data/MemTable.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
+#include "platform/net/HttpClient.h"
 #include "platform/widgets/ActivityIndicator.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -69,4 +81,121 @@ void StartBillLabelWorker(QWidget *editor, ActivityIndicator *indicator, MemTabl
             ShowActivity(indicator, false);
     };
     RunWorker(editor, std::move(plan));
+}
+
+void SetupBillClients(std::initializer_list<HttpClient *> clients, HttpClient &lines)
+{
+    for (HttpClient *c : clients) {
+        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+        c->setJsonHeaders(true);
+    }
+    lines.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
+    lines.setJsonHeaders(true);
+}
+
+void SetupBillLineGrid(DataGrid *grid, MemTable *lines,
+                       const std::function<void(GridCellStyle &, const GridDataCell &)> &draw)
+{
+    ApplyGridStyles(grid);
+    grid->setIndicatorDrawHandler(&DrawRowNumberIndicator);
+    grid->setCellDrawHandler(draw);
+    grid->setTable(lines);
+    grid->setFooterVisible(true);
+}
+
+void ApplyBillDateCodeSettings(QLabel *dateLabel, QDateEdit *date, QLabel *codeLabel, QLineEdit *code)
+{
+    const AccountSettings &a = accountSettings();
+    date->setEnabled(a.editbilldate);
+    BillHeaderLayout::setGrey(dateLabel, !a.editbilldate);
+    code->setReadOnly(!a.editbillcode);
+    BillHeaderLayout::setGrey(codeLabel, !a.editbillcode);
+    BillHeaderLayout::setGrey(code, !a.editbillcode);
+}
+
+void ShowBillLinesBusy(QWidget *editor, DataGrid *grid, bool on, const QString &text)
+{
+    if (on) {
+        grid->beginUpdate();
+        ShowSharedWait(text, editor);
+        return;
+    }
+    if (grid->isUpdating())
+        grid->endUpdate();
+    HideSharedWait(editor);
+    editor->setEnabled(true);
+    editor->setFocus();
+}
+
+void LockBillLineColumns(DataGrid *grid)
+{
+    for (int c = 0; c < grid->gridColumnCount(); ++c)
+        grid->setColumnReadOnly(c, true);
+}
+
+void ReadBillLineSetup(BillLineSetup &setup, HttpClient &gridCfg, HttpClient &defaults,
+                       const QString &gridName)
+{
+    LoadGridColumns(setup.settings, gridCfg, gridName, true);
+    MemTable remarks;
+    setup.headerRemarks = ReadRemarkNames(remarks, defaults, 0);
+    setup.lineRemarks = ReadRemarkNames(remarks, defaults, 1);
+}
+
+void ApplyBillLineSetup(BillLineSetup &setup, MemTable &gridCfg, DataGrid *grid, const QString &windowClass,
+                        QComboBox *remark, const GridPopupBinder &bindPopup)
+{
+    gridCfg.takeRows(std::move(setup.settings));
+    ApplyGridColumns(grid, BuildGridColumns(gridCfg, WindowGridOptions(windowClass, 1), setup.lineRemarks),
+                     bindPopup);
+    gridCfg.close();
+    const QString typed = remark->currentText();
+    remark->clear();
+    remark->addItems(setup.headerRemarks);
+    remark->setEditText(typed);
+}
+
+void RunBillSave(QWidget *editor, std::function<void(bool on)> busy, std::function<QString()> post,
+                 std::function<void()> saved)
+{
+    QPointer<QWidget> self(editor);
+    auto msg = std::make_shared<QString>();
+    WorkerPlan plan;
+    plan.busyOn = [self, busy] {
+        if (self)
+            busy(true);
+    };
+    plan.work = [post, msg] { *msg = post(); };
+    plan.busyOff = [self, busy] {
+        if (self)
+            busy(false);
+    };
+    plan.after = [self, msg, saved] {
+        Synchronize([self, msg, saved] {
+            if (!self)
+                return;
+            if (!msg->isEmpty() && *msg != u"no") {
+                ShowInfo(*msg);
+                return;
+            }
+            saved();
+        });
+    };
+    RunWorker(editor, std::move(plan));
+}
+
+QWidget *BillEnterField(QObject *watched, const QWidget *editor, const QList<QWidget *> &walk,
+                        const QList<QWidget *> &extra)
+{
+    for (QWidget *w = qobject_cast<QWidget *>(watched); w && w != editor; w = w->parentWidget())
+        if (walk.contains(w) || extra.contains(w))
+            return w;
+    return nullptr;
+}
+
+void FocusNextBillField(const QList<QWidget *> &walk, QWidget *from)
+{
+    const qsizetype i = walk.indexOf(from);
+    if (i >= 0 && i + 1 < walk.size())
+        walk[i + 1]->setFocus();
 }

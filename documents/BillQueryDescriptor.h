@@ -31,6 +31,30 @@ struct BillQuerySearchItem
             item.pieces.append({QString::fromUtf16(p.first), QString::fromUtf16(p.second)});
         return item;
     }
+
+    // The items both bill queries begin with: fuzzy, number, date, operator and customer;
+    // billWord names the bill in their captions ("送货", "收款").
+    static QList<BillQuerySearchItem> common(const QString &billWord)
+    {
+        // " a.field like '%" + the text + after; open puts a bracket before the field.
+        const auto like = [](const char *field, const char *after = "%'", bool open = false) {
+            return QPair<QString, QString>(QLatin1String(open ? " (a." : " a.") + QLatin1String(field) +
+                                               QLatin1String(" like '%"),
+                                           QLatin1String(after));
+        };
+        return {
+            {QStringLiteral("模糊查询"),
+             {like("billcode", "%' or", true), like("billdate", "%' or"), like("by_companyname", "%' or"),
+              like("linkman", "%' or"), like("phone", "%' or"), like("adr", "%' or"),
+              like("m_remark", "%')")}},
+            {QStringLiteral("按") + billWord + QStringLiteral("单号查询"), {like("billcode")}},
+            {QStringLiteral("按") + billWord + QStringLiteral("日期查询"), {like("billdate")}},
+            {QStringLiteral("按开单人查询"), {like("op_name")}},
+            {QStringLiteral("按客户查询"),
+             {like("by_companyname", "%' or", true), like("linkman", "%' or"), like("phone", "%' or"),
+              like("adr", "%')")}},
+        };
+    }
 };
 
 // What makes one bill query out of BillQueryWindow: the bill's view and key, its lines, the
@@ -77,6 +101,8 @@ struct BillQueryDescriptor
     std::function<bool(BillQueryWindow &window, int billId)> editBill;
     // 复制单据 of the current bill, when hasCopy.
     std::function<void(BillQueryWindow &window, int billId)> copyBill;
+    // The row re-read after an edit or a bill operation (worker thread).
+    std::function<void(BillQueryWindow &window, qint64 billId, const QString &fields)> reloadRow;
     // Cell painters of the list and line grids (empty: DrawNumericCell).
     std::function<void(GridCellStyle &canvas, const GridDataCell &cell)> listCellDraw;
     std::function<void(GridCellStyle &canvas, const GridDataCell &cell)> lineCellDraw;
@@ -89,4 +115,16 @@ struct BillQueryDescriptor
     };
     QList<LineCommand> lineCommands;
     std::function<void(BillQueryWindow &window)> lineDoubleClick;
+
+    // What both queries fill alike: the window, the list read of v_ss_<bill> a by <bill>id
+    // (newest first) and the rights module's audit (06), undo (07), delete (05) and print (11)
+    // codes; bill is "sale" or "charge", rightModule "01015" or "01017".
+    static BillQueryDescriptor make(const QString &windowClass, const QString &caption,
+                                    const QString &lineTab, QSize designSize, const QString &bill,
+                                    const QString &rightModule);
 };
+
+// The cell colours both lists share: the actual amount white on the amount colour, the
+// state of a bill to audit in pink, a voided bill's row on the button colour. text is the
+// cell's text as NumericCellText gives it.
+void DrawBillQueryListCell(GridCellStyle &canvas, const GridDataCell &cell, const QString &text);

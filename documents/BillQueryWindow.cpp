@@ -604,9 +604,7 @@ void BillQueryWindow::RunBillOperations()
     }
     const int proflag = OpProFlag;
     const int billflag = OpBillFlag;
-    const QString view = m_d.view;
     const QString key = m_d.keyField;
-    const QString sort = m_d.sort;
     const QString fields = ListFields.isEmpty() ? QStringLiteral("*") : ListFields;
     QPointer<BillQueryWindow> self(this);
     auto failures = std::make_shared<QString>();
@@ -616,11 +614,10 @@ void BillQueryWindow::RunBillOperations()
         if (self)
             self->Pager->ShowListBusy(true, session().WaitTextSave, kBillQueryRowMode);
     };
-    plan.work = [self, rows, proflag, billflag, view, key, sort, fields, failures, deleted] {
+    plan.work = [self, rows, proflag, billflag, key, fields, failures, deleted] {
         if (!self)
             return;
         HttpClient *client = &self->NHP_Edit1;
-        MemTable *fresh = &self->FDM_Edit1;
         *failures = SelectedRowsWalk::Run(
             rows,
             [&](const SelectedRowsWalk::Row &r) {
@@ -633,13 +630,7 @@ void BillQueryWindow::RunBillOperations()
                     return msg;
                 }
                 // The row shows the server's state.
-                SrvGetPackData(*fresh, *client, 0, view, fields, sort, 1, key + u'=' + QString::number(r.id));
-                const qint64 id = r.id;
-                Synchronize([self, fresh, key, id] {
-                    if (!self)
-                        return;
-                    billQueryCopyRow(self->FDM_Master1, billQueryRowOf(self->FDM_Master1, key, id), *fresh);
-                });
+                self->reloadRow(r.id, fields);
                 return msg;
             },
             QStringLiteral("序号"), QStringLiteral("操作失败："), nullptr);
@@ -697,9 +688,6 @@ void BillQueryWindow::startRowReread()
     const int id = CurrentBillID();
     if (id <= 0)
         return;
-    const QString view = m_d.view;
-    const QString key = m_d.keyField;
-    const QString sort = m_d.sort;
     const QString fields = ListFields.isEmpty() ? QStringLiteral("*") : ListFields;
     QPointer<BillQueryWindow> self(this);
     WorkerPlan plan;
@@ -707,16 +695,13 @@ void BillQueryWindow::startRowReread()
         if (self)
             self->Pager->ShowListBusy(true, session().WaitTextLoad, kBillQueryRowMode);
     };
-    plan.work = [self, view, key, sort, fields, id] {
+    plan.work = [self, fields, id] {
         if (!self)
             return;
-        SrvGetPackData(self->FDM_Edit1, self->NHP_Edit1, 0, view, fields, sort, 1,
-                       key + u'=' + QString::number(id));
-        Synchronize([self, key, id] {
-            if (!self)
-                return;
-            billQueryCopyRow(self->FDM_Master1, billQueryRowOf(self->FDM_Master1, key, id), self->FDM_Edit1);
-            self->LineBillID = id;
+        self->reloadRow(id, fields);
+        Synchronize([self, id] {
+            if (self)
+                self->LineBillID = id;
         });
     };
     plan.busyOff = [self] {
@@ -726,6 +711,27 @@ void BillQueryWindow::startRowReread()
         self->StartLineRead();
     };
     RunWorker(this, std::move(plan));
+}
+
+void BillQueryWindow::ReloadBillRow(qint64 billId, const QString &fields)
+{
+    SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, m_d.view, fields, m_d.sort, 1,
+                   m_d.keyField + u'=' + QString::number(billId));
+    QPointer<BillQueryWindow> self(this);
+    const QString key = m_d.keyField;
+    Synchronize([self, key, billId] {
+        if (self)
+            billQueryCopyRow(self->FDM_Master1, billQueryRowOf(self->FDM_Master1, key, billId),
+                             self->FDM_Edit1);
+    });
+}
+
+void BillQueryWindow::reloadRow(qint64 billId, const QString &fields)
+{
+    if (m_d.reloadRow)
+        m_d.reloadRow(*this, billId, fields);
+    else
+        ReloadBillRow(billId, fields);
 }
 
 void BillQueryWindow::N7Click()

@@ -115,6 +115,9 @@ public:
     bool listIsEmpty() const;
     // The current row of the line grid, -1 when there is none.
     int CurrentLineRow() const;
+    // Worker thread: the bill's row read again (fields: the list's fields) and, in a UI step,
+    // copied into its row of the list, so the row shows the server's state.
+    void ReloadBillRow(qint64 billId, const QString &fields);
 
 protected:
     void closeTables() override;
@@ -126,6 +129,7 @@ private:
     void billOperation(const QString &right, const QString &question, int proflag, int billflag);
     void currentRowChanged();
     void startRowReread();
+    void reloadRow(qint64 billId, const QString &fields);
     void printSeparately();
     void startMergedPrint();
 

@@ -6,32 +6,15 @@
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"
 #include "platform/data/MemTable.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridCell.h"
 #include "printing/PrintCfgTable.h"
-
-#include <QApplication>
-#include <QPalette>
 
 namespace {
 
 QList<BillQuerySearchItem> chargeQueryItems()
 {
-    return {
-        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                                {u" a.billdate like '%", u"%' or"},
-                                                {u" a.by_companyname like '%", u"%' or"},
-                                                {u" a.linkman like '%", u"%' or"},
-                                                {u" a.phone like '%", u"%' or"},
-                                                {u" a.adr like '%", u"%' or"},
-                                                {u" a.m_remark like '%", u"%')"}}),
-        BillQuerySearchItem::make(u"按收款单号查询", {{u" a.billcode like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按收款日期查询", {{u" a.billdate like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                                  {u" a.linkman like '%", u"%' or"},
-                                                  {u" a.phone like '%", u"%' or"},
-                                                  {u" a.adr like '%", u"%')"}}),
+    QList<BillQuerySearchItem> items = BillQuerySearchItem::common(QStringLiteral("收款"));
+    items += QList<BillQuerySearchItem>{
         BillQuerySearchItem::make(u"按主管查询", {{u" a.zg_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按会计查询", {{u" a.kj_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按收款人查询", {{u" a.skr_name like '%", u"%'"}}),
@@ -48,6 +31,7 @@ QList<BillQuerySearchItem> chargeQueryItems()
                                                        u"%')"}}),
         BillQuerySearchItem::make(u"显示全部", {}),
     };
+    return items;
 }
 
 // 查看送货单 of the current line: the note it collects for, read-only.
@@ -71,22 +55,9 @@ void DrawChargeQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
 {
     const QString text = NumericCellText(cell.value);
     const QString &f = cell.fieldName;
-    if (f == u"factamt" && text != u"0") {
-        canvas.text = Qt::white;
-        canvas.background = session().ColorAmt;
-        canvas.font.setBold(true);
-    }
-    if (f == u"billstate" && text == u"0") {
-        canvas.text = QColor(0xFF, 0x35, 0x9A); // TColor 0x9A35FF
-        canvas.font.setBold(true);
-    }
+    DrawBillQueryListCell(canvas, cell, text);
     if (text == u"0" && (f == u"totalamt" || f == u"discamt" || f == u"factamt"))
         canvas.text = Qt::gray;
-    const MemTable *table = cell.grid ? cell.grid->table() : nullptr;
-    const int state = table ? table->fieldIndex(QStringLiteral("billstate")) : -1;
-    if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
-        NumericCellText(table->value(cell.tableRow, state)) == u"2")
-        canvas.background = QApplication::palette().color(QPalette::Button);
 }
 
 void DrawChargeQueryLineCell(GridCellStyle &canvas, const GridDataCell &cell)
@@ -101,16 +72,16 @@ void DrawChargeQueryLineCell(GridCellStyle &canvas, const GridDataCell &cell)
         canvas.text = Qt::gray;
 }
 
+void ReloadChargeRow(BillQueryWindow &window, qint64 chargeId, const QString &fields)
+{
+    window.ReloadBillRow(chargeId, fields);
+}
+
 BillQueryDescriptor ChargeQueryDescriptor()
 {
-    BillQueryDescriptor d;
-    d.windowClass = QStringLiteral("TFrm_SS_ChargeQuery2");
-    d.caption = QStringLiteral("收款查询");
-    d.lineTab = QStringLiteral("收款明细");
-    d.designSize = QSize(920, 478);
-    d.view = QStringLiteral("v_ss_charge a");
-    d.keyField = QStringLiteral("chargeid");
-    d.sort = QStringLiteral("chargeid desc");
+    BillQueryDescriptor d = BillQueryDescriptor::make(
+        QStringLiteral("TFrm_SS_ChargeQuery2"), QStringLiteral("收款查询"), QStringLiteral("收款明细"),
+        QSize(920, 478), QStringLiteral("charge"), QStringLiteral("01017"));
     d.lineView = QStringLiteral("v_ss_chargedetail a");
     d.lineSort = QStringLiteral("by_billcode asc");
     d.presets = ChargeQueryPresetTree();
@@ -118,10 +89,6 @@ BillQueryDescriptor ChargeQueryDescriptor()
     d.billFlag = 1;
     d.voidBillFlag = 1;
     d.logFlag = 3;
-    d.auditRight = QStringLiteral("0101706");
-    d.unauditRight = QStringLiteral("0101707");
-    d.deleteRight = QStringLiteral("0101705");
-    d.printRight = QStringLiteral("0101711");
     d.hasVoid = false;
     d.hasCopy = false;
     d.hasPrintImages = false;
@@ -135,6 +102,7 @@ BillQueryDescriptor ChargeQueryDescriptor()
         edit.exec();
         return edit.SavedFlag;
     };
+    d.reloadRow = ReloadChargeRow;
     d.listCellDraw = DrawChargeQueryCell;
     d.lineCellDraw = DrawChargeQueryLineCell;
     d.lineCommands = {{QStringLiteral("N2"), QStringLiteral("查看送货单"), chargeQueryShowNote}};

@@ -8,6 +8,10 @@
 // as print images.
 BillQueryDescriptor ChargeQueryDescriptor();
 
+// The receipt list's row re-read (worker thread): the receipt's row of v_ss_charge by
+// chargeid, copied into the list's row.
+void ReloadChargeRow(BillQueryWindow &window, qint64 chargeId, const QString &fields);
+
 // The cell colours of the receipt query's list and line grids.
 void DrawChargeQueryCell(GridCellStyle &canvas, const GridDataCell &cell);
 void DrawChargeQueryLineCell(GridCellStyle &canvas, const GridDataCell &cell);

@@ -5,33 +5,16 @@
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "platform/data/MemTable.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridCell.h"
 #include "printing/PrintCfgTable.h"
 #include "shell/TFrm_Main.h"
-
-#include <QApplication>
-#include <QPalette>
 
 namespace {
 
 QList<BillQuerySearchItem> saleQueryItems()
 {
-    return {
-        BillQuerySearchItem::make(u"模糊查询", {{u" (a.billcode like '%", u"%' or"},
-                                                {u" a.billdate like '%", u"%' or"},
-                                                {u" a.by_companyname like '%", u"%' or"},
-                                                {u" a.linkman like '%", u"%' or"},
-                                                {u" a.phone like '%", u"%' or"},
-                                                {u" a.adr like '%", u"%' or"},
-                                                {u" a.m_remark like '%", u"%')"}}),
-        BillQuerySearchItem::make(u"按送货单号查询", {{u" a.billcode like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按送货日期查询", {{u" a.billdate like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按开单人查询", {{u" a.op_name like '%", u"%'"}}),
-        BillQuerySearchItem::make(u"按客户查询", {{u" (a.by_companyname like '%", u"%' or"},
-                                                  {u" a.linkman like '%", u"%' or"},
-                                                  {u" a.phone like '%", u"%' or"},
-                                                  {u" a.adr like '%", u"%')"}}),
+    QList<BillQuerySearchItem> items = BillQuerySearchItem::common(QStringLiteral("送货"));
+    items += QList<BillQuerySearchItem>{
         BillQuerySearchItem::make(u"按业务员查询", {{u" a.ywy_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按业务部门查询", {{u" a.department_name like '%", u"%'"}}),
         BillQuerySearchItem::make(u"按收款方式查询", {{u" a.skfs_name like '%", u"%'"}}),
@@ -49,6 +32,7 @@ QList<BillQuerySearchItem> saleQueryItems()
               u"%')"}}),
         BillQuerySearchItem::make(u"显示全部", {}),
     };
+    return items;
 }
 
 } // namespace
@@ -61,15 +45,7 @@ void DrawSaleQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
         canvas.text = session().ColorQty;
         canvas.font.setBold(true);
     }
-    if (f == u"factamt" && text != u"0") {
-        canvas.text = Qt::white;
-        canvas.background = session().ColorAmt;
-        canvas.font.setBold(true);
-    }
-    if (f == u"billstate" && text == u"0") {
-        canvas.text = QColor(0xFF, 0x35, 0x9A); // TColor 0x9A35FF
-        canvas.font.setBold(true);
-    }
+    DrawBillQueryListCell(canvas, cell, text);
     static const QStringList zeroGrey{QStringLiteral("totalqty"),      QStringLiteral("totalmarea"),
                                       QStringLiteral("totalweight"),   QStringLiteral("totaltaxamt"),
                                       QStringLiteral("totalamt"),      QStringLiteral("totalcostamt"),
@@ -77,23 +53,18 @@ void DrawSaleQueryCell(GridCellStyle &canvas, const GridDataCell &cell)
                                       QStringLiteral("m_t_fuserdef2"), QStringLiteral("m_t_fuserdef3")};
     if (text == u"0" && zeroGrey.contains(f))
         canvas.text = Qt::gray;
-    const MemTable *table = cell.grid ? cell.grid->table() : nullptr;
-    const int state = table ? table->fieldIndex(QStringLiteral("billstate")) : -1;
-    if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
-        NumericCellText(table->value(cell.tableRow, state)) == u"2")
-        canvas.background = QApplication::palette().color(QPalette::Button);
+}
+
+void ReloadSaleRow(BillQueryWindow &window, qint64 saleId, const QString &fields)
+{
+    window.ReloadBillRow(saleId, fields);
 }
 
 BillQueryDescriptor SaleQueryDescriptor()
 {
-    BillQueryDescriptor d;
-    d.windowClass = QStringLiteral("TFrm_SS_SaleQuery1");
-    d.caption = QStringLiteral("送货查询");
-    d.lineTab = QStringLiteral("送货明细");
-    d.designSize = QSize(996, 529);
-    d.view = QStringLiteral("v_ss_sale a");
-    d.keyField = QStringLiteral("saleid");
-    d.sort = QStringLiteral("saleid desc");
+    BillQueryDescriptor d = BillQueryDescriptor::make(
+        QStringLiteral("TFrm_SS_SaleQuery1"), QStringLiteral("送货查询"), QStringLiteral("送货明细"),
+        QSize(996, 529), QStringLiteral("sale"), QStringLiteral("01015"));
     d.lineView = QStringLiteral("ss_saledetail a");
     d.lineSort = QStringLiteral("tablecode asc");
     d.presets = SaleQueryPresetTree();
@@ -101,12 +72,8 @@ BillQueryDescriptor SaleQueryDescriptor()
     d.billFlag = 0;
     d.voidBillFlag = -100;
     d.logFlag = 2;
-    d.auditRight = QStringLiteral("0101506");
-    d.unauditRight = QStringLiteral("0101507");
     d.voidRight = QStringLiteral("0101508");
     d.unvoidRight = QStringLiteral("0101509");
-    d.deleteRight = QStringLiteral("0101505");
-    d.printRight = QStringLiteral("0101511");
     d.hasVoid = true;
     d.hasCopy = true;
     d.hasPrintImages = true;
@@ -125,6 +92,7 @@ BillQueryDescriptor SaleQueryDescriptor()
         if (Frm_Main)
             Frm_Main->NewSaleBillFromCopy();
     };
+    d.reloadRow = ReloadSaleRow;
     d.listCellDraw = DrawSaleQueryCell;
     return d;
 }

@@ -7,5 +7,9 @@
 // changed in TFrm_AA_ModalEdit1.
 BillQueryDescriptor SaleQueryDescriptor();
 
+// The note list's row re-read (worker thread): the note's row of v_ss_sale by saleid,
+// copied into the list's row.
+void ReloadSaleRow(BillQueryWindow &window, qint64 saleId, const QString &fields);
+
 // The list grid's cell colours of the delivery-note query.
 void DrawSaleQueryCell(GridCellStyle &canvas, const GridDataCell &cell);

@@ -1,15 +1,12 @@
 #include "documents/TFrm_SS_ChargeEdit1.h"
 
 #include "core/AccountSettings.h"
-#include "core/BuildGridColumns.h"
 #include "core/BusyWorker.h"
 #include "core/Clock.h"
-#include "core/ColumnSettings.h"
 #include "core/DeltaPack.h"
 #include "core/Endpoints.h"
 #include "core/GridExport.h"
 #include "core/GridNumericCell.h"
-#include "core/GridStyles.h"
 #include "core/MessageSink.h"
 #include "core/NumberFormats.h"
 #include "core/NumberKind.h"
@@ -18,12 +15,10 @@
 #include "core/Rights.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
-#include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/TextHelpers.h"
-#include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
 #include "documents/BillBottomBar.h"
@@ -91,12 +86,9 @@ void chargeEditDrawCell(GridCellStyle &canvas, const GridDataCell &cell)
 // What the lines worker reads before it hands everything over in one step.
 struct ChargeEditLinesLoad
 {
-    MemTable settings;
-    MemTable remarks;
+    BillLineSetup setup;
     MemTable lines;
     MemTable notes;
-    QStringList headerRemarks;
-    QStringList lineRemarks;
 };
 
 } // namespace
@@ -106,23 +98,14 @@ TFrm_SS_ChargeEdit1::TFrm_SS_ChargeEdit1(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("Frm_SS_ChargeEdit1"));
     setWindowTitle(QStringLiteral("收款单"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    for (HttpClient *c : {&NHP_Master1, &NHP_DefaultData, &NHP_Edit1, &NHP_GridCfg, &NHP_LabelCfg}) {
-        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
-        c->setJsonHeaders(true);
-    }
-    NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
-    NHP_Detail1.setJsonHeaders(true);
+    SetupBillClients({&NHP_Master1, &NHP_DefaultData, &NHP_Edit1, &NHP_GridCfg, &NHP_LabelCfg}, NHP_Detail1);
 
     buildUi();
     BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
     connectLookups();
 
     SavedFlag = false;
-    ApplyGridStyles(cxGrid2);
-    cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
-    cxGrid2->setCellDrawHandler(&chargeEditDrawCell);
-    cxGrid2->setTable(&FDM_Detail1);
-    cxGrid2->setFooterVisible(true);
+    SetupBillLineGrid(cxGrid2, &FDM_Detail1, &chargeEditDrawCell);
     cxGrid2->setRowCheckBoxesVisible(true);
     cxGrid2->setIndicatorWidth(35);
     cxGrid2->setEnterMovesToNextCell(true);
@@ -335,11 +318,7 @@ void TFrm_SS_ChargeEdit1::InitChargeBill()
     CheckBox1->setEnabled(mayPrint);
     CheckBox1->setChecked(mayPrint && a.defaultprint);
     // 2. and 3. Date and number as the settings allow.
-    DateTimePicker1->setEnabled(a.editbilldate);
-    BillHeaderLayout::setGrey(LB_Date, !a.editbilldate);
-    Edit1->setReadOnly(!a.editbillcode);
-    BillHeaderLayout::setGrey(LB_Code, !a.editbillcode);
-    BillHeaderLayout::setGrey(Edit1, !a.editbillcode);
+    ApplyBillDateCodeSettings(LB_Date, DateTimePicker1, LB_Code, Edit1);
     // 4. The header, 5. the lines, side by side.
     m_defaultsApplied = false;
     m_customerPending = false;
@@ -437,10 +416,8 @@ void TFrm_SS_ChargeEdit1::lockChargeBill()
 
 void TFrm_SS_ChargeEdit1::applyLineLock()
 {
-    if (!m_locked)
-        return;
-    for (int c = 0; c < cxGrid2->gridColumnCount(); ++c)
-        cxGrid2->setColumnReadOnly(c, true);
+    if (m_locked)
+        LockBillLineColumns(cxGrid2);
 }
 
 void TFrm_SS_ChargeEdit1::StartNewChargeBill()
@@ -502,16 +479,7 @@ void TFrm_SS_ChargeEdit1::ApplyNewChargeDefaults(const QString &numberText)
 
 void TFrm_SS_ChargeEdit1::showChargeBusy(bool on, const QString &text)
 {
-    if (on) {
-        cxGrid2->beginUpdate();
-        ShowSharedWait(text, this);
-        return;
-    }
-    if (cxGrid2->isUpdating())
-        cxGrid2->endUpdate();
-    HideSharedWait(this);
-    setEnabled(true);
-    setFocus();
+    ShowBillLinesBusy(this, cxGrid2, on, text);
 }
 
 void TFrm_SS_ChargeEdit1::LoadChargeLinesWorker()
@@ -526,10 +494,7 @@ void TFrm_SS_ChargeEdit1::LoadChargeLinesWorker()
             self->showChargeBusy(true, session().WaitTextGridCfg);
     };
     plan.work = [this, self, load, chargeId, condition] {
-        LoadGridColumns(load->settings, NHP_GridCfg, kChargeEditLineGrid, true);
-        load->headerRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 0);
-        load->lineRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 1);
-        load->remarks.close();
+        ReadBillLineSetup(load->setup, NHP_GridCfg, NHP_DefaultData, kChargeEditLineGrid);
         // An empty receipt still reads: the read gives the line table its columns.
         SrvGetPackData(load->lines, NHP_Detail1, 0, QStringLiteral("v_ss_chargedetail a"),
                        QStringLiteral("*"), QStringLiteral("chargedetailid asc"), 1,
@@ -541,16 +506,8 @@ void TFrm_SS_ChargeEdit1::LoadChargeLinesWorker()
         Synchronize([self, load] {
             if (!self)
                 return;
-            self->FDM_GridCfg.takeRows(std::move(load->settings));
-            const GridColumnsBuild build = BuildGridColumns(
-                self->FDM_GridCfg, WindowGridOptions(QStringLiteral("TFrm_SS_ChargeEdit1"), 1),
-                load->lineRemarks);
-            ApplyGridColumns(self->cxGrid2, build);
-            self->FDM_GridCfg.close();
-            const QString remark = self->Edit2->currentText();
-            self->Edit2->clear();
-            self->Edit2->addItems(load->headerRemarks);
-            self->Edit2->setEditText(remark);
+            ApplyBillLineSetup(load->setup, self->FDM_GridCfg, self->cxGrid2,
+                               QStringLiteral("TFrm_SS_ChargeEdit1"), self->Edit2);
             self->FDM_Detail1.takeRows(std::move(load->lines));
             if (self->EditFlag != 1) {
                 self->FDM_Master1.takeRows(std::move(load->notes));
@@ -822,37 +779,19 @@ ChargeBillHeader TFrm_SS_ChargeEdit1::takeChargeHeader() const
 
 void TFrm_SS_ChargeEdit1::SaveChargeWorker()
 {
-    QPointer<TFrm_SS_ChargeEdit1> self(this);
-    auto msg = std::make_shared<QString>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            self->showChargeBusy(true, session().WaitTextSave);
-    };
-    plan.work = [this, msg] { *msg = PostChargeBill(); };
-    plan.busyOff = [self] {
-        if (self)
-            self->showChargeBusy(false, QString());
-    };
-    plan.after = [self, msg] {
-        Synchronize([self, msg] {
-            if (!self)
-                return;
-            if (!msg->isEmpty() && *msg != u"no") {
-                ShowInfo(*msg);
-                return;
-            }
-            if (self->CheckBox1->isChecked() && self->BoxPrintStyle->count() > 0) {
+    RunBillSave(
+        this, [this](bool on) { showChargeBusy(on, on ? session().WaitTextSave : QString()); },
+        [this] { return PostChargeBill(); },
+        [this] {
+            if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0) {
                 try {
-                    self->PrintSavedChargeBill();
+                    PrintSavedChargeBill();
                 } catch (...) {
                 }
             }
-            self->SavedFlag = true;
-            self->closeWhenIdle();
+            SavedFlag = true;
+            closeWhenIdle();
         });
-    };
-    RunWorker(this, std::move(plan));
 }
 
 QString TFrm_SS_ChargeEdit1::PostChargeBill()
@@ -995,9 +934,7 @@ void TFrm_SS_ChargeEdit1::moveFocusOn(QWidget *from)
         (BitBtn1->isEnabledTo(this) && BitBtn1->isVisibleTo(this) ? BitBtn1 : BitBtn3)->setFocus();
         return;
     }
-    const qsizetype i = m_enterOrder.indexOf(from);
-    if (i >= 0 && i + 1 < m_enterOrder.size())
-        m_enterOrder[i + 1]->setFocus();
+    FocusNextBillField(m_enterOrder, from);
 }
 
 bool TFrm_SS_ChargeEdit1::gridKey(QKeyEvent *event)
@@ -1022,14 +959,8 @@ bool TFrm_SS_ChargeEdit1::eventFilter(QObject *watched, QEvent *event)
         return gridKey(key) || QDialog::eventFilter(watched, event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return QDialog::eventFilter(watched, event);
-    QWidget *from = qobject_cast<QWidget *>(watched);
-    // A box's text field stands for its box.
-    for (QWidget *w = from; w && w != this; w = w->parentWidget())
-        if (m_enterOrder.contains(w)) {
-            from = w;
-            break;
-        }
-    if (!m_enterOrder.contains(from))
+    QWidget *from = BillEnterField(watched, this, m_enterOrder);
+    if (!from)
         return QDialog::eventFilter(watched, event);
     moveFocusOn(from);
     return true;

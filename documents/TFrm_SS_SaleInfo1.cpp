@@ -7,12 +7,10 @@
 #include "core/CalcSaleLine.h"
 #include "core/ChineseAmount.h"
 #include "core/Clock.h"
-#include "core/ColumnSettings.h"
 #include "core/DeltaPack.h"
 #include "core/Endpoints.h"
 #include "core/GridExport.h"
 #include "core/GridNumericCell.h"
-#include "core/GridStyles.h"
 #include "core/MessageSink.h"
 #include "core/NumberFormats.h"
 #include "core/NumberKind.h"
@@ -22,13 +20,11 @@
 #include "core/Rights.h"
 #include "core/ServerRequest.h"
 #include "core/Session.h"
-#include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
 #include "core/TextHelpers.h"
 #include "core/WindowFactoryRegistry.h"
-#include "core/WindowGridOptions.h"
 #include "core/WindowUtils.h"
 #include "core/WorkerRegistry.h"
 #include "documents/BillBottomBar.h"
@@ -99,12 +95,9 @@ void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
 // What the lines worker reads before it hands everything to the grid in one step.
 struct SaleInfoLinesLoad
 {
-    MemTable settings;
-    MemTable remarks;
+    BillLineSetup setup;
     MemTable lines;
     MemTable copy;
-    QStringList headerRemarks;
-    QStringList lineRemarks;
 };
 
 } // namespace
@@ -114,13 +107,9 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Frm_SS_SaleInfo1"));
     setWindowTitle(QStringLiteral("送货单"));
     m_pricing = BillPricing::attach(this);
-    for (HttpClient *c : {&NHP_Master1, &NHP_CopyData_M, &NHP_CopyData_D, &NHP_DefaultData, &NHP_Edit1,
-                          &NHP_GridCfg, &NHP_LabelCfg}) {
-        c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
-        c->setJsonHeaders(true);
-    }
-    NHP_Detail1.setTimeouts(HttpClient::kConnectMs, HttpClient::kLineResponseMs);
-    NHP_Detail1.setJsonHeaders(true);
+    SetupBillClients({&NHP_Master1, &NHP_CopyData_M, &NHP_CopyData_D, &NHP_DefaultData, &NHP_Edit1,
+                      &NHP_GridCfg, &NHP_LabelCfg},
+                     NHP_Detail1);
 
     buildUi();
     BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
@@ -128,11 +117,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
 
     // Construction: shared styles, the line calculation, the amount formats, the captions.
     SavedFlag = 0;
-    ApplyGridStyles(cxGrid2);
-    cxGrid2->setIndicatorDrawHandler(&DrawRowNumberIndicator);
-    cxGrid2->setCellDrawHandler(&DrawNumericCell);
-    cxGrid2->setTable(&FDM_Detail1);
-    cxGrid2->setFooterVisible(true);
+    SetupBillLineGrid(cxGrid2, &FDM_Detail1, &DrawNumericCell);
     BindSaleLineCalc(FDM_Detail1);
     FDM_Detail1.setAfterPost([this](MemTable &) { FDM_Detail1AfterPost(); });
     FDM_Detail1.setAfterDelete([this](MemTable &) { FDM_Detail1AfterDelete(); });
@@ -430,11 +415,7 @@ void TFrm_SS_SaleInfo1::InitSaleBill()
     CheckBox1->setEnabled(mayPrint);
     CheckBox1->setChecked(mayPrint && a.defaultprint);
     // 3. and 4. Date and number as the settings allow.
-    DateTimePicker1->setEnabled(a.editbilldate);
-    BillHeaderLayout::setGrey(LB_Date, !a.editbilldate);
-    Edit1->setReadOnly(!a.editbillcode);
-    BillHeaderLayout::setGrey(LB_Code, !a.editbillcode);
-    BillHeaderLayout::setGrey(Edit1, !a.editbillcode);
+    ApplyBillDateCodeSettings(LB_Date, DateTimePicker1, LB_Code, Edit1);
 
     m_locked = false;
     for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
@@ -568,10 +549,8 @@ void TFrm_SS_SaleInfo1::LockSaleBill()
 
 void TFrm_SS_SaleInfo1::applyLineLock()
 {
-    if (!m_locked)
-        return;
-    for (int c = 0; c < cxGrid2->gridColumnCount(); ++c)
-        cxGrid2->setColumnReadOnly(c, true);
+    if (m_locked)
+        LockBillLineColumns(cxGrid2);
 }
 
 void TFrm_SS_SaleInfo1::StartNewSaleBill()
@@ -654,16 +633,9 @@ void TFrm_SS_SaleInfo1::CopySaleHeader()
 
 void TFrm_SS_SaleInfo1::ShowSaleBusy(bool on, const QString &text)
 {
-    if (on) {
-        cxGrid2->beginUpdate();
-        ShowSharedWait(text, this);
+    ShowBillLinesBusy(this, cxGrid2, on, text);
+    if (on)
         return;
-    }
-    if (cxGrid2->isUpdating())
-        cxGrid2->endUpdate();
-    HideSharedWait(this);
-    setEnabled(true);
-    setFocus();
     Box_Company->setFocus();
     Box_Company->moveCaretToEnd();
 }
@@ -681,28 +653,17 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
             self->ShowSaleBusy(true, session().WaitTextGridCfg);
     };
     plan.work = [this, self, load, saleId, copyId] {
-        LoadGridColumns(load->settings, NHP_GridCfg, kSaleInfoLineGrid, true);
-        load->headerRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 0);
-        load->lineRemarks = ReadRemarkNames(load->remarks, NHP_DefaultData, 1);
-        load->remarks.close();
+        ReadBillLineSetup(load->setup, NHP_GridCfg, NHP_DefaultData, kSaleInfoLineGrid);
         saleInfoRead(load->lines, NHP_Detail1, true, saleId);
         // One step: the grid from the settings, the remark lists and the note's lines.
         Synchronize([self, load] {
             if (!self)
                 return;
-            self->FDM_GridCfg.takeRows(std::move(load->settings));
-            const GridColumnsBuild build =
-                BuildGridColumns(self->FDM_GridCfg, WindowGridOptions(QStringLiteral("TFrm_SS_SaleInfo1"), 1),
-                                 load->lineRemarks);
-            ApplyGridColumns(self->cxGrid2, build,
-                             [self](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
-                                 self->bindLineColumn(column, spec.fieldName, spec.popupPicker, delegate);
-                             });
-            self->FDM_GridCfg.close();
-            const QString remark = self->Edit2->currentText();
-            self->Edit2->clear();
-            self->Edit2->addItems(load->headerRemarks);
-            self->Edit2->setEditText(remark);
+            ApplyBillLineSetup(load->setup, self->FDM_GridCfg, self->cxGrid2,
+                               QStringLiteral("TFrm_SS_SaleInfo1"), self->Edit2,
+                               [self](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
+                                   self->bindLineColumn(column, spec.fieldName, spec.popupPicker, delegate);
+                               });
             self->FDM_Detail1.takeRows(std::move(load->lines));
             // Lines read again replace any edited ones: the footer follows what is shown.
             self->RecalcSaleTotals();
@@ -1024,37 +985,19 @@ SaleBillHeader TFrm_SS_SaleInfo1::takeSaleHeader() const
 
 void TFrm_SS_SaleInfo1::SaveSaleBillWorker()
 {
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto msg = std::make_shared<QString>();
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            self->ShowSaleBusy(true, session().WaitTextSave);
-    };
-    plan.work = [this, msg] { *msg = PostSaleBill(); };
-    plan.busyOff = [self] {
-        if (self)
-            self->ShowSaleBusy(false, QString());
-    };
-    plan.after = [self, msg] {
-        Synchronize([self, msg] {
-            if (!self)
-                return;
-            if (!msg->isEmpty() && *msg != u"no") {
-                ShowInfo(*msg);
+    RunBillSave(
+        this, [this](bool on) { ShowSaleBusy(on, on ? session().WaitTextSave : QString()); },
+        [this] { return PostSaleBill(); },
+        [this] {
+            if (BillMode == 1) {
+                SavedFlag = 1;
+                closeHostWhenIdle();
                 return;
             }
-            if (self->BillMode == 1) {
-                self->SavedFlag = 1;
-                self->closeHostWhenIdle();
-                return;
-            }
-            if (self->CheckBox1->isChecked() && self->BoxPrintStyle->count() > 0)
-                self->PrintSavedSaleBill();
-            self->InitSaleBill();
+            if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
+                PrintSavedSaleBill();
+            InitSaleBill();
         });
-    };
-    RunWorker(this, std::move(plan));
 }
 
 QString TFrm_SS_SaleInfo1::PostSaleBill()
@@ -1172,9 +1115,7 @@ void TFrm_SS_SaleInfo1::moveFocusOn(QWidget *from)
         Edit7->setFocus();
         return;
     }
-    const qsizetype i = m_enterOrder.indexOf(from);
-    if (i >= 0 && i + 1 < m_enterOrder.size())
-        m_enterOrder[i + 1]->setFocus();
+    FocusNextBillField(m_enterOrder, from);
 }
 
 bool TFrm_SS_SaleInfo1::gridKey(QKeyEvent *event)
@@ -1224,14 +1165,8 @@ bool TFrm_SS_SaleInfo1::eventFilter(QObject *watched, QEvent *event)
         return gridKey(key) || QWidget::eventFilter(watched, event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return QWidget::eventFilter(watched, event);
-    QWidget *from = qobject_cast<QWidget *>(watched);
-    // A box's text field stands for its box.
-    for (QWidget *w = from; w && w != this; w = w->parentWidget())
-        if (m_enterOrder.contains(w) || w == Edit12) {
-            from = w;
-            break;
-        }
-    if (!m_enterOrder.contains(from) && from != Edit12)
+    QWidget *from = BillEnterField(watched, this, m_enterOrder, {Edit12});
+    if (!from)
         return QWidget::eventFilter(watched, event);
     moveFocusOn(from);
     return true;

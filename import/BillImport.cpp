@@ -217,7 +217,7 @@ void BillImport::readLine(Line &line, const ImportMapping::Row &map, const QStri
     }
 }
 
-void BillImport::addImportLine(const Line &line)
+void BillImport::AddImportLine(const Line &line)
 {
     MemTable &found = m_clients.queryTable;
     // An empty code or name matches nothing: goods stored without one are not this line's.
@@ -291,7 +291,7 @@ void BillImport::addImportLine(const Line &line)
     lines.post(); // the table's before-post handler computes the line (CalcSaleLine)
 }
 
-int BillImport::findOrCreateCustomer()
+int BillImport::FindOrCreateCustomer()
 {
     MemTable &found = m_clients.queryTable;
     SrvGetPackData(found, m_clients.query, 0, QStringLiteral("aa_company a"), QStringLiteral("top 1 *"),
@@ -337,7 +337,7 @@ void BillImport::closeBill()
             m_message = QStringLiteral("总金额不能为负数！");
     }
     if (m_message.isEmpty()) {
-        m_companyId = findOrCreateCustomer();
+        m_companyId = FindOrCreateCustomer();
         const double discount = 0;
         const double net = totals[4] - discount;
         m_fields += QStringLiteral("billsource,billtype,companyid,");
@@ -416,7 +416,7 @@ void BillImport::step(const SheetRows &sheet, int row)
     --m_lineCounter;
     if (m_inputFlag == InputFields::BillsGoods) {
         if (!line.tablecode.isEmpty() || !line.name.isEmpty())
-            addImportLine(line);
+            AddImportLine(line);
     } else {
         for (size_t i = 0; i < line.itemNames.size(); ++i) {
             if (line.itemNames[i].isEmpty() || line.itemValues[i] == 0)
@@ -427,7 +427,7 @@ void BillImport::step(const SheetRows &sheet, int row)
             item.price = line.itemValues[i];
             if (!line.remark.isEmpty())
                 item.texts.insert(QStringLiteral("d_remark"), line.remark);
-            addImportLine(item);
+            AddImportLine(item);
         }
     }
     if (m_lineCounter == 0)

@@ -66,8 +66,8 @@ private:
     void startBill(const SheetRows &sheet, int row);
     void readHeader(const QString &key, const QString &cell);
     void readLine(Line &line, const ImportMapping::Row &map, const QString &cell);
-    void addImportLine(const Line &line);
-    int findOrCreateCustomer();
+    void AddImportLine(const Line &line);
+    int FindOrCreateCustomer();
     void closeBill();
     void sendBill();
 

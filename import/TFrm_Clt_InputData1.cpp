@@ -531,6 +531,11 @@ void TFrm_Clt_InputData1::StartImport()
     run->inputFlag = InputFlag;
     run->mapping = mappingSnapshot();
     run->sheet = m_sheet ? *m_sheet : SheetRows();
+    ImportWorker(run);
+}
+
+void TFrm_Clt_InputData1::ImportWorker(const std::shared_ptr<const Run> &run)
+{
     WorkerPlan plan;
     plan.busyOn = [this] { ShowImportBusy(true, session().WaitTextSave); };
     plan.work = [this, run] { RunImport(*run); };

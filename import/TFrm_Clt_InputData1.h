@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MappingValueDelegate;
@@ -111,6 +112,8 @@ private:
     void buildMapping();
     QList<ImportMapping::Row> mappingSnapshot() const;
     void StartImport();
+    // Busy on, the import of the snapshot on a worker, busy off.
+    void ImportWorker(const std::shared_ptr<const Run> &run);
     void RunImport(const Run &run);
     // Reads the workbook on a worker under the wait window; `shown` runs on the UI thread.
     void runReaderWorker(std::function<void()> read, std::function<void()> shown);

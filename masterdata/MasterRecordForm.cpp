@@ -6,11 +6,16 @@
 #include "core/NODEDATA.h"
 #include "core/PinyinInitials.h"
 #include "core/RecordRequests.h"
+#include "core/Session.h"
 #include "core/SharedWaitWindow.h"
 #include "core/SyncProcedure.h"
+#include "core/TextHelpers.h"
+#include "core/WindowUtils.h"
+#include "core/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
 #include <QCheckBox>
@@ -25,6 +30,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 MasterRecordForm::MasterRecordForm(QWidget *parent) : WorkerDialog(parent) {}
 
@@ -317,4 +324,130 @@ void MasterRecordForm::startLabelCaptions(const QString &setName, ActivityIndica
                      },
                      [indicator] { ShowActivity(indicator, false); },
                      {}});
+}
+
+void MasterRecordForm::layOutSideColumn(QBoxLayout *side, const QList<ActivityIndicator *> &indicators)
+{
+    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
+        b->setMinimumHeight(32);
+        side->addWidget(b);
+    }
+    side->addStretch();
+    for (ActivityIndicator *a : indicators) {
+        a->setFixedSize(32, 32);
+        a->hide();
+        side->addWidget(a, 0, Qt::AlignHCenter);
+    }
+}
+
+QFrame *MasterRecordForm::makePanelFrame(const char *name, QSize size)
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QLatin1String(name));
+    panel->resize(size);
+    return panel;
+}
+
+void MasterRecordForm::fillPanel(QFrame *panel, QWidget *form, const char *formName)
+{
+    form->setObjectName(QLatin1String(formName));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    panel->hide();
+}
+
+QLineEdit *MasterRecordForm::TextField(const char *name, int maxLength, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+PopupEdit *MasterRecordForm::PickerBox(const char *name, QWidget *parent)
+{
+    auto *b = new PopupEdit(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setTextReadOnly(true);
+    return b;
+}
+
+void MasterRecordForm::loadRecord(MemTable &record, HttpClient &client, const QString &view,
+                                  const QString &keyField, qint64 id, std::function<void()> show,
+                                  std::function<void()> focusName)
+{
+    QPointer<MasterRecordForm> self(this);
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
+                     [self, &record, &client, view, keyField, id, show] {
+                         SrvGetPackData(record, client, 0, view, QStringLiteral("*"),
+                                        keyField + QStringLiteral(" asc"), 1,
+                                        keyField + u'=' + QString::number(id));
+                         Synchronize([self, show] {
+                             if (self)
+                                 show();
+                         });
+                     },
+                     [this, focusName] {
+                         RecordFormBusy(false, QString());
+                         focusName();
+                     },
+                     {}});
+}
+
+bool MasterRecordForm::saveMayStart()
+{
+    if (WorkerRegistry::instance().isBusy(this))
+        return false;
+    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
+        Q_EMIT number->editingFinished();
+    return true;
+}
+
+bool MasterRecordForm::NameAndCodeGiven(QLineEdit *name, const QLabel *nameCaption, QLineEdit *code,
+                                        const QLabel *codeCaption, int saveMode)
+{
+    const QString empty = QStringLiteral("不能为空，请重新输入！");
+    if (name->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(nameCaption->text()) + empty);
+        name->setFocus();
+        return false;
+    }
+    if (saveMode == 2 && code->text().trimmed().isEmpty()) {
+        ShowInfo(DropLastChar(codeCaption->text()) + empty);
+        code->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void MasterRecordForm::runRecordSave(const QString &failed, std::function<QString()> save,
+                                     std::function<void(const QString &result)> finished)
+{
+    QPointer<MasterRecordForm> self(this);
+    auto result = std::make_shared<QString>(failed);
+    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
+                     [result, save] { *result = save(); }, [this] { RecordFormBusy(false, QString()); },
+                     [self, result, finished] {
+                         Synchronize([self, result, finished] {
+                             if (self)
+                                 finished(*result);
+                         });
+                     }});
+}
+
+bool MasterRecordForm::staysForNextRecord(bool saved, const QString &result, int saveMode,
+                                          const std::function<void()> &focusName)
+{
+    if (!saved) {
+        ShowInfo(result);
+        focusName();
+        return false;
+    }
+    if (saveMode != 0) {
+        setEnabled(false); // closing: nothing more to start
+        doneWhenIdle(QDialog::Accepted);
+        return false;
+    }
+    return true;
 }

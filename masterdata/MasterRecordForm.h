@@ -17,6 +17,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLayout;
+class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -55,6 +56,11 @@ public:
     // not 0); 0 for an add, without a grid or without a current row.
     static qint64 HostRecordID(int editFlag, const DataGrid *host, const QString &keyField);
 
+    // A text field of at most maxLength characters.
+    static QLineEdit *TextField(const char *name, int maxLength, QWidget *parent);
+    // A box whose value comes from its picker only.
+    static PopupEdit *PickerBox(const char *name, QWidget *parent);
+
 protected:
     // A caption and the field it names; a caption without a field keeps its place empty.
     struct CaptionedField
@@ -66,6 +72,36 @@ protected:
 
     // The three save buttons, children of `parent`; the caller lays them out.
     void makeSaveButtons(QWidget *parent);
+    // The side column of the goods and customer forms: the save buttons at the top, the
+    // activity indicators (hidden until they turn) at the bottom.
+    void layOutSideColumn(QBoxLayout *side, const QList<ActivityIndicator *> &indicators);
+    // A drop-down panel of the form, hidden, with a lookup form of that type filling it.
+    template <class Form>
+    Form *makeQueryPanel(QFrame *&panel, const char *panelName, QSize size, const char *formName)
+    {
+        panel = makePanelFrame(panelName, size);
+        auto *form = new Form(panel);
+        fillPanel(panel, form, formName);
+        return form;
+    }
+    // The load of the record `id` from `view` by `keyField` into `record` on a worker, with the
+    // wait window; `show` runs in a UI step, `focusName` after the wait window went.
+    void loadRecord(MemTable &record, HttpClient &client, const QString &view, const QString &keyField,
+                    qint64 id, std::function<void()> show, std::function<void()> focusName);
+    // Before a save: false while a save runs; a number still being typed counts as typed.
+    bool saveMayStart();
+    // The name must not be empty, nor the code for an update (saveMode 2): false with the
+    // caption's message and the field focused.
+    static bool NameAndCodeGiven(QLineEdit *name, const QLabel *nameCaption, QLineEdit *code,
+                                 const QLabel *codeCaption, int saveMode);
+    // The save on a worker with the wait window: save gives the reply, failed until it
+    // returns; `finished` gets it in a UI step.
+    void runRecordSave(const QString &failed, std::function<QString()> save,
+                       std::function<void(const QString &result)> finished);
+    // After a save's reply: a failure shown (the name focused by focusName); a save that
+    // closes ends the form; true when the form stays open for the next record.
+    bool staysForNextRecord(bool saved, const QString &result, int saveMode,
+                            const std::function<void()> &focusName);
     // The form's layout: `fields` at the top, the save buttons in a row at the bottom right.
     void layOutOverSaveButtons(QLayout *fields);
     // Where Enter goes after the last field: the first save button that can be pressed.
@@ -102,6 +138,8 @@ protected:
 
 private:
     void pickTreeNode();
+    QFrame *makePanelFrame(const char *name, QSize size);
+    static void fillPanel(QFrame *panel, QWidget *form, const char *formName);
 
     QPointer<PopupEdit> m_categoryBox;
     QPointer<QWidget> m_afterCategory;

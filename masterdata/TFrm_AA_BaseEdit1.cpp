@@ -1,9 +1,7 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 
-#include "core/BusyWorker.h"
 #include "core/RecordRequests.h"
 #include "core/Rights.h"
-#include "core/Session.h"
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TextHelpers.h"
@@ -117,19 +115,9 @@ void TFrm_AA_BaseEdit1::LoadDictEntry(qint64 id)
     const QString table = DictTable;
     const QString key = DictKeyField;
     const int loaded = EditFlag;
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
-                     [this, table, key, id, loaded] {
-                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, table, QStringLiteral("*"),
-                                        key + QStringLiteral(" asc"), 1, key + u'=' + QString::number(id));
-                         TThreadProcedureRef step;
-                         NewSyncProc(step, this, &TFrm_AA_BaseEdit1::ShowDictEntry, loaded);
-                         Synchronize(step);
-                     },
-                     [this] {
-                         RecordFormBusy(false, QString());
-                         FocusName();
-                     },
-                     {}});
+    loadRecord(
+        FDM_Edit1, NHP_Edit1, table, key, id, [this, loaded] { ShowDictEntry(loaded); },
+        [this] { FocusName(); });
 }
 
 void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
@@ -190,22 +178,17 @@ void TFrm_AA_BaseEdit1::ValidateDictEntry()
     const QString code = Edit2->text();
     const bool isDefault = CheckBox2->isChecked();
     const bool stopped = CheckBox1->isChecked();
-    auto result = std::make_shared<QString>(kBaseEditSaveFailed);
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
-                     [this, result, saveMode, name, code, isDefault, stopped] {
-                         *result = SaveDictEntry(saveMode, name, code, isDefault, stopped);
-                         if (result->isEmpty() || *result == u"no")
-                             Synchronize([this, saveMode] {
-                                 CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, DictKeyField,
-                                                    RecordID);
-                             });
-                     },
-                     [this] { RecordFormBusy(false, QString()); },
-                     [this, result, saveMode] {
-                         TThreadProcedureRef step;
-                         NewSyncProc(step, this, &TFrm_AA_BaseEdit1::SaveFinished, *result, saveMode);
-                         Synchronize(step);
-                     }});
+    runRecordSave(
+        kBaseEditSaveFailed,
+        [this, saveMode, name, code, isDefault, stopped] {
+            const QString result = SaveDictEntry(saveMode, name, code, isDefault, stopped);
+            if (result.isEmpty() || result == u"no")
+                Synchronize([this, saveMode] {
+                    CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, DictKeyField, RecordID);
+                });
+            return result;
+        },
+        [this, saveMode](const QString &result) { SaveFinished(result, saveMode); });
 }
 
 QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, const QString &code,
@@ -261,16 +244,8 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
 
 void TFrm_AA_BaseEdit1::SaveFinished(const QString &result, int saveMode)
 {
-    if (!result.isEmpty() && result != u"no") {
-        ShowInfo(result);
-        FocusName();
+    if (!staysForNextRecord(result.isEmpty() || result == u"no", result, saveMode, [this] { FocusName(); }))
         return;
-    }
-    if (saveMode != 0) {
-        setEnabled(false); // closing: nothing more to start
-        doneWhenIdle(QDialog::Accepted);
-        return;
-    }
     EditFlag = 0;
     RecordID = 0;
     ShowDictEntry(0);

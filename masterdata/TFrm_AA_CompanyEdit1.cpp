@@ -1,7 +1,6 @@
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 
 #include "core/AccountSettings.h"
-#include "core/BusyWorker.h"
 #include "core/Clock.h"
 #include "core/NumberFormats.h"
 #include "core/RecordRequests.h"
@@ -10,9 +9,7 @@
 #include "core/SharedUtils.h"
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
-#include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "masterdata/CopySavedRowToHost.h"
 #include "masterdata/RecordSaveLists.h"
 #include "platform/grid/DataGrid.h"
@@ -37,19 +34,9 @@ namespace {
 const QString kCompanySaveFailed = QStringLiteral("保存失败！");
 constexpr int kCompanyRemarkLength = 500;
 
-QLineEdit *companyText(const char *name, int maxLength, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
 PopupEdit *companyBox(const char *name, QWidget *parent)
 {
-    auto *b = new PopupEdit(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setTextReadOnly(true);
+    PopupEdit *b = MasterRecordForm::PickerBox(name, parent);
     b->setPlaceholderText(QStringLiteral("下拉选择或双击删除"));
     return b;
 }
@@ -77,11 +64,11 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Edit1 = companyText("Edit1", 200, Panel2);
-    Edit2 = companyText("Edit2", 200, Panel2);
-    Edit3 = companyText("Edit3", 50, Panel2);
+    Edit1 = TextField("Edit1", 200, Panel2);
+    Edit2 = TextField("Edit2", 200, Panel2);
+    Edit3 = TextField("Edit3", 50, Panel2);
     Edit3->setPlaceholderText(QStringLiteral("客户编号为空，保存新增时系统自动编号"));
-    Edit4 = companyText("Edit4", 100, Panel2);
+    Edit4 = TextField("Edit4", 100, Panel2);
     LabelName = FieldCaption(QStringLiteral("客户名称："), Panel2);
     LabelName->setObjectName(QStringLiteral("Label1"));
     LabelCode = FieldCaption(QStringLiteral("客户编号："), Panel2);
@@ -100,13 +87,13 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     PageControl1->addTab(TabSheet1, QStringLiteral("基本信息"));
 
     Box_Goodstype = companyBox("Box_Goodstype", TabSheet1);
-    Edit5 = companyText("Edit5", 50, TabSheet1);
-    Edit6 = companyText("Edit6", 50, TabSheet1);
-    Edit7 = companyText("Edit7", 10, TabSheet1);
-    Edit8 = companyText("Edit8", 100, TabSheet1);
-    Edit9 = companyText("Edit9", 50, TabSheet1);
-    Edit10 = companyText("Edit10", 50, TabSheet1);
-    Edit11 = companyText("Edit11", 50, TabSheet1);
+    Edit5 = TextField("Edit5", 50, TabSheet1);
+    Edit6 = TextField("Edit6", 50, TabSheet1);
+    Edit7 = TextField("Edit7", 10, TabSheet1);
+    Edit8 = TextField("Edit8", 100, TabSheet1);
+    Edit9 = TextField("Edit9", 50, TabSheet1);
+    Edit10 = TextField("Edit10", 50, TabSheet1);
+    Edit11 = TextField("Edit11", 50, TabSheet1);
     Box_Carea = companyBox("Box_Carea", TabSheet1);
     // A calculator edit: the ratio kind's display format, no rounding of what is typed.
     Edit12 = new CurrencyEdit(TabSheet1);
@@ -116,10 +103,10 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     Box_Useprice = new QComboBox(TabSheet1);
     Box_Useprice->setObjectName(QStringLiteral("Box_Useprice"));
     Box_Useprice->setMaxVisibleItems(10);
-    Edit13 = companyText("Edit13", 50, TabSheet1);
-    Edit14 = companyText("Edit14", 50, TabSheet1);
-    Edit15 = companyText("Edit15", 50, TabSheet1);
-    Edit16 = companyText("Edit16", 100, TabSheet1);
+    Edit13 = TextField("Edit13", 50, TabSheet1);
+    Edit14 = TextField("Edit14", 50, TabSheet1);
+    Edit15 = TextField("Edit15", 50, TabSheet1);
+    Edit16 = TextField("Edit16", 100, TabSheet1);
     Memo1 = makeRemarkMemo(TabSheet1, kCompanyRemarkLength);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CheckBox1 = new QCheckBox(TabSheet1);
@@ -156,28 +143,11 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
     AID_Label = new ActivityIndicator(side);
     AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    auto *sideLayout = new QVBoxLayout(side);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
-        b->setMinimumHeight(32);
-        sideLayout->addWidget(b);
-    }
-    sideLayout->addStretch();
-    for (ActivityIndicator *a : {AID_Tree, AID_Label}) {
-        a->setFixedSize(32, 32);
-        a->hide();
-        sideLayout->addWidget(a, 0, Qt::AlignHCenter);
-    }
+    layOutSideColumn(new QVBoxLayout(side), {AID_Tree, AID_Label});
 
     setupCategoryPicker(Box_Goodstype, Edit5);
-    PL_OneQuery = new QFrame(this);
-    PL_OneQuery->setObjectName(QStringLiteral("PL_OneQuery"));
-    PL_OneQuery->resize(300, 300);
-    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
-    Frm_AA_OneQuery1->setObjectName(QStringLiteral("Frm_AA_OneQuery1"));
-    auto *oneLayout = new QVBoxLayout(PL_OneQuery);
-    oneLayout->setContentsMargins(0, 0, 0, 0);
-    oneLayout->addWidget(Frm_AA_OneQuery1);
-    PL_OneQuery->hide();
+    Frm_AA_OneQuery1 =
+        makeQueryPanel<TFrm_AA_OneQuery>(PL_OneQuery, "PL_OneQuery", {300, 300}, "Frm_AA_OneQuery1");
     Box_Carea->setPopupControl(PL_OneQuery);
     connect(Box_Carea, &PopupEdit::initPopup, this, [this] {
         SetupOneQuery(Frm_AA_OneQuery1, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, Box_Carea,
@@ -256,20 +226,9 @@ void TFrm_AA_CompanyEdit1::FocusName()
 void TFrm_AA_CompanyEdit1::LoadCompanyRecord(qint64 id)
 {
     const int loaded = EditFlag;
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
-                     [this, id, loaded] {
-                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, QStringLiteral("v_aa_companylist a"),
-                                        QStringLiteral("*"), QStringLiteral("companyid asc"), 1,
-                                        QStringLiteral("companyid=") + QString::number(id));
-                         TThreadProcedureRef step;
-                         NewSyncProc(step, this, &TFrm_AA_CompanyEdit1::ShowCompanyRecord, loaded);
-                         Synchronize(step);
-                     },
-                     [this] {
-                         RecordFormBusy(false, QString());
-                         FocusName();
-                     },
-                     {}});
+    loadRecord(
+        FDM_Edit1, NHP_Edit1, QStringLiteral("v_aa_companylist a"), QStringLiteral("companyid"), id,
+        [this, loaded] { ShowCompanyRecord(loaded); }, [this] { FocusName(); });
 }
 
 void TFrm_AA_CompanyEdit1::ShowCompanyRecord(int loaded)
@@ -370,21 +329,8 @@ QList<RecordField> TFrm_AA_CompanyEdit1::CollectFields() const
 
 void TFrm_AA_CompanyEdit1::ValidateCompany()
 {
-    if (WorkerRegistry::instance().isBusy(this))
+    if (!saveMayStart() || !NameAndCodeGiven(Edit1, LabelName, Edit3, LabelCode, SaveMode))
         return;
-    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
-        Q_EMIT number->editingFinished();
-    const QString empty = QStringLiteral("不能为空，请重新输入！");
-    if (Edit1->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(LabelName->text()) + empty);
-        Edit1->setFocus();
-        return;
-    }
-    if (SaveMode == 2 && Edit3->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(LabelCode->text()) + empty);
-        Edit3->setFocus();
-        return;
-    }
     SaveCompanyWorker();
 }
 
@@ -392,23 +338,19 @@ void TFrm_AA_CompanyEdit1::SaveCompanyWorker()
 {
     const int saveMode = SaveMode;
     const QList<RecordField> fields = CollectFields();
-    auto result = std::make_shared<QString>(kCompanySaveFailed);
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
-                     [this, fields, saveMode, result] {
-                         *result = SaveCompany(fields, saveMode);
-                         if (result->isEmpty() || *result == u"no")
-                             Synchronize([this, saveMode] {
-                                 if (!CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2,
-                                                         QStringLiteral("companyid"), RecordID))
-                                     ReadBackFailed = 1;
-                             });
-                     },
-                     [this] { RecordFormBusy(false, QString()); },
-                     [this, result, saveMode] {
-                         TThreadProcedureRef step;
-                         NewSyncProc(step, this, &TFrm_AA_CompanyEdit1::SaveFinished, *result, saveMode);
-                         Synchronize(step);
-                     }});
+    runRecordSave(
+        kCompanySaveFailed,
+        [this, fields, saveMode] {
+            const QString result = SaveCompany(fields, saveMode);
+            if (result.isEmpty() || result == u"no")
+                Synchronize([this, saveMode] {
+                    if (!CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, QStringLiteral("companyid"),
+                                            RecordID))
+                        ReadBackFailed = 1;
+                });
+            return result;
+        },
+        [this, saveMode](const QString &result) { SaveFinished(result, saveMode); });
 }
 
 QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int saveMode)
@@ -442,16 +384,8 @@ QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int 
 
 void TFrm_AA_CompanyEdit1::SaveFinished(const QString &result, int saveMode)
 {
-    if (!result.isEmpty() && result != u"no") {
-        ShowInfo(result);
-        FocusName();
+    if (!staysForNextRecord(result.isEmpty() || result == u"no", result, saveMode, [this] { FocusName(); }))
         return;
-    }
-    if (saveMode != 0) {
-        setEnabled(false); // closing: nothing more to start
-        doneWhenIdle(QDialog::Accepted);
-        return;
-    }
     // Every later save inserts, also in a window opened to edit.
     EditFlag = 0;
     RecordID = 0;

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/MasterListBatch.h"
+#include "masterdata/RecordListSetup.h"
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "platform/grid/DataGrid.h"
 
@@ -16,65 +17,32 @@
 namespace {
 const QString kCompanyEditRight = QStringLiteral("0100604");
 
-MasterSearchMode companyListMode(const char16_t *caption, QString (*fragment)(const QString &))
-{
-    MasterSearchMode m;
-    m.caption = QString::fromUtf16(caption);
-    if (fragment)
-        m.fragment = fragment;
-    return m;
-}
-
-QString companyLike(const char *field, const QString &t)
-{
-    return QStringLiteral(" a.") + QLatin1String(field) + QStringLiteral(" like '%") + t +
-           QStringLiteral("%'");
-}
 } // namespace
 
 MasterListWindow::Setup TFrm_AA_CompanyList::CompanySetup()
 {
-    Setup s;
-    s.windowClass = QStringLiteral("TFrm_AA_CompanyList");
-    s.caption = QStringLiteral("客户目录");
-    s.treeTable = QStringLiteral("aa_companytype");
-    s.treeKeyField = QStringLiteral("companytypeid");
-    s.view = QStringLiteral("v_aa_companylist a");
-    s.sort = QStringLiteral("companyid asc");
-    s.sendFields = false;
-    s.table = QStringLiteral("aa_company");
-    s.updateView = QStringLiteral("v_aa_companylist");
-    s.keyField = QStringLiteral("companyid");
-    s.addRight = QStringLiteral("0100603");
-    s.editRight = kCompanyEditRight;
-    s.deleteRight = QStringLiteral("0100605");
-    s.exportRight = QStringLiteral("0100610");
+    using L = RecordListSetup;
+    Setup s = L::Make(QStringLiteral("TFrm_AA_CompanyList"), QStringLiteral("客户目录"),
+                      QStringLiteral("company"), QStringLiteral("01006"), false);
     s.enforceMinSize = false;
     s.searchModes = {
-        companyListMode(u"模糊查询",
-                        [](const QString &t) {
-                            return QStringLiteral(" ((a.name like '%") + t +
-                                   QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%') or") +
-                                   companyLike("tablecode", t) + QStringLiteral(" or") +
-                                   companyLike("linkman", t) + QStringLiteral(" or") +
-                                   companyLike("phone", t) + QStringLiteral(" or") + companyLike("adr", t) +
-                                   u')';
-                        }),
-        companyListMode(u"按客户编号查询", [](const QString &t) { return companyLike("tablecode", t); }),
-        companyListMode(u"按客户名称查询",
-                        [](const QString &t) {
-                            return QStringLiteral(" (a.name like '%") + t +
-                                   QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%')");
-                        }),
-        companyListMode(
-            u"按客户联系人查询",
-            [](const QString &t) { return QStringLiteral(" (") + companyLike("linkman", t).mid(1) + u')'; }),
-        companyListMode(
-            u"按联系电话查询",
-            [](const QString &t) { return QStringLiteral(" (") + companyLike("phone", t).mid(1) + u')'; }),
-        companyListMode(u"按地址查询", [](const QString &t) { return companyLike("adr", t); }),
-        companyListMode(u"按备注查询", [](const QString &t) { return companyLike("remark", t); }),
-        companyListMode(u"显示全部", nullptr),
+        L::Mode(u"模糊查询",
+                [](const QString &t) {
+                    return QStringLiteral(" ((a.name like '%") + t +
+                           QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%') or") +
+                           L::Like("tablecode", t) + QStringLiteral(" or") + L::Like("linkman", t) +
+                           QStringLiteral(" or") + L::Like("phone", t) + QStringLiteral(" or") +
+                           L::Like("adr", t) + u')';
+                }),
+        L::Mode(u"按客户编号查询", [](const QString &t) { return L::Like("tablecode", t); }),
+        L::Mode(u"按客户名称查询", L::NameLike),
+        L::Mode(u"按客户联系人查询",
+                [](const QString &t) { return QStringLiteral(" (") + L::Like("linkman", t).mid(1) + u')'; }),
+        L::Mode(u"按联系电话查询",
+                [](const QString &t) { return QStringLiteral(" (") + L::Like("phone", t).mid(1) + u')'; }),
+        L::Mode(u"按地址查询", [](const QString &t) { return L::Like("adr", t); }),
+        L::Mode(u"按备注查询", [](const QString &t) { return L::Like("remark", t); }),
+        L::Mode(u"显示全部"),
     };
     return s;
 }

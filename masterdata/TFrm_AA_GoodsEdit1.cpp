@@ -17,9 +17,7 @@
 #include "core/SyncProcedure.h"
 #include "core/TFrm_AA_OneQuery.h"
 #include "core/TFrm_AA_TwoQuery.h"
-#include "core/TextHelpers.h"
 #include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
 #include "masterdata/CopySavedRowToHost.h"
 #include "masterdata/GoodsSaveRequest.h"
 #include "masterdata/RecordSaveLists.h"
@@ -64,14 +62,6 @@ const GoodsEditDictionary kGoodsEditDictionaries[] = {
     {"Box_Approvalno", "aa_approvalno", "approvalnoid", "approvalno_name"},
 };
 
-QLineEdit *goodsEditText(const char *name, int maxLength, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
 CurrencyEdit *goodsEditNumber(const char *name, int kind, QWidget *parent)
 {
     auto *e = new CurrencyEdit(parent);
@@ -79,14 +69,6 @@ CurrencyEdit *goodsEditNumber(const char *name, int kind, QWidget *parent)
     if (kind >= 0)
         SetupNumberEdit(kind, e);
     return e;
-}
-
-PopupEdit *goodsEditBox(const char *name, QWidget *parent)
-{
-    auto *b = new PopupEdit(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setTextReadOnly(true); // values come from the pickers only
-    return b;
 }
 
 } // namespace
@@ -104,10 +86,10 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     // Top: name and name code, code and model.
     GridPanel1 = new QWidget(this);
     GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
-    Edit1 = goodsEditText("Edit1", 200, GridPanel1);
-    Edit2 = goodsEditText("Edit2", 200, GridPanel1);
-    Edit3 = goodsEditText("Edit3", 50, GridPanel1);
-    Edit4 = goodsEditText("Edit4", 100, GridPanel1);
+    Edit1 = TextField("Edit1", 200, GridPanel1);
+    Edit2 = TextField("Edit2", 200, GridPanel1);
+    Edit3 = TextField("Edit3", 50, GridPanel1);
+    Edit4 = TextField("Edit4", 100, GridPanel1);
     LabelName = FieldCaption(QStringLiteral("产品名称："), GridPanel1);
     LabelName->setObjectName(QStringLiteral("Label1"));
     LabelName->setStyleSheet(QStringLiteral("color: red;"));
@@ -130,10 +112,10 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
 
     GridPanel2 = new QWidget(TabSheet1);
     GridPanel2->setObjectName(QStringLiteral("GridPanel2"));
-    Edit5 = goodsEditText("Edit5", 50, GridPanel2);
-    Box_Goodstype = goodsEditBox("Box_Goodstype", GridPanel2);
+    Edit5 = TextField("Edit5", 50, GridPanel2);
+    Box_Goodstype = PickerBox("Box_Goodstype", GridPanel2);
     for (const GoodsEditDictionary &d : kGoodsEditDictionaries)
-        m_dictionaryBoxes.append(goodsEditBox(d.box, GridPanel2));
+        m_dictionaryBoxes.append(PickerBox(d.box, GridPanel2));
     Box_Texture = m_dictionaryBoxes[0];
     Box_Parea = m_dictionaryBoxes[1];
     Box_Unit = m_dictionaryBoxes[2];
@@ -142,7 +124,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     Box_Store = m_dictionaryBoxes[5];
     Box_Packingtype = m_dictionaryBoxes[6];
     Box_Approvalno = m_dictionaryBoxes[7];
-    Edit6 = goodsEditText("Edit6", 50, GridPanel2);
+    Edit6 = TextField("Edit6", 50, GridPanel2);
     Edit10 = goodsEditNumber("Edit10", NumberPrice, GridPanel2);
     Edit8 = goodsEditNumber("Edit8", NumberPrice, GridPanel2);
     Edit9 = goodsEditNumber("Edit9", NumberPrice, GridPanel2);
@@ -159,13 +141,13 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     Edit14->setFont(bold);
     Edit14->setStyleSheet(QStringLiteral("color: rgb(255, 53, 154);"));
     Edit15 = goodsEditNumber("Edit15", NumberWeight, GridPanel2);
-    Edit7 = goodsEditText("Edit7", 50, GridPanel2);
-    Edit16 = goodsEditText("Edit16", 50, GridPanel2);
-    Edit17 = goodsEditText("Edit17", 50, GridPanel2);
-    Edit18 = goodsEditText("Edit18", 50, GridPanel2);
-    Edit19 = goodsEditText("Edit19", 50, GridPanel2);
-    Edit20 = goodsEditText("Edit20", 50, GridPanel2);
-    Edit21 = goodsEditText("Edit21", 50, GridPanel2);
+    Edit7 = TextField("Edit7", 50, GridPanel2);
+    Edit16 = TextField("Edit16", 50, GridPanel2);
+    Edit17 = TextField("Edit17", 50, GridPanel2);
+    Edit18 = TextField("Edit18", 50, GridPanel2);
+    Edit19 = TextField("Edit19", 50, GridPanel2);
+    Edit20 = TextField("Edit20", 50, GridPanel2);
+    Edit21 = TextField("Edit21", 50, GridPanel2);
     F_Edit1 = goodsEditNumber("F_Edit1", NumberQuantity, GridPanel2);
     F_Edit2 = goodsEditNumber("F_Edit2", NumberQuantity, GridPanel2);
     F_Edit3 = goodsEditNumber("F_Edit3", NumberArea, GridPanel2);
@@ -271,40 +253,15 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     AID_Price->setObjectName(QStringLiteral("AID_Price"));
     AID_Label = new ActivityIndicator(Panel1);
     AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    auto *side = new QVBoxLayout(Panel1);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
-        b->setMinimumHeight(32);
-        side->addWidget(b);
-    }
-    side->addStretch();
-    for (ActivityIndicator *a : {AID_Tree, AID_Price, AID_Label}) {
-        a->setFixedSize(32, 32);
-        a->hide();
-        side->addWidget(a, 0, Qt::AlignHCenter);
-    }
+    layOutSideColumn(new QVBoxLayout(Panel1), {AID_Tree, AID_Price, AID_Label});
 
     // The drop-down panels: category tree, dictionary picker, customer picker.
     setupCategoryPicker(Box_Goodstype, Box_Texture);
 
-    PL_OneQuery = new QFrame(this);
-    PL_OneQuery->setObjectName(QStringLiteral("PL_OneQuery"));
-    PL_OneQuery->resize(300, 300);
-    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
-    Frm_AA_OneQuery1->setObjectName(QStringLiteral("Frm_AA_OneQuery1"));
-    auto *oneLayout = new QVBoxLayout(PL_OneQuery);
-    oneLayout->setContentsMargins(0, 0, 0, 0);
-    oneLayout->addWidget(Frm_AA_OneQuery1);
-    PL_OneQuery->hide();
-
-    PL_TwoQuery = new QFrame(this);
-    PL_TwoQuery->setObjectName(QStringLiteral("PL_TwoQuery"));
-    PL_TwoQuery->resize(600, 300);
-    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    Frm_AA_TwoQuery1->setObjectName(QStringLiteral("Frm_AA_TwoQuery1"));
-    auto *twoLayout = new QVBoxLayout(PL_TwoQuery);
-    twoLayout->setContentsMargins(0, 0, 0, 0);
-    twoLayout->addWidget(Frm_AA_TwoQuery1);
-    PL_TwoQuery->hide();
+    Frm_AA_OneQuery1 =
+        makeQueryPanel<TFrm_AA_OneQuery>(PL_OneQuery, "PL_OneQuery", {300, 300}, "Frm_AA_OneQuery1");
+    Frm_AA_TwoQuery1 =
+        makeQueryPanel<TFrm_AA_TwoQuery>(PL_TwoQuery, "PL_TwoQuery", {600, 300}, "Frm_AA_TwoQuery1");
 
     for (int i = 0; i < m_dictionaryBoxes.size(); ++i) {
         PopupEdit *box = m_dictionaryBoxes[i];
@@ -382,18 +339,9 @@ void TFrm_AA_GoodsEdit1::GoodsEditBusy(bool on, const QString &text)
 
 void TFrm_AA_GoodsEdit1::LoadGoodsRecord(qint64 id)
 {
-    RunWorker(this, {[this] { GoodsEditBusy(true, session().WaitTextLoad); },
-                     [this, id] {
-                         SrvGetPackData(FDM_Edit1, NHP_Edit1, 0, QStringLiteral("v_aa_goodslist a"),
-                                        QStringLiteral("*"), QStringLiteral("goodsid asc"), 1,
-                                        QStringLiteral("goodsid=") + QString::number(id));
-                         Synchronize([this] { ShowGoodsRecord(); });
-                     },
-                     [this] {
-                         GoodsEditBusy(false, QString());
-                         FocusName();
-                     },
-                     {}});
+    loadRecord(
+        FDM_Edit1, NHP_Edit1, QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid"), id,
+        [this] { ShowGoodsRecord(); }, [this] { FocusName(); });
 }
 
 void TFrm_AA_GoodsEdit1::ShowGoodsRecord()
@@ -617,26 +565,15 @@ void TFrm_AA_GoodsEdit1::ClampNonNegative()
 
 void TFrm_AA_GoodsEdit1::ValidateGoods()
 {
-    if (WorkerRegistry::instance().isBusy(this))
+    if (!saveMayStart())
         return;
-    // A number still being typed counts as typed; a price cell being edited is posted.
-    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
-        Q_EMIT number->editingFinished();
+    // A price cell being edited is posted.
     cxGrid2->postEditor();
     if (FDM_Detail1.state() == MemTable::EditState::Edit ||
         FDM_Detail1.state() == MemTable::EditState::Insert)
         FDM_Detail1.post();
-    const QString empty = QStringLiteral("不能为空，请重新输入！");
-    if (Edit1->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(LabelName->text()) + empty);
-        Edit1->setFocus();
+    if (!NameAndCodeGiven(Edit1, LabelName, Edit3, LabelCode, SaveMode))
         return;
-    }
-    if (SaveMode == 2 && Edit3->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(LabelCode->text()) + empty);
-        Edit3->setFocus();
-        return;
-    }
     ClampNonNegative();
     const QString emptyRow =
         CheckEmptyDetailRows(QStringLiteral("客户价格"), FDM_Detail1, QStringLiteral("companyid"));
@@ -652,26 +589,22 @@ void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
 {
     const int saveMode = SaveMode;
     const QList<RecordField> fields = CollectFields();
-    auto result = std::make_shared<QString>(kGoodsEditSaveFailed);
-    RunWorker(this, {[this] { GoodsEditBusy(true, session().WaitTextSave); },
-                     [this, fields, saveMode, result] {
-                         *result = SaveGoods(fields, saveMode);
-                         if (!result->isEmpty())
-                             return;
-                         Synchronize([this] { CopySavedRowToHost(); });
-                         if (saveMode == 0) {
-                             RecordID = 0;
-                             Synchronize([this] { cxGrid2->beginUpdate(); });
-                             ReadGoodsPrices(0);
-                             Synchronize([this] { cxGrid2->endUpdate(); });
-                         }
-                     },
-                     [this] { GoodsEditBusy(false, QString()); },
-                     [this, result, saveMode] {
-                         TThreadProcedureRef step;
-                         NewSyncProc(step, this, &TFrm_AA_GoodsEdit1::SaveFinished, *result, saveMode);
-                         Synchronize(step);
-                     }});
+    runRecordSave(
+        kGoodsEditSaveFailed,
+        [this, fields, saveMode] {
+            const QString result = SaveGoods(fields, saveMode);
+            if (!result.isEmpty())
+                return result;
+            Synchronize([this] { CopySavedRowToHost(); });
+            if (saveMode == 0) {
+                RecordID = 0;
+                Synchronize([this] { cxGrid2->beginUpdate(); });
+                ReadGoodsPrices(0);
+                Synchronize([this] { cxGrid2->endUpdate(); });
+            }
+            return result;
+        },
+        [this, saveMode](const QString &result) { SaveFinished(result, saveMode); });
 }
 
 QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<RecordField> &fields, int saveMode)
@@ -726,18 +659,11 @@ void TFrm_AA_GoodsEdit1::CopySavedRowToHost()
 
 void TFrm_AA_GoodsEdit1::SaveFinished(const QString &result, int saveMode)
 {
-    if (!result.isEmpty()) {
-        ShowInfo(result);
-        FocusName();
+    if (result.isEmpty())
+        RecordSaved = 1;
+    if (!staysForNextRecord(result.isEmpty(), result, saveMode, [this] { FocusName(); }))
         return;
-    }
-    RecordSaved = 1;
-    if (saveMode == 0) {
-        ShowNewRecord();
-        FDM_Edit1.close();
-        FocusName();
-        return;
-    }
-    setEnabled(false); // closing: nothing more to start
-    doneWhenIdle(QDialog::Accepted);
+    ShowNewRecord();
+    FDM_Edit1.close();
+    FocusName();
 }

@@ -12,6 +12,7 @@
 #include "core/WindowUtils.h"
 #include "masterdata/LoadGoodsThumbnails.h"
 #include "masterdata/MasterListBatch.h"
+#include "masterdata/RecordListSetup.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -31,64 +32,34 @@
 namespace {
 const QString kGoodsEditRight = QStringLiteral("0100904");
 
-QString goodsListLike(const char *field, const QString &t)
-{
-    return QStringLiteral(" a.") + QLatin1String(field) + QStringLiteral(" like '%") + t +
-           QStringLiteral("%'");
-}
-
-MasterSearchMode goodsListMode(const char16_t *caption, std::function<QString(const QString &)> fragment)
-{
-    return {QString::fromUtf16(caption), std::move(fragment)};
-}
-
 MasterSearchMode goodsListField(const char16_t *caption, const char *field, bool trailingBlank = false)
 {
-    return goodsListMode(caption, [field, trailingBlank](const QString &t) {
-        return goodsListLike(field, t) + (trailingBlank ? QStringLiteral(" ") : QString());
+    return RecordListSetup::Mode(caption, [field, trailingBlank](const QString &t) {
+        return RecordListSetup::Like(field, t) + (trailingBlank ? QStringLiteral(" ") : QString());
     });
 }
 } // namespace
 
 MasterListWindow::Setup TFrm_AA_GoodsList::GoodsSetup()
 {
-    Setup s;
-    s.windowClass = QStringLiteral("TFrm_AA_GoodsList");
-    s.caption = QStringLiteral("产品目录");
-    s.treeTable = QStringLiteral("aa_goodstype");
-    s.treeKeyField = QStringLiteral("goodstypeid");
-    s.view = QStringLiteral("v_aa_goodslist a");
-    s.sort = QStringLiteral("goodsid asc");
-    s.sendFields = true;
-    s.table = QStringLiteral("aa_goods");
-    s.updateView = QStringLiteral("v_aa_goodslist");
-    s.keyField = QStringLiteral("goodsid");
-    s.addRight = QStringLiteral("0100903");
-    s.editRight = kGoodsEditRight;
-    s.deleteRight = QStringLiteral("0100905");
-    s.exportRight = QStringLiteral("0100910");
+    using L = RecordListSetup;
+    Setup s = L::Make(QStringLiteral("TFrm_AA_GoodsList"), QStringLiteral("产品目录"),
+                      QStringLiteral("goods"), QStringLiteral("01009"), true);
     s.searchModes = {
-        goodsListMode(u"模糊查询",
-                      [](const QString &t) {
-                          return QStringLiteral(" (a.tablecode like '%") + t + QStringLiteral("%' or ") +
-                                 QStringLiteral(" (a.name like '%") + t +
-                                 QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%') or") +
-                                 goodsListLike("goodsmodal", t) + QStringLiteral("  or") +
-                                 goodsListLike("providerno", t) + QStringLiteral(" or") +
-                                 goodsListLike("texture_name", t) + QStringLiteral(" or") +
-                                 goodsListLike("parea_name", t) + QStringLiteral(" or") +
-                                 goodsListLike("unit_name", t) + QStringLiteral(" or") +
-                                 goodsListLike("brand_name", t) + QStringLiteral(" or") +
-                                 goodsListLike("color_name", t) + QStringLiteral(" or") +
-                                 goodsListLike("barcode", t) + QStringLiteral(" or") +
-                                 goodsListLike("remark", t) + u')';
-                      }),
+        L::Mode(u"模糊查询",
+                [](const QString &t) {
+                    return QStringLiteral(" (a.tablecode like '%") + t + QStringLiteral("%' or ") +
+                           QStringLiteral(" (a.name like '%") + t +
+                           QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%') or") +
+                           L::Like("goodsmodal", t) + QStringLiteral("  or") + L::Like("providerno", t) +
+                           QStringLiteral(" or") + L::Like("texture_name", t) + QStringLiteral(" or") +
+                           L::Like("parea_name", t) + QStringLiteral(" or") + L::Like("unit_name", t) +
+                           QStringLiteral(" or") + L::Like("brand_name", t) + QStringLiteral(" or") +
+                           L::Like("color_name", t) + QStringLiteral(" or") + L::Like("barcode", t) +
+                           QStringLiteral(" or") + L::Like("remark", t) + u')';
+                }),
         goodsListField(u"按产品编号查询", "tablecode"),
-        goodsListMode(u"按产品名称查询",
-                      [](const QString &t) {
-                          return QStringLiteral(" (a.name like '%") + t +
-                                 QStringLiteral("%' or a.namecode like '%") + t + QStringLiteral("%')");
-                      }),
+        L::Mode(u"按产品名称查询", L::NameLike),
         goodsListField(u"按规格型号查询", "goodsmodal"),
         goodsListField(u"按原厂编号查询", "providerno"),
         goodsListField(u"按材质查询", "texture_name"),
@@ -98,7 +69,7 @@ MasterListWindow::Setup TFrm_AA_GoodsList::GoodsSetup()
         goodsListField(u"按颜色查询", "color_name"),
         goodsListField(u"按条码查询", "barcode", true),
         goodsListField(u"按备注查询", "remark", true),
-        goodsListMode(u"显示全部", {}),
+        L::Mode(u"显示全部"),
     };
     return s;
 }

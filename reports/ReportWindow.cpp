@@ -112,7 +112,7 @@ QString statementValueText(const QVariant &v)
 }
 } // namespace
 
-ReportWindow::ReportWindow(const ReportWindowSpec &spec, QWidget *owner)
+ReportWindow::ReportWindow(const ReportWindowLayout &spec, QWidget *owner)
     : TabbedListWindow(spec.caption, owner), m_spec(spec)
 {
     setObjectName(spec.className);
@@ -318,7 +318,7 @@ QWidget *ReportWindow::buildReportPanel()
     cxGDBTV_M->horizontalHeader()->setSectionsMovable(false);
     cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
     ApplyGridStyles(cxGDBTV_M);
-    if (m_spec.painter != ReportWindowSpec::Painter::None)
+    if (m_spec.painter != ReportWindowLayout::Painter::None)
         cxGDBTV_M->setCellDrawHandler(
             [painter = m_spec.painter](GridCellStyle &canvas, const GridDataCell &cell) {
                 PaintReportCell(painter, canvas, cell);
@@ -601,8 +601,8 @@ void ReportWindow::StartReportLoad()
         request->condition1 = ReportCondition;
     };
     plan.work = [this, request] {
-        SrvReport(request->rows, NHP_Master1, 0, m_spec.reportflag, 0, QString(), QString(),
-                  request->condition1, request->condition2, request->condition3, request->sort);
+        LoadReportData(request->rows, request->condition1, request->condition2, request->condition3,
+                       request->sort);
         Synchronize([this, request] {
             FDM_Master1.takeRows(std::move(request->rows));
             ClearGridSort(cxGDBTV_M);
@@ -615,6 +615,13 @@ void ReportWindow::StartReportLoad()
             FocusFirstRow(cxGDBTV_M);
     };
     RunWorker(this, std::move(plan));
+}
+
+void ReportWindow::LoadReportData(MemTable &rows, const QString &condition1, const QString &condition2,
+                                  const QString &condition3, const QString &sort)
+{
+    SrvReport(rows, NHP_Master1, 0, m_spec.reportflag, 0, QString(), QString(), condition1, condition2,
+              condition3, sort);
 }
 
 void ReportWindow::ShowReportBusy(bool on, const QString &text, int focusFirst)
@@ -714,7 +721,7 @@ void ReportWindow::PrintStatement(int styleId)
     RoutePrintBill(0, 0, ReportCondition, QStringLiteral("saleid"), nullptr, 0, styleId, false, this);
 }
 
-void ReportWindow::PaintReportCell(ReportWindowSpec::Painter painter, GridCellStyle &canvas,
+void ReportWindow::PaintReportCell(ReportWindowLayout::Painter painter, GridCellStyle &canvas,
                                    const GridDataCell &cell)
 {
     static const QColor grey(0x80, 0x80, 0x80);
@@ -726,7 +733,7 @@ void ReportWindow::PaintReportCell(ReportWindowSpec::Painter painter, GridCellSt
         canvas.font.setBold(true);
     };
     switch (painter) {
-    case ReportWindowSpec::Painter::ChargeDetail:
+    case ReportWindowLayout::Painter::ChargeDetail:
         if (field == QLatin1String("amt") && !value.isEmpty() && value != QLatin1String("0"))
             boldIn(QColor(0xFF, 0x00, 0x00));
         if ((field == QLatin1String("amt") || field == QLatin1String("by_factamt") ||
@@ -734,14 +741,14 @@ void ReportWindow::PaintReportCell(ReportWindowSpec::Painter painter, GridCellSt
             value == QLatin1String("0"))
             canvas.text = grey;
         break;
-    case ReportWindowSpec::Painter::SaleDetail:
+    case ReportWindowLayout::Painter::SaleDetail:
         if (field == QLatin1String("profit") && !value.isEmpty() && value != QLatin1String("0")) {
             boldIn(Qt::white);
             canvas.background = green;
         }
         DrawNumericCell(canvas, cell);
         break;
-    case ReportWindowSpec::Painter::SaleTotal: {
+    case ReportWindowLayout::Painter::SaleTotal: {
         const bool nonZero = !value.isEmpty() && value != QLatin1String("0");
         if (field == QLatin1String("by_totalqty") && nonZero)
             boldIn(session().ColorQty);
@@ -763,7 +770,7 @@ void ReportWindow::PaintReportCell(ReportWindowSpec::Painter painter, GridCellSt
             canvas.text = grey;
         break;
     }
-    case ReportWindowSpec::Painter::None:
+    case ReportWindowLayout::Painter::None:
         break;
     }
 }
@@ -838,7 +845,7 @@ void ReportWindow::StartStatementExport(const QString &fileName)
         data->texts = readStatementTexts();
         data->kind = StatementKind;
     };
-    plan.work = [this, data, fileName] { StatementExportWorker(*data, fileName); };
+    plan.work = [this, data, fileName] { ExportStatementWorkbook(*data, fileName); };
     plan.busyOff = [this] { ShowReportBusy(false, QString(), 0); };
     plan.after = [this] {
         Synchronize([this] {
@@ -849,7 +856,7 @@ void ReportWindow::StartStatementExport(const QString &fileName)
     RunWorker(this, std::move(plan));
 }
 
-void ReportWindow::StatementExportWorker(const StatementWorkbook::Data &data, const QString &fileName)
+void ReportWindow::ExportStatementWorkbook(const StatementWorkbook::Data &data, const QString &fileName)
 {
     QString error;
     const bool ok = StatementWorkbook::Write(data, fileName, &error, [this](const QString &text) {

@@ -4,7 +4,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "reports/ReportConditions.h"
-#include "reports/ReportWindowSpec.h"
+#include "reports/ReportWindowLayout.h"
 #include "reports/StatementWorkbook.h"
 
 #include <QHash>
@@ -38,10 +38,10 @@ class ReportWindow : public TabbedListWindow
 {
     Q_OBJECT
 public:
-    ReportWindow(const ReportWindowSpec &spec, QWidget *owner);
+    ReportWindow(const ReportWindowLayout &spec, QWidget *owner);
     ~ReportWindow() override;
 
-    const ReportWindowSpec &spec() const { return m_spec; }
+    const ReportWindowLayout &spec() const { return m_spec; }
 
     QString ReportCondition;
     QString ReportGroupExpr;
@@ -105,6 +105,9 @@ public:
 
     void StartGridAndLoad();
     void StartReportLoad();
+    // Worker thread: the report request of this window's report into rows.
+    void LoadReportData(MemTable &rows, const QString &condition1, const QString &condition2,
+                        const QString &condition3, const QString &sort);
     void ShowReportBusy(bool on, const QString &text, int focusFirst);
     void ApplyReportGrouping();
     void BuildReportGrid();
@@ -126,14 +129,14 @@ public:
     void StartStatementExport(const QString &fileName);
     // Worker thread: writes the workbook of the rows read at busy-on, with the progress texts
     // in the wait window, and sets StatementMessage.
-    void StatementExportWorker(const StatementWorkbook::Data &data, const QString &fileName);
+    void ExportStatementWorkbook(const StatementWorkbook::Data &data, const QString &fileName);
     void ShowReportMessage(const QString &text);
     // The save dialog of the workbook; tests put in their own (empty: the dialog).
     using StatementFileChooser = std::function<QString(QWidget *parent, const QString &proposedName)>;
     static void SetStatementFileChooser(StatementFileChooser chooser);
 
     // The cell painter of a window kind, before the grid draws the cell.
-    static void PaintReportCell(ReportWindowSpec::Painter painter, GridCellStyle &canvas,
+    static void PaintReportCell(ReportWindowLayout::Painter painter, GridCellStyle &canvas,
                                 const GridDataCell &cell);
 
 protected:
@@ -146,7 +149,7 @@ private:
     void bindLookup(const ReportConditions::Row &row, PopupEdit *box);
     void statementCommand(int kind);
 
-    const ReportWindowSpec &m_spec;
+    const ReportWindowLayout &m_spec;
     QButtonGroup *m_radios = nullptr;
     QHash<QString, QWidget *> m_controls;
     // The window's own settings tables: two windows opening together do not share one.

@@ -54,7 +54,7 @@ public:
         int kind = 0; // 0 定制导出1 (formulas in the amount column), 1 定制导出2
     };
 
-    static constexpr int kSheetRowLimit = 1048576;
+    static constexpr int SheetRowLimit = 1048576;
     // The rows a sheet holds besides its data lines: title, period, header, totals, six
     // footer lines.
     static constexpr int kFixedRows = 10;
@@ -68,10 +68,10 @@ public:
     // Whether a caption marks a text column (号, 名称, 条码, 规格, 备注, ...).
     static bool IsTextColumn(const QString &caption);
     // The sheets the rows need when a sheet holds at most sheetRowLimit rows.
-    static int SheetCount(int rows, int sheetRowLimit = kSheetRowLimit);
+    static int SheetCount(int rows, int sheetRowLimit = SheetRowLimit);
 
     // Writes the file; false with the reason. progress gets the texts of the steps.
     static bool Write(const Data &data, const QString &fileName, QString *error,
                       const std::function<void(const QString &)> &progress = {},
-                      int sheetRowLimit = kSheetRowLimit);
+                      int sheetRowLimit = SheetRowLimit);
 };

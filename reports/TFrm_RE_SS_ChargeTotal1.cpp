@@ -1,6 +1,6 @@
 #include "reports/TFrm_RE_SS_ChargeTotal1.h"
 
 TFrm_RE_SS_ChargeTotal1::TFrm_RE_SS_ChargeTotal1(QWidget *owner)
-    : ReportWindow(ReportWindowSpec::ChargeTotal(), owner)
+    : ReportWindow(ReportWindowLayout::ChargeTotal(), owner)
 {
 }

@@ -1,6 +1,6 @@
 #include "reports/TFrm_RE_SS_SaleDetail1.h"
 
 TFrm_RE_SS_SaleDetail1::TFrm_RE_SS_SaleDetail1(QWidget *owner)
-    : ReportWindow(ReportWindowSpec::SaleDetail(), owner)
+    : ReportWindow(ReportWindowLayout::SaleDetail(), owner)
 {
 }

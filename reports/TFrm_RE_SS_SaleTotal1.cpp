@@ -1,6 +1,6 @@
 #include "reports/TFrm_RE_SS_SaleTotal1.h"
 
 TFrm_RE_SS_SaleTotal1::TFrm_RE_SS_SaleTotal1(QWidget *owner)
-    : ReportWindow(ReportWindowSpec::SaleTotal(), owner)
+    : ReportWindow(ReportWindowLayout::SaleTotal(), owner)
 {
 }

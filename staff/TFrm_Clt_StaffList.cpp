@@ -185,24 +185,28 @@ void TFrm_Clt_StaffList::N3Click()
 
 void TFrm_Clt_StaffList::startCopy(qint64 sourceId)
 {
-    ServerRequest request(Endpoint::XT_RightCopy);
-    request.number(QStringLiteral("souid"), sourceId).number(QStringLiteral("rowcnt"), CopyTargets.size());
-    for (int i = 0; i < CopyTargets.size(); ++i)
-        request.strings(QStringLiteral("insertdata") + QString::number(i), {CopyTargets.at(i)});
+    const QStringList targets = CopyTargets;
     auto reply = std::make_shared<QString>();
     WorkerPlan plan;
     plan.busyOn = [this] {
         Pager->ShowListBusy(true, QStringLiteral("正在复制数据，请稍候......"), kStaffListKeepRows);
     };
-    plan.work = [this, request, reply] {
-        *reply = request.postForMessage(NHP_Edit1, QStringLiteral("复制失败！"));
-    };
+    plan.work = [this, sourceId, targets, reply] { *reply = CopyStaffRights(sourceId, targets); };
     plan.busyOff = [this, reply] {
         Pager->ShowListBusy(false, QString(), kStaffListKeepRows);
         CopyTargets.clear();
         ShowInfo(staffListCopyReply(*reply));
     };
     RunWorker(this, std::move(plan));
+}
+
+QString TFrm_Clt_StaffList::CopyStaffRights(qint64 sourceId, const QStringList &targets)
+{
+    ServerRequest request(Endpoint::XT_RightCopy);
+    request.number(QStringLiteral("souid"), sourceId).number(QStringLiteral("rowcnt"), targets.size());
+    for (int i = 0; i < targets.size(); ++i)
+        request.strings(QStringLiteral("insertdata") + QString::number(i), {targets.at(i)});
+    return request.postForMessage(NHP_Edit1, QStringLiteral("复制失败！"));
 }
 
 void TFrm_Clt_StaffList::N20Click()

@@ -39,5 +39,7 @@ private:
     qint64 currentStaffId() const;
     void openForm(int editFlag);
     void startCopy(qint64 sourceId);
+    // Posts the copy of the source's rights to the targets (worker): the reply's text.
+    QString CopyStaffRights(qint64 sourceId, const QStringList &targets);
     void startReset(qint64 staffId);
 };

@@ -285,7 +285,7 @@ TEST_F(ReportWindows, EachGoodsSubtotalIsTheDatabasesSum)
 
 TEST(ReportCellPainters, ColourTheAmountsOfEachKind)
 {
-    using P = ReportWindowSpec::Painter;
+    using P = ReportWindowLayout::Painter;
     const QColor grey(0x80, 0x80, 0x80);
     const QColor green(0x00, 0xA6, 0x53);
     const QColor plain(Qt::black);

@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         return QJsonDocument::fromJson(out).array();
     }
-    QJsonArray write(const StatementWorkbook::Data &d, int limit = StatementWorkbook::kSheetRowLimit)
+    QJsonArray write(const StatementWorkbook::Data &d, int limit = StatementWorkbook::SheetRowLimit)
     {
         const QString file = dir.filePath(QStringLiteral("s.xlsx"));
         QFile::remove(file);

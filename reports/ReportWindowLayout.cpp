@@ -1,4 +1,4 @@
-#include "reports/ReportWindowSpec.h"
+#include "reports/ReportWindowLayout.h"
 
 namespace {
 const QString kReportYearMonth = QStringLiteral("convert(nvarchar(7),b.billdate,120)");
@@ -12,10 +12,10 @@ QStringList reportSpecList(std::initializer_list<const char16_t *> items)
 }
 } // namespace
 
-const ReportWindowSpec &ReportWindowSpec::SaleDetail()
+const ReportWindowLayout &ReportWindowLayout::SaleDetail()
 {
-    static const ReportWindowSpec spec = [] {
-        ReportWindowSpec s;
+    static const ReportWindowLayout spec = [] {
+        ReportWindowLayout s;
         s.className = QStringLiteral("TFrm_RE_SS_SaleDetail1");
         s.caption = QStringLiteral("送货明细统计");
         s.gridName = QStringLiteral("送货统计明细");
@@ -40,10 +40,10 @@ const ReportWindowSpec &ReportWindowSpec::SaleDetail()
     return spec;
 }
 
-const ReportWindowSpec &ReportWindowSpec::SaleTotal()
+const ReportWindowLayout &ReportWindowLayout::SaleTotal()
 {
-    static const ReportWindowSpec spec = [] {
-        ReportWindowSpec s;
+    static const ReportWindowLayout spec = [] {
+        ReportWindowLayout s;
         s.className = QStringLiteral("TFrm_RE_SS_SaleTotal1");
         s.caption = QStringLiteral("送货汇总统计");
         s.gridName = QStringLiteral("送货统计汇总0");
@@ -71,10 +71,10 @@ const ReportWindowSpec &ReportWindowSpec::SaleTotal()
     return spec;
 }
 
-const ReportWindowSpec &ReportWindowSpec::ChargeDetail()
+const ReportWindowLayout &ReportWindowLayout::ChargeDetail()
 {
-    static const ReportWindowSpec spec = [] {
-        ReportWindowSpec s;
+    static const ReportWindowLayout spec = [] {
+        ReportWindowLayout s;
         s.className = QStringLiteral("TFrm_RE_SS_ChargeDetail1");
         s.caption = QStringLiteral("收款明细统计");
         s.gridName = QStringLiteral("收款统计明细");
@@ -100,10 +100,10 @@ const ReportWindowSpec &ReportWindowSpec::ChargeDetail()
     return spec;
 }
 
-const ReportWindowSpec &ReportWindowSpec::ChargeTotal()
+const ReportWindowLayout &ReportWindowLayout::ChargeTotal()
 {
-    static const ReportWindowSpec spec = [] {
-        ReportWindowSpec s;
+    static const ReportWindowLayout spec = [] {
+        ReportWindowLayout s;
         s.className = QStringLiteral("TFrm_RE_SS_ChargeTotal1");
         s.caption = QStringLiteral("收款汇总统计");
         s.gridName = QStringLiteral("收款统计汇总0");

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // What differs between the four statistics windows; everything else they share.
-struct ReportWindowSpec
+struct ReportWindowLayout
 {
     enum class Painter
     {
@@ -33,8 +33,8 @@ struct ReportWindowSpec
     QStringList radioCaptions;
     QStringList radioValues;
 
-    static const ReportWindowSpec &SaleDetail();
-    static const ReportWindowSpec &SaleTotal();
-    static const ReportWindowSpec &ChargeDetail();
-    static const ReportWindowSpec &ChargeTotal();
+    static const ReportWindowLayout &SaleDetail();
+    static const ReportWindowLayout &SaleTotal();
+    static const ReportWindowLayout &ChargeDetail();
+    static const ReportWindowLayout &ChargeTotal();
 };
