@@ -255,6 +255,11 @@ TFrm_Main *StartAfterLink()
         }
         if (!s.LoggedIn)
             return nullptr;
+        // The navigation page's style sheet, script and pictures beside the page it writes;
+        // only the main window shows that page, so the dialogs before it do not wait for them.
+        QString navigatorError;
+        if (!NavigatorHtml::installFiles(s.AppDir, &navigatorError))
+            WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), navigatorError);
         auto *main = new TFrm_Main(nullptr);
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         main->show();
@@ -292,10 +297,6 @@ int ClientMain(int argc, char **argv)
         s.LoginGuid = newGuid();
         if (!CreateStartupDataModule())
             return 0;
-        // The navigation page's style sheet, script and pictures beside the page it writes.
-        QString navigatorError;
-        if (!NavigatorHtml::installFiles(s.AppDir, &navigatorError))
-            WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), navigatorError);
 
         {
             TFrm_Clt_ConCfg connection(nullptr);
