@@ -132,8 +132,8 @@ TEST_F(ConCfgDialog, TheWaitWindowComesOnlyForASlowLinkTest)
     TFrm_Clt_ConCfg dialog;
     dialog.setMode(0);
     dialog.show();
-    ASSERT_TRUE(waitFor([&] { return dialog.testing(); }));
-    EXPECT_FALSE(dialog.isEnabled());
+    // The busy span has begun (the dialog is disabled), but no wait window yet.
+    ASSERT_TRUE(waitFor([&] { return dialog.testing() && !dialog.isEnabled(); }));
     EXPECT_EQ(PrivateWaitWindow, nullptr);
     ASSERT_TRUE(waitFor([&] { return PrivateWaitWindow && PrivateWaitWindow->isVisible(); }));
     EXPECT_TRUE(dialog.testing());
