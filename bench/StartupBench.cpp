@@ -132,8 +132,8 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(DELIVERY_SERVER_PROGRAM),
                         {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--db"), m_dir.filePath(QStringLiteral("server.db")),
-                         QStringLiteral("--init-demo")});
+                         QStringLiteral("0"), QStringLiteral("--db"),
+                         m_dir.filePath(QStringLiteral("server.db")), QStringLiteral("--init-demo")});
         // It names its port once it listens.
         QByteArray line;
         while (m_process.waitForReadyRead(60000)) {
@@ -167,15 +167,16 @@ void BM_StartToLoginDialog(benchmark::State &state)
     static auto server = std::make_unique<StartupServer>();
     static auto folder = std::make_unique<StartupFolder>();
     if (!server->port() || !folder->ok()) {
-        state.SkipWithError(server->port() ? "the program folder could not be made" : "the server did not start");
+        state.SkipWithError(server->port() ? "the program folder could not be made"
+                                           : "the server did not start");
         return;
     }
     const QString login = QStringLiteral("TFrm_Clt_LoginUser");
     // The first start saves the connection; the measured ones start from the saved one.
     static const bool saved =
         startupRunMs(startupClient(),
-                     {QStringLiteral("--appdir"), folder->app(), QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
-                      QStringLiteral("--port"), QString::number(server->port())},
+                     {QStringLiteral("--appdir"), folder->app(), QStringLiteral("--server"),
+                      QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(server->port())},
                      *folder, login) >= 0;
     if (!saved) {
         state.SkipWithError("the client did not reach the login dialog");
@@ -193,7 +194,8 @@ void BM_StartToLoginDialog(benchmark::State &state)
                 b = startupRunMs(startupBare(), {}, *folder);
         }
         if (c < 0 || b < 0) {
-            state.SkipWithError(c < 0 ? "the client did not reach the login dialog" : "the bare dialog did not start");
+            state.SkipWithError(c < 0 ? "the client did not reach the login dialog"
+                                      : "the bare dialog did not start");
             return;
         }
         clientFirst = !clientFirst;

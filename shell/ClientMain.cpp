@@ -12,6 +12,7 @@
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/DataModuleAccess.h"
+#include "shell/LoginIdentity.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/TFrm_Main.h"
@@ -246,13 +247,14 @@ TFrm_Main *StartAfterLink()
     Session &s = session();
     switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
     case 0: {
-        s.LoginClt = GetClientAddressText() + QLatin1Char(':') + QString::number(s.SrvPort);
-        s.LoginMachine = QStringLiteral("PC") + GetMachineText();
+        // The address and machine texts are found beside the dialog; the login waits for them.
+        LoginIdentity::start();
         {
             TFrm_Clt_LoginUser login(nullptr);
             login.setMode(1);
             login.exec();
         }
+        LoginIdentity::finish();
         if (!s.LoggedIn)
             return nullptr;
         // The navigation page's style sheet, script and pictures beside the page it writes;
