@@ -47,13 +47,30 @@ private:
     bool m_ok = false;
 };
 
-// Milliseconds from the start to the end of the program; negative when it failed.
-double startupRunMs(const QString &program, const QStringList &args, const StartupFolder &folder)
+// The programs measured: the built ones, or others named in the environment (to set an earlier
+// build's pair beside this one's).
+QString startupClient()
+{
+    const QString other = qEnvironmentVariable("DELIVERY_STARTUP_CLIENT_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(DELIVERY_STARTUP_CLIENT) : other;
+}
+QString startupBare()
+{
+    const QString other = qEnvironmentVariable("DELIVERY_STARTUP_BARE_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(DELIVERY_STARTUP_BARE) : other;
+}
+
+// Milliseconds from the start to the end of the program; negative when it failed. `window`: the
+// class of the window whose first paint ends the program; empty for the first window of all.
+double startupRunMs(const QString &program, const QStringList &args, const StartupFolder &folder,
+                    const QString &window = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.runtime());
+    if (!window.isEmpty())
+        env.insert(QStringLiteral("DELIVERY_STARTUP_WINDOW"), window);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -82,9 +99,9 @@ void BM_StartToFirstDialog(benchmark::State &state)
         double c = 0, b = 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == clientFirst)
-                c = startupRunMs(QStringLiteral(DELIVERY_STARTUP_CLIENT), clientArgs, *folder);
+                c = startupRunMs(startupClient(), clientArgs, *folder);
             else
-                b = startupRunMs(QStringLiteral(DELIVERY_STARTUP_BARE), {}, *folder);
+                b = startupRunMs(startupBare(), {}, *folder);
         }
         if (c < 0 || b < 0) {
             state.SkipWithError(c < 0 ? "the client did not start" : "the bare dialog did not start");
@@ -105,6 +122,97 @@ void BM_StartToFirstDialog(benchmark::State &state)
     state.counters["ratio"] = middle(ratios);
 }
 BENCHMARK(BM_StartToFirstDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// The reference server program on a free loopback port over a fresh demo database of its own.
+class StartupServer
+{
+public:
+    StartupServer()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(DELIVERY_SERVER_PROGRAM),
+                        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                         QStringLiteral("0"), QStringLiteral("--db"),
+                         m_dir.filePath(QStringLiteral("server.db")), QStringLiteral("--init-demo")});
+        // It names its port once it listens.
+        QByteArray line;
+        while (m_process.waitForReadyRead(60000)) {
+            line += m_process.readAllStandardOutput();
+            const qsizetype colon = line.lastIndexOf(':');
+            if (line.startsWith("listening on ") && line.endsWith('\n') && colon > 0) {
+                m_port = line.mid(colon + 1).trimmed().toInt();
+                break;
+            }
+        }
+    }
+    ~StartupServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The start of an installation that has connected before: the connection dialog's automatic
+// link test reaches the server its saved connection names, and the login dialog opens. The
+// client ends once the login dialog is painted; the bare program is the same plain dialog.
+// 30 pairs in alternating order; "ratio" is the median of the pairs' ratios.
+void BM_StartToLoginDialog(benchmark::State &state)
+{
+    static auto server = std::make_unique<StartupServer>();
+    static auto folder = std::make_unique<StartupFolder>();
+    if (!server->port() || !folder->ok()) {
+        state.SkipWithError(server->port() ? "the program folder could not be made"
+                                           : "the server did not start");
+        return;
+    }
+    const QString login = QStringLiteral("TFrm_Clt_LoginUser");
+    // The first start saves the connection; the measured ones start from the saved one.
+    static const bool saved =
+        startupRunMs(startupClient(),
+                     {QStringLiteral("--appdir"), folder->app(), QStringLiteral("--server"),
+                      QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(server->port())},
+                     *folder, login) >= 0;
+    if (!saved) {
+        state.SkipWithError("the client did not reach the login dialog");
+        return;
+    }
+    const QStringList clientArgs{QStringLiteral("--appdir"), folder->app()};
+    std::vector<double> client, bare, ratios;
+    bool clientFirst = true;
+    for (auto _ : state) {
+        double c = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == clientFirst)
+                c = startupRunMs(startupClient(), clientArgs, *folder, login);
+            else
+                b = startupRunMs(startupBare(), {}, *folder);
+        }
+        if (c < 0 || b < 0) {
+            state.SkipWithError(c < 0 ? "the client did not reach the login dialog"
+                                      : "the bare dialog did not start");
+            return;
+        }
+        clientFirst = !clientFirst;
+        state.SetIterationTime(c / 1000);
+        client.push_back(c);
+        bare.push_back(b);
+        ratios.push_back(c / b);
+    }
+    const auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["client_ms"] = middle(client);
+    state.counters["bare_ms"] = middle(bare);
+    state.counters["ratio"] = middle(ratios);
+}
+BENCHMARK(BM_StartToLoginDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 #endif
 

@@ -12,6 +12,7 @@
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/DataModuleAccess.h"
+#include "shell/LoginIdentity.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/TFrm_Main.h"
@@ -246,15 +247,21 @@ TFrm_Main *StartAfterLink()
     Session &s = session();
     switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
     case 0: {
-        s.LoginClt = GetClientAddressText() + QLatin1Char(':') + QString::number(s.SrvPort);
-        s.LoginMachine = QStringLiteral("PC") + GetMachineText();
+        // The address and machine texts are found beside the dialog; the login waits for them.
+        LoginIdentity::start();
         {
             TFrm_Clt_LoginUser login(nullptr);
             login.setMode(1);
             login.exec();
         }
+        LoginIdentity::finish();
         if (!s.LoggedIn)
             return nullptr;
+        // The navigation page's style sheet, script and pictures beside the page it writes;
+        // only the main window shows that page, so the dialogs before it do not wait for them.
+        QString navigatorError;
+        if (!NavigatorHtml::installFiles(s.AppDir, &navigatorError))
+            WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), navigatorError);
         auto *main = new TFrm_Main(nullptr);
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         main->show();
@@ -292,10 +299,6 @@ int ClientMain(int argc, char **argv)
         s.LoginGuid = newGuid();
         if (!CreateStartupDataModule())
             return 0;
-        // The navigation page's style sheet, script and pictures beside the page it writes.
-        QString navigatorError;
-        if (!NavigatorHtml::installFiles(s.AppDir, &navigatorError))
-            WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), navigatorError);
 
         {
             TFrm_Clt_ConCfg connection(nullptr);

@@ -266,7 +266,11 @@ void TFrm_Clt_ConCfg::startLinkTest()
     m_testing = true;
     auto outcome = std::make_shared<LinkOutcome>();
     RunWorker(this,
-              WorkerPlan{[this] { TFrm_WaitLoading1::showPrivate(session().WaitTextConnect, this); },
+              // A link test on a near server is over before a wait window would be seen.
+              WorkerPlan{[this] {
+                             TFrm_WaitLoading1::showPrivateLater(session().WaitTextConnect, this,
+                                                                 kLinkTestWaitDelayMs);
+                         },
                          [this, outcome] { *outcome = LinkTest(); },
                          [this] {
                              m_firstTestDone = true;

@@ -19,6 +19,9 @@ class TFrm_Clt_ConCfg : public FramelessDialog
 {
     Q_OBJECT
 public:
+    // A link test still running after this long shows the wait window.
+    static constexpr int kLinkTestWaitDelayMs = 300;
+
     explicit TFrm_Clt_ConCfg(QWidget *owner = nullptr);
     ~TFrm_Clt_ConCfg() override;
 

@@ -19,6 +19,7 @@
 #include "shell/DialogArt.h"
 #include "shell/DialogHooks.h"
 #include "shell/HelpFile.h"
+#include "shell/LoginIdentity.h"
 #include "shell/LoginPickBox.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Main.h"
@@ -325,6 +326,8 @@ TFrm_Clt_LoginUser::LoginOutcome TFrm_Clt_LoginUser::LoginWorker(const LoginInpu
         const int accountId = m_mode == 3 ? s.AccountID : input.accountId;
         const int oldOp = (m_mode == 2 || m_mode == 3) ? s.OpID : input.opId;
         const int newOp = m_mode == 3 ? s.OpID : input.opId;
+        // The start's address and machine texts, if they are still being found.
+        LoginIdentity::finish();
         ServerRequest request(Endpoint::XT_LoginUser, ServerRequest::Envelope::LoginOnly);
         request.number(QStringLiteral("accountid"), accountId);
         request.text(QStringLiteral("loginguid"), s.LoginGuid);

@@ -3,11 +3,13 @@
 #include "platform/widgets/ActivityIndicator.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 
 TFrm_WaitLoading1 *Frm_WaitLoading1 = nullptr;
@@ -15,6 +17,8 @@ TFrm_WaitLoading1 *PrivateWaitWindow = nullptr;
 
 namespace {
 const char *const kWaitLoadingFocus = "TFrm_WaitLoading1Focus";
+// The delayed show of the private window, while its span has not yet reached the delay.
+QPointer<QTimer> PendingPrivateWindow;
 
 // Disabling the caller takes the keyboard focus from its field; the busy span's end gives
 // it back, so that the operator types on where he was (a new password after a refusal).
@@ -123,8 +127,28 @@ void TFrm_WaitLoading1::showPrivate(const QString &text, QWidget *dialog)
         waitLoadingDisable(dialog);
 }
 
+void TFrm_WaitLoading1::showPrivateLater(const QString &text, QWidget *dialog, int delayMs)
+{
+    delete PendingPrivateWindow;
+    delete PrivateWaitWindow;
+    PrivateWaitWindow = nullptr;
+    if (dialog)
+        waitLoadingDisable(dialog);
+    auto *timer = new QTimer(dialog ? static_cast<QObject *>(dialog) : QCoreApplication::instance());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text, dialog] {
+        timer->deleteLater();
+        delete PrivateWaitWindow;
+        PrivateWaitWindow = new TFrm_WaitLoading1(dialog);
+        PrivateWaitWindow->showWithText(text);
+    });
+    PendingPrivateWindow = timer;
+    timer->start(delayMs);
+}
+
 void TFrm_WaitLoading1::hidePrivate(QWidget *dialog)
 {
+    delete PendingPrivateWindow;
     if (PrivateWaitWindow) {
         PrivateWaitWindow->hide();
         delete PrivateWaitWindow;

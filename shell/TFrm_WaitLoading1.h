@@ -23,6 +23,9 @@ public:
     static void hideShared(QWidget *caller);
     // ... and a private instance of a dialog that runs before the main window.
     static void showPrivate(const QString &text, QWidget *dialog);
+    // The same span, but the window only comes when the span is still running after delayMs
+    // (a quick answer would otherwise flash it up); the dialog is disabled at once.
+    static void showPrivateLater(const QString &text, QWidget *dialog, int delayMs);
     static void hidePrivate(QWidget *dialog);
 
 protected:

@@ -6,10 +6,12 @@
 #include "platform/sys/SecretStore.h"
 #include "shell/SrvCfgTable.h"
 #include "shell/TFrm_Clt_ConCfg.h"
+#include "shell/TFrm_WaitLoading1.h"
 #include "tests/shell/ClientDialogFixture.h"
 #include "tests/support/ErrorLogLines.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -119,6 +121,27 @@ TEST_F(ConCfgDialog, AWrongAccessCodeShowsTheLongTextAndLogsIt)
     EXPECT_TRUE(log.first().contains(QStringLiteral("[L_10000] [0_-1_-1] 自定义异常处理")))
         << log.first().toStdString();
     dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+}
+
+// The automatic test keeps the dialog disabled while it runs; its wait window comes only when
+// the answer is slow, and goes with the answer.
+TEST_F(ConCfgDialog, TheWaitWindowComesOnlyForASlowLinkTest)
+{
+    useServerDefaults(QStringLiteral("test-code"));
+    server.setStall(1, 4 * TFrm_Clt_ConCfg::kLinkTestWaitDelayMs);
+    TFrm_Clt_ConCfg dialog;
+    dialog.setMode(0);
+    dialog.show();
+    // The busy span has begun (the dialog is disabled), but no wait window yet.
+    ASSERT_TRUE(waitFor([&] { return dialog.testing() && !dialog.isEnabled(); }));
+    EXPECT_EQ(PrivateWaitWindow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return PrivateWaitWindow && PrivateWaitWindow->isVisible(); }));
+    EXPECT_TRUE(dialog.testing());
+    EXPECT_EQ(PrivateWaitWindow->LB_Content()->text(), session().WaitTextConnect);
+    ASSERT_TRUE(waitFor([&] { return dialog.firstTestDone() && !dialog.testing(); }));
+    EXPECT_EQ(PrivateWaitWindow, nullptr);
+    EXPECT_TRUE(session().Connected);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
 // With srvcfg still empty, what the operator types is what the next test reaches.

@@ -6,6 +6,7 @@
 #include "platform/sys/SecretStore.h"
 #include "server/DemoData.h"
 #include "shell/ClientConfigIni.h"
+#include "shell/LoginIdentity.h"
 #include "shell/LoginPickBox.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "tests/shell/ClientDialogFixture.h"
@@ -126,6 +127,29 @@ TEST_F(LoginUserDialog, EachModeSendsTheKeysInOrderWithTheirTypes)
         EXPECT_EQ(s.OpID, DemoData::kOperatorId);
         boxes.clear();
     }
+}
+
+// At start the address and machine texts are still being found as the dialog opens; a login
+// sent before they are known waits for them and carries them.
+TEST_F(LoginUserDialog, ALoginDuringTheStartsAddressLookupCarriesItsTexts)
+{
+    Session &s = session();
+    s.SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    s.SrvPort = server.port();
+    s.LoginClt.clear();
+    s.LoginMachine.clear();
+    server.setStall(3, 1000);
+    LoginIdentity::start();
+    TFrm_Clt_LoginUser dialog;
+    open(dialog, 1);
+    choose(dialog, DemoData::kAdminId, QStringLiteral("管理员"), QStringLiteral("admin123"));
+    login(dialog);
+    const std::optional<JsonValue> body = lastBody("XT_LoginUser");
+    ASSERT_TRUE(body);
+    const QString clt = body->find(QStringLiteral("loginclt"))->text();
+    EXPECT_TRUE(clt.endsWith(QStringLiteral(":%1").arg(server.port()))) << clt.toStdString();
+    EXPECT_TRUE(body->find(QStringLiteral("loginmachine"))->text().startsWith(QStringLiteral("PC@")));
+    EXPECT_EQ(s.LoginClt, clt);
 }
 
 TEST_F(LoginUserDialog, TheResultDecidesWhatIsTaken)

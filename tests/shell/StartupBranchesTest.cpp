@@ -128,4 +128,26 @@ TEST_F(StartupBranches, ChangingTheServerFromTheLoginAndCancellingKeepsTheConnec
     EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty());
 }
 
+// The outside address comes from the lookup site; a slow site holds up the login that sends
+// it, never the login dialog's coming up.
+TEST_F(StartupBranches, TheLoginDialogComesUpWhileTheAddressLookupIsStillRunning)
+{
+    Session &s = session();
+    s.SrvBuild = s.ClientBuild;
+    s.LoginClt.clear();
+    s.LoginMachine.clear();
+    server.setStall(3, 3000);
+    boxes.answerNext(MessageSink::Answer::Yes);
+    bool shownBeforeTheAddress = false;
+    whenShown<TFrm_Clt_LoginUser>([&](TFrm_Clt_LoginUser *login) {
+        shownBeforeTheAddress = session().LoginClt.isEmpty() && session().LoginMachine.isEmpty();
+        login->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+    });
+    EXPECT_EQ(StartAfterLink(), nullptr);
+    EXPECT_TRUE(shownBeforeTheAddress);
+    // Once the dialog is done, the texts are there all the same.
+    EXPECT_TRUE(s.LoginClt.endsWith(QStringLiteral(":%1").arg(server.port()))) << s.LoginClt.toStdString();
+    EXPECT_TRUE(s.LoginMachine.startsWith(QStringLiteral("PC@")));
+}
+
 } // namespace
