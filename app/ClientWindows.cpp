@@ -1,9 +1,9 @@
 #include "app/ClientWindows.h"
 
 #include "attachments/AttachmentsWindowFactories.h"
-#include "core/PrintBillRoute.h"
-#include "core/SharedWaitWindow.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/PrintBillRoute.h"
+#include "core/runtime/SharedWaitWindow.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "documents/DocumentsWindowFactories.h"
 #include "import/ImportWindowFactories.h"
 #include "masterdata/MasterDataWindowFactories.h"

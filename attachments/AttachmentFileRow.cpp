@@ -1,7 +1,7 @@
 #include "attachments/AttachmentFileRow.h"
 
-#include "core/MachineIdentity.h"
-#include "core/SharedUtils.h"
+#include "core/session/MachineIdentity.h"
+#include "core/session/SharedUtils.h"
 
 #include <QFileInfo>
 

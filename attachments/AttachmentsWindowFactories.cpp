@@ -7,7 +7,7 @@
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "attachments/TFrm_Clt_PicFilePDF.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/data/MemTable.h"
 
 #include <QVariantMap>

@@ -1,8 +1,8 @@
 #include "attachments/SegmentedDownload.h"
 
 #include "attachments/TDownloadThread.h"
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
 

@@ -1,7 +1,7 @@
 #include "attachments/TDownloadThread.h"
 
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
 #include "platform/net/HttpClient.h"
 
 TDownloadThread::TDownloadThread(int partIndex, qint64 startPos, qint64 endPos, const QString &fileUid,

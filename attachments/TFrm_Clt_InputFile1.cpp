@@ -1,12 +1,12 @@
 #include "attachments/TFrm_Clt_InputFile1.h"
 
-#include "core/Clock.h"
-#include "core/Endpoints.h"
-#include "core/MachineIdentity.h"
-#include "core/ServerRequest.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
-#include "core/WindowUtils.h"
+#include "core/runtime/Clock.h"
+#include "core/protocol/Endpoints.h"
+#include "core/session/MachineIdentity.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QComboBox>

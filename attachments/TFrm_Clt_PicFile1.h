@@ -1,7 +1,7 @@
 #pragma once
 
 #include "attachments/ThumbRecord.h"
-#include "core/WorkerDialog.h"
+#include "core/runtime/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerDialog.h"
+#include "core/runtime/WorkerDialog.h"
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 
 #include "attachments/AttachmentFileRow.h"
 #include "attachments/TFrm_Clt_PicFile5.h"
-#include "core/Clock.h"
-#include "core/Endpoints.h"
-#include "core/ServerReply.h"
-#include "core/ServerRequest.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
-#include "core/WindowUtils.h"
+#include "core/runtime/Clock.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerReply.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QFileInfo>

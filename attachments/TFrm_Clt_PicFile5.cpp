@@ -2,9 +2,9 @@
 
 #include "attachments/CameraPreview.h"
 #include "attachments/QtCameraSource.h"
-#include "core/MachineIdentity.h"
-#include "core/Session.h"
-#include "core/WindowUtils.h"
+#include "core/session/MachineIdentity.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "bench/BenchServer.h"
 
-#include "core/GridCfgSeed.h"
-#include "core/RecordRequests.h"
-#include "core/Session.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/Base64.h"

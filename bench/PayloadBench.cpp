@@ -1,5 +1,5 @@
-#include "core/RecordRequests.h"
-#include "core/ServerReply.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/protocol/ServerReply.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
 #include "platform/net/Base64.h"

@@ -1,4 +1,4 @@
-#include "core/ChineseAmount.h"
+#include "core/numbers/ChineseAmount.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportEngine.h"

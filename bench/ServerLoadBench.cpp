@@ -1,5 +1,5 @@
 #include "bench/BenchServer.h"
-#include "core/ServerReply.h"
+#include "core/protocol/ServerReply.h"
 #include "platform/net/HttpClient.h"
 #include "server/ServerDatabase.h"
 

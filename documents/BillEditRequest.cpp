@@ -1,8 +1,8 @@
 #include "documents/BillEditRequest.h"
 
-#include "core/DeltaPack.h"
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
 #include "platform/data/MemTable.h"
 
 QString BillEditRequest::post(HttpClient &client, const MemTable &lines, int &newId) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BuildGridColumns.h"
+#include "core/grid/BuildGridColumns.h"
 #include "platform/data/MemTable.h"
 
 #include <QList>

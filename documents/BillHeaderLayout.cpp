@@ -1,6 +1,6 @@
 #include "documents/BillHeaderLayout.h"
 
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/CalendarLocale.h"
 #include "platform/widgets/CurrencyEdit.h"

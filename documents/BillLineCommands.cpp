@@ -1,6 +1,6 @@
 #include "documents/BillLineCommands.h"
 
-#include "core/MessageSink.h"
+#include "core/runtime/MessageSink.h"
 #include "documents/FreshBillLine.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"

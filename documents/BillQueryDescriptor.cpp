@@ -1,7 +1,7 @@
 #include "documents/BillQueryDescriptor.h"
 
-#include "core/GridNumericCell.h"
-#include "core/Session.h"
+#include "core/grid/GridNumericCell.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridCell.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FilterPresets.h"
+#include "core/lookup/FilterPresets.h"
 
 #include <QList>
 #include <QPair>

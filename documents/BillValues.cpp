@@ -1,7 +1,7 @@
 #include "documents/BillValues.h"
 
-#include "core/NumberFormats.h"
-#include "core/NumberText.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/numbers/NumberText.h"
 #include "platform/data/MemTable.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "documents/ChargeQueryDescriptor.h"
 
-#include "core/GridNumericCell.h"
-#include "core/Session.h"
+#include "core/grid/GridNumericCell.h"
+#include "core/session/Session.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"

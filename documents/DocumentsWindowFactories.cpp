@@ -1,6 +1,6 @@
 #include "documents/DocumentsWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/ChargeQueryDescriptor.h"
 #include "documents/SaleQueryDescriptor.h"

@@ -1,9 +1,9 @@
 #include "documents/SaleBillHeader.h"
 
-#include "core/ChineseAmount.h"
-#include "core/NumberFormats.h"
-#include "core/NumberText.h"
-#include "core/SharedUtils.h"
+#include "core/numbers/ChineseAmount.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/numbers/NumberText.h"
+#include "core/session/SharedUtils.h"
 #include "documents/BillValues.h"
 #include "platform/data/MemTable.h"
 

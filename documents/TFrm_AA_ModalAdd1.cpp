@@ -1,8 +1,8 @@
 #include "documents/TFrm_AA_ModalAdd1.h"
 
-#include "core/Session.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "documents/TFrm_SS_SaleInfo1.h"
 
 #include <QCloseEvent>

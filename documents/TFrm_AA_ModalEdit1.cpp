@@ -1,7 +1,7 @@
 #include "documents/TFrm_AA_ModalEdit1.h"
 
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/WindowUtils.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "documents/TFrm_SS_SaleInfo1.h"
 
 #include <QCloseEvent>

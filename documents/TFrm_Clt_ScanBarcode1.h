@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GoodsPriceReader.h"
-#include "core/WorkerDialog.h"
+#include "core/sales/GoodsPriceReader.h"
+#include "core/runtime/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 

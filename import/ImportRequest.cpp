@@ -1,7 +1,7 @@
 #include "import/ImportRequest.h"
 
-#include "core/ServerRequest.h"
-#include "core/Session.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
 #include "platform/net/HttpClient.h"
 
 QString ImportRequest::post(HttpClient &client, const ServerRequest &request)

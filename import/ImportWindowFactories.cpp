@@ -1,6 +1,6 @@
 #include "import/ImportWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "import/TFrm_Clt_InputData1.h"
 
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "import/InputDataRow.h"
 
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
 #include "import/ImportRequest.h"
 
 InputDataRow::Outcome InputDataRow::send(HttpClient &client, int inflag, int rowindex,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerDialog.h"
+#include "core/runtime/WorkerDialog.h"
 #include "import/ImportMapping.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"

@@ -1,7 +1,7 @@
 #include "masterdata/GoodsSaveRequest.h"
 
-#include "core/ServerRequest.h"
-#include "core/SharedUtils.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/SharedUtils.h"
 
 void GoodsSaveRequest::AddRecordKeys(ServerRequest &request, int saveMode, qint64 recordId,
                                      const RecordSaveLists::Insert &insert, const QString &set,

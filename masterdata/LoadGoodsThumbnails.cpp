@@ -1,9 +1,9 @@
 #include "masterdata/LoadGoodsThumbnails.h"
 
-#include "core/BillRequests.h"
-#include "core/Endpoints.h"
-#include "core/ServerReply.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/BillRequests.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerReply.h"
+#include "core/protocol/ServerRequest.h"
 #include "platform/data/MemTable.h"
 
 void LoadGoodsThumbnails(MemTable &rows, HttpClient &client)

@@ -1,6 +1,6 @@
 #include "masterdata/MasterDataWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 #include "masterdata/TFrm_AA_BaseList.h"
 #include "masterdata/TFrm_AA_CompanyEdit1.h"

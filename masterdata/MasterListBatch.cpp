@@ -1,6 +1,6 @@
 #include "masterdata/MasterListBatch.h"
 
-#include "core/MasterListWindow.h"
+#include "core/frames/MasterListWindow.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 

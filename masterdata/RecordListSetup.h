@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MasterListWindow.h"
+#include "core/frames/MasterListWindow.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "masterdata/RecordSaveLists.h"
 
-#include "core/NumberText.h"
-#include "core/SharedUtils.h"
+#include "core/numbers/NumberText.h"
+#include "core/session/SharedUtils.h"
 #include "platform/data/MemTable.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "masterdata/TFrm_AA_CompanyList.h"
 
-#include "core/GridNumericCell.h"
-#include "core/ListPager.h"
-#include "core/Session.h"
+#include "core/grid/GridNumericCell.h"
+#include "core/frames/ListPager.h"
+#include "core/session/Session.h"
 #include "masterdata/MasterDataWindowFactories.h"
 #include "masterdata/MasterListBatch.h"
 #include "masterdata/RecordListSetup.h"

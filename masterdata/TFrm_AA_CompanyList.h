@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MasterListWindow.h"
+#include "core/frames/MasterListWindow.h"
 #include "platform/grid/GridCell.h"
 
 class QAction;

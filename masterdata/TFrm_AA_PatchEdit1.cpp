@@ -1,10 +1,10 @@
 #include "masterdata/TFrm_AA_PatchEdit1.h"
 
-#include "core/BusyWorker.h"
-#include "core/RecordRequests.h"
-#include "core/Session.h"
-#include "core/SharedWaitWindow.h"
-#include "core/SyncProcedure.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
+#include "core/runtime/SharedWaitWindow.h"
+#include "core/runtime/SyncProcedure.h"
 
 #include <QComboBox>
 #include <QFrame>

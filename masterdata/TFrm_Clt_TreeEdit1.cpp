@@ -1,13 +1,13 @@
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 
-#include "core/Endpoints.h"
-#include "core/MessageSink.h"
-#include "core/PinyinInitials.h"
-#include "core/Rights.h"
-#include "core/ServerRequest.h"
-#include "core/SharedUtils.h"
-#include "core/TextHelpers.h"
-#include "core/WindowUtils.h"
+#include "core/protocol/Endpoints.h"
+#include "core/runtime/MessageSink.h"
+#include "core/numbers/PinyinInitials.h"
+#include "core/session/Rights.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/SharedUtils.h"
+#include "core/session/TextHelpers.h"
+#include "core/session/WindowUtils.h"
 
 #include <QLabel>
 #include <QLineEdit>

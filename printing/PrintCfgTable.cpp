@@ -1,8 +1,8 @@
 #include "printing/PrintCfgTable.h"
 
-#include "core/OutdatedPrintStyles.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/protocol/OutdatedPrintStyles.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 #include "platform/data/LocalDatabase.h"
 
 #include <QDir>

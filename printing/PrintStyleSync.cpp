@@ -1,6 +1,6 @@
 #include "printing/PrintStyleSync.h"
 
-#include "core/BillRequests.h"
+#include "core/protocol/BillRequests.h"
 #include "platform/data/MemTable.h"
 #include "printing/PrintCfgTable.h"
 #include "printing/PrintEngine.h"

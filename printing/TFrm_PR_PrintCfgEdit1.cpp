@@ -1,6 +1,6 @@
 #include "printing/TFrm_PR_PrintCfgEdit1.h"
 
-#include "core/WindowUtils.h"
+#include "core/session/WindowUtils.h"
 #include "platform/data/MemTable.h"
 #include "printing/PrintCfgTable.h"
 #include "printing/PrintStyleRows.h"

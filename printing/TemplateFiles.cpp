@@ -1,6 +1,6 @@
 #include "printing/TemplateFiles.h"
 
-#include "core/BillRequests.h"
+#include "core/protocol/BillRequests.h"
 #include "printing/PrintCfgTable.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "reports/ReportConditions.h"
 
-#include "core/SharedUtils.h"
+#include "core/session/SharedUtils.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TabbedListWindow.h"
+#include "core/frames/TabbedListWindow.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "reports/ReportConditions.h"

@@ -1,6 +1,6 @@
 #include "reports/ReportsWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "reports/TFrm_RE_SS_ChargeDetail1.h"
 #include "reports/TFrm_RE_SS_ChargeTotal1.h"
 #include "reports/TFrm_RE_SS_SaleDetail1.h"

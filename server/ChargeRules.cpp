@@ -1,6 +1,6 @@
 #include "server/ChargeRules.h"
 
-#include "core/NumberText.h"
+#include "core/numbers/NumberText.h"
 #include "server/EndpointContext.h"
 
 #include <QHash>

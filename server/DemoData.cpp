@@ -1,8 +1,8 @@
 #include "server/DemoData.h"
 
-#include "core/CalcSaleLine.h"
-#include "core/SaleLine.h"
-#include "core/SaleLineSettings.h"
+#include "core/sales/CalcSaleLine.h"
+#include "core/sales/SaleLine.h"
+#include "core/sales/SaleLineSettings.h"
 
 #include "server/PasswordHash.h"
 #include "server/ServerDatabase.h"

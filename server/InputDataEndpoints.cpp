@@ -1,6 +1,6 @@
 #include "server/InputDataEndpoints.h"
 
-#include "core/PinyinInitials.h"
+#include "core/numbers/PinyinInitials.h"
 #include "server/EndpointContext.h"
 #include "server/ServerClock.h"
 #include "server/ValueCheck.h"

@@ -1,6 +1,6 @@
 #include "server/InputFileEndpoints.h"
 
-#include "core/PinyinInitials.h"
+#include "core/numbers/PinyinInitials.h"
 #include "server/AttachmentStore.h"
 #include "server/BillNumbers.h"
 #include "server/EndpointContext.h"

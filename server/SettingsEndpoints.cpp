@@ -1,6 +1,6 @@
 #include "server/SettingsEndpoints.h"
 
-#include "core/PinyinInitials.h"
+#include "core/numbers/PinyinInitials.h"
 #include "platform/net/Base64.h"
 #include "server/EndpointContext.h"
 #include "server/PayloadWriter.h"

@@ -4,8 +4,8 @@
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
 
-#include "core/DictionaryKinds.h"
-#include "core/GridCfgSeed.h"
+#include "core/lookup/DictionaryKinds.h"
+#include "core/grid/GridCfgSeed.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "shell/BillNumberRule.h"
 
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "platform/data/MemTable.h"
 
 const QStringList &BillNumberRule::codeTypes()

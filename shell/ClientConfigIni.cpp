@@ -1,6 +1,6 @@
 #include "shell/ClientConfigIni.h"
 
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "platform/sys/SecretStore.h"
 
 #include <QSettings>

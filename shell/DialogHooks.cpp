@@ -1,6 +1,6 @@
 #include "shell/DialogHooks.h"
 
-#include "core/MessageSink.h"
+#include "core/runtime/MessageSink.h"
 #include "platform/widgets/FramelessDialog.h"
 
 void InstallDialogHooks()

@@ -1,7 +1,7 @@
 #include "shell/HelpFile.h"
 
-#include "core/Session.h"
-#include "core/WindowUtils.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

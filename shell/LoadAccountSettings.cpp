@@ -1,12 +1,12 @@
 #include "shell/LoadAccountSettings.h"
 
-#include "core/AccountSettings.h"
-#include "core/Endpoints.h"
-#include "core/ErrorLog.h"
-#include "core/RecordRequests.h"
-#include "core/ServerReply.h"
-#include "core/ServerRequest.h"
-#include "core/Session.h"
+#include "core/session/AccountSettings.h"
+#include "core/protocol/Endpoints.h"
+#include "core/session/ErrorLog.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/protocol/ServerReply.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "shell/LoadBillDefaults.h"
 
-#include "core/RecordRequests.h"
-#include "core/Session.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 
 namespace {

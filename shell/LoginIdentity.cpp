@@ -1,7 +1,7 @@
 #include "shell/LoginIdentity.h"
 
-#include "core/MachineIdentity.h"
-#include "core/Session.h"
+#include "core/session/MachineIdentity.h"
+#include "core/session/Session.h"
 
 #include <QMutex>
 #include <QMutexLocker>

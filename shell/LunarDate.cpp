@@ -1,6 +1,6 @@
 #include "shell/LunarDate.h"
 
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "shell/LunarTable.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/PendingUpdate.h"
 
-#include "core/Session.h"
-#include "core/UpdateCheck.h"
+#include "core/session/Session.h"
+#include "core/protocol/UpdateCheck.h"
 
 #include <QFileInfo>
 

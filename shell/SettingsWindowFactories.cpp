@@ -1,6 +1,6 @@
 #include "shell/SettingsWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "shell/TFrm_About.h"
 #include "shell/TFrm_Clt_MyCfg.h"
 #include "shell/TFrm_Clt_SysCfg.h"

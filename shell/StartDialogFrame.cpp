@@ -1,6 +1,6 @@
 #include "shell/StartDialogFrame.h"
 
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "shell/DialogArt.h"
 #include "shell/TFrm_Main.h"
 

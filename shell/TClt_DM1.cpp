@@ -2,13 +2,13 @@
 
 #include "platform/widgets/IniTranslator.h"
 
-#include "core/ChineseAmount.h"
-#include "core/Clock.h"
-#include "core/ColumnSettings.h"
-#include "core/GridStateImages.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
-#include "core/UpdateCheck.h"
+#include "core/numbers/ChineseAmount.h"
+#include "core/runtime/Clock.h"
+#include "core/grid/ColumnSettings.h"
+#include "core/grid/GridStateImages.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/protocol/UpdateCheck.h"
 #include "platform/data/LocalDatabase.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shell/TFrm_About.h"
 
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "shell/TFrm_Clt_MyCfg.h"
 
-#include "core/BusyWorker.h"
-#include "core/RecordRequests.h"
-#include "core/Session.h"
-#include "core/SyncProcedure.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/session/WindowUtils.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "shell/TFrm_WaitLoading1.h"
 
 #include <QCloseEvent>

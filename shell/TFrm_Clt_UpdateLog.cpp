@@ -1,8 +1,8 @@
 #include "shell/TFrm_Clt_UpdateLog.h"
 
-#include "core/Session.h"
-#include "core/SharedUtils.h"
-#include "core/WindowUtils.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/session/WindowUtils.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

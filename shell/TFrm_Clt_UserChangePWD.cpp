@@ -1,12 +1,12 @@
 #include "shell/TFrm_Clt_UserChangePWD.h"
 
-#include "core/BillRequests.h"
-#include "core/BusyWorker.h"
-#include "core/MessageSink.h"
-#include "core/Session.h"
-#include "core/SyncProcedure.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
+#include "core/protocol/BillRequests.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/MessageSink.h"
+#include "core/session/Session.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/session/WindowUtils.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "shell/TFrm_WaitLoading1.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MainCommandHost.h"
-#include "core/MainTabHost.h"
+#include "core/runtime/MainCommandHost.h"
+#include "core/runtime/MainTabHost.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 

@@ -1,6 +1,6 @@
 #include "shell/TFrm_XT_WelcomeHtml.h"
 
-#include "core/NumberFormats.h"
+#include "core/numbers/NumberFormats.h"
 #include "platform/data/MemTable.h"
 
 #include <QDateTime>

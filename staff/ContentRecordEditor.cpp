@@ -1,7 +1,7 @@
 #include "staff/ContentRecordEditor.h"
 
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "staff/DeleteWalk.h"
 
-#include "core/RecordRequests.h"
-#include "core/TFrm_Clt_ShowBillInfo.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 

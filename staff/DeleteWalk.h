@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SelectedRowsWalk.h"
+#include "core/frames/SelectedRowsWalk.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "staff/DepartmentTree.h"
 
-#include "core/NODEDATA.h"
-#include "core/RecordRequests.h"
+#include "core/lookup/NODEDATA.h"
+#include "core/protocol/RecordRequests.h"
 #include "platform/data/MemTable.h"
 
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerDialog.h"
+#include "core/runtime/WorkerDialog.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/net/HttpClient.h"

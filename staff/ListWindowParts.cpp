@@ -1,7 +1,7 @@
 #include "staff/ListWindowParts.h"
 
-#include "core/GridStyles.h"
-#include "core/WindowUtils.h"
+#include "core/grid/GridStyles.h"
+#include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 

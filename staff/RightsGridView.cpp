@@ -1,6 +1,6 @@
 #include "staff/RightsGridView.h"
 
-#include "core/RightsGridDelegate.h"
+#include "core/grid/RightsGridDelegate.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

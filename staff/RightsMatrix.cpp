@@ -1,6 +1,6 @@
 #include "staff/RightsMatrix.h"
 
-#include "core/Rights.h"
+#include "core/session/Rights.h"
 #include "platform/data/MemTable.h"
 
 namespace {

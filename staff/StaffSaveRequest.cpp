@@ -1,8 +1,8 @@
 #include "staff/StaffSaveRequest.h"
 
-#include "core/DeltaPack.h"
-#include "core/Endpoints.h"
-#include "core/SharedUtils.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/protocol/Endpoints.h"
+#include "core/session/SharedUtils.h"
 #include "platform/data/MemTable.h"
 #include "staff/RecordFieldText.h"
 

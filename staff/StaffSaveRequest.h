@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ServerRequest.h"
+#include "core/protocol/ServerRequest.h"
 #include "staff/StaffRecordValues.h"
 
 #include <QDateTime>

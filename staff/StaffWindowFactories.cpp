@@ -1,6 +1,6 @@
 #include "staff/StaffWindowFactories.h"
 
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_CallboardList.h"

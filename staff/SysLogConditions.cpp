@@ -1,6 +1,6 @@
 #include "staff/SysLogConditions.h"
 
-#include "core/SharedUtils.h"
+#include "core/session/SharedUtils.h"
 
 namespace {
 struct SysLogPreset

@@ -1,8 +1,8 @@
 #include "staff/TFrm_Clt_CallboardEdit1.h"
 
-#include "core/Clock.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/runtime/Clock.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 #include "platform/widgets/DateBox.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "staff/TFrm_Clt_CallboardList.h"
 
-#include "core/WindowUtils.h"
+#include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "staff/TFrm_Clt_CallboardEdit1.h"
 

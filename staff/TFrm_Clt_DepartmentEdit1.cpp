@@ -1,7 +1,7 @@
 #include "staff/TFrm_Clt_DepartmentEdit1.h"
 
-#include "core/PinyinInitials.h"
-#include "core/SharedUtils.h"
+#include "core/numbers/PinyinInitials.h"
+#include "core/session/SharedUtils.h"
 
 #include <QCheckBox>
 #include <QEvent>

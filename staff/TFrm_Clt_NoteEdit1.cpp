@@ -1,7 +1,7 @@
 #include "staff/TFrm_Clt_NoteEdit1.h"
 
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "staff/TFrm_Clt_NoteList.h"
 
-#include "core/Session.h"
-#include "core/WindowUtils.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 #include "staff/TFrm_Clt_NoteEdit1.h"
 
 namespace {

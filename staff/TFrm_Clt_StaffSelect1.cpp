@@ -1,10 +1,10 @@
 #include "staff/TFrm_Clt_StaffSelect1.h"
 
-#include "core/RecordRequests.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
-#include "core/TFrm_AA_TwoQuery.h"
-#include "core/WindowUtils.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/lookup/TFrm_AA_TwoQuery.h"
+#include "core/session/WindowUtils.h"
 #include "platform/widgets/PopupEdit.h"
 #include "staff/DepartmentTree.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-#include "core/TabbedListWindow.h"
+#include "core/frames/TabbedListWindow.h"
 
 class DataGrid;
 class ListPager;

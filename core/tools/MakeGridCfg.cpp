@@ -1,4 +1,4 @@
-#include "core/GridCfgSeed.h"
+#include "core/grid/GridCfgSeed.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "attachments/AttachmentRowsWindow.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "tests/attachments/AttachmentsFixture.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/RecordRequests.h"
-#include "core/Session.h"
-#include "core/WorkerRegistry.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/session/Session.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/MemTable.h"
 #include "platform/json/JsonReader.h"
 #include "tests/integration/EndpointFixture.h"

@@ -1,7 +1,7 @@
 #include "attachments/CameraPreview.h"
 #include "attachments/QtCameraSource.h"
 #include "attachments/TFrm_Clt_PicFile5.h"
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "tests/attachments/FakeCameraSource.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/QStringPrinter.h"

@@ -3,7 +3,7 @@
 #include "attachments/OfflineTextBrowser.h"
 #include "attachments/TFrm_Clt_PicFileDoc.h"
 #include "attachments/TFrm_Clt_PicFilePDF.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "tests/attachments/AttachmentsFixture.h"
 
 #include <QLabel>

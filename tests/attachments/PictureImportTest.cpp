@@ -1,6 +1,6 @@
 #include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/TFrm_Clt_InputFile1.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentRowsFixture.h"

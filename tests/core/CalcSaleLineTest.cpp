@@ -1,7 +1,7 @@
-#include "core/CalcSaleLine.h"
-#include "core/AccountSettings.h"
-#include "core/SaleLine.h"
-#include "core/SaleLineSettings.h"
+#include "core/sales/CalcSaleLine.h"
+#include "core/session/AccountSettings.h"
+#include "core/sales/SaleLine.h"
+#include "core/sales/SaleLineSettings.h"
 #include "platform/data/MemTable.h"
 
 #include <QStringList>

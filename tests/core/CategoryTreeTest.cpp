@@ -1,5 +1,5 @@
-#include "core/CategoryTree.h"
-#include "core/NODEDATA.h"
+#include "core/lookup/CategoryTree.h"
+#include "core/lookup/NODEDATA.h"
 #include "platform/data/MemTable.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "core/ChineseAmount.h"
+#include "core/numbers/ChineseAmount.h"
 
 #include <gtest/gtest.h>
 

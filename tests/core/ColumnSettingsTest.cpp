@@ -1,6 +1,6 @@
-#include "core/ColumnSettings.h"
-#include "core/GridCfgSeed.h"
-#include "core/Session.h"
+#include "core/grid/ColumnSettings.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/data/MemTable.h"
 

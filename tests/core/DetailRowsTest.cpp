@@ -1,4 +1,4 @@
-#include "core/DetailRows.h"
+#include "core/protocol/DetailRows.h"
 #include "platform/data/MemTable.h"
 
 #include <gtest/gtest.h>

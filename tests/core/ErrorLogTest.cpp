@@ -1,6 +1,6 @@
-#include "core/ErrorLog.h"
-#include "core/Clock.h"
-#include "core/Session.h"
+#include "core/session/ErrorLog.h"
+#include "core/runtime/Clock.h"
+#include "core/session/Session.h"
 
 #include <QDir>
 #include <QFile>

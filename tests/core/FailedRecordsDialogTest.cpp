@@ -1,5 +1,5 @@
-#include "core/FailedRecords.h"
-#include "core/TFrm_Clt_ShowBillInfo.h"
+#include "core/frames/FailedRecords.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QApplication>

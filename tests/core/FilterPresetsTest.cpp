@@ -1,4 +1,4 @@
-#include "core/FilterPresets.h"
+#include "core/lookup/FilterPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/FormulaEvaluator.h"
+#include "core/numbers/FormulaEvaluator.h"
 
 #include <gtest/gtest.h>
 

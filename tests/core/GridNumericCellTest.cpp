@@ -1,5 +1,5 @@
-#include "core/GridNumericCell.h"
-#include "core/Session.h"
+#include "core/grid/GridNumericCell.h"
+#include "core/session/Session.h"
 
 #include <gtest/gtest.h>
 

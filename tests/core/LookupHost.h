@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BillPricing.h"
+#include "core/sales/BillPricing.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/PopupEdit.h"

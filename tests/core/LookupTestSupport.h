@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AccountSettings.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/AccountSettings.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/json/JsonReader.h"
 #include "tests/integration/EndpointFixture.h"
 #include "tests/support/MessageRecorder.h"

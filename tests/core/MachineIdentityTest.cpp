@@ -1,5 +1,5 @@
-#include "core/MachineIdentity.h"
-#include "core/SiteLookups.h"
+#include "core/session/MachineIdentity.h"
+#include "core/session/SiteLookups.h"
 
 #include <QRegularExpression>
 

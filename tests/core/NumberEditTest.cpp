@@ -1,5 +1,5 @@
-#include "core/AccountSettings.h"
-#include "core/NumberFormats.h"
+#include "core/session/AccountSettings.h"
+#include "core/numbers/NumberFormats.h"
 #include "platform/widgets/CurrencyEdit.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "core/NumberFormats.h"
-#include "core/AccountSettings.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/session/AccountSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/AccountSettings.h"
-#include "core/ChineseAmount.h"
-#include "core/FormulaEvaluator.h"
-#include "core/NumberFormats.h"
-#include "core/NumberText.h"
+#include "core/session/AccountSettings.h"
+#include "core/numbers/ChineseAmount.h"
+#include "core/numbers/FormulaEvaluator.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/numbers/NumberText.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "core/NumberText.h"
+#include "core/numbers/NumberText.h"
 
-#include "core/FormulaEvaluator.h"
+#include "core/numbers/FormulaEvaluator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/TFrm_AA_OneQuery.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/lookup/TFrm_AA_OneQuery.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "tests/core/LookupHost.h"
 #include "tests/core/LookupTestSupport.h"

@@ -1,4 +1,4 @@
-#include "core/PinyinInitials.h"
+#include "core/numbers/PinyinInitials.h"
 
 #include <QStringDecoder>
 

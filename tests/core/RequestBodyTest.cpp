@@ -1,7 +1,7 @@
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
-#include "core/Session.h"
-#include "core/SharedUtils.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/Rights.h"
-#include "core/RightsGridCell.h"
-#include "core/RightsGridDelegate.h"
-#include "core/Session.h"
-#include "core/WindowUtils.h"
+#include "core/session/Rights.h"
+#include "core/grid/RightsGridCell.h"
+#include "core/grid/RightsGridDelegate.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 #include "tests/support/MessageRecorder.h"
 
 #include <QImage>

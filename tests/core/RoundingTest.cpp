@@ -1,4 +1,4 @@
-#include "core/Rounding.h"
+#include "core/numbers/Rounding.h"
 
 #include <gtest/gtest.h>
 

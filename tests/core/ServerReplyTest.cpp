@@ -1,4 +1,4 @@
-#include "core/ServerReply.h"
+#include "core/protocol/ServerReply.h"
 #include "platform/net/Base64.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/SharedUtils.h"
-#include "core/Clock.h"
-#include "core/Session.h"
+#include "core/session/SharedUtils.h"
+#include "core/runtime/Clock.h"
+#include "core/session/Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/TextHelpers.h"
+#include "core/session/TextHelpers.h"
 
 #include <gtest/gtest.h>
 

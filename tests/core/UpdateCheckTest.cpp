@@ -1,8 +1,8 @@
 #include "tests/support/ErrorLogLines.h"
-#include "core/UpdateCheck.h"
-#include "core/Clock.h"
-#include "core/ErrorLog.h"
-#include "core/Session.h"
+#include "core/protocol/UpdateCheck.h"
+#include "core/runtime/Clock.h"
+#include "core/session/ErrorLog.h"
+#include "core/session/Session.h"
 #include "platform/net/Base64.h"
 #include "tests/support/MessageRecorder.h"
 

@@ -4,7 +4,7 @@
 // receipt text.
 #include "tests/documents/ChargeFixture.h"
 
-#include "core/Rights.h"
+#include "core/session/Rights.h"
 #include "documents/ChargeBillHeader.h"
 #include "platform/data/MemTable.h"
 #include "platform/widgets/CurrencyEdit.h"

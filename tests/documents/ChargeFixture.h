@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/BillRequests.h"
-#include "core/NumberText.h"
+#include "core/protocol/BillRequests.h"
+#include "core/numbers/NumberText.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"
 #include "platform/json/JsonReader.h"
 #include "platform/widgets/CurrencyEdit.h"

@@ -4,8 +4,8 @@
 // found again in 收款查询.
 #include "tests/documents/ChargeFixture.h"
 
-#include "core/BillRequests.h"
-#include "core/ListPager.h"
+#include "core/protocol/BillRequests.h"
+#include "core/frames/ListPager.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_SS_ChargeQuery1.h"
 #include "platform/grid/DataGrid.h"

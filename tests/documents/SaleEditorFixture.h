@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GridCfgSeed.h"
+#include "core/grid/GridCfgSeed.h"
 #include "documents/DocumentsWindowFactories.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
 #include "documents/TFrm_SS_SaleInfo1.h"

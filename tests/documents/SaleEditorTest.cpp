@@ -1,6 +1,6 @@
 #include "tests/documents/SaleEditorFixture.h"
 
-#include "core/BillPricing.h"
+#include "core/sales/BillPricing.h"
 #include "documents/TFrm_AA_ModalAdd1.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"

@@ -2,7 +2,7 @@
 // and the delivery text, against the reference server.
 #include "tests/documents/SaleEditorFixture.h"
 
-#include "core/BillPricing.h"
+#include "core/sales/BillPricing.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/json/JsonReader.h"
 #include "platform/widgets/CurrencyEdit.h"

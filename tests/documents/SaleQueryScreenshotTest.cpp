@@ -1,4 +1,4 @@
-#include "core/AccountSettings.h"
+#include "core/session/AccountSettings.h"
 #include "documents/TFrm_Clt_HistoryPrice1.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"

@@ -2,12 +2,12 @@
 // bodies as the server received them, the checks before a save, and the notes it stores.
 #include "tests/documents/SaleEditorFixture.h"
 
-#include "core/AccountSettings.h"
-#include "core/BillPricing.h"
-#include "core/ChineseAmount.h"
-#include "core/NumberFormats.h"
-#include "core/NumberText.h"
-#include "core/Rights.h"
+#include "core/session/AccountSettings.h"
+#include "core/sales/BillPricing.h"
+#include "core/numbers/ChineseAmount.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/numbers/NumberText.h"
+#include "core/session/Rights.h"
 #include "platform/json/JsonReader.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"

@@ -2,13 +2,13 @@
 // found or created, every line computed by the line calculation, the AA_EditBill/ bodies
 // as the server received them and the notes it holds.
 #include "import/BillImport.h"
-#include "core/AccountSettings.h"
-#include "core/CalcSaleLine.h"
-#include "core/ChineseAmount.h"
-#include "core/Clock.h"
-#include "core/NumberFormats.h"
-#include "core/SaleLine.h"
-#include "core/SaleLineSettings.h"
+#include "core/session/AccountSettings.h"
+#include "core/sales/CalcSaleLine.h"
+#include "core/numbers/ChineseAmount.h"
+#include "core/runtime/Clock.h"
+#include "core/numbers/NumberFormats.h"
+#include "core/sales/SaleLine.h"
+#include "core/sales/SaleLineSettings.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
 

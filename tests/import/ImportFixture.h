@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "import/TFrm_Clt_InputData1.h"
 #include "platform/json/JsonReader.h"
 #include "platform/xls/XlsWriter.h"

@@ -1,5 +1,5 @@
 // The import wizard driven as an operator drives it: pages, messages, the mapping editor.
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "import/ImportMapping.h"
 #include "import/ImportTemplates.h"
 #include "import/ImportWindowFactories.h"

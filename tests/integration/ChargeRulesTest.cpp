@@ -1,6 +1,6 @@
-#include "core/BillRequests.h"
-#include "core/DeltaPack.h"
-#include "core/Endpoints.h"
+#include "core/protocol/BillRequests.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/protocol/Endpoints.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 

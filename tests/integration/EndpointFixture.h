@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/RecordRequests.h"
-#include "core/ServerRequest.h"
-#include "core/Session.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/protocol/ServerRequest.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "server/DemoData.h"

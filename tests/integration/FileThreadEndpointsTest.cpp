@@ -1,4 +1,4 @@
-#include "core/Endpoints.h"
+#include "core/protocol/Endpoints.h"
 #include "platform/net/Base64.h"
 #include "tests/integration/EndpointFixture.h"
 

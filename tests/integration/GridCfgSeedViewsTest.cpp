@@ -1,5 +1,5 @@
-#include "core/GridCfgSeed.h"
-#include "core/WindowGridOptions.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/grid/WindowGridOptions.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QSet>

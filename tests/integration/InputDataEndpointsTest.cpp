@@ -1,4 +1,4 @@
-#include "core/Endpoints.h"
+#include "core/protocol/Endpoints.h"
 #include "tests/integration/EndpointFixture.h"
 
 // The import's row endpoint refused as the import's own rows never are: requests out of

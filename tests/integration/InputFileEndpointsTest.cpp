@@ -1,6 +1,6 @@
 #include "server/InputFileEndpoints.h"
-#include "core/Endpoints.h"
-#include "core/SharedUtils.h"
+#include "core/protocol/Endpoints.h"
+#include "core/session/SharedUtils.h"
 #include "platform/net/Base64.h"
 #include "tests/integration/EndpointFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/RecordRequests.h"
+#include "core/protocol/RecordRequests.h"
 #include "tests/integration/EndpointFixture.h"
 
 // What the server keeps whole in the master data whatever a delete asks: categories with

@@ -1,5 +1,5 @@
-#include "core/BillRequests.h"
-#include "core/Endpoints.h"
+#include "core/protocol/BillRequests.h"
+#include "core/protocol/Endpoints.h"
 #include "platform/net/Base64.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"

@@ -1,5 +1,5 @@
-#include "core/DeltaPack.h"
-#include "core/Endpoints.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/protocol/Endpoints.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 

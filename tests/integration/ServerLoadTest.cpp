@@ -1,4 +1,4 @@
-#include "core/ServerReply.h"
+#include "core/protocol/ServerReply.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"

@@ -1,5 +1,5 @@
-#include "core/BillRequests.h"
-#include "core/Endpoints.h"
+#include "core/protocol/BillRequests.h"
+#include "core/protocol/Endpoints.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/ServerEndpoints.h"
 #include "server/SessionStore.h"

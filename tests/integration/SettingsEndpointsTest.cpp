@@ -1,5 +1,5 @@
-#include "core/Endpoints.h"
-#include "core/PinyinInitials.h"
+#include "core/protocol/Endpoints.h"
+#include "core/numbers/PinyinInitials.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/Endpoints.h"
+#include "core/protocol/Endpoints.h"
 #include "tests/integration/EndpointFixture.h"
 
 // The category editor's requests: insert under a parent with the server's level code and

@@ -1,4 +1,4 @@
-#include "core/BillRequests.h"
+#include "core/protocol/BillRequests.h"
 #include "server/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 

@@ -1,5 +1,5 @@
-#include "core/DictionaryKinds.h"
-#include "core/TFrm_Clt_ShowBillInfo.h"
+#include "core/lookup/DictionaryKinds.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 #include "masterdata/TFrm_AA_BaseList.h"
 #include "tests/masterdata/MasterDataFixture.h"

@@ -1,5 +1,5 @@
-#include "core/ListPager.h"
-#include "core/TFrm_Clt_ShowBillInfo.h"
+#include "core/frames/ListPager.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"

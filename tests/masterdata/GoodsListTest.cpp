@@ -1,4 +1,4 @@
-#include "core/ListPager.h"
+#include "core/frames/ListPager.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_AA_GoodsList.h"
 #include "masterdata/TFrm_AA_PatchEdit1.h"

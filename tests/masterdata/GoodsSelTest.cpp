@@ -1,5 +1,5 @@
-#include "core/BillPricing.h"
-#include "core/ListPager.h"
+#include "core/sales/BillPricing.h"
+#include "core/frames/ListPager.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "tests/masterdata/MasterDataFixture.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Clock.h"
-#include "core/GridCfgSeed.h"
-#include "core/RecordRequests.h"
+#include "core/runtime/Clock.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/protocol/RecordRequests.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/grid/DataGrid.h"
 #include "tests/core/LookupTestSupport.h"

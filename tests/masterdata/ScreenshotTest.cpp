@@ -1,4 +1,4 @@
-#include "core/AccountSettings.h"
+#include "core/session/AccountSettings.h"
 #include "masterdata/TFrm_AA_BaseList.h"
 #include "masterdata/TFrm_AA_CompanyList.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"

@@ -1,4 +1,4 @@
-#include "core/NODEDATA.h"
+#include "core/lookup/NODEDATA.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "tests/masterdata/MasterDataFixture.h"

@@ -1,4 +1,4 @@
-#include "core/NumberText.h"
+#include "core/numbers/NumberText.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridExporter.h"

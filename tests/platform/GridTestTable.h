@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/NumberText.h"
+#include "core/numbers/NumberText.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridNumberText.h"

@@ -1,4 +1,4 @@
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/net/Base64.h"
 #include "printing/PrintStyleRows.h"

@@ -1,5 +1,5 @@
 #include "printing/PrintCfgTable.h"
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 
 #include <QDir>

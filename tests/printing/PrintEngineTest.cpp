@@ -1,6 +1,6 @@
 #include "printing/PrintEngine.h"
-#include "core/Clock.h"
-#include "core/ErrorLog.h"
+#include "core/runtime/Clock.h"
+#include "core/session/ErrorLog.h"
 #include "platform/report/ReportMemo.h"
 #include "tests/printing/PrintingFixture.h"
 #include "tests/support/ErrorLogLines.h"

@@ -1,5 +1,5 @@
-#include "core/Clock.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ImageExportFilter.h"
 #include "printing/ExportFileName.h"

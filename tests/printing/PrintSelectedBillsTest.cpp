@@ -1,4 +1,4 @@
-#include "core/WorkerRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"

@@ -1,5 +1,5 @@
 #include "printing/PrintStyleSync.h"
-#include "core/OutdatedPrintStyles.h"
+#include "core/protocol/OutdatedPrintStyles.h"
 #include "platform/net/Base64.h"
 #include "tests/printing/PrintingFixture.h"
 

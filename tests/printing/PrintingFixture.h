@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AccountSettings.h"
-#include "core/Endpoints.h"
-#include "core/Session.h"
+#include "core/session/AccountSettings.h"
+#include "core/protocol/Endpoints.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/json/JsonReader.h"
 #include "platform/report/ReportEngine.h"

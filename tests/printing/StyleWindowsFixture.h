@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/MemTable.h"
 #include "printing/PrintCfgTable.h"
 #include "tests/printing/PrintingFixture.h"

@@ -1,6 +1,6 @@
 #include "ReportTestData.h"
 
-#include "core/ChineseAmount.h"
+#include "core/numbers/ChineseAmount.h"
 #include "platform/report/ReportEngine.h"
 
 QString ReportTestData::sampleFile(const QString &name)

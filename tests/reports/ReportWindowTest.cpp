@@ -1,5 +1,5 @@
-#include "core/MainTabHost.h"
-#include "core/TFrm_AA_TwoQuery.h"
+#include "core/runtime/MainTabHost.h"
+#include "core/lookup/TFrm_AA_TwoQuery.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"

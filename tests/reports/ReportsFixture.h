@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Clock.h"
-#include "core/GridCfgSeed.h"
-#include "core/PrintBillRoute.h"
-#include "core/WindowFactoryRegistry.h"
-#include "core/WorkerRegistry.h"
+#include "core/runtime/Clock.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/runtime/PrintBillRoute.h"
+#include "core/runtime/WindowFactoryRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
 #include "printing/PrintEngine.h"

@@ -1,5 +1,5 @@
 #include "server/ConnectionGuard.h"
-#include "core/ServerReply.h"
+#include "core/protocol/ServerReply.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>

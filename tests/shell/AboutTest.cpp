@@ -1,5 +1,5 @@
-#include "core/Session.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/session/Session.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_About.h"
 

@@ -1,6 +1,6 @@
-#include "core/AccountSettings.h"
-#include "core/ErrorLog.h"
-#include "core/Session.h"
+#include "core/session/AccountSettings.h"
+#include "core/session/ErrorLog.h"
+#include "core/session/Session.h"
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"
 #include "shell/LoadAccountSettings.h"
@@ -8,7 +8,7 @@
 #include "tests/support/ErrorLogLines.h"
 #include "tests/support/TestServer.h"
 
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 

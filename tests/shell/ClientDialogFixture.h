@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Session.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/Session.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/sys/SecretStore.h"
 #include "shell/ClientMain.h"

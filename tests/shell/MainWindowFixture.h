@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/AccountSettings.h"
-#include "core/Clock.h"
-#include "core/Session.h"
-#include "core/WindowFactoryRegistry.h"
-#include "core/WindowUtils.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/AccountSettings.h"
+#include "core/runtime/Clock.h"
+#include "core/session/Session.h"
+#include "core/runtime/WindowFactoryRegistry.h"
+#include "core/session/WindowUtils.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"
 #include "shell/MainCommand.h"

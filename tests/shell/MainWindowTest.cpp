@@ -1,6 +1,6 @@
 #include "tests/shell/MainWindowFixture.h"
 
-#include "core/SharedUtils.h"
+#include "core/session/SharedUtils.h"
 
 #include <QLabel>
 #include <QTest>

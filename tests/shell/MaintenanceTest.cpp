@@ -1,4 +1,4 @@
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "platform/sys/ClockSetter.h"
 #include "server/DemoData.h"
 #include "shell/MainMaintenance.h"

@@ -1,4 +1,4 @@
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_Clt_MyCfg.h"
 #include "tests/shell/SettingsDialogFixture.h"

@@ -1,4 +1,4 @@
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "server/PasswordHash.h"
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_Clt_UserChangePWD.h"

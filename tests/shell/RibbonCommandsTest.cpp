@@ -1,6 +1,6 @@
 #include "tests/shell/MainWindowFixture.h"
 
-#include "core/Rights.h"
+#include "core/session/Rights.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonGroup.h"
 #include "platform/ribbon/RibbonPage.h"

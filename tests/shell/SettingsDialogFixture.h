@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Session.h"
-#include "core/WorkerRegistry.h"
+#include "core/session/Session.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/json/JsonReader.h"
 #include "server/DemoData.h"
 #include "server/ServerDatabase.h"

@@ -1,5 +1,5 @@
-#include "core/Session.h"
-#include "core/UpdateCheck.h"
+#include "core/session/Session.h"
+#include "core/protocol/UpdateCheck.h"
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/ClientMain.h"

@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "platform/data/MemTable.h"
 #include "shell/BillNumberRule.h"
 

@@ -1,5 +1,5 @@
-#include "core/Clock.h"
-#include "core/WindowFactoryRegistry.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "shell/FittedGridView.h"
 #include "shell/PostingTableModel.h"

@@ -1,4 +1,4 @@
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "shell/TFrm_Clt_UpdateLog.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "core/Endpoints.h"
-#include "core/RecordRequests.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/protocol/ServerRequest.h"
 #include "server/DemoData.h"
 #include "tests/staff/StaffFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ListPager.h"
+#include "core/frames/ListPager.h"
 
 #include <QLabel>
 #include <QStringList>

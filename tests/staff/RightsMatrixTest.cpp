@@ -1,6 +1,6 @@
 #include "staff/RightsMatrix.h"
-#include "core/DeltaPack.h"
-#include "core/Rights.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/session/Rights.h"
 #include "platform/data/MemTable.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/GridCfgSeed.h"
-#include "core/PinyinInitials.h"
-#include "core/Session.h"
-#include "core/WindowFactoryRegistry.h"
-#include "core/WorkerRegistry.h"
+#include "core/grid/GridCfgSeed.h"
+#include "core/numbers/PinyinInitials.h"
+#include "core/session/Session.h"
+#include "core/runtime/WindowFactoryRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/json/JsonReader.h"
 #include "staff/StaffWindowFactories.h"

@@ -1,5 +1,5 @@
-#include "core/ListPager.h"
-#include "core/Rights.h"
+#include "core/frames/ListPager.h"
+#include "core/session/Rights.h"
 #include "platform/grid/DataGrid.h"
 #include "server/DemoData.h"
 #include "shell/MainCommand.h"

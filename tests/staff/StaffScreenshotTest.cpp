@@ -1,4 +1,4 @@
-#include "core/RecordRequests.h"
+#include "core/protocol/RecordRequests.h"
 #include "platform/grid/DataGrid.h"
 #include "staff/RightsMatrix.h"
 #include "staff/TFrm_AA_StaffEdit1.h"

@@ -1,5 +1,5 @@
-#include "core/TFrm_AA_TwoQuery.h"
-#include "core/TFrm_Clt_GridCfg.h"
+#include "core/lookup/TFrm_AA_TwoQuery.h"
+#include "core/grid/TFrm_Clt_GridCfg.h"
 #include "platform/widgets/PopupEdit.h"
 #include "server/DemoData.h"
 #include "staff/DepartmentTree.h"

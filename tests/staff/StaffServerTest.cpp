@@ -1,5 +1,5 @@
-#include "core/Endpoints.h"
-#include "core/ServerRequest.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/ServerRequest.h"
 #include "server/DemoData.h"
 #include "tests/staff/StaffFixture.h"
 

@@ -1,6 +1,6 @@
 #include "staff/SysLogConditions.h"
-#include "core/Endpoints.h"
-#include "core/RecordRequests.h"
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/RecordRequests.h"
 #include "server/ServerClock.h"
 #include "tests/staff/StaffFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/ListPager.h"
+#include "core/frames/ListPager.h"
 #include "platform/grid/DataGrid.h"
 #include "server/DemoData.h"
 #include "server/ServerClock.h"

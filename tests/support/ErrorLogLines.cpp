@@ -1,6 +1,6 @@
 #include "tests/support/ErrorLogLines.h"
 
-#include "core/ErrorLog.h"
+#include "core/session/ErrorLog.h"
 
 #include <QFile>
 #include <QStringDecoder>

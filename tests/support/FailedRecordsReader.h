@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TFrm_Clt_ShowBillInfo.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageSink.h"
+#include "core/runtime/MessageSink.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkerRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 
 #include <QApplication>
 #include <QTimer>

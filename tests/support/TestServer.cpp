@@ -1,6 +1,6 @@
 #include "tests/support/TestServer.h"
 
-#include "core/Session.h"
+#include "core/session/Session.h"
 #include "platform/json/JsonReader.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"

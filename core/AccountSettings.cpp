@@ -1,7 +1,0 @@
-#include "core/AccountSettings.h"
-
-AccountSettings &accountSettings()
-{
-    static AccountSettings settings;
-    return settings;
-}

@@ -1,7 +1,0 @@
-#include "core/GoodsPriceReader.h"
-
-GoodsPriceReader::GoodsPriceReader()
-{
-    NHP_GoodsPrice.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
-    NHP_GoodsPrice.setJsonHeaders(true);
-}

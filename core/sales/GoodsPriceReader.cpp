@@ -1,0 +1,7 @@
+#include "core/sales/GoodsPriceReader.h"
+
+GoodsPriceReader::GoodsPriceReader()
+{
+    NHP_GoodsPrice.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
+    NHP_GoodsPrice.setJsonHeaders(true);
+}

@@ -1,0 +1,7 @@
+#include "core/session/AccountSettings.h"
+
+AccountSettings &accountSettings()
+{
+    static AccountSettings settings;
+    return settings;
+}
