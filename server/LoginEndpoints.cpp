@@ -341,6 +341,9 @@ EndpointOutcome LoginEndpoints::loginPassword(const JsonValue &request)
     case 0:
         if (*newOpId != *oldOpId)
             return EndpointContext::message(QStringLiteral("只能重置自己的密码！"), false);
+        // Emptying one's own password is a change of it: it takes the password in use.
+        if (!passwordMatches(actor, EndpointContext::text(request, "oldpwd")))
+            return EndpointContext::message(QStringLiteral("原密码错误，请重新输入！"), false);
         break;
     case 1:
         if (!actor.admin)

@@ -235,9 +235,15 @@ TEST_F(LoginEndpointsTest, OwnPasswordChangeChecksTheOldOne)
 TEST_F(LoginEndpointsTest, ResetsToTheEmptyPassword)
 {
     QString msg;
-    // Editflag 0: one's own, without the old one.
+    // Editflag 0: one's own, with the password in use.
     actAs(DemoData::kOperatorId, server.settings().operatorName);
-    EXPECT_EQ(SrvLoginPWD(msg, client, 0, QString(), QString(), DemoData::kOperatorId), QString());
+    EXPECT_EQ(SrvLoginPWD(msg, client, 0, QStringLiteral("wrong"), QString(), DemoData::kOperatorId),
+              QString::fromUtf16(u"原密码错误，请重新输入！"));
+    EXPECT_FALSE(
+        scalar(QStringLiteral("select pwdhash from aa_staff where staffid = ?"), {DemoData::kOperatorId})
+            .isNull());
+    EXPECT_EQ(SrvLoginPWD(msg, client, 0, server.settings().operatorPassword, QString(), DemoData::kOperatorId),
+              QString());
     EXPECT_TRUE(
         scalar(QStringLiteral("select pwdhash from aa_staff where staffid = ?"), {DemoData::kOperatorId})
             .isNull());

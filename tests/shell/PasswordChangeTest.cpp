@@ -152,7 +152,7 @@ TEST_F(PasswordChange, EmptyNewPasswordIsAChangeToEmpty)
 TEST_F(PasswordChange, ResetAsksAndSendsFlagZeroWithTheTypedTexts)
 {
     TFrm_Clt_UserChangePWD *d = open();
-    fill(QStringLiteral("o1"), QStringLiteral("n1"), QStringLiteral("different"));
+    fill(server.settings().operatorPassword, QStringLiteral("n1"), QStringLiteral("different"));
     messages.answerNext(MessageSink::Answer::No);
     QTest::mouseClick(d->SpeedButton1, Qt::LeftButton);
     ASSERT_TRUE(waitIdle(d));
@@ -170,7 +170,7 @@ TEST_F(PasswordChange, ResetAsksAndSendsFlagZeroWithTheTypedTexts)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(textOf(sent[0], "editflag"), QStringLiteral("0"));
     const RequestJournal::Entry entry = server.journal().forEndpoint(QStringLiteral("XT_LoginPWD")).constLast();
-    EXPECT_TRUE(entry.secretIs(QStringLiteral("oldpwd"), QStringLiteral("o1")));
+    EXPECT_TRUE(entry.secretIs(QStringLiteral("oldpwd"), server.settings().operatorPassword));
     EXPECT_TRUE(entry.secretIs(QStringLiteral("newpwd"), QStringLiteral("n1")));
     EXPECT_EQ(messages.count(), 2); // the two questions, no message after the reset
     EXPECT_FALSE(d->isVisible());
