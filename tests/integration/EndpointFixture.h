@@ -11,6 +11,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,29 @@ protected:
     }
 
     ServerReply post(const ServerRequest &request) { return request.post(client); }
+
+    // Every row of every table of the server's database, in order: equal dumps, equal data.
+    QString dump() const
+    {
+        QStringList out;
+        QSqlQuery tables(db->database());
+        tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
+        QStringList names;
+        while (tables.next())
+            names.append(tables.value(0).toString());
+        for (const QString &t : std::as_const(names)) {
+            out.append(u'#' + t);
+            QSqlQuery q(db->database());
+            q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(t));
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells.append(q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                out.append(cells.join(u'|'));
+            }
+        }
+        return out.join(u'\n');
+    }
 
     // A result key as text; "<missing>" when the reply has no such key.
     static QString key(const ServerReply &reply, const char *name)

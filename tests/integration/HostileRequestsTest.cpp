@@ -27,28 +27,6 @@ struct Hostile
 class HostileRequests : public EndpointFixture
 {
 protected:
-    // Every row of every table, in order.
-    QString dump() const
-    {
-        QStringList out;
-        QSqlQuery tables(db->database());
-        tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
-        QStringList names;
-        while (tables.next())
-            names.append(tables.value(0).toString());
-        for (const QString &t : std::as_const(names)) {
-            out.append(u'#' + t);
-            QSqlQuery q(db->database());
-            q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(t));
-            while (q.next()) {
-                QStringList cells;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cells.append(q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-                out.append(cells.join(u'|'));
-            }
-        }
-        return out.join(u'\n');
-    }
     HttpClient::Result send(const Hostile &h)
     {
         QByteArray body = h.body;

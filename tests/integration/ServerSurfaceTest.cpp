@@ -110,27 +110,6 @@ QByteArray pictureUpload(const QByteArray &png, int opId)
 class ServerSurface : public EndpointFixture
 {
 protected:
-    QString dump() const
-    {
-        QStringList out;
-        QSqlQuery tables(db->database());
-        tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
-        QStringList names;
-        while (tables.next())
-            names.append(tables.value(0).toString());
-        for (const QString &t : std::as_const(names)) {
-            out.append(u'#' + t);
-            QSqlQuery q(db->database());
-            q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(t));
-            while (q.next()) {
-                QStringList cells;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cells.append(q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-                out.append(cells.join(u'|'));
-            }
-        }
-        return out.join(u'\n');
-    }
     std::shared_ptr<HttpCookieStore> cookiesOf(Who who) const
     {
         switch (who) {
