@@ -12,7 +12,7 @@
 // a password change or a stop ends.
 namespace {
 
-enum class As
+enum class Attacker
 {
     Operator,
     Nobody,
@@ -21,7 +21,7 @@ enum class As
 struct Attempt
 {
     const char *name;
-    As as;
+    Attacker as;
     const char *endpoint;
     const char *body; // %NAME% stands for a row id of the fixture (see ids())
     const char *msg;  // a part of the refusal
@@ -85,9 +85,9 @@ protected:
             {"OPEN", id("select min(picfileid) from aa_picfile where bm = 0")},
         };
     }
-    HttpClient::Result send(As as, const QString &endpoint, const QByteArray &body)
+    HttpClient::Result send(Attacker as, const QString &endpoint, const QByteArray &body)
     {
-        if (as == As::Operator)
+        if (as == Attacker::Operator)
             return server.postWith(server.sessionFor(DemoData::kAccountSetId, DemoData::kOperatorId),
                                    endpoint, body);
         return server.postWithoutSession(endpoint, body);
@@ -124,177 +124,177 @@ protected:
 
 const Attempt kAttempts[] = {
     // Another operator's password, or one's own without the old one.
-    {"the administrator's password as operator 2 acting as him", As::Operator, "XT_LoginPWD",
+    {"the administrator's password as operator 2 acting as him", Attacker::Operator, "XT_LoginPWD",
      OP R"("editflag":0,"oldpwd":"","newpwd":"","oldopid":1,"newopid":1,"op":"x"})", "登录已失效"},
-    {"the same without opid", As::Operator, "XT_LoginPWD",
+    {"the same without opid", Attacker::Operator, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":0,"oldpwd":"","newpwd":"","oldopid":1,"newopid":1,"op":"x"})",
      "登录已失效"},
-    {"a reset of the administrator as himself", As::Operator, "XT_LoginPWD",
+    {"a reset of the administrator as himself", Attacker::Operator, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":1,"oldpwd":"","newpwd":"","oldopid":2,"newopid":1,"op":"x"})",
      "只有管理员"},
-    {"an empty password for the administrator", As::Operator, "XT_LoginPWD",
+    {"an empty password for the administrator", Attacker::Operator, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":0,"oldpwd":"","newpwd":"","oldopid":2,"newopid":1,"op":"x"})",
      "只能重置自己的密码"},
-    {"his own password emptied without the old one", As::Operator, "XT_LoginPWD",
+    {"his own password emptied without the old one", Attacker::Operator, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":0,"oldpwd":"x","newpwd":"","oldopid":2,"newopid":2,"op":"x"})",
      "原密码错误"},
-    {"his own password without the old one", As::Operator, "XT_LoginPWD",
+    {"his own password without the old one", Attacker::Operator, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":2,"oldpwd":"x","newpwd":"n","oldopid":2,"newopid":2,"op":"x"})",
      "原密码错误"},
-    {"a password without a login", As::Nobody, "XT_LoginPWD",
+    {"a password without a login", Attacker::Nobody, "XT_LoginPWD",
      R"({"loginflag":"0","accountid":1,"editflag":0,"oldpwd":"","newpwd":"","oldopid":1,"newopid":1,"op":"x"})",
      "登录已失效"},
     // Bills through the record endpoints.
-    {"an audited note's amount", As::Operator, "AA_Update1",
+    {"an audited note's amount", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"ss_sale","fldcontent":"factamt=0.01","checkid":"","checkfld":"","condition":"saleid=%AUDITED%"})",
      "只能在单据中保存"},
-    {"an audited note's code", As::Operator, "AA_Update1",
+    {"an audited note's code", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"ss_sale","fldcontent":"billcode='SH-X'","checkid":"","checkfld":"","condition":"saleid=%AUDITED%"})",
      "只能在单据中保存"},
-    {"an audited note's lines zeroed", As::Operator, "AA_Update1",
+    {"an audited note's lines zeroed", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"ss_saledetail","fldcontent":"qty=0,amt=0","checkid":"","checkfld":"","condition":"saleid=%AUDITED%"})",
      "只能在单据中保存"},
-    {"the lines of a list of notes deleted", As::Operator, "AA_Delete1",
+    {"the lines of a list of notes deleted", Attacker::Operator, "AA_Delete1",
      OP R"x("tbname":"ss_saledetail","condition":"saleid in (%AUDITED%,%PENDING%)"})x", "只能在单据中保存"},
-    {"an audited note deleted", As::Operator, "AA_Delete1",
+    {"an audited note deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"ss_sale","condition":"saleid=%AUDITED%"})", "只能在单据中保存"},
-    {"a line added to an audited note", As::Operator, "AA_Insert1",
+    {"a line added to an audited note", Attacker::Operator, "AA_Insert1",
      OP
      R"("tbname":"ss_saledetail","fldname":"saleid,qty,price,amt","fldcontent":"%AUDITED%,1,1,1")" RECORD_TAIL,
      "只能在单据中保存"},
-    {"a receipt line of 999999", As::Operator, "AA_Insert1",
+    {"a receipt line of 999999", Attacker::Operator, "AA_Insert1",
      OP R"("tbname":"ss_chargedetail","fldname":"chargeid,referbilltype,referbillid,amt",)"
         R"("fldcontent":"%RECEIPT%,0,%OWING%,999999")" RECORD_TAIL,
      "只能在单据中保存"},
-    {"an audited receipt's lines deleted", As::Operator, "AA_Delete1",
+    {"an audited receipt's lines deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"ss_chargedetail","condition":"chargeid=%RECEIPT%"})", "只能在单据中保存"},
-    {"an audited receipt's amount", As::Operator, "AA_Update1",
+    {"an audited receipt's amount", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"ss_charge","fldcontent":"factamt=0","checkid":"","checkfld":"","condition":"chargeid=%RECEIPT%"})",
      "只能在单据中保存"},
-    {"a note through the record and detail save", As::Operator, "AA_EditMulit",
+    {"a note through the record and detail save", Attacker::Operator, "AA_EditMulit",
      OP
      R"("tbname":"ss_sale","fldname":"","fldcontent":"factamt=0","m_tbid":%AUDITED%,"billflag":0,"billid":0,)"
      R"("updateflag":2,"tbcnt":0,"condition":"","checkid":"","checkfld":"","repeat":""})",
      "不支持的数据表"},
-    {"an audited note's line through the bill save", As::Operator, "AA_EditBill",
+    {"an audited note's line through the bill save", Attacker::Operator, "AA_EditBill",
      OP R"("modalflag":"1","billflag":"0","updateflag":"2","tbid":%AUDITED%,"masterpk":"saleid",)"
         R"("masterfldname":"","masterfldcontent":"","passflag":0,"tbcnt":"1","picfilecnt":"0","billid":"",)"
         R"("detailtbname0":"ss_saledetail","insertcnt0":"0","editcnt0":"1","delcnt0":"0",)"
         R"("editdata0":["qty=0","saleid=%AUDITED%"]})",
      "只有待审核的单据才能修改"},
-    {"a note's amount without a login", As::Nobody, "AA_Update1",
+    {"a note's amount without a login", Attacker::Nobody, "AA_Update1",
      OP
      R"("tbname":"ss_sale","fldcontent":"factamt=0.01","checkid":"","checkfld":"","condition":"saleid=%AUDITED%"})",
      "登录已失效"},
     // Receipts that would collect what is not owed.
-    {"a text amount", As::Operator, "AA_EditBill",
+    {"a text amount", Attacker::Operator, "AA_EditBill",
      RECEIPT("%PAIDCO%", LINE("0", "%OWING%", "'1000000x'"), "1"), "金额"},
-    {"another customer's note", As::Operator, "AA_EditBill",
+    {"another customer's note", Attacker::Operator, "AA_EditBill",
      RECEIPT("%OTHERCO%", LINE("0", "%OWING%", "1"), "1"), "不是本收款单客户"},
-    {"lines that cancel out on a collected note", As::Operator, "AA_EditBill",
+    {"lines that cancel out on a collected note", Attacker::Operator, "AA_EditBill",
      RECEIPT("%PAIDCO%", LINE("0", "%PAID%", "100") "," LINE("1", "%PAID%", "-100"), "2"), "超过未收金额"},
     // Bill states without their rights.
-    {"a note audited", As::Operator, "AA_YesNoDelBill", STATE("0", "0", "%PENDING%"), "没有此项权限"},
-    {"a note unaudited", As::Operator, "AA_YesNoDelBill", STATE("0", "1", "%AUDITED%"), "没有此项权限"},
-    {"a note voided", As::Operator, "AA_YesNoDelBill", STATE("-100", "2", "%PENDING%"), "没有此项权限"},
-    {"a note restored", As::Operator, "AA_YesNoDelBill", STATE("-100", "3", "%VOIDED%"), "没有此项权限"},
-    {"a note deleted", As::Operator, "AA_YesNoDelBill", STATE("0", "4", "%PENDING%"), "没有此项权限"},
-    {"a receipt audited", As::Operator, "AA_YesNoDelBill", STATE("1", "0", "%PENDINGRECEIPT%"),
+    {"a note audited", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "0", "%PENDING%"), "没有此项权限"},
+    {"a note unaudited", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "1", "%AUDITED%"), "没有此项权限"},
+    {"a note voided", Attacker::Operator, "AA_YesNoDelBill", STATE("-100", "2", "%PENDING%"), "没有此项权限"},
+    {"a note restored", Attacker::Operator, "AA_YesNoDelBill", STATE("-100", "3", "%VOIDED%"), "没有此项权限"},
+    {"a note deleted", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "4", "%PENDING%"), "没有此项权限"},
+    {"a receipt audited", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "0", "%PENDINGRECEIPT%"),
      "没有此项权限"},
-    {"a receipt unaudited", As::Operator, "AA_YesNoDelBill", STATE("1", "1", "%RECEIPT%"), "没有此项权限"},
-    {"a receipt deleted", As::Operator, "AA_YesNoDelBill", STATE("1", "4", "%PENDINGRECEIPT%"),
+    {"a receipt unaudited", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "1", "%RECEIPT%"), "没有此项权限"},
+    {"a receipt deleted", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "4", "%PENDINGRECEIPT%"),
      "没有此项权限"},
-    {"a note audited as it is saved", As::Operator, "AA_EditBill",
+    {"a note audited as it is saved", Attacker::Operator, "AA_EditBill",
      OP R"("modalflag":"1","billflag":"0","updateflag":"0","tbid":%PENDING%,"masterpk":"saleid",)"
         R"("masterfldname":"","masterfldcontent":"","passflag":1,"tbcnt":"0","picfilecnt":"0","billid":""})",
      "没有此项权限"},
-    {"a note audited without a login", As::Nobody, "AA_YesNoDelBill", STATE("0", "0", "%PENDING%"),
+    {"a note audited without a login", Attacker::Nobody, "AA_YesNoDelBill", STATE("0", "0", "%PENDING%"),
      "登录已失效"},
     // Staff records and rights of others.
-    {"the administrator stopped", As::Operator, "AA_Update1",
+    {"the administrator stopped", Attacker::Operator, "AA_Update1",
      OP R"("tbname":"aa_staff","fldcontent":"useflag=1","checkid":"","checkfld":"","condition":"staffid=1"})",
      "无权"},
-    {"the administrator locked out", As::Operator, "AA_Update1",
+    {"the administrator locked out", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"aa_staff","fldcontent":"loginflag_p=0","checkid":"","checkfld":"","condition":"staffid=1"})",
      "无权"},
-    {"another operator renamed", As::Operator, "AA_Update1",
+    {"another operator renamed", Attacker::Operator, "AA_Update1",
      OP R"("tbname":"aa_staff","fldcontent":"name='x'","checkid":"","checkfld":"","condition":"staffid=3"})",
      "无权"},
-    {"every operator renamed", As::Operator, "AA_Update1",
+    {"every operator renamed", Attacker::Operator, "AA_Update1",
      OP R"("tbname":"aa_staff","fldcontent":"name='x'","checkid":"","checkfld":"","condition":"staffid>0"})",
      "无权"},
-    {"himself made administrator", As::Operator, "AA_Update1",
+    {"himself made administrator", Attacker::Operator, "AA_Update1",
      OP
      R"("tbname":"aa_staff","fldcontent":"gly_flag=1","checkid":"","checkfld":"","condition":"staffid=2"})",
      "无权"},
-    {"another operator's rights deleted", As::Operator, "AA_Delete1",
+    {"another operator's rights deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"xt_authoritydetail","condition":"staffid=3"})", "无权"},
-    {"his own rights deleted", As::Operator, "AA_Delete1",
+    {"his own rights deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"xt_authoritydetail","condition":"staffid=2"})", "无权"},
-    {"a right granted to himself", As::Operator, "AA_Insert1",
+    {"a right granted to himself", Attacker::Operator, "AA_Insert1",
      OP
      R"("tbname":"xt_authoritydetail","fldname":"staffid,tablecode","fldcontent":"2,'0100304'")" RECORD_TAIL,
      "无权"},
-    {"a staff record added", As::Operator, "AA_Insert1",
+    {"a staff record added", Attacker::Operator, "AA_Insert1",
      OP R"("tbname":"aa_staff","fldname":"name,tablecode","fldcontent":"'x','YG9999'")" RECORD_TAIL, "无权"},
-    {"another operator deleted", As::Operator, "AA_Delete1",
+    {"another operator deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"aa_staff","condition":"staffid=3"})", "无权"},
-    {"the administrator's rights wiped by a copy", As::Operator, "XT_RightCopy",
+    {"the administrator's rights wiped by a copy", Attacker::Operator, "XT_RightCopy",
      OP R"("souid":3,"rowcnt":1,"insertdata0":["1"]})", "无权"},
-    {"his rights copied onto another", As::Operator, "XT_RightCopy",
+    {"his rights copied onto another", Attacker::Operator, "XT_RightCopy",
      OP R"("souid":2,"rowcnt":1,"insertdata0":["3"]})", "无权"},
-    {"a rights copy without a login", As::Nobody, "XT_RightCopy",
+    {"a rights copy without a login", Attacker::Nobody, "XT_RightCopy",
      OP R"("souid":3,"rowcnt":1,"insertdata0":["1"]})", "登录已失效"},
     // Confidential attachments.
-    {"the confidential flag cleared by the upload's edit", As::Operator, "AA_PostFile",
+    {"the confidential flag cleared by the upload's edit", Attacker::Operator, "AA_PostFile",
      OP
      R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"","fldcontent":"bm=0","tbid":%CONF%})",
      "附件不存在"},
-    {"the confidential file deleted", As::Operator, "AA_PostFile",
+    {"the confidential file deleted", Attacker::Operator, "AA_PostFile",
      OP
      R"("editflag":2,"fileflag":2,"filedata":"","filename":"","fldname":"","fldcontent":"","tbid":%CONF%})",
      "附件不存在"},
-    {"an open file made confidential", As::Operator, "AA_PostFile",
+    {"an open file made confidential", Attacker::Operator, "AA_PostFile",
      OP
      R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"","fldcontent":"bm=-1","tbid":%OPEN%})",
      "保密文件"},
-    {"a file's stored name pointed elsewhere", As::Operator, "AA_PostFile",
+    {"a file's stored name pointed elsewhere", Attacker::Operator, "AA_PostFile",
      OP R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"",)"
         R"("fldcontent":"filename='../../etc/passwd'","tbid":%OPEN%})",
      "服务器维护"},
-    {"a file's key changed", As::Operator, "AA_PostFile",
+    {"a file's key changed", Attacker::Operator, "AA_PostFile",
      OP
      R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"","fldcontent":"picfileid=99999","tbid":%OPEN%})",
      "服务器维护"},
-    {"every confidential flag cleared", As::Operator, "AA_Update1",
+    {"every confidential flag cleared", Attacker::Operator, "AA_Update1",
      OP R"("tbname":"aa_picfile","fldcontent":"bm=0","checkid":"","checkfld":"","condition":"bm<>0"})",
      "只能通过上传"},
-    {"an open row naming the confidential file", As::Operator, "AA_Insert1",
+    {"an open row naming the confidential file", Attacker::Operator, "AA_Insert1",
      OP R"("tbname":"aa_picfile","fldname":"filename,bm","fldcontent":"'%CONFNAME%',0")" RECORD_TAIL,
      "只能通过上传"},
-    {"the confidential row deleted", As::Operator, "AA_Delete1",
+    {"the confidential row deleted", Attacker::Operator, "AA_Delete1",
      OP R"("tbname":"aa_picfile","condition":"bm<>0"})", "只能通过上传"},
-    {"an upload over the confidential file", As::Operator, "AA_PostFile",
+    {"an upload over the confidential file", Attacker::Operator, "AA_PostFile",
      OP R"("editflag":0,"fileflag":2,"filedata":"eHh4","filename":"%CONFNAME%","fldname":"username,bm",)"
         R"("fldcontent":"'x',0","tbid":0})",
      "已存在"},
-    {"the confidential file downloaded", As::Operator, "AA_GetFile",
+    {"the confidential file downloaded", Attacker::Operator, "AA_GetFile",
      OP R"("fileflag":"1","fileuid":"%CONFNAME%"})", "保密资料"},
-    {"a confidential name spelt out by a report's condition", As::Operator, "RE_Report",
+    {"a confidential name spelt out by a report's condition", Attacker::Operator, "RE_Report",
      OP
      R"x("reportflag":0,"condition1":"exists (select 1 from aa_picfile p where p.bm <> 0 and substr(p.filename, 1, 1) = '{')",)x"
      R"("condition2":"","condition3":"","sort":""})",
      "图文资料"},
-    {"the same through a list's condition", As::Operator, "AA_GetPackData",
+    {"the same through a list's condition", Attacker::Operator, "AA_GetPackData",
      OP R"("flag":0,"tablename":"aa_unit","fldname":"*","sort":"","curpage":1,)"
         R"x("condition":"exists (select 1 from v_aa_picfilelist p where p.bm <> 0)"})x",
      "图文资料"},
-    {"the confidential file downloaded without a login", As::Nobody, "AA_GetFile",
+    {"the confidential file downloaded without a login", Attacker::Nobody, "AA_GetFile",
      OP R"("fileflag":"1","fileuid":"%CONFNAME%"})", "登录已失效"},
 };
 
