@@ -82,29 +82,24 @@ double startupRunMs(const QString &program, const QStringList &args, const Start
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void BM_StartToFirstDialog(benchmark::State &state)
+// Runs the client and the bare dialog in turns, the first of each pair alternating, and
+// gives the medians of both times and of their ratios; the client's time is the iteration's.
+template <typename RunClient>
+void startupRunPairs(benchmark::State &state, RunClient runClient, const StartupFolder &folder,
+                     const char *clientFailed)
 {
-    static auto folder = std::make_unique<StartupFolder>();
-    if (!folder->ok()) {
-        state.SkipWithError("the program folder could not be made");
-        return;
-    }
-    // A port nobody listens on: the connection test fails after the window is up.
-    const QStringList clientArgs{QStringLiteral("--appdir"), folder->app(),
-                                 QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
-                                 QStringLiteral("--port"),   QStringLiteral("9")};
     std::vector<double> client, bare, ratios;
     bool clientFirst = true;
     for (auto _ : state) {
         double c = 0, b = 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == clientFirst)
-                c = startupRunMs(startupClient(), clientArgs, *folder);
+                c = runClient();
             else
-                b = startupRunMs(startupBare(), {}, *folder);
+                b = startupRunMs(startupBare(), {}, folder);
         }
         if (c < 0 || b < 0) {
-            state.SkipWithError(c < 0 ? "the client did not start" : "the bare dialog did not start");
+            state.SkipWithError(c < 0 ? clientFailed : "the bare dialog did not start");
             return;
         }
         clientFirst = !clientFirst;
@@ -120,6 +115,21 @@ void BM_StartToFirstDialog(benchmark::State &state)
     state.counters["client_ms"] = middle(client);
     state.counters["bare_ms"] = middle(bare);
     state.counters["ratio"] = middle(ratios);
+}
+
+void BM_StartToFirstDialog(benchmark::State &state)
+{
+    static auto folder = std::make_unique<StartupFolder>();
+    if (!folder->ok()) {
+        state.SkipWithError("the program folder could not be made");
+        return;
+    }
+    // A port nobody listens on: the connection test fails after the window is up.
+    const QStringList clientArgs{QStringLiteral("--appdir"), folder->app(),
+                                 QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("--port"),   QStringLiteral("9")};
+    startupRunPairs(state, [&] { return startupRunMs(startupClient(), clientArgs, *folder); }, *folder,
+                    "the client did not start");
 }
 BENCHMARK(BM_StartToFirstDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
@@ -183,34 +193,8 @@ void BM_StartToLoginDialog(benchmark::State &state)
         return;
     }
     const QStringList clientArgs{QStringLiteral("--appdir"), folder->app()};
-    std::vector<double> client, bare, ratios;
-    bool clientFirst = true;
-    for (auto _ : state) {
-        double c = 0, b = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == clientFirst)
-                c = startupRunMs(startupClient(), clientArgs, *folder, login);
-            else
-                b = startupRunMs(startupBare(), {}, *folder);
-        }
-        if (c < 0 || b < 0) {
-            state.SkipWithError(c < 0 ? "the client did not reach the login dialog"
-                                      : "the bare dialog did not start");
-            return;
-        }
-        clientFirst = !clientFirst;
-        state.SetIterationTime(c / 1000);
-        client.push_back(c);
-        bare.push_back(b);
-        ratios.push_back(c / b);
-    }
-    const auto middle = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
-    state.counters["client_ms"] = middle(client);
-    state.counters["bare_ms"] = middle(bare);
-    state.counters["ratio"] = middle(ratios);
+    startupRunPairs(state, [&] { return startupRunMs(startupClient(), clientArgs, *folder, login); }, *folder,
+                    "the client did not reach the login dialog");
 }
 BENCHMARK(BM_StartToLoginDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
