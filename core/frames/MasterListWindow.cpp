@@ -428,6 +428,11 @@ void MasterListWindow::SpBtDeleteClick()
         return;
     const QString table = m_setup.table;
     const QString key = m_setup.keyField;
+    // The ticked rows the server refuses stay ticked once the deleted ones are gone.
+    m_keptTicks.clear();
+    const int keyColumn = FDM_Master1.fieldIndex(key);
+    for (int r : cxGDBTV_M->checkedTableRows())
+        m_keptTicks.append(FDM_Master1.value(r, keyColumn).toLongLong());
     walkSelectedRows(
         session().WaitTextDelete,
         [table, key](HttpClient &client, MemTable &, const SelectedRowsWalk::Row &r) {
@@ -438,7 +443,18 @@ void MasterListWindow::SpBtDeleteClick()
         [this, key](const QList<qint64> &done) {
             SelectedRowsWalk::RemoveRows(FDM_Master1, key, done);
             cxGDBTV_M->clearSelection();
+            for (qint64 id : done)
+                m_keptTicks.removeAll(id);
         });
+}
+
+void MasterListWindow::tickKeptRows()
+{
+    const int keyColumn = FDM_Master1.fieldIndex(m_setup.keyField);
+    for (int r = 0; keyColumn >= 0 && r < FDM_Master1.rowCount() && !m_keptTicks.isEmpty(); ++r)
+        if (m_keptTicks.contains(FDM_Master1.value(r, keyColumn).toLongLong()))
+            cxGDBTV_M->setRowChecked(r, true);
+    m_keptTicks.clear();
 }
 
 void MasterListWindow::walkSelectedRows(
@@ -477,6 +493,7 @@ void MasterListWindow::walkSelectedRows(
             return;
         self->Pager->ShowListBusy(false, QString(), kMasterListWalkMode);
         self->Pager->ListReady = 1;
+        self->tickKeptRows();
         self->afterRowsWalked();
     };
     plan.after = [self, failures] {

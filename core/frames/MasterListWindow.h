@@ -181,6 +181,8 @@ private:
     void startQueryAtFirstPage();
     void showTreeBusy(bool on);
     void applyBatchLocally(const QList<qint64> &done);
+    void tickKeptRows();
 
     Setup m_setup;
+    QList<qint64> m_keptTicks; // ticked rows a delete left: ticked again once the grid is back
 };

@@ -243,6 +243,10 @@ TEST_F(CompanyList, ACustomerABillNamesIsNotDeleted)
     EXPECT_EQ(l.FDM_Master1.rowCount(), before);
     EXPECT_EQ(idAt(0), named);
     EXPECT_EQ(count(u"select count(*) from aa_company where name = '新客户'"_qs), 0);
+    // The refused row keeps its tick, and no other row gets one.
+    EXPECT_TRUE(l.cxGDBTV_M->isRowChecked(0));
+    for (int r = 1; r < l.FDM_Master1.rowCount(); ++r)
+        EXPECT_FALSE(l.cxGDBTV_M->isRowChecked(r)) << r;
 }
 
 TEST_F(CompanyList, RightsRefuseWithTheCustomerListsModule)

@@ -241,6 +241,7 @@ TEST_F(StaffList, DeletingThreeRowsOfWhichTheSecondIsNamedByABillListsThatOne)
     ASSERT_TRUE(failures.seen());
     EXPECT_EQ(failures.text().trimmed(), QStringLiteral("序号2：员工【删乙】已被单据引用，不能删除！"));
     EXPECT_EQ(names(), QStringList{QStringLiteral("删乙")});
+    EXPECT_TRUE(w.cxGDBTV_M->isRowChecked(0)) << "the refused row keeps its tick";
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_staff where staffid in (?, ?)"), {first, third}),
               0);
 }
