@@ -2,6 +2,7 @@
 
 #include "server/EndpointContext.h"
 #include "server/GuardedRead.h"
+#include "server/RequestFragments.h"
 
 namespace {
 const QString kConfidentialRight = QStringLiteral("0102702");
@@ -13,32 +14,6 @@ bool attachmentGuardIsName(const QString &word)
            name.compare(u"v_aa_picfilelist", Qt::CaseInsensitive) == 0;
 }
 
-// Keys whose text is an SQL fragment (the table names are not among them: there the list
-// is narrowed), and the change sets' rows.
-bool attachmentGuardFragmentKey(const QString &key)
-{
-    static const QStringList keys = {
-        QStringLiteral("fldname"),       QStringLiteral("fldcontent"),       QStringLiteral("condition"),
-        QStringLiteral("sort"),          QStringLiteral("checkid"),          QStringLiteral("checkfld"),
-        QStringLiteral("masterfldname"), QStringLiteral("masterfldcontent"), QStringLiteral("condition1"),
-        QStringLiteral("condition2"),    QStringLiteral("condition3")};
-    return keys.contains(key);
-}
-
-bool attachmentGuardRequestNames(const JsonValue &request)
-{
-    for (const auto &m : request.members()) {
-        if (m.value.isString()) {
-            if (attachmentGuardFragmentKey(m.key) && AttachmentGuard::namesAttachments(m.value.text()))
-                return true;
-        } else if (m.value.isArray()) {
-            for (int i = 0; i < m.value.size(); ++i)
-                if (m.value.at(i).isString() && AttachmentGuard::namesAttachments(m.value.at(i).text()))
-                    return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 void AttachmentGuard::guard(const EndpointContext &context, EndpointHandlers &handlers)
@@ -46,7 +21,8 @@ void AttachmentGuard::guard(const EndpointContext &context, EndpointHandlers &ha
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         EndpointHandler inner = it.value();
         it.value() = [&context, inner](const JsonValue &request) {
-            if (attachmentGuardRequestNames(request) && !mayReadConfidential(context))
+            if (RequestFragments::any(request, AttachmentGuard::namesAttachments) &&
+                !mayReadConfidential(context))
                 return EndpointContext::message(QStringLiteral("查询语句不能这样读取图文资料！"), false);
             return inner(request);
         };

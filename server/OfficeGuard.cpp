@@ -2,44 +2,17 @@
 
 #include "server/EndpointContext.h"
 #include "server/GuardedRead.h"
+#include "server/RequestFragments.h"
 #include "server/SqlTokenizer.h"
 
 namespace {
 const QString kNotesNamed = QStringLiteral("查询语句中有不允许的操作！");
-
-// Keys whose text is an SQL fragment (the table names are not among them: there the notes
-// may stand whole), and the change sets' rows, whose texts are fragments too.
-bool officeFragmentKey(const QString &key)
-{
-    static const QStringList keys = {
-        QStringLiteral("fldname"),       QStringLiteral("fldcontent"),       QStringLiteral("condition"),
-        QStringLiteral("sort"),          QStringLiteral("checkid"),          QStringLiteral("checkfld"),
-        QStringLiteral("masterfldname"), QStringLiteral("masterfldcontent"), QStringLiteral("condition1"),
-        QStringLiteral("condition2"),    QStringLiteral("condition3")};
-    return keys.contains(key);
-}
 
 bool officeIsNotesName(const QString &word)
 {
     const QString name = word.mid(word.lastIndexOf(u'.') + 1);
     return name.compare(u"oa_note", Qt::CaseInsensitive) == 0 ||
            name.compare(u"v_oa_note", Qt::CaseInsensitive) == 0;
-}
-
-// Every text of the request that could carry SQL: strings, and strings inside arrays.
-bool officeRequestNamesNotes(const JsonValue &request)
-{
-    for (const auto &m : request.members()) {
-        if (m.value.isString()) {
-            if (officeFragmentKey(m.key) && OfficeGuard::namesNotes(m.value.text()))
-                return true;
-        } else if (m.value.isArray()) {
-            for (int i = 0; i < m.value.size(); ++i)
-                if (m.value.at(i).isString() && OfficeGuard::namesNotes(m.value.at(i).text()))
-                    return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -55,7 +28,7 @@ void OfficeGuard::guard(const EndpointContext &, EndpointHandlers &handlers)
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         EndpointHandler inner = it.value();
         it.value() = [inner](const JsonValue &request) {
-            if (officeRequestNamesNotes(request))
+            if (RequestFragments::any(request, OfficeGuard::namesNotes))
                 return EndpointContext::message(kNotesNamed, false);
             return inner(request);
         };
