@@ -163,6 +163,12 @@ bool RequestDispatcher::readsOnly(const QString &endpoint) const
     return handler && handler->isReadOnly();
 }
 
+bool RequestDispatcher::answersAtOnce(const QString &endpoint) const
+{
+    const EndpointHandler *handler = m_endpoints ? m_endpoints->find(endpoint) : nullptr;
+    return handler && handler->isImmediate();
+}
+
 RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 {
     const EndpointHandler *handler = m_endpoints ? m_endpoints->find(request.endpoint) : nullptr;

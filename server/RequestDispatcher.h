@@ -59,9 +59,11 @@ public:
     // and the limits. On the thread that will dispatch.
     bool open(QString *error);
     Reply dispatch(const Request &request);
-    // The endpoints, and whether one only reads (its handler declares so).
+    // The endpoints, whether one only reads and whether it is answered at once (its
+    // handler declares so).
     QStringList endpoints() const;
     bool readsOnly(const QString &endpoint) const;
+    bool answersAtOnce(const QString &endpoint) const;
 
     static Reply message(const QString &msg, int status = 200);
     static QString sessionExpired(); // "登录已失效，请重新登录！"

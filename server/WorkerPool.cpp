@@ -2,6 +2,10 @@
 
 #include <QMutexLocker>
 
+namespace {
+constexpr qsizetype kAtOnceBodyBytes = 8 * 1024;
+}
+
 WorkerPool::WorkerPool(const ServerSettings &settings, SessionStore &sessions)
     : m_settings(settings), m_sessions(sessions)
 {
@@ -23,6 +27,13 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::start(int readers, QString *error)
 {
+    m_atOnceDispatcher = std::make_unique<RequestDispatcher>(m_settings, m_sessions);
+    if (!m_atOnceDispatcher->open(error))
+        return false;
+    for (const QString &endpoint : m_atOnceDispatcher->endpoints())
+        if (m_atOnceDispatcher->answersAtOnce(endpoint))
+            m_atOnce.insert(endpoint);
+    m_startThread = QThread::currentThread();
     const int count = std::max(1, readers);
     for (int i = 0; i <= count; ++i) {
         Queue *queue = i < count ? &m_reads : &m_writes;
@@ -46,6 +57,14 @@ void WorkerPool::submit(RequestDispatcher::Request request, Done done)
 {
     if (!request.since.isValid())
         request.since.start();
+    // A small body only: a large one is parsed on a worker, not on the connections' thread.
+    if (m_atOnce.contains(request.endpoint) && request.body.size() <= kAtOnceBodyBytes &&
+        QThread::currentThread() == m_startThread) {
+        RequestDispatcher::Reply reply = m_atOnceDispatcher->dispatch(request);
+        if (done)
+            done(std::move(reply));
+        return;
+    }
     Queue *queue = nullptr;
     {
         QMutexLocker lock(&m_mutex);

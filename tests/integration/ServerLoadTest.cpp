@@ -110,6 +110,48 @@ TEST(ServerLoad, ALongRequestIsStoppedWithinTheBudgetWhileOtherClientsAreAnswere
     EXPECT_LT(slowMs, 3000 + 2000) << "stopped within the budget, give or take a statement step";
 }
 
+// Every worker on a long read and more long reads waiting for one: the link test is answered
+// while none of them has been, for it never queues behind them.
+TEST(ServerLoad, TheLinkTestIsAnsweredWhileEveryWorkerIsOnALongRead)
+{
+    ServerSettings settings = TestServer::defaultSettings();
+    settings.timeBudgetMs = 3000;
+    TestServer server(settings);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    constexpr int kSlowReads = 8; // twice the workers
+    ASSERT_LT(settings.workerThreads, kSlowReads);
+
+    std::atomic<int> answered{0};
+    std::vector<HttpClient::Result> slow(kSlowReads);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kSlowReads; ++i)
+        readers.emplace_back([&, i] {
+            slow[i] = server.post(QStringLiteral("AA_GetPackData/"), serverLoadSlowRead());
+            ++answered;
+        });
+    // Every read has reached the server: the workers are on the first ones, the others wait.
+    QElapsedTimer wait;
+    wait.start();
+    while (server.journal().forEndpoint(QStringLiteral("AA_GetPackData")).size() < kSlowReads &&
+           wait.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_EQ(server.journal().forEndpoint(QStringLiteral("AA_GetPackData")).size(), kSlowReads);
+    ASSERT_EQ(answered.load(), 0);
+
+    const HttpClient::Result link =
+        server.postWithoutSession(QStringLiteral("AA_LinkSrv/"), serverLoadLink());
+    const int answeredAtTheLink = answered.load();
+    EXPECT_TRUE(link.body.contains("\"linkstatus\":\"ok\"")) << link.body.constData();
+    EXPECT_EQ(answeredAtTheLink, 0) << "the link test waited for a long read";
+
+    for (std::thread &t : readers)
+        t.join();
+    // They were long indeed: each ran into the budget.
+    for (const HttpClient::Result &r : slow)
+        EXPECT_EQ(serverLoadMsg(r),
+                  QStringLiteral("操作超过了3秒的时间限制，已被终止，请缩小查询范围后重试！"));
+}
+
 TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
 {
     TestServer server;
