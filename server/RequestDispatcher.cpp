@@ -163,6 +163,16 @@ bool RequestDispatcher::readsOnly(const QString &endpoint) const
     return handler && handler->isReadOnly();
 }
 
+bool RequestDispatcher::deferLogSync(QString *error)
+{
+    return m_db && m_db->deferLogSync(error);
+}
+
+bool RequestDispatcher::syncLog(QString *error)
+{
+    return m_db && m_db->syncLog(error);
+}
+
 bool RequestDispatcher::answersAtOnce(const QString &endpoint) const
 {
     const EndpointHandler *handler = m_endpoints ? m_endpoints->find(endpoint) : nullptr;
@@ -247,6 +257,7 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 
     Reply reply;
     reply.body = std::move(body);
+    reply.committedWrite = outcome.ok && !handler->isReadOnly();
     // A stopped operator, or one whose password changed, keeps no other session.
     const QList<qint64> ended = m_authorizer->takeEndedSessions();
     if (outcome.ok)

@@ -47,7 +47,8 @@ public:
     {
         QByteArray body;
         int status = 200;
-        QByteArray setCookie; // a Set-Cookie header's value, when the session changed
+        QByteArray setCookie;        // a Set-Cookie header's value, when the session changed
+        bool committedWrite = false; // a transaction that may have written was kept
     };
 
     RequestDispatcher(const ServerSettings &settings, SessionStore &sessions);
@@ -59,6 +60,10 @@ public:
     // and the limits. On the thread that will dispatch.
     bool open(QString *error);
     Reply dispatch(const Request &request);
+    // ServerDatabase::deferLogSync and syncLog on this dispatcher's connection: a reply
+    // with committedWrite is then an acknowledgement only once the log is synced.
+    bool deferLogSync(QString *error);
+    bool syncLog(QString *error);
     // The endpoints, whether one only reads and whether it is answered at once (its
     // handler declares so).
     QStringList endpoints() const;

@@ -167,6 +167,16 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
     std::vector<std::vector<Written>> written(kClients);
     std::atomic<int> refused{0};
     std::atomic<int> readsOk{0};
+    // Each acknowledgement of a write comes after a sync of the log that began after the
+    // write was sent: a power cut after the reply loses nothing.
+    std::atomic<int> unsynced{0};
+    const auto postWrite = [&](const char *endpoint, const QByteArray &body) {
+        const quint64 before = ServerDatabase::logSyncs();
+        HttpClient::Result r = server.post(QLatin1String(endpoint), body);
+        if (ServerDatabase::logSyncs() < before + 1)
+            ++unsynced;
+        return r;
+    };
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -175,8 +185,8 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
             const QByteArray envelope = R"({"loginflag":"0","accountid":1,"opid":)" + op + ',';
             for (int r = 0; r < kRounds; ++r) {
                 const QString name = QStringLiteral("并发%1-%2").arg(c).arg(r);
-                const HttpClient::Result ins = server.post(
-                    QStringLiteral("AA_Insert1/"),
+                const HttpClient::Result ins = postWrite(
+                    "AA_Insert1/",
                     envelope + R"("tbname":"aa_unit","fldname":"name,namecode","fldcontent":"')" +
                         name.toUtf8() +
                         R"(','C'","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,)"
@@ -189,8 +199,8 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
                     continue;
                 }
                 Written w{id.toLongLong(), name, 0};
-                const HttpClient::Result upd = server.post(
-                    QStringLiteral("AA_Update1/"),
+                const HttpClient::Result upd = postWrite(
+                    "AA_Update1/",
                     envelope + R"("tbname":"aa_unit","fldcontent":"useflag=)" + QByteArray::number(r + 1) +
                         R"(","checkid":"","checkfld":"","condition":"unitid=)" + id.toUtf8() + R"("})");
                 if (serverLoadMsg(upd).isEmpty())
@@ -232,6 +242,7 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
     EXPECT_EQ(total.value(0).toInt(), acknowledged) << "a row kept that no client was told of";
     // The busy time-out lets writers wait their turn: none is turned away here.
     EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(unsynced.load(), 0);
     EXPECT_EQ(acknowledged, kClients * kRounds);
     EXPECT_EQ(readsOk.load(), kClients * kRounds);
 }
