@@ -28,6 +28,11 @@ namespace {
 QAtomicInteger<quint64> s_connectionCount;
 QAtomicInteger<quint64> s_logSyncs;
 
+// SQLite counts every allocation of every connection under one mutex of the process, which
+// the server's threads then queue for; it reads none of those counts. Set before the
+// library's first use: SQLite ignores it later.
+const int s_noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 bool fail(QString *error, const QString &what, const QSqlError &e)
 {
     if (error)
