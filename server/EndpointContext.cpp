@@ -36,6 +36,8 @@ EndpointContext::EndpointContext(ServerDatabase &db, const SqlTranslator &sql, S
 {
 }
 
+EndpointContext::~EndpointContext() = default;
+
 QSqlDatabase EndpointContext::database() const
 {
     return m_db.database();
@@ -120,20 +122,35 @@ QString EndpointContext::failure(const QString &what, const QString &detail)
 
 bool EndpointContext::callerIsAdministrator() const
 {
-    return m_caller.opId > 0 &&
-           scalar(QStringLiteral("select gly_flag from aa_staff where staffid = ?"), {m_caller.opId})
-                   .toInt() == 1;
+    if (m_caller.opId <= 0)
+        return false;
+    if (!m_administratorQuery) {
+        m_administratorQuery = std::make_unique<QSqlQuery>(database());
+        m_administratorQuery->prepare(QStringLiteral("select gly_flag from aa_staff where staffid = ?"));
+    }
+    QSqlQuery &q = *m_administratorQuery;
+    q.bindValue(0, m_caller.opId);
+    const bool administrator = q.exec() && q.next() && q.value(0).toInt() == 1;
+    q.finish();
+    return administrator;
 }
 
 QStringList EndpointContext::callerRights() const
 {
     QStringList out;
-    QSqlQuery q(database());
-    if (m_caller.opId > 0 &&
-        exec(q, QStringLiteral("select tablecode from xt_authoritydetail where staffid = ?"), {m_caller.opId},
-             nullptr))
+    if (m_caller.opId <= 0)
+        return out;
+    if (!m_rightsQuery) {
+        m_rightsQuery = std::make_unique<QSqlQuery>(database());
+        m_rightsQuery->setForwardOnly(true);
+        m_rightsQuery->prepare(QStringLiteral("select tablecode from xt_authoritydetail where staffid = ?"));
+    }
+    QSqlQuery &q = *m_rightsQuery;
+    q.bindValue(0, m_caller.opId);
+    if (q.exec())
         while (q.next())
             out.append(q.value(0).toString());
+    q.finish();
     return out;
 }
 
@@ -160,8 +177,11 @@ void EndpointContext::beginRequest(const Caller &caller, const QString &endpoint
     m_policyCaller.opId = caller.opId;
     if (caller.opId > 0) {
         m_policyCaller.administrator = callerIsAdministrator();
-        const QStringList rights = callerRights();
-        m_policyCaller.rights = QSet<QString>(rights.cbegin(), rights.cend());
+        // An administrator holds every right: his own codes are never asked for.
+        if (!m_policyCaller.administrator) {
+            const QStringList rights = callerRights();
+            m_policyCaller.rights = QSet<QString>(rights.cbegin(), rights.cend());
+        }
     }
     m_authorizer.beginRequest(endpoint, m_policyCaller);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class QSqlQuery;
@@ -42,6 +43,9 @@ public:
 
     EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                     const ServerSettings &settings);
+    ~EndpointContext();
+    EndpointContext(const EndpointContext &) = delete;
+    EndpointContext &operator=(const EndpointContext &) = delete;
 
     ServerDatabase &db() const { return m_db; }
     QSqlDatabase database() const;
@@ -155,4 +159,7 @@ private:
     Caller m_caller;
     WritePolicy::Caller m_policyCaller;
     mutable SessionChange m_sessionChange;
+    // Who asks is read at every request: these two statements are prepared once.
+    mutable std::unique_ptr<QSqlQuery> m_administratorQuery;
+    mutable std::unique_ptr<QSqlQuery> m_rightsQuery;
 };

@@ -219,16 +219,17 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
             !sameIdOrAbsent(*json, "opid", login->opId) || !sameIdOrAbsent(*json, "oldopid", login->opId))
             return message(sessionExpired(), 401);
     }
-    context.beginRequest(caller, request.endpoint);
 
     QSqlDatabase db = m_db->database();
     QSqlQuery begin(db);
     if (!begin.exec(handler->isReadOnly() ? QStringLiteral("begin") : QStringLiteral("begin immediate")))
         return message(kDispatchBusy);
     begin.finish();
+    // The caller's flag and rights as this transaction sees the database.
+    context.beginRequest(caller, request.endpoint);
     m_limits->begin(request.since);
     EndpointOutcome outcome;
-    if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator())
+    if (handler->access() == EndpointHandler::Access::Administrator && !context.policyCaller().administrator)
         outcome = EndpointContext::message(EndpointContext::administratorOnly(), false);
     else
         outcome = (*handler)(*json);
