@@ -373,6 +373,16 @@ bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId
         why);
 }
 
+std::shared_ptr<QSqlQuery> EndpointContext::prepareRead(const QString &sql, bool *prepared) const
+{
+    if (m_authorizer.mode() == SqlAuthorizer::Mode::Read)
+        return m_reads.prepare(database(), sql, prepared);
+    auto query = std::make_shared<QSqlQuery>(database());
+    query->setForwardOnly(true);
+    *prepared = query->prepare(sql);
+    return query;
+}
+
 QString EndpointContext::fileFolder() const
 {
     QString folder = m_settings.fileFolder;

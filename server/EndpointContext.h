@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonValue.h"
 #include "server/EndpointOutcome.h"
+#include "server/ReadStatementCache.h"
 #include "server/SqlTranslator.h"
 #include "server/WritePolicy.h"
 
@@ -108,6 +109,10 @@ public:
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
              const QString &content, QString *why) const;
 
+    // A statement that reads under the authorizer's Read mode, prepared once for its text
+    // (ReadStatementCache); in any other mode one prepared for this use alone.
+    std::shared_ptr<QSqlQuery> prepareRead(const QString &sql, bool *prepared) const;
+
     // The folder the server keeps its files in (backups), made when missing.
     QString fileFolder() const;
 
@@ -162,4 +167,5 @@ private:
     // Who asks is read at every request: these two statements are prepared once.
     mutable std::unique_ptr<QSqlQuery> m_administratorQuery;
     mutable std::unique_ptr<QSqlQuery> m_rightsQuery;
+    mutable ReadStatementCache m_reads{32};
 };
