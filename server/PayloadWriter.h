@@ -31,7 +31,7 @@ public:
     QByteArray finish();
 
     int rowCount() const { return m_rows; }
-    qsizetype size() const { return m_out.size(); } // bytes written so far
+    qsizetype size() const { return m_size; } // bytes written so far
 
     static QByteArray write(const QString &tableName, const QList<PayloadColumn> &columns,
                             const QList<QVariantList> &rows);
@@ -64,7 +64,8 @@ private:
     int writeDateText(Form form, const unsigned char *p, int n);
     static QVariant driverValue(sqlite3_stmt *statement, int column, int storage);
 
-    QByteArray m_out;
+    QByteArray m_out; // grown ahead of m_size, the bytes written
+    qsizetype m_size = 0;
     QList<PayloadColumn> m_columns;
     QList<Form> m_forms;
     QList<QByteArray> m_keys; // each column's name as the rows write it, with its colon

@@ -12,15 +12,18 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 constexpr int kDefaultTextSize = 255;
 }
 
-PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declaredType, QMetaType fallback)
+namespace {
+// The column a declared type makes, without its name; none when the type names no base
+// type, so that the driver's type decides.
+std::optional<PayloadColumn> columnOfDeclaredType(const QString &declaredType)
 {
     PayloadColumn c;
-    c.name = name;
     static const QRegularExpression form(
         QStringLiteral(R"(^\s*([a-z ]*?)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"));
     const QRegularExpressionMatch m = form.match(declaredType.toLower());
@@ -36,29 +39,7 @@ PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declared
     };
 
     if (base.isEmpty()) {
-        switch (fallback.id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-            c.dataType = QStringLiteral("Int32");
-            break;
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            c.dataType = QStringLiteral("Int64");
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c.dataType = QStringLiteral("Double");
-            break;
-        case QMetaType::Bool:
-            c.dataType = QStringLiteral("Boolean");
-            break;
-        case QMetaType::QByteArray:
-            c.dataType = QStringLiteral("Blob");
-            break;
-        default:
-            c.dataType = QStringLiteral("WideString");
-            c.size = kDefaultTextSize;
-        }
+        return std::nullopt;
     } else if (is({"bigint", "int8"})) {
         c.dataType = QStringLiteral("Int64");
     } else if (is({"bool", "boolean", "bit"})) {
@@ -88,6 +69,52 @@ PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declared
         c.dataType = QStringLiteral("WideString");
         c.size = first > 0 ? first : kDefaultTextSize;
     }
+    return c;
+}
+
+PayloadColumn columnOfDriverType(QMetaType fallback)
+{
+    PayloadColumn c;
+    switch (fallback.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        c.dataType = QStringLiteral("Int32");
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        c.dataType = QStringLiteral("Int64");
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c.dataType = QStringLiteral("Double");
+        break;
+    case QMetaType::Bool:
+        c.dataType = QStringLiteral("Boolean");
+        break;
+    case QMetaType::QByteArray:
+        c.dataType = QStringLiteral("Blob");
+        break;
+    default:
+        c.dataType = QStringLiteral("WideString");
+        c.size = kDefaultTextSize;
+    }
+    return c;
+}
+} // namespace
+
+PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declaredType, QMetaType fallback)
+{
+    // Every read writes the column list again, and reading a type costs more than writing
+    // its column: each thread keeps what each declared type made.
+    thread_local QHash<QString, std::optional<PayloadColumn>> known;
+    auto it = known.constFind(declaredType);
+    if (it == known.cend()) {
+        if (known.size() >= 1024)
+            known.clear();
+        it = known.insert(declaredType, columnOfDeclaredType(declaredType));
+    }
+    PayloadColumn c = it->has_value() ? **it : columnOfDriverType(fallback);
+    c.name = name;
     return c;
 }
 
