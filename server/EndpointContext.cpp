@@ -302,7 +302,8 @@ std::optional<QString> EndpointContext::payload(const QString &sql, const QVaria
 
 std::optional<QByteArray> EndpointContext::payloadBase64(const QString &sql, const QVariantList &values,
                                                          const QString &source, bool fragment, QString *why,
-                                                         const QHash<QString, QString> &types) const
+                                                         const QHash<QString, QString> &types,
+                                                         bool written) const
 {
     std::optional<SqlAuthorizer::Scope> scope;
     if (fragment)
@@ -326,6 +327,8 @@ std::optional<QByteArray> EndpointContext::payloadBase64(const QString &sql, con
     QHash<QString, QString> declared = m_db.declaredTypes(source);
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         declared.insert(it.key(), it.value());
+    if (written)
+        return SqlPayload::base64JsonFromQuery(q, source, declared);
     return Base64::encode(SqlPayload::fromQuery(q, source, declared));
 }
 
@@ -354,10 +357,10 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
     std::optional<QByteArray> base64 =
-        payloadBase64(read->statement(), values, read->source, true, why, types);
+        payloadBase64(read->statement(), values, read->source, true, why, types, true);
     if (!base64)
         return std::nullopt;
-    return JsonValue::asciiString(std::move(*base64));
+    return JsonValue::writtenAscii(std::move(*base64));
 }
 
 bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,

@@ -153,9 +153,10 @@ public:
     SessionChange takeSessionChange();
 
 private:
+    // The payload's Base64, or with `written` its written form in a JSON string.
     std::optional<QByteArray> payloadBase64(const QString &sql, const QVariantList &values,
                                             const QString &source, bool fragment, QString *why,
-                                            const QHash<QString, QString> &types) const;
+                                            const QHash<QString, QString> &types, bool written = false) const;
 
     ServerDatabase &m_db;
     const SqlTranslator &m_sql;

@@ -127,11 +127,11 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     q->bindValue(1, offset);
     if (!q->exec())
         return failed();
-    const QByteArray payload = SqlPayload::fromQuery(*q, source, m_context.db().declaredTypes(source));
+    QByteArray payload = SqlPayload::base64JsonFromQuery(*q, source, m_context.db().declaredTypes(source));
     q->finish();
 
     JsonValue r = JsonValue::object();
-    r.insert(QStringLiteral("datacontent"), JsonValue::asciiString(Base64::encode(payload)))
+    r.insert(QStringLiteral("datacontent"), JsonValue::writtenAscii(std::move(payload)))
         .insert(QStringLiteral("datapage"), JsonValue::number(pages))
         .insert(QStringLiteral("datacount"), JsonValue::number(count))
         .insert(QStringLiteral("msg"), QString());

@@ -15,6 +15,9 @@
 
 namespace {
 const char kHex[] = "0123456789ABCDEF";
+// The bytes of the stream held before they are encoded: a few rows' worth that stays in
+// the cache.
+constexpr qsizetype kEncodedPiece = 48 * 1024;
 
 // The stream's bytes as they are written: straight into the array's storage, which grows
 // ahead of them, so that a value costs no call into QByteArray. `size` counts what is
@@ -300,8 +303,8 @@ void putString(ByteSink &out, QStringView s)
 }
 } // namespace
 
-PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns)
-    : m_columns(columns)
+PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns, Output output)
+    : m_output(output), m_columns(columns)
 {
     ByteSink out(m_out, m_size);
     out.room(4096);
@@ -374,6 +377,9 @@ void PayloadWriter::addRow(const QVariantList &values)
     }
     out.put("}}");
     ++m_rows;
+    // A stream encoded as it comes is held a piece at a time.
+    if (m_output == Output::Base64Json && m_size >= kEncodedPiece)
+        encodeWritten();
 }
 
 void PayloadWriter::addRow(sqlite3_stmt *statement)
@@ -402,6 +408,9 @@ void PayloadWriter::addRow(sqlite3_stmt *statement)
     }
     out.put("}}");
     ++m_rows;
+    // A stream encoded as it comes is held a piece at a time.
+    if (m_output == Output::Base64Json && m_size >= kEncodedPiece)
+        encodeWritten();
 }
 
 // The value Qt's SQLite driver makes of a column: whole numbers as qlonglong, real ones as
@@ -527,12 +536,24 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
     return writeValue(form, driverValue(st, i, storage));
 }
 
+void PayloadWriter::encodeWritten()
+{
+    m_text.add(m_out.constData(), m_size);
+    m_encoded += m_size;
+    m_size = 0;
+}
+
 QByteArray PayloadWriter::finish()
 {
     if (!m_finished) {
         ByteSink(m_out, m_size).put(R"(]}],"RelationList":[]}}})");
-        m_out.truncate(m_size);
         m_finished = true;
+        if (m_output == Output::Base64Json) {
+            encodeWritten();
+            m_out = m_text.finish();
+            m_size = m_out.size();
+        }
+        m_out.truncate(m_size);
     }
     return std::move(m_out);
 }

@@ -121,13 +121,26 @@ PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declared
 QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
                                  const QHash<QString, QString> &declaredTypes, int *rowCount)
 {
+    return write(query, tableName, declaredTypes, rowCount, PayloadWriter::Output::Stream);
+}
+
+QByteArray SqlPayload::base64JsonFromQuery(QSqlQuery &query, const QString &tableName,
+                                           const QHash<QString, QString> &declaredTypes)
+{
+    return write(query, tableName, declaredTypes, nullptr, PayloadWriter::Output::Base64Json);
+}
+
+QByteArray SqlPayload::write(QSqlQuery &query, const QString &tableName,
+                             const QHash<QString, QString> &declaredTypes, int *rowCount,
+                             PayloadWriter::Output output)
+{
     const QSqlRecord record = query.record();
     QList<PayloadColumn> columns;
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i).toLower();
         columns.append(columnFor(name, declaredTypes.value(name), record.field(i).metaType()));
     }
-    PayloadWriter writer(tableName, columns);
+    PayloadWriter writer(tableName, columns, output);
     RequestLimits *limits = RequestLimits::current();
     // The driver has stepped to the first row and holds it; the rows are written from
     // SQLite's own values, the driver's next() taking only that first row, which the

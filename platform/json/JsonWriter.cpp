@@ -37,36 +37,19 @@ void JsonWriter::writeString(QByteArray &out, QStringView s)
         }
         const char16_t c = p[i++];
         switch (c) {
-        case '\b':
-            out.append("\\b", 2);
-            continue;
-        case '\t':
-            out.append("\\t", 2);
-            continue;
-        case '\n':
-            out.append("\\n", 2);
-            continue;
-        case '\f':
-            out.append("\\f", 2);
-            continue;
-        case '\r':
-            out.append("\\r", 2);
-            continue;
-        case '"':
-            out.append("\\\"", 2);
-            continue;
-        case '/':
-            out.append("\\/", 2);
-            continue;
-        case '\\':
-            out.append("\\\\", 2);
-            continue;
-        default:
-            break;
+        case '\b': out.append("\\b", 2); continue;
+        case '\t': out.append("\\t", 2); continue;
+        case '\n': out.append("\\n", 2); continue;
+        case '\f': out.append("\\f", 2); continue;
+        case '\r': out.append("\\r", 2); continue;
+        case '"': out.append("\\\"", 2); continue;
+        case '/': out.append("\\/", 2); continue;
+        case '\\': out.append("\\\\", 2); continue;
+        default: break;
         }
         if (c < 0x20 || c >= 0x80) {
-            const char esc[6] = {
-                '\\', 'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+            const char esc[6] = {'\\', 'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
+                                 kHex[c & 15]};
             out.append(esc, 6);
         } else {
             out.append(char(c));
@@ -136,7 +119,9 @@ void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
         out.append(value.text().toLatin1());
         break;
     case JsonValue::Type::String:
-        if (const QByteArray *ascii = value.asciiBytes())
+        if (const QByteArray *written = value.writtenAsciiBytes())
+            out.append('"').append(*written).append('"');
+        else if (const QByteArray *ascii = value.asciiBytes())
             writeAscii(out, *ascii);
         else
             writeString(out, value.text());

@@ -24,15 +24,14 @@ TEST_P(JsonWriterEscape, WritesAsciiOnly)
         EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonWriterEscape,
-                         ::testing::Values(EscapeCase{u"abc", "\"abc\""}, EscapeCase{u"a/b", "\"a\\/b\""},
-                                           EscapeCase{u"q\"b\\", "\"q\\\"b\\\\\""},
-                                           EscapeCase{u"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
-                                           EscapeCase{u"\x01\x1f", "\"\\u0001\\u001F\""},
-                                           EscapeCase{u"\x7f", "\"\x7f\""},
-                                           EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""},
-                                           EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
-                                           EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonWriterEscape,
+    ::testing::Values(EscapeCase{u"abc", "\"abc\""}, EscapeCase{u"a/b", "\"a\\/b\""},
+                      EscapeCase{u"q\"b\\", "\"q\\\"b\\\\\""},
+                      EscapeCase{u"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+                      EscapeCase{u"\x01\x1f", "\"\\u0001\\u001F\""}, EscapeCase{u"\x7f", "\"\x7f\""},
+                      EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""}, EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
+                      EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
 
 // A string held as bytes is written as the string of their Latin-1 characters: every byte
 // alone, at the start, inside and at the end of a run, and a Base64 text of solidi.
@@ -98,9 +97,8 @@ TEST(JsonReader, RoundTripsWriterOutput)
 
 TEST(JsonReader, RejectsMalformedText)
 {
-    const char16_t *bad[] = {
-        u"",   u"{", u"{\"a\":}", u"[1,]", u"\"\\x\"",          u"\"abc",     u"01",
-        u"1.", u"-", u"tru",      u"{} x", u"<html>500</html>", u"{\"a\" 1}", u"\"\\u12G4\""};
+    const char16_t *bad[] = {u"", u"{", u"{\"a\":}", u"[1,]", u"\"\\x\"", u"\"abc", u"01", u"1.", u"-",
+                             u"tru", u"{} x", u"<html>500</html>", u"{\"a\" 1}", u"\"\\u12G4\""};
     for (const char16_t *b : bad) {
         QString error;
         EXPECT_FALSE(JsonReader::parse(QString::fromUtf16(b), &error)) << QString::fromUtf16(b).toStdString();
@@ -122,14 +120,15 @@ TEST(JsonReader, RefusesTextThatIsNoUnicodeString)
         bool textError; // refused for its characters, not its syntax
     };
     const Case cases[] = {
-        {R"({"a":"x\u0000y"})", true},      {R"({"a":"'\ud800', m_remark='"})", true}, // a high half alone
-        {R"({"a":"\udfff"})", true},                                                   // a low half alone
-        {R"({"a":"\ud800\u0041"})", true},  // a high half before no low one
-        {R"({"a\u0000":"x"})", true},       // in a name too
-        {"{\"a\":\"\xC3\"}", true},         // a UTF-8 sequence cut short
-        {"{\"a\":\"\xC0\xAF\"}", true},     // an overlong form
-        {"{\"a\":\"\xED\xA0\x80\"}", true}, // a surrogate written in UTF-8
-        {R"({"opid":1,"opid":2})", false},  // one name twice
+        {R"({"a":"x\u0000y"})", true},
+        {R"({"a":"'\ud800', m_remark='"})", true},  // a high half alone
+        {R"({"a":"\udfff"})", true},                 // a low half alone
+        {R"({"a":"\ud800\u0041"})", true},          // a high half before no low one
+        {R"({"a\u0000":"x"})", true},                // in a name too
+        {"{\"a\":\"\xC3\"}", true},              // a UTF-8 sequence cut short
+        {"{\"a\":\"\xC0\xAF\"}", true},         // an overlong form
+        {"{\"a\":\"\xED\xA0\x80\"}", true},    // a surrogate written in UTF-8
+        {R"({"opid":1,"opid":2})", false},            // one name twice
     };
     for (const Case &c : cases) {
         QString error;
