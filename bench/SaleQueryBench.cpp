@@ -159,12 +159,14 @@ void BM_SaleQueryServer(benchmark::State &state)
         return;
     const std::optional<JsonValue> request =
         JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
-    qint64 bytes = 0;
+    // The read and the bytes of its reply: all the server does for it.
     for (auto _ : state) {
         EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-        bytes = BenchServer::PayloadChars(out);
-        benchmark::DoNotOptimize(out);
+        const QByteArray reply = BenchServer::ReplyBody(out);
+        benchmark::DoNotOptimize(reply.constData());
     }
+    const qint64 bytes =
+        BenchServer::PayloadChars(SaleQueryWorld::instance().packData->getPackData(*request));
     if (bytes == 0)
         state.SkipWithError("the read was refused");
     state.counters["payload_bytes"] = double(bytes);
@@ -301,13 +303,16 @@ void BM_SaleQueryPage(benchmark::State &state)
         .number(QStringLiteral("curpage"), c.page)
         .text(QStringLiteral("condition"), QLatin1String(c.condition));
     const std::optional<JsonValue> request = JsonReader::parseUtf8(r.serialize());
-    qint64 count = 0, bytes = 0;
+    // The count, the page and the bytes of its reply: all the server does for it.
     for (auto _ : state) {
         EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-        const JsonValue *n = out.result.find(QStringLiteral("datacount"));
-        count = n ? n->text().toLongLong() : 0;
-        bytes = BenchServer::PayloadChars(out);
+        const QByteArray reply = BenchServer::ReplyBody(out);
+        benchmark::DoNotOptimize(reply.constData());
     }
+    const EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
+    const JsonValue *n = out.result.find(QStringLiteral("datacount"));
+    const qint64 count = n ? n->text().toLongLong() : 0;
+    const qint64 bytes = BenchServer::PayloadChars(out);
     if (bytes == 0)
         state.SkipWithError("the read was refused");
     state.counters["count"] = double(count);

@@ -73,13 +73,14 @@ JsonValue limitedResult(const JsonValue &result, const QString &why)
     return out;
 }
 
-QByteArray replyBody(const JsonValue &result)
+} // namespace
+
+QByteArray RequestDispatcher::replyBody(const JsonValue &result)
 {
     JsonValue root = JsonValue::object();
     root.insert(QStringLiteral("result"), JsonValue::array().append(result));
     return JsonWriter::write(root);
 }
-} // namespace
 
 RequestDispatcher::RequestDispatcher(const ServerSettings &settings, SessionStore &sessions)
     : m_settings(settings), m_sessions(sessions)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class JsonValue;
 class RequestLimits;
 class ServerDatabase;
 class ServerEndpoints;
@@ -71,6 +72,8 @@ public:
     bool answersAtOnce(const QString &endpoint) const;
 
     static Reply message(const QString &msg, int status = 200);
+    // The body of the reply that carries a handler's result.
+    static QByteArray replyBody(const JsonValue &result);
     static QString sessionExpired(); // "登录已失效，请重新登录！"
 
 private:
