@@ -1,24 +1,24 @@
 #include "core/frames/MasterListWindow.h"
 
+#include "core/frames/ListPager.h"
+#include "core/frames/SelectedRowsWalk.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "core/grid/BuildGridColumns.h"
-#include "core/runtime/BusyWorker.h"
-#include "core/lookup/CategoryTree.h"
-#include "core/runtime/Clock.h"
 #include "core/grid/ColumnSettings.h"
 #include "core/grid/GridExport.h"
-#include "core/frames/ListPager.h"
-#include "core/runtime/MessageSink.h"
-#include "core/numbers/NumberText.h"
 #include "core/grid/OpenGridCfg.h"
-#include "core/protocol/RecordRequests.h"
-#include "core/session/Rights.h"
-#include "core/frames/SelectedRowsWalk.h"
-#include "core/session/Session.h"
 #include "core/grid/SetupListGrid.h"
-#include "core/session/SharedUtils.h"
-#include "core/runtime/SyncProcedure.h"
-#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "core/grid/WindowGridOptions.h"
+#include "core/lookup/CategoryTree.h"
+#include "core/numbers/NumberText.h"
+#include "core/protocol/RecordRequests.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/MessageSink.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/session/Rights.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 #include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
@@ -108,6 +108,9 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
     condLabel->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Room for a goods or customer name as typed, however many buttons share the bar.
+    Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(QString(10, QChar(0x540D))) +
+                           2 * Edit1->fontMetrics().averageCharWidth());
     SpeedButton3 = masterListButton(this, "SpeedButton3", QStringLiteral("查询"));
     watchSearchBar(ComboBox1, Edit1, [this] { SpeedButton3Click(); });
     bar->addWidget(fieldLabel);
