@@ -250,11 +250,7 @@ TEST_F(DocumentViewersTest, ACancelEndsAConversionThatNeverFinishes)
     ASSERT_EQ(OfficeConverter::program(), fake.fileName());
 
     WaitWindowCancel wait;
-    auto w = std::make_unique<TFrm_Clt_PicFileDoc>();
-    w->PicFileID = idOf(list, QStringLiteral("供货合同.docx"));
-    w->FileUid = storedNameOf(list, w->PicFileID);
-    w->FDM_Master1 = &list;
-    w->setWindowModality(Qt::ApplicationModal);
+    auto w = viewerOf<TFrm_Clt_PicFileDoc>(list, QStringLiteral("供货合同.docx"));
     w->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 15000));
     wait.press(WaitWindowCancel::Press::Esc);

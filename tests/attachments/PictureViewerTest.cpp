@@ -316,10 +316,7 @@ TEST_F(PictureViewerTest, ClosingDuringADownloadCancelsItAndLeavesNoFile)
 TEST_F(PictureViewerTest, ACancelFromTheWaitWindowEndsTheDownloadAndClosesTheViewer)
 {
     WaitWindowCancel wait;
-    auto w = std::make_unique<TFrm_Clt_PicFile2>();
-    w->PicFileID = idOf(list, QStringLiteral("可乐产品图.png"));
-    w->FDM_Master1 = &list;
-    w->setWindowModality(Qt::ApplicationModal); // as the gallery opens it
+    auto w = viewerOf<TFrm_Clt_PicFile2>(list, QStringLiteral("可乐产品图.png"));
     server.setStall(1, -1);
     w->show();
     const auto asked = [this] {

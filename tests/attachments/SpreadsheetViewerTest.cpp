@@ -204,11 +204,7 @@ TEST_F(SpreadsheetViewerTest, ACancelWhileTheWorkbookIsReadClosesTheViewerWithNo
     for (const auto &c : cases) {
         SCOPED_TRACE(c.suffix);
         wait.reset();
-        auto w = std::make_unique<TFrm_Clt_PicFileExcel>();
-        w->PicFileID = idOf(list, QStringLiteral("大表") + QLatin1String(c.suffix));
-        w->FileUid = storedNameOf(list, w->PicFileID);
-        w->FDM_Master1 = &list;
-        w->setWindowModality(Qt::ApplicationModal); // as the gallery opens it
+        auto w = viewerOf<TFrm_Clt_PicFileExcel>(list, QStringLiteral("大表") + QLatin1String(c.suffix));
         wait.pressAtFirstProgress(c.press);
         QSignalSpy done(w.get(), &AttachmentFileViewer::loadFinished);
         w->show();
@@ -236,11 +232,7 @@ TEST_F(SpreadsheetViewerTest, ACancelWhileTheWorkbookIsReadClosesTheViewerWithNo
 TEST_F(SpreadsheetViewerTest, ACancelDuringTheTransferEndsItAndClosesTheViewer)
 {
     WaitWindowCancel wait;
-    auto w = std::make_unique<TFrm_Clt_PicFileExcel>();
-    w->PicFileID = idOf(list, QStringLiteral("饮料价格表.xlsx"));
-    w->FileUid = storedNameOf(list, w->PicFileID);
-    w->FDM_Master1 = &list;
-    w->setWindowModality(Qt::ApplicationModal);
+    auto w = viewerOf<TFrm_Clt_PicFileExcel>(list, QStringLiteral("饮料价格表.xlsx"));
     server.setStall(1, -1);
     w->show();
     ASSERT_TRUE(QTest::qWaitFor(
