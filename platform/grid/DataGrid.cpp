@@ -15,6 +15,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace {
 constexpr int kRowHeight = 22;
@@ -25,6 +27,22 @@ constexpr int kWidenSampleRows = 1000;
 // Six whole digits with the column's decimals, the figures at their widest.
 constexpr double kWidestNumber = 888888.888888888;
 constexpr double kWidestPlainNumber = 888888.88;
+
+// The metrics of the few fonts a grid draws its texts in, made once for a widening.
+class GridWidenMetrics
+{
+public:
+    const QFontMetrics &of(const QFont &font)
+    {
+        for (const auto &[f, m] : m_fonts)
+            if (f == font)
+                return m;
+        return m_fonts.emplace_back(font, QFontMetrics(font)).second;
+    }
+
+private:
+    std::deque<std::pair<QFont, QFontMetrics>> m_fonts;
+};
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent)
@@ -276,17 +294,18 @@ void DataGrid::widenWhenRowsShow()
     widenColumnsToText();
 }
 
+int DataGrid::textPadding(int c) const
+{
+    // The margins either side of the text, and the grid line at the cell's right edge.
+    int pad = 2 * GridColumnDelegate::kTextMargin + 1 + (showGrid() ? 1 : 0);
+    if (c >= 0 && c < m_model->columnCount() && m_model->column(c).editorKind == GridEditorKind::ImageCombo)
+        pad += GridColumnDelegate::kMaxIconSide + GridColumnDelegate::kIconGap;
+    return pad;
+}
+
 int DataGrid::widthForText(int c, const QString &text, const QFont &font) const
 {
-    if (text.isEmpty())
-        return 0;
-    // The text between its margins, and the grid line at the cell's right edge.
-    int w = QFontMetrics(font).horizontalAdvance(text) + 2 * GridColumnDelegate::kTextMargin + 1;
-    if (showGrid())
-        w += 1;
-    if (c >= 0 && c < m_model->columnCount() && m_model->column(c).editorKind == GridEditorKind::ImageCombo)
-        w += GridColumnDelegate::kMaxIconSide + GridColumnDelegate::kIconGap;
-    return w;
+    return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + textPadding(c);
 }
 
 void DataGrid::widenColumnsToText()
@@ -300,13 +319,16 @@ void DataGrid::widenColumnsToText()
     const QFont plainFont = resolvedStyle(m_styles.content, QPalette::Base).font;
     const QFont selectedFont = m_styles.selection.font.value_or(plainFont);
     const int rows = std::min(m_model->rowCount(), kWidenSampleRows);
+    GridWidenMetrics metrics;
     for (int c : visibleColumnsInOrder()) {
         const GridColumn &col = m_model->column(c);
         if (!col.widenToText || m_sizedByHand.contains(c))
             continue;
-        int need = QFontMetrics(headerFont).horizontalAdvance(col.caption) + headerMargin + 2;
+        int need = metrics.of(headerFont).horizontalAdvance(col.caption) + headerMargin + 2;
+        const int pad = textPadding(c);
         const auto widen = [&](const QString &text, const QFont &font) {
-            need = std::max(need, widthForText(c, text, font));
+            if (!text.isEmpty())
+                need = std::max(need, metrics.of(font).horizontalAdvance(text) + pad);
         };
         if (col.editorKind == GridEditorKind::Currency || col.editorKind == GridEditorKind::Calculator) {
             const bool plain = col.displayFormat.isEmpty() && col.decimalPlaces < 0;

@@ -175,6 +175,7 @@ private:
     void moveToNextEditableCell();
     void fitColumns();
     void widenWhenRowsShow();
+    int textPadding(int c) const;
 
     GridModel *m_model;
     GridIndicatorHeader *m_indicator;

@@ -53,7 +53,9 @@ protected:
     ReportWindow *openAt1024(const char *command, const QString &caption)
     {
         openMain();
-        main->resize(1024, 768);
+        // What a maximised main window keeps of a 1024×768 screen under a task bar and its
+        // own title bar.
+        main->resize(1024, 700);
         QCoreApplication::processEvents();
         session().MainClientWidth = main->mdiArea()->width();
         session().MainClientHeight = main->mdiArea()->height();

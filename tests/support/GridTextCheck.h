@@ -52,11 +52,16 @@ inline QStringList CutGridTexts(const DataGrid &grid)
 }
 
 // Whether the widget is shown whole inside `area` (a window, the main window's work area):
-// it and its parents up to `area` visible, its rectangle inside the area's.
+// it and its parents up to `area` visible, and no parent on the way cuts it off.
 inline bool ShownWholeIn(const QWidget *w, const QWidget *area)
 {
     if (!w || !area || !w->isVisibleTo(area))
         return false;
-    const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
-    return area->rect().contains(r);
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->rect().contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size())))
+            return false;
+        if (p == area)
+            return true;
+    }
+    return false;
 }
