@@ -1,24 +1,24 @@
 #include "core/frames/MasterListWindow.h"
 
-#include "core/frames/ListPager.h"
-#include "core/frames/SelectedRowsWalk.h"
-#include "core/frames/TFrm_Clt_ShowBillInfo.h"
 #include "core/grid/BuildGridColumns.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/lookup/CategoryTree.h"
+#include "core/runtime/Clock.h"
 #include "core/grid/ColumnSettings.h"
 #include "core/grid/GridExport.h"
-#include "core/grid/OpenGridCfg.h"
-#include "core/grid/SetupListGrid.h"
-#include "core/grid/WindowGridOptions.h"
-#include "core/lookup/CategoryTree.h"
-#include "core/numbers/NumberText.h"
-#include "core/protocol/RecordRequests.h"
-#include "core/runtime/BusyWorker.h"
-#include "core/runtime/Clock.h"
+#include "core/frames/ListPager.h"
 #include "core/runtime/MessageSink.h"
-#include "core/runtime/SyncProcedure.h"
+#include "core/numbers/NumberText.h"
+#include "core/grid/OpenGridCfg.h"
+#include "core/protocol/RecordRequests.h"
 #include "core/session/Rights.h"
+#include "core/frames/SelectedRowsWalk.h"
 #include "core/session/Session.h"
+#include "core/grid/SetupListGrid.h"
 #include "core/session/SharedUtils.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/frames/TFrm_Clt_ShowBillInfo.h"
+#include "core/grid/WindowGridOptions.h"
 #include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,12 +48,16 @@ constexpr int kMasterListWalkMode = 1;
 // The busy step of the column settings: every grid of the window frozen.
 constexpr int kMasterListGridCfgMode = -1;
 
+// A flat button of the query bar: as wide as the style makes it where the bar has room, and
+// no narrower than its caption where it has not, so that the 条件 box keeps its room.
 QPushButton *masterListButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     b->setFlat(true);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(caption) + 2 * b->fontMetrics().averageCharWidth());
     return b;
 }
 
@@ -94,7 +99,8 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
     }
     RadioButton2->setChecked(true);
     leftLayout->addLayout(radios);
-    left->setMinimumWidth(120);
+    // The three status choices stay whole however narrow the splitter is dragged.
+    left->setMinimumWidth(std::max(120, radios->sizeHint().width()));
 
     // Right: the query bar with the record buttons, the grid, the pager.
     auto *bar = new QHBoxLayout;
@@ -417,6 +423,13 @@ void MasterListWindow::TreeView1Click()
 }
 
 // ---- Delete and batch updates
+
+QPushButton *MasterListWindow::addRecordButton(const char *name, const QString &caption)
+{
+    QPushButton *b = masterListButton(this, name, caption);
+    RecordButtons->insertWidget(RecordButtons->indexOf(SpBtClose), b);
+    return b;
+}
 
 bool MasterListWindow::listIsEmpty() const
 {

@@ -8,11 +8,12 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 // The goods and the customer list in the work area a maximised main window leaves on a
 // 1024×768 screen (1024×606), the account set's settings loaded as at a login: the search
-// bar's 条件 box has room for a name as typed, the bar's buttons are whole, and the list's
-// columns show their values whole.
+// bar's 条件 box has room for a name as typed, the bar's buttons and the status choices are
+// whole, and the list's columns show their values whole.
 namespace {
 
 template <typename List> class ListScreen : public masterdatatest::MasterListFixture<List>
@@ -29,11 +30,13 @@ protected:
         w.show();
         this->settle();
         ASSERT_GT(w.cxGDBTV_M->recordCount(), 0);
+        EXPECT_EQ(w.width(), 1024); // nothing asks for more than the work area
         const int name = w.Edit1->fontMetrics().horizontalAdvance(QStringLiteral("北京华商配送有限公司"));
         EXPECT_GE(w.Edit1->width(), name);
         for (QWidget *b : w.template findChildren<QPushButton *>())
-            if (b->isVisibleTo(&w))
-                EXPECT_TRUE(ShownWholeIn(b, &w)) << b->objectName().toStdString();
+            EXPECT_TRUE(!b->isVisibleTo(&w) || ShownWholeIn(b, &w)) << b->objectName().toStdString();
+        for (QRadioButton *b : {w.RadioButton1, w.RadioButton2, w.RadioButton3})
+            EXPECT_TRUE(ShownWholeIn(b, &w)) << b->text().toStdString();
         EXPECT_EQ(CutGridTexts(*w.cxGDBTV_M), QStringList());
     }
 };
