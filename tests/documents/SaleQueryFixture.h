@@ -157,7 +157,7 @@ protected:
         style.MydefineName = QStringLiteral("送货单");
         style.PrintFile = QStringLiteral("ss_sale1.fr3");
         style.curno = 1;
-        style.qty = 1;
+        style.qty = 2; // the note and its lines, as an installation's restored styles read them
         const int styleId = PrintCfgTable().append(style);
         accountSettings().printfixed = false;
         accountSettings().printpreview = true;
