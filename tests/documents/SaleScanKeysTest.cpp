@@ -10,6 +10,7 @@
 #include "tests/support/ModalDriver.h"
 
 #include <QLineEdit>
+#include <QMap>
 
 namespace {
 
