@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -94,4 +97,35 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
         QTest::qWait(100);
     }
     return window->frameGeometry() == last;
+}
+
+void DesktopSession::expectCasesPass(const QString &filter)
+{
+    const QString missing = missingTools();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const Run run = runCases(filter);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+DesktopSession::Landing DesktopSession::landingOf(QWidget *window, const QString &shot)
+{
+    Landing landing;
+    landing.framed = waitUntilFramed(window);
+    landing.frame = window->frameGeometry();
+    landing.available = window->screen()->availableGeometry();
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->screen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
+    return landing;
+}
+
+void DesktopSession::expectInsideAndTall(const Landing &landing)
+{
+    ASSERT_TRUE(landing.framed);
+    EXPECT_TRUE(landing.available.contains(landing.frame))
+        << text(landing.frame) << " on " << text(landing.available);
+    // It takes the room there is, not a corner of it.
+    EXPECT_GE(landing.frame.height(), landing.available.height() * 9 / 10) << text(landing.frame);
 }
