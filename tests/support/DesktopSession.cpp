@@ -59,7 +59,10 @@ DesktopSession::Run DesktopSession::runCases(const QString &filter, int width, i
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xvfb-run"),
-            {QStringLiteral("-a"), QStringLiteral("-s"),
+            // A free display from a number of this process's own, so that two runs at once
+            // do not race for the same one.
+            {QStringLiteral("-a"), QStringLiteral("-n"),
+             QString::number(100 + QCoreApplication::applicationPid() % 500), QStringLiteral("-s"),
              QStringLiteral("-screen 0 %1x%2x24 -nolisten tcp").arg(width).arg(height), QStringLiteral("sh"),
              QStringLiteral("-c"), script, QStringLiteral("desktop"), config,
              QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
