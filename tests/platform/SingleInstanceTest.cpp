@@ -61,10 +61,9 @@ TEST_F(SingleInstanceTest, TheLockIsNamedByTheTitleAndHeldUntilReleased)
 TEST_F(SingleInstanceTest, ATitleAnotherProcessHoldsIsRefused)
 {
     const QString file = SingleInstance::lockFile(title);
-    // One process that locks the file and then only waits.
-    holder.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\" && flock -n 9 && exec sleep 60"), file});
+    // One process that locks the file (waiting out the checks below) and then only waits.
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\" && flock 9 && exec sleep 60"), file});
     ASSERT_TRUE(holder.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !freeForAnotherProcess(file); }, 10000));
     EXPECT_FALSE(SingleInstance::acquire(title));
