@@ -1,8 +1,9 @@
-#include "shell/TFrm_XT_WelcomeInterceptor.h"
+#include "shell/navigator/TFrm_XT_WelcomeInterceptor.h"
+
+#include "shell/NavigatorBrowser.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 TFrm_XT_WelcomeInterceptor::TFrm_XT_WelcomeInterceptor(const QString &folder, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent), m_folder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
@@ -11,15 +12,6 @@ TFrm_XT_WelcomeInterceptor::TFrm_XT_WelcomeInterceptor(const QString &folder, QO
 
 void TFrm_XT_WelcomeInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (!isInside(info.requestUrl(), m_folder))
+    if (!NavigatorBrowser::isInside(info.requestUrl(), m_folder))
         info.block(true);
-}
-
-bool TFrm_XT_WelcomeInterceptor::isInside(const QUrl &url, const QString &folder)
-{
-    if (!url.isLocalFile())
-        return false;
-    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    return path.startsWith(root + u'/');
 }
