@@ -1,6 +1,6 @@
 #include "core/runtime/Clock.h"
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/json/JsonReader.h"
 #include "platform/sys/SecretStore.h"
@@ -175,15 +175,24 @@ TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
         server.journal().clear();
         saveRow({0, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("test-code")},
                 sealed ? SecretStore::protect(QStringLiteral("test-code")) : QStringLiteral("test-code"));
+        const QStringList before = savedRows();
         TFrm_Clt_ConCfg dialog;
         open(dialog, 0);
         EXPECT_TRUE(session().Connected);
         EXPECT_EQ(dialog.Edit3()->text(), QStringLiteral("test-code"));
         ASSERT_EQ(linkRequests().size(), 1);
         EXPECT_TRUE(linkRequests().first().secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
-        // The save rewrote the first row, sealed.
         ASSERT_EQ(savedRows().size(), 1);
-        EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));
+        if (sealed) {
+            // The row held the connection that worked: it was not written again (a new seal
+            // of the same code would differ).
+            EXPECT_EQ(savedRows(), before);
+        } else {
+            // The plain code was written again, sealed.
+            EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));
+            EXPECT_EQ(SecretStore::unprotect(savedRows().first().section(u'|', 3)),
+                      QStringLiteral("test-code"));
+        }
     }
 }
 
@@ -326,7 +335,8 @@ TEST_F(ConCfgDialog, AnAddressWithUrlSyntaxIsRefusedUnsent)
         connect(dialog);
         EXPECT_EQ(boxes.texts(), QStringList({kLongFailure})) << host.toStdString();
         EXPECT_FALSE(session().Connected) << host.toStdString();
-        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty()) << host.toStdString();
+        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty())
+            << host.toStdString();
         dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
     }
 }
