@@ -4,16 +4,16 @@
 #include "attachments/AttachmentProgressPanel.h"
 #include "attachments/AttachmentToolBar.h"
 #include "attachments/TransferSpeed.h"
-#include "core/runtime/BusyWorker.h"
-#include "core/runtime/Clock.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
-#include "core/session/Session.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/SyncProcedure.h"
-#include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 #include "platform/data/MemTable.h"
-#include "shell/TFrm_WaitLoading1.h"
+#include "shell/CancellableWait.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,6 +167,7 @@ void AttachmentFileViewer::StartFileLoad()
     hideNotice();
     emptyControl();
     m_loading = true;
+    m_wait = std::make_shared<CancellableWait>(session().WaitTextLoad);
     WorkerPlan plan;
     plan.busyOn = [this] {
         ShowFileBusy(true);
@@ -176,9 +177,24 @@ void AttachmentFileViewer::StartFileLoad()
     plan.busyOff = [this] {
         ShowFileProgress(false);
         ShowFileBusy(false);
+        if (m_wait->cancelled()) {
+            emptyControl();
+            doneWhenIdle(QDialog::Rejected);
+            return;
+        }
         FillInfoPanel();
     };
     RunWorker(this, std::move(plan));
+}
+
+bool AttachmentFileViewer::prepareProgress(qint64 done, qint64 total)
+{
+    return m_wait->progress(done, total);
+}
+
+bool AttachmentFileViewer::loadCancelled() const
+{
+    return m_wait && m_wait->cancelled();
 }
 
 void AttachmentFileViewer::FetchFile()
@@ -187,16 +203,22 @@ void AttachmentFileViewer::FetchFile()
         SyncStep(this, &AttachmentFileViewer::NHP_File1ReceiveData, total, received);
         return true;
     });
+    // A cancel ends the transfer at its next tick, whether bytes come or not.
+    m_client.setCancel([wait = m_wait] { return wait->cancelled(); });
     ServerReply reply = ServerRequest(Endpoint::AA_GetFile)
                             .text(QStringLiteral("fileflag"), QStringLiteral("1"))
                             .text(QStringLiteral("fileuid"), FileUid)
                             .post(m_client);
     m_client.setProgress({});
+    m_client.setCancel({});
     QByteArray bytes;
-    if (!reply.ok() || !reply.readBase64(QStringLiteral("filecontent"), bytes) || bytes.isEmpty())
+    if (loadCancelled() || !reply.ok() || !reply.readBase64(QStringLiteral("filecontent"), bytes) ||
+        bytes.isEmpty())
         return;
     QString notice;
     const QByteArray prepared = prepareBytes(bytes, &notice);
+    if (loadCancelled())
+        return; // nothing of a cancelled load is shown
     if (!notice.isEmpty()) {
         Synchronize([this, notice] { showNotice(notice); });
         return;
@@ -209,11 +231,11 @@ void AttachmentFileViewer::ShowFileBusy(bool on)
 {
     if (on) {
         beginControlUpdate();
-        TFrm_WaitLoading1::showShared(session().WaitTextLoad, this);
+        m_wait->show(this);
         return;
     }
     endControlUpdate();
-    TFrm_WaitLoading1::hideShared(this);
+    m_wait->hide(this);
     setEnabled(true);
     activateWindow();
     setFocus();

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class AttachmentInfoPanel;
+class CancellableWait;
 class AttachmentProgressPanel;
 class MemTable;
 class QLabel;
@@ -18,7 +21,8 @@ class QToolButton;
 // attachment with one AA_GetFile/ request on a worker, shows the receive progress and
 // speed, hands the bytes to the viewer's control and fills the information panel; "刷新"
 // fetches and loads it again. A failed fetch leaves the control empty without a word; a
-// file the control cannot read shows a short notice in its place.
+// file the control cannot read shows a short notice in its place. The operator may cancel a
+// load from the wait window: the transfer or the reading stops and the viewer closes.
 class AttachmentFileViewer : public WorkerDialog
 {
     Q_OBJECT
@@ -82,6 +86,10 @@ protected:
     }
     // On the UI thread: loads the bytes; returns the notice to show when they cannot be read.
     virtual QString loadBytes(const QByteArray &bytes) = 0;
+    // For prepareBytes, between its chunks: shows how far it has come; false once the
+    // operator has cancelled the load, when it should return at once.
+    bool prepareProgress(qint64 done, qint64 total);
+    bool loadCancelled() const;
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -100,7 +108,8 @@ private:
     QToolButton *m_exit;
     HttpClient m_client;
     QString m_fileType;
-    QString m_prepareNotice;
+    // The load in hand; replaced only by the next load, so its work may read it.
+    std::shared_ptr<CancellableWait> m_wait;
     bool m_shown = false;
     bool m_loading = false;
 };

@@ -1,6 +1,7 @@
 #include "attachments/OfficeConverter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,7 +19,8 @@ QString OfficeConverter::program()
 }
 
 OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, const QString &extension,
-                                                QByteArray *pdf, int timeoutMs)
+                                                QByteArray *pdf, int timeoutMs,
+                                                const std::function<bool()> &cancelled)
 {
     const QString soffice = program();
     if (soffice.isEmpty())
@@ -49,10 +51,17 @@ OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, cons
     process.start();
     if (!process.waitForStarted(10000))
         return Outcome::Failed;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return Outcome::Failed;
+    // Looked at in short waits, so that a cancel ends the converter soon.
+    constexpr int kCancelLookMs = 100;
+    QElapsedTimer running;
+    running.start();
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(kCancelLookMs)) {
+        const bool stop = cancelled && cancelled();
+        if (stop || running.hasExpired(timeoutMs)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return stop ? Outcome::Cancelled : Outcome::Failed;
+        }
     }
     QFile out(dir.filePath(QStringLiteral("document.pdf")));
     if (!out.open(QIODevice::ReadOnly))

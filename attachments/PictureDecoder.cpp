@@ -18,3 +18,8 @@ QImage PictureDecoder::decode(const QByteArray &bytes)
     reader.setAutoTransform(true);
     return reader.read();
 }
+
+QString PictureDecoder::damagedNotice()
+{
+    return QStringLiteral("图片文件已损坏或格式无法识别，无法显示！");
+}

@@ -4,19 +4,21 @@
 #include "attachments/AttachmentToolBar.h"
 #include "attachments/AttachmentsWindowFactories.h"
 #include "attachments/FileTypeIcons.h"
+#include "attachments/PictureDecoder.h"
 #include "attachments/ThumbnailView.h"
-#include "core/runtime/BusyWorker.h"
 #include "core/protocol/Endpoints.h"
-#include "core/runtime/MessageSink.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Rights.h"
 #include "core/protocol/ServerReply.h"
 #include "core/protocol/ServerRequest.h"
-#include "core/session/Session.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/MessageSink.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/runtime/WindowFactoryRegistry.h"
-#include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Rights.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
+#include "shell/CancellableWait.h"
 #include "shell/TFrm_WaitLoading1.h"
 
 #include <QAction>
@@ -229,10 +231,23 @@ void TFrm_Clt_PicFile1::LoadGallery()
 {
     if (m_busy)
         return;
-    runGalleryWorker(session().WaitTextLoad, [this] {
+    // The operator may cancel a slow load: the transfer in hand ends, and the thumbnails
+    // that came so far stay.
+    auto wait = std::make_shared<CancellableWait>(session().WaitTextLoad);
+    m_busy = true;
+    WorkerPlan plan;
+    plan.busyOn = [this, wait] { wait->show(this); };
+    plan.work = [this, wait] {
+        const auto cancelled = [wait] { return wait->cancelled(); };
+        NHP_Master1.setCancel(cancelled);
+        NHP_File1.setCancel(cancelled);
         ReadFileList();
-        LoadThumbnails();
-    });
+        LoadThumbnails(*wait);
+        NHP_Master1.setCancel({});
+        NHP_File1.setCancel({});
+    };
+    plan.busyOff = [this] { ShowGalleryBusy(false, QString()); };
+    RunWorker(this, std::move(plan));
 }
 
 void TFrm_Clt_PicFile1::ReadFileList()
@@ -241,7 +256,7 @@ void TFrm_Clt_PicFile1::ReadFileList()
                    QStringLiteral("defaultflag desc,picfileid asc"), 1, ListCondition);
 }
 
-void TFrm_Clt_PicFile1::LoadThumbnails()
+void TFrm_Clt_PicFile1::LoadThumbnails(const CancellableWait &wait)
 {
     SyncStep(this, &TFrm_Clt_PicFile1::ShowThumbProgress, 0, FDM_Master1.rowCount());
     ThumbIndex = 0;
@@ -250,7 +265,7 @@ void TFrm_Clt_PicFile1::LoadThumbnails()
     const int showFlag = FDM_Master1.fieldIndex(QStringLiteral("showflag"));
     const int fileType = FDM_Master1.fieldIndex(QStringLiteral("filetype"));
     if (FDM_Master1.isActive() && fileName >= 0) {
-        for (; !FDM_Master1.eof(); FDM_Master1.next()) {
+        for (; !FDM_Master1.eof() && !wait.cancelled(); FDM_Master1.next()) {
             const std::optional<ServerReply> reply = picFile1Post(
                 picFile1FileRequest(QStringLiteral("l_") + FDM_Master1.fieldValue(fileName).toString()),
                 NHP_File1);
@@ -258,7 +273,8 @@ void TFrm_Clt_PicFile1::LoadThumbnails()
                 break; // a transport failure ends the loading; what came so far stays
             if (reply->ok()) {
                 QByteArray data;
-                if (showFlag >= 0 && FDM_Master1.fieldValue(showFlag).toInt() == 1) {
+                const bool picture = showFlag >= 0 && FDM_Master1.fieldValue(showFlag).toInt() == 1;
+                if (picture) {
                     ServerReply copy = *reply;
                     copy.readBase64(QStringLiteral("filecontent"), data);
                 } else {
@@ -270,8 +286,13 @@ void TFrm_Clt_PicFile1::LoadThumbnails()
                         data = file.readAll();
                 }
                 // Decoded here on the worker: a large or damaged picture never holds up the
-                // window, and the progress bar keeps moving.
-                SyncStep(this, &TFrm_Clt_PicFile1::AppendThumbnail, ThumbnailView::thumbnailOf(data));
+                // window, and the progress bar keeps moving. A picture that cannot be read
+                // keeps its cell, which tells so, so that it can still be opened or deleted.
+                const QImage thumbnail = ThumbnailView::thumbnailOf(data);
+                const QString notice = picture && !data.isEmpty() && thumbnail.isNull()
+                                           ? PictureDecoder::damagedNotice()
+                                           : QString();
+                SyncStep(this, &TFrm_Clt_PicFile1::AppendThumbnail, thumbnail, notice);
             }
             SyncStep(this, &TFrm_Clt_PicFile1::ShowThumbProgress, 1, 0);
         }
@@ -330,9 +351,9 @@ void TFrm_Clt_PicFile1::PrepareThumbnailView(bool before)
     m_view->setUpdatesEnabled(true);
 }
 
-void TFrm_Clt_PicFile1::AppendThumbnail(const QImage &picture)
+void TFrm_Clt_PicFile1::AppendThumbnail(const QImage &picture, const QString &notice)
 {
-    if (!m_view->appendThumbnail(picture))
+    if (!m_view->appendThumbnail(picture, notice))
         return;
     const QString userName = FDM_Master1.fieldValue(QStringLiteral("username")).toString();
     const QString remark = FDM_Master1.fieldValue(QStringLiteral("remark")).toString();

@@ -10,6 +10,7 @@
 #include <functional>
 
 class AttachmentProgressPanel;
+class CancellableWait;
 class QAction;
 class QLabel;
 class QMenu;
@@ -20,9 +21,11 @@ class ThumbnailView;
 
 // "图文管理": the modal gallery of the attachments of one goods or staff record. The
 // thumbnails (the server's small copies of pictures, type icons for other files) load on
-// a worker, each keeping its attachment's record; a double click opens the attachment in
-// its viewer or, for a type no viewer reads, downloads it for saving; 新增 and 修改 go
-// through the upload editor, 删除 deletes the ticked attachments one request each.
+// a worker, each keeping its attachment's record; a picture that cannot be read keeps its
+// cell, with a notice in place of the picture, and the operator may cancel a slow load. A
+// double click opens the attachment in its viewer or, for a type no viewer reads,
+// downloads it for saving; 新增 and 修改 go through the upload editor, 删除 deletes the
+// ticked attachments one request each.
 class TFrm_Clt_PicFile1 : public WorkerDialog
 {
     Q_OBJECT
@@ -77,7 +80,8 @@ public:
     void ShowGalleryBusy(bool on, const QString &text);
     void ShowThumbProgress(int phase, int maximum); // 0 start, 1 step, 2 end
     void PrepareThumbnailView(bool before);
-    void AppendThumbnail(const QImage &picture); // decoded on the worker
+    // Decoded on the worker; a picture that could not be read comes null with its notice.
+    void AppendThumbnail(const QImage &picture, const QString &notice);
     void SaveDownloadedFile(const QByteArray &bytes);
     void RemoveDeletedThumbnails(const QStringList &picFileIds);
 
@@ -102,7 +106,7 @@ private:
     };
 
     void ReadFileList();
-    void LoadThumbnails();
+    void LoadThumbnails(const CancellableWait &wait);
     void FetchFileForSave();
     void PostDeletes(const QList<DeleteItem> &items);
     void DownloadToFile(const ThumbRecord &record, const QString &question);

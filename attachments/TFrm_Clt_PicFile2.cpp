@@ -10,11 +10,11 @@
 #include "core/runtime/BusyWorker.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/MessageSink.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "core/session/Rights.h"
 #include "core/session/Session.h"
-#include "core/runtime/SyncProcedure.h"
 #include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/MemTable.h"
 #include "shell/TFrm_WaitLoading1.h"
 
@@ -312,7 +312,9 @@ void TFrm_Clt_PicFile2::ShowViewerBusy(bool on)
 {
     if (on) {
         m_info->clear();
-        TFrm_WaitLoading1::showShared(session().WaitTextLoad, this);
+        // The operator's cancel closes the viewer as its close box does: the transfers end
+        // and the window goes once its worker has.
+        TFrm_WaitLoading1::showSharedCancellable(session().WaitTextLoad, this, [this] { reject(); });
         return;
     }
     m_progressPanel->end();
@@ -354,7 +356,7 @@ void TFrm_Clt_PicFile2::ShowPicture(const QImage &image, bool received)
     if (!received)
         return;
     if (image.isNull()) {
-        m_view->setNotice(QStringLiteral("图片文件已损坏或格式无法识别，无法显示！"));
+        m_view->setNotice(PictureDecoder::damagedNotice());
         return;
     }
     m_view->setImage(image);

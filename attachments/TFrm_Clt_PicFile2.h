@@ -22,7 +22,8 @@ class QWidget;
 // gallery hands it its own list table; the viewer filters it to the pictures (and
 // Photoshop documents), steps through them and fetches each one whole by the segmented
 // download, with the progress and speed of the four parts, an information panel, arrow
-// keys for navigation and rotation, and an export of the picture as shown.
+// keys for navigation and rotation, and an export of the picture as shown. A cancel on the
+// wait window closes the viewer as its close box does.
 class TFrm_Clt_PicFile2 : public WorkerDialog
 {
     Q_OBJECT

@@ -84,9 +84,11 @@ QByteArray TFrm_Clt_PicFileDoc::prepareBytes(const QByteArray &bytes, QString *n
     if (!isConverted(fileType()))
         return bytes;
     QByteArray pdf;
-    switch (OfficeConverter::toPdf(bytes, fileType(), &pdf)) {
+    switch (OfficeConverter::toPdf(bytes, fileType(), &pdf, 120000, [this] { return loadCancelled(); })) {
     case OfficeConverter::Outcome::Converted:
         return pdf;
+    case OfficeConverter::Outcome::Cancelled:
+        break;
     case OfficeConverter::Outcome::NotInstalled:
         *notice = kDocNoOffice;
         break;

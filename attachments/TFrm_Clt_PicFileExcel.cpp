@@ -101,16 +101,27 @@ QByteArray TFrm_Clt_PicFileExcel::prepareBytes(const QByteArray &bytes, QString 
         *notice = kSheetDamaged;
         return {};
     }
+    // The workbook's opening, then its sheets together, each from 0 to 100 per cent.
     SpreadsheetReader reader;
+    int sheet = -1;
+    int sheets = 1;
+    reader.setProgress([this, &sheet, &sheets](qint64 done, qint64 total) {
+        if (sheet < 0 || total <= 0)
+            return prepareProgress(done, total);
+        return prepareProgress(sheet * 1000 + done * 1000 / total, sheets * 1000ll);
+    });
     if (!reader.open(file.fileName())) {
-        *notice = kSheetDamaged;
+        if (!reader.cancelled())
+            *notice = kSheetDamaged;
         return {};
     }
     const QStringList names = reader.sheetNames();
-    for (int i = 0; i < names.size(); ++i) {
-        std::optional<SheetRows> rows = reader.readSheet(i);
+    sheets = int(names.size());
+    for (sheet = 0; sheet < names.size(); ++sheet) {
+        std::optional<SheetRows> rows = reader.readSheet(sheet);
         if (!rows) {
-            *notice = kSheetDamaged;
+            if (!reader.cancelled())
+                *notice = kSheetDamaged;
             m_sheets.clear();
             return {};
         }

@@ -44,6 +44,12 @@ void ThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                            square.center().y() - fitted.height() / 2 + 1, fitted.width(), fitted.height());
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(target, picture);
+    } else if (const QString notice = index.data(ThumbnailView::kNoticeRole).toString(); !notice.isEmpty()) {
+        // The picture's place, with the reason it is empty.
+        const QRect place = square.adjusted(24, 24, -24, -24);
+        painter->fillRect(place, QColor(0xf2, 0xf2, 0xf2));
+        painter->setPen(QColor(0x50, 0x50, 0x50));
+        painter->drawText(place.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, notice);
     }
 
     const int line = thumbnailDelegateLineHeight(option);

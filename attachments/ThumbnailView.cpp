@@ -38,12 +38,15 @@ QImage ThumbnailView::thumbnailOf(const QByteArray &bytes)
     return picture;
 }
 
-bool ThumbnailView::appendThumbnail(const QImage &picture)
+bool ThumbnailView::appendThumbnail(const QImage &picture, const QString &notice)
 {
-    if (picture.isNull())
+    if (picture.isNull() && notice.isEmpty())
         return false;
     auto *item = new QListWidgetItem;
-    item->setData(kPictureRole, picture);
+    if (picture.isNull())
+        item->setData(kNoticeRole, notice);
+    else
+        item->setData(kPictureRole, picture);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     addItem(item);
@@ -75,6 +78,12 @@ QString ThumbnailView::infoText(int index) const
 {
     const QListWidgetItem *it = item(index);
     return it ? it->text() : QString();
+}
+
+QString ThumbnailView::notice(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? it->data(kNoticeRole).toString() : QString();
 }
 
 QString ThumbnailView::bottomText(int index) const

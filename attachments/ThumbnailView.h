@@ -7,9 +7,9 @@
 
 // The gallery's thumbnail view: a grid of 256 × 256 cells, each with its picture fitted
 // inside, the info text under it, the bottom text in red below that, a check box at its
-// top-left corner at all times and a red frame of 3 pixels around the selected one. Each
-// cell keeps its attachment's record. Space ticks the selected cell, Enter opens it like
-// a double click.
+// top-left corner at all times and a red frame of 3 pixels around the selected one. A cell
+// whose picture could not be read shows a notice in its place. Each cell keeps its
+// attachment's record. Space ticks the selected cell, Enter opens it like a double click.
 class ThumbnailView : public QListWidget
 {
     Q_OBJECT
@@ -21,8 +21,11 @@ public:
     // The thumbnail of a file's bytes, at most kThumbEdge on each side; null when they hold
     // no picture that can be read. Decodes: called on a worker, never on the UI thread.
     static QImage thumbnailOf(const QByteArray &bytes);
-    // False (and nothing added) for a null picture.
-    bool appendThumbnail(const QImage &picture);
+    // A cell with the picture, or with the notice in its place when the picture is null;
+    // false (and nothing added) for a null picture without a notice.
+    bool appendThumbnail(const QImage &picture, const QString &notice = {});
+    // The notice shown in place of the picture; empty when the cell has its picture.
+    QString notice(int index) const;
     int thumbnailCount() const { return count(); }
     void setThumbTexts(int index, const QString &infoText, const QString &bottomText);
     void setThumbRecord(int index, const ThumbRecord &record);
@@ -45,6 +48,7 @@ public:
     static constexpr int kRecordRole = Qt::UserRole + 1;
     static constexpr int kBottomTextRole = Qt::UserRole + 2;
     static constexpr int kPictureRole = Qt::UserRole + 3;
+    static constexpr int kNoticeRole = Qt::UserRole + 4;
 
     // The rectangle of a cell's check box, relative to the cell.
     static QRect checkBoxRect(const QRect &cell);

@@ -5,6 +5,19 @@
 #include "core/protocol/ServerRequest.h"
 #include "platform/data/MemTable.h"
 
+BillEditRequest BillEditRequest::forBill(int billflag, bool isNew, int tbid)
+{
+    const bool note = billflag == 0;
+    BillEditRequest r;
+    r.billflag = billflag;
+    r.isNew = isNew;
+    r.tbid = tbid;
+    r.masterpk = note ? QStringLiteral("saleid") : QStringLiteral("chargeid");
+    r.detailTable = note ? QStringLiteral("ss_saledetail") : QStringLiteral("ss_chargedetail");
+    r.detailKey = note ? QStringLiteral("saledetailid") : QStringLiteral("chargedetailid");
+    return r;
+}
+
 QString BillEditRequest::post(HttpClient &client, const MemTable &lines, int &newId) const
 {
     const QString failure = passflag == 1 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");

@@ -22,6 +22,9 @@ public:
     QString detailTable; // ss_saledetail, ss_chargedetail
     QString detailKey;   // saledetailid, chargedetailid
 
+    // The request of a delivery note (billflag 0) or a receipt (1): its key and line names.
+    static BillEditRequest forBill(int billflag, bool isNew, int tbid);
+
     // Posts the bill with the lines' changes: the reply's msg, or the failure text ("保存失败！",
     // "审核失败！" when audited) when the lines cannot be packed or no reply comes. A new bill's
     // key from the reply lands in newId.

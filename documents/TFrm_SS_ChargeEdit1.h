@@ -1,28 +1,9 @@
 #pragma once
 
+#include "documents/BillEditor.h"
 #include "documents/ChargeBillHeader.h"
-#include "documents/FreshBillLine.h"
-#include "platform/data/MemTable.h"
-#include "platform/net/HttpClient.h"
 
 #include <QDialog>
-#include <QList>
-
-class ActivityIndicator;
-class CurrencyEdit;
-class DataGrid;
-class PopupEdit;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class TFrm_AA_OneQuery;
-class TFrm_AA_TwoQuery;
 
 // "收款单": a receipt written or changed in a modal window. New, for the delivery notes
 // that SaleCondition selects (one line per note, the customer from the last note read);
@@ -33,7 +14,7 @@ class TFrm_AA_TwoQuery;
 // The workers read into tables of their own and hand them over in one UI step each: the
 // label captions, the header (a saved receipt's row or the new-receipt defaults) and the
 // lines (the grid from the column settings, the receipt's lines and the lines of the notes).
-class TFrm_SS_ChargeEdit1 : public QDialog
+class TFrm_SS_ChargeEdit1 : public QDialog, public BillEditor
 {
     Q_OBJECT
     Q_PROPERTY(int ChargeID MEMBER ChargeID)
@@ -54,73 +35,25 @@ public:
     bool SavedFlag = false;
 
     bool HeaderReady = false;
-    int PassFlag = 0;
 
-    // Header
-    QLabel *LB_BillTitle = nullptr;
-    ActivityIndicator *AID_Label = nullptr;
-    ActivityIndicator *AID_Cmmon = nullptr;
-    QLabel *LB_Date = nullptr;
-    QDateEdit *DateTimePicker1 = nullptr;
-    QLabel *LB_Code = nullptr;
-    QLineEdit *Edit1 = nullptr; // number
-    QLineEdit *EditOP = nullptr;
+    // Header, besides the shared fields (Edit5 contact, Edit3 phone, Edit4 address)
     QLabel *Label1 = nullptr; // 客户名称：
-    PopupEdit *Box_Company = nullptr;
-    QLineEdit *Edit5 = nullptr; // contact
-    QLineEdit *Edit3 = nullptr; // phone
-    QLineEdit *Edit4 = nullptr; // address
-    PopupEdit *Box_ZG = nullptr;
     PopupEdit *Box_KJ = nullptr;
     PopupEdit *Box_SKR = nullptr;
-    PopupEdit *Box_YWY = nullptr;
-    PopupEdit *Box_Department = nullptr;
-    QComboBox *Edit2 = nullptr; // remark
 
-    // Lines
-    DataGrid *cxGrid2 = nullptr;
-    DataGrid *cxGDBTV_D1() const { return cxGrid2; }
-    QMenu *DetailPop1 = nullptr;
+    // Lines; the line menu besides N5, N13, N7 and N8 (导出收款信息到粘贴板)
     QAction *N11 = nullptr; // 查看送货单
-    QAction *N5 = nullptr;  // 删除一行
-    QAction *N13 = nullptr; // 删除全部行
-    QAction *N7 = nullptr;  // 导出明细到文件
-    QAction *N8 = nullptr;  // 导出收款信息到粘贴板
 
-    // Footer
-    CurrencyEdit *Edit12 = nullptr; // receivable
-    CurrencyEdit *Edit7 = nullptr;  // discount
-    CurrencyEdit *Edit11 = nullptr; // received
+    // Footer, besides Edit12 receivable, Edit7 discount and Edit11 received
     PopupEdit *Box_SKFS = nullptr;
     PopupEdit *Box_Invoice = nullptr;
     QLineEdit *Edit14 = nullptr;   // invoice number
     CurrencyEdit *Edit6 = nullptr; // invoice amount
 
-    // Bottom bar
+    // Bottom bar (BitBtn4 全收)
     QLabel *Label29 = nullptr;
-    QComboBox *BoxPrintStyle = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QPushButton *BitBtn4 = nullptr; // 全收
-    QPushButton *BitBtn1 = nullptr; // 保存
-    QPushButton *BitBtn3 = nullptr; // 退出
 
-    QWidget *PL_OneQuery = nullptr;
-    QWidget *PL_TwoQuery = nullptr;
-    TFrm_AA_OneQuery *Frm_OneQuery = nullptr;
-    TFrm_AA_TwoQuery *Frm_TwoQuery = nullptr;
-
-    // Tables and clients
-    MemTable FDM_Master1; // edit: the receipt's header row; new: the chosen notes
-    HttpClient NHP_Master1;
-    MemTable FDM_Detail1;
-    HttpClient NHP_Detail1;
-    MemTable FDM_DefaultData;
-    HttpClient NHP_DefaultData;
-    HttpClient NHP_Edit1;
-    MemTable FDM_GridCfg;
-    HttpClient NHP_GridCfg;
-    MemTable FDM_LabelCfg;
-    HttpClient NHP_LabelCfg;
+    // FDM_Master1 holds, editing, the receipt's header row; new, the chosen notes.
 
     // Operations
     void FormShow();
@@ -136,17 +69,12 @@ public:
     void RecalcChargeTotals();
     // The line cap and the line's amount digits, for every line posted.
     void FDM_Detail1BeforePost(MemTable &lines);
-    bool isLocked() const { return m_locked; }
 
     // Commands
     void BitBtn4Click(); // 全收
     void BitBtn1Click(); // 保存
     void BitBtn3Click(); // 退出
     void N11Click();     // the current line's note, read-only
-    void N5Click();
-    void N13Click();
-    void N7Click();
-    void N8Click();
     // Down on the last line: an empty line at the end, stored at once.
     void AppendChargeLine();
 
@@ -179,29 +107,23 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool gridKey(QKeyEvent *event) override;
+    QString clipboardText() const override { return BuildReceiptText(); }
 
 private:
     void buildUi();
     void buildHeader(QWidget *header);
     void buildFooter(QWidget *footer);
     void connectLookups();
-    void showChargeBusy(bool on, const QString &text);
     void lockChargeBill();
-    void applyLineLock();
     void customerStepReady();
     ChargeBillHeader takeChargeHeader() const;
-    void moveFocusOn(QWidget *from);
-    bool gridKey(QKeyEvent *event);
     bool busy() const;
     void closeWhenIdle();
 
     bool m_shown = false;
-    bool m_locked = false;
-    FreshBillLine m_freshLine;
     bool m_defaultsApplied = false; // the new-receipt defaults have been set
     bool m_customerPending = false; // the notes wait for them to give the customer
-    bool m_closing = false;
-    QList<QWidget *> m_enterOrder;
     ChargeBillHeader m_saveHeader;
     QMetaObject::Connection m_idleClose;
 };

@@ -2,52 +2,36 @@
 
 #include "core/session/AccountSettings.h"
 #include "core/sales/BillPricing.h"
-#include "core/grid/BuildGridColumns.h"
-#include "core/runtime/BusyWorker.h"
 #include "core/sales/CalcSaleLine.h"
-#include "core/numbers/ChineseAmount.h"
-#include "core/runtime/Clock.h"
-#include "core/protocol/DeltaPack.h"
-#include "core/protocol/Endpoints.h"
-#include "core/grid/GridExport.h"
 #include "core/grid/GridNumericCell.h"
 #include "core/runtime/MessageSink.h"
-#include "core/numbers/NumberFormats.h"
-#include "core/numbers/NumberKind.h"
 #include "core/numbers/NumberText.h"
 #include "core/grid/OpenGridCfg.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/session/Rights.h"
-#include "core/protocol/ServerRequest.h"
 #include "core/session/Session.h"
-#include "core/runtime/SyncProcedure.h"
 #include "core/lookup/TFrm_AA_OneQuery.h"
 #include "core/lookup/TFrm_AA_TwoQuery.h"
 #include "core/session/TextHelpers.h"
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
-#include "documents/BillBottomBar.h"
+#include "documents/BillClipboardText.h"
 #include "documents/BillEditRequest.h"
-#include "documents/BillEditorSetup.h"
 #include "documents/BillHeaderLayout.h"
 #include "documents/BillLineCommands.h"
 #include "documents/BillValues.h"
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridHelpers.h"
 #include "platform/grid/PopupColumnDelegate.h"
-#include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 #include "printing/PrintCfgTable.h"
 #include "printing/PrintEngine.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,8 +65,6 @@ const SaleInfoLineLookup kSaleInfoLineLookups[] = {
     {"approvalno_name", "aa_approvalno", "approvalnoid"},
 };
 
-const QString kSaleInfoStaffFields = QStringLiteral("staffid,tablecode,name,namecode,by_department");
-
 // The header row (v_ss_sale) or the lines (ss_saledetail) of one note, all rows at once.
 void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
 {
@@ -92,41 +74,24 @@ void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
                    QStringLiteral("saleid=") + QString::number(saleId));
 }
 
-// What the lines worker reads before it hands everything to the grid in one step.
-struct SaleInfoLinesLoad
-{
-    BillLineSetup setup;
-    MemTable lines;
-    MemTable copy;
-};
-
 } // namespace
 
-TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent)
+TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent), BillEditor(this)
 {
     setObjectName(QStringLiteral("Frm_SS_SaleInfo1"));
     setWindowTitle(QStringLiteral("送货单"));
     m_pricing = BillPricing::attach(this);
-    SetupBillClients({&NHP_Master1, &NHP_CopyData_M, &NHP_CopyData_D, &NHP_DefaultData, &NHP_Edit1,
-                      &NHP_GridCfg, &NHP_LabelCfg},
-                     NHP_Detail1);
+    setupClients({&NHP_CopyData_M, &NHP_CopyData_D});
 
     buildUi();
-    BuildBillLookupPanels(this, PL_OneQuery, Frm_OneQuery, PL_TwoQuery, Frm_TwoQuery);
+    buildLookupPanels();
     connectLookups();
 
     // Construction: shared styles, the line calculation, the amount formats, the captions.
     SavedFlag = 0;
-    SetupBillLineGrid(cxGrid2, &FDM_Detail1, &DrawNumericCell);
+    setupLineGrid(&DrawNumericCell);
     BindSaleLineCalc(FDM_Detail1);
-    FDM_Detail1.setAfterPost([this](MemTable &) { FDM_Detail1AfterPost(); });
-    FDM_Detail1.setAfterDelete([this](MemTable &) { FDM_Detail1AfterDelete(); });
-    WatchFreshBillLine(this, cxGrid2, &m_freshLine, &FDM_Detail1);
-    SetupNumberEdit(NumberAmount, Edit12);
-    SetupNumberEdit(NumberAmount, Edit11);
-    Edit7->setDisplayFormat(NumberDisplayFormat(NumberAmount));
-    StartBillLabelWorker(this, AID_Label, FDM_LabelCfg, NHP_LabelCfg, kSaleInfoLabelSet,
-                         {"Panel_Head", "Panel_Foot"});
+    startLabelWorker(kSaleInfoLabelSet, {"Panel_Head", "Panel_Foot"});
 }
 
 TFrm_SS_SaleInfo1::~TFrm_SS_SaleInfo1()
@@ -152,13 +117,7 @@ void TFrm_SS_SaleInfo1::buildUi()
     buildLineBar(bar);
     layout->addWidget(bar);
 
-    cxGrid2 = new DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxGrid2->setSortingEnabled(false);
-    cxGrid2->installEventFilter(this);
-    connect(cxGrid2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { DetailPop1->popup(cxGrid2->viewport()->mapToGlobal(at)); });
+    makeLineGrid();
     layout->addWidget(cxGrid2, 1);
 
     auto *footer = new QWidget(this);
@@ -166,44 +125,23 @@ void TFrm_SS_SaleInfo1::buildUi()
     buildFooter(footer);
     layout->addWidget(footer);
 
-    // Bottom bar
-    const BillBottomBar bottom(this, "LB_FixedFlagPrintStyle", QStringLiteral("新单(&N)"));
-    LB_PrintStyle = bottom.styleLabel;
-    BoxPrintStyle = bottom.styles;
-    CheckBox1 = bottom.print;
-    BitBtn4 = bottom.first;
-    BitBtn1 = bottom.save;
-    BitBtn3 = bottom.cancel;
-    layout->addWidget(bottom.panel);
-    // Enter walks the fields; in a dialog host it must not press a button of its own accord.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false);
+    layout->addWidget(buildBottomBar("LB_FixedFlagPrintStyle", QStringLiteral("新单(&N)"), LB_PrintStyle));
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn4Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn1Click);
 
-    // The order Enter walks; the tab order follows it.
-    m_enterOrder = {
-        DateTimePicker1, Edit1,       EditOP,           Box_Company, Edit5,  Edit3,   Edit4,          Edit8,
-        Edit9,           Box_Batchno, Box_Deliverytype, Box_Carno,   Box_ZG, Box_YWY, Box_Department, Edit2,
-        Edit7,           Edit11};
-    for (int i = 0; i + 1 < m_enterOrder.size(); ++i)
-        setTabOrder(m_enterOrder[i], m_enterOrder[i + 1]);
+    setEnterWalk({DateTimePicker1, Edit1, EditOP, Box_Company, Edit5, Edit3, Edit4, Edit8, Edit9, Box_Batchno,
+                  Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department, Edit2, Edit7, Edit11});
 }
 
 void TFrm_SS_SaleInfo1::buildHeader(QWidget *header)
 {
-    const BillHeaderLayout h(header, this);
-    QFont title = header->font();
-    title.setPointSize(18);
-    LB_BillTitle = h.addTitle(QStringLiteral("送货单"), title);
-
-    // Row 1: the two small indicators, date, number, operator.
-    h.addIndicators(AID_Label, AID_Cmmon);
-    h.addDateRow(u"送货日期：", u"送货单号：", LB_Date, DateTimePicker1, LB_Code, Edit1, EditOP);
-
-    // Row 2: customer, contact, phone, address.
-    h.addCustomerRow("LB_Company", LB_Company, Box_Company, Edit5, Edit3, Edit4);
+    QFont font = header->font();
+    font.setPointSize(18);
+    // Row 1: the two small indicators, date, number, operator; row 2: customer, contact,
+    // phone, address.
+    const BillHeaderLayout h = buildHeaderTop(
+        header, {QStringLiteral("送货单"), font, u"送货日期：", u"送货单号：", "LB_Company"}, LB_Company);
 
     // Row 3: contract, customer order, batch, delivery way.
     Edit8 = h.addLine(3, 0, "Edit8", 50, "LB_Pactno", u"合同号码：");
@@ -248,38 +186,28 @@ void TFrm_SS_SaleInfo1::buildLineBar(QWidget *bar)
     l->addWidget(LB_Hint);
     l->addStretch(1);
 
-    DetailPop1 = new QMenu(this);
-    DetailPop1->setObjectName(QStringLiteral("DetailPop1"));
-    auto item = [this](const char *name, const char16_t *text, const QKeySequence &keys = {}) {
-        return AddBillLineAction(this, DetailPop1, name, text, keys);
-    };
-    N1 = item("N1", u"表格列配置");
-    N12 = item("N12", u"产品历史价格");
+    makeLineMenu();
+    N1 = addLineAction("N1", u"表格列配置");
+    N12 = addLineAction("N12", u"产品历史价格");
     DetailPop1->addSeparator();
-    N3 = item("N3", u"新增一行", QKeySequence(Qt::CTRL | Qt::Key_A));
-    N4 = item("N4", u"插入一行", QKeySequence(Qt::CTRL | Qt::Key_I));
-    N5 = item("N5", u"删除一行", QKeySequence(Qt::CTRL | Qt::Key_D));
-    N13 = item("N13", u"删除全部行", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    N3 = addLineAction("N3", u"新增一行", QKeySequence(Qt::CTRL | Qt::Key_A));
+    N4 = addLineAction("N4", u"插入一行", QKeySequence(Qt::CTRL | Qt::Key_I));
+    addDeleteActions();
     DetailPop1->addSeparator();
-    N11 = item("N11", u"批量选择产品", QKeySequence(Qt::Key_F2));
-    N10 = item("N10", u"扫描编号条码", QKeySequence(Qt::Key_F3));
+    N11 = addLineAction("N11", u"批量选择产品", QKeySequence(Qt::Key_F2));
+    N10 = addLineAction("N10", u"扫描编号条码", QKeySequence(Qt::Key_F3));
     DetailPop1->addSeparator();
-    N7 = item("N7", u"导出明细到文件");
-    N8 = item("N8", u"导出发货信息到粘贴板");
+    addExportActions(u"导出发货信息到粘贴板");
 
     connect(SpdOperator, &QToolButton::clicked, this, [this] { PopupBelow(SpdOperator, DetailPop1); });
     connect(SpBtDelete, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
-    connect(N5, &QAction::triggered, this, &TFrm_SS_SaleInfo1::SpBtDeleteClick);
     connect(N1, &QAction::triggered, this, &TFrm_SS_SaleInfo1::OpenLineGridCfg);
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::AppendSaleLine);
     connect(N3, &QAction::triggered, this, &TFrm_SS_SaleInfo1::AppendSaleLine);
     connect(N4, &QAction::triggered, this, &TFrm_SS_SaleInfo1::InsertSaleLine);
-    connect(N13, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N13Click);
     connect(N11, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N11Click);
     connect(N10, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N10Click);
     connect(N12, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N12Click);
-    connect(N7, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N7Click);
-    connect(N8, &QAction::triggered, this, &TFrm_SS_SaleInfo1::N8Click);
 }
 
 void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
@@ -318,46 +246,24 @@ void TFrm_SS_SaleInfo1::buildFooter(QWidget *footer)
     });
 }
 
-void TFrm_SS_SaleInfo1::setupLookupBox(PopupEdit *b)
-{
-    b->setTextReadOnly(true);
-    b->setPlaceholderText(QStringLiteral("下拉选择"));
-    b->setPopupControl(b == Box_Department || b == Box_Batchno || b == Box_Deliverytype || b == Box_Carno
-                           ? PL_OneQuery
-                           : PL_TwoQuery);
-}
-
 void TFrm_SS_SaleInfo1::connectLookups()
 {
-    for (PopupEdit *b : {Box_Batchno, Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department})
-        setupLookupBox(b);
+    for (PopupEdit *b : {Box_Batchno, Box_Deliverytype, Box_Carno, Box_Department})
+        setupLookupBox(b, PL_OneQuery);
+    for (PopupEdit *b : {Box_ZG, Box_YWY})
+        setupLookupBox(b, PL_TwoQuery);
     connect(Box_Company, &PopupEdit::initPopup, this, [this] {
         SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, Box_Company, Edit5,
                       Edit3, Edit4, nullptr, nullptr, nullptr, nullptr, nullptr, QStringLiteral("aa_company"),
                       QStringLiteral("companyid"), QStringLiteral("*"), QStringLiteral("companyid"),
                       QString());
     });
-    const auto staff = [this](PopupEdit *b, const QString &extra, PopupEdit *dept) {
-        connect(b, &PopupEdit::initPopup, this, [this, b, extra, dept] {
-            SetupTwoQuery(Frm_TwoQuery, 0, nullptr, nullptr, nullptr, QString(), PL_TwoQuery, b, nullptr,
-                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, dept,
-                          QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"), kSaleInfoStaffFields,
-                          QStringLiteral("staffid"), extra);
-        });
-    };
-    staff(Box_ZG, QStringLiteral("zg_flag=1"), nullptr);
-    staff(Box_YWY, QStringLiteral("ywy_flag=1"), Box_Department);
-    const auto dictionary = [this](PopupEdit *b, const char *table, const char *key) {
-        connect(b, &PopupEdit::initPopup, this, [this, b, table, key] {
-            SetupOneQuery(Frm_OneQuery, 0, nullptr, nullptr, nullptr, QString(), PL_OneQuery, b,
-                          QLatin1String(table), QLatin1String(key), QStringLiteral("*"), QLatin1String(key),
-                          QString());
-        });
-    };
-    dictionary(Box_Department, "aa_department", "departmentid");
-    dictionary(Box_Batchno, "aa_batchno", "batchnoid");
-    dictionary(Box_Deliverytype, "aa_deliverytype", "deliverytypeid");
-    dictionary(Box_Carno, "aa_carno", "carnoid");
+    connectStaffBox(Box_ZG, QStringLiteral("zg_flag=1"), nullptr, false);
+    connectStaffBox(Box_YWY, QStringLiteral("ywy_flag=1"), Box_Department, false);
+    connectDictionaryBox(Box_Department, "aa_department", "departmentid");
+    connectDictionaryBox(Box_Batchno, "aa_batchno", "batchnoid");
+    connectDictionaryBox(Box_Deliverytype, "aa_deliverytype", "deliverytypeid");
+    connectDictionaryBox(Box_Carno, "aa_carno", "carnoid");
 }
 
 void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, PopupColumnDelegate *delegate)
@@ -415,7 +321,7 @@ void TFrm_SS_SaleInfo1::InitSaleBill()
     CheckBox1->setEnabled(mayPrint);
     CheckBox1->setChecked(mayPrint && a.defaultprint);
     // 3. and 4. Date and number as the settings allow.
-    ApplyBillDateCodeSettings(LB_Date, DateTimePicker1, LB_Code, Edit1);
+    applyDateCodeSettings();
 
     m_locked = false;
     for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
@@ -445,43 +351,21 @@ void TFrm_SS_SaleInfo1::noteWorkerEnded()
     InitSaleBill();
 }
 
-void TFrm_SS_SaleInfo1::clearHeader()
-{
-    Box_Company->setText(QString());
-    Box_Company->setTag(0);
-    for (QLineEdit *e : {Edit5, Edit3, Edit4, Edit8, Edit9})
-        e->clear();
-    Edit2->setEditText(QString());
-}
-
 void TFrm_SS_SaleInfo1::SaleMasterWorker()
 {
     ++m_noteWorkers;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto row = std::make_shared<MemTable>();
     const int saleId = SaleID;
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            ShowActivity(self->AID_Cmmon, true);
+    HeaderJob job;
+    job.read = [this, saleId](MemTable &row) { saleInfoRead(row, NHP_Master1, false, saleId); };
+    job.show = [this](MemTable &row) {
+        FDM_Master1.takeRows(std::move(row));
+        ShowSaleMaster();
     };
-    plan.work = [this, self, row, saleId] {
-        saleInfoRead(*row, NHP_Master1, false, saleId);
-        Synchronize([self, row] {
-            if (!self)
-                return;
-            self->FDM_Master1.takeRows(std::move(*row));
-            self->ShowSaleMaster();
-        });
+    job.end = [this] {
+        Q_EMIT headerLoaded();
+        noteWorkerEnded();
     };
-    plan.busyOff = [self] {
-        if (!self)
-            return;
-        ShowActivity(self->AID_Cmmon, false);
-        Q_EMIT self->headerLoaded();
-        self->noteWorkerEnded();
-    };
-    RunWorker(this, std::move(plan));
+    runHeaderWorker(std::move(job));
 }
 
 void TFrm_SS_SaleInfo1::ShowSaleMaster()
@@ -489,22 +373,14 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
     if (BillMode != 1)
         return;
     HeaderReady = false;
-    const MemTable &m = FDM_Master1;
-    const bool found = m.isActive() && !m.isEmpty();
-    if (found) {
-        DateTimePicker1->setDate(m.fieldValue(QStringLiteral("billdate")).toDate());
-        Edit1->setText(BillRowText(m, "billcode"));
-        EditOP->setText(BillRowText(m, "op_name"));
-        showHeaderRow(m);
-    }
+    const bool found = showSavedHeader();
+    if (found)
+        showSaleHeaderRow(FDM_Master1);
     // A note that could not be read cannot be saved: the save would compare against nothing.
-    const bool saveable = found && ReadOnlyFlag != 1 && BillRowNumber(m, "billstate") == 0;
-    BitBtn1->setEnabled(saveable);
+    const bool saveable = found && ReadOnlyFlag != 1 && BillRowNumber(FDM_Master1, "billstate") == 0;
+    showSavedBottomBar(saveable);
     LB_PrintStyle->hide();
-    BoxPrintStyle->hide();
-    CheckBox1->hide();
     BitBtn4->hide();
-    BitBtn1->setText(QStringLiteral("保存(&S)"));
     HeaderReady = true;
     if (!saveable)
         LockSaleBill();
@@ -512,111 +388,68 @@ void TFrm_SS_SaleInfo1::ShowSaleMaster()
         ShowInfo(QStringLiteral("读取单据失败，当前单据不能保存！"));
 }
 
-void TFrm_SS_SaleInfo1::showHeaderRow(const MemTable &m)
+void TFrm_SS_SaleInfo1::showSaleHeaderRow(const MemTable &m)
 {
-    // The customer, delivery data, amounts and the customer's pricing: what a loaded and a
-    // copied note both show.
-    Box_Company->setTag(m.fieldValue(QStringLiteral("companyid")).toLongLong());
-    Box_Company->setText(BillRowText(m, "by_companyname"));
-    Edit5->setText(BillRowText(m, "linkman"));
-    Edit3->setText(BillRowText(m, "phone"));
-    Edit4->setText(BillRowText(m, "adr"));
+    // Besides the shared fields: the delivery data and the customer's pricing, what a loaded
+    // and a copied note both show.
     Edit8->setText(BillRowText(m, "pactno"));
     Edit9->setText(BillRowText(m, "m_orderno"));
     Box_Batchno->setText(BillRowText(m, "shph_name"));
     Box_Deliverytype->setText(BillRowText(m, "jhfs_name"));
     Box_Carno->setText(BillRowText(m, "shch_name"));
-    Box_ZG->setText(BillRowText(m, "zg_name"));
-    Box_YWY->setText(BillRowText(m, "ywy_name"));
-    Box_Department->setText(BillRowText(m, "department_name"));
-    Edit12->setValue(BillRowNumber(m, "totalamt"));
-    Edit7->setValue(BillRowNumber(m, "discamt"));
-    Edit11->setValue(BillRowNumber(m, "factamt"));
-    Edit2->setEditText(BillRowText(m, "m_remark"));
     m_pricing->CurDisc = BillRowNumber(m, "by_disc");
     m_pricing->CurUsePrice = int(BillRowNumber(m, "by_useprice"));
 }
 
 void TFrm_SS_SaleInfo1::LockSaleBill()
 {
-    m_locked = true;
-    for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
+    lockLines();
+    for (QAction *item : {N1, N3, N4, N11, N10})
         item->setEnabled(false);
     SpBtAdd->setEnabled(false);
     SpBtDelete->setEnabled(false);
-    applyLineLock();
-}
-
-void TFrm_SS_SaleInfo1::applyLineLock()
-{
-    if (m_locked)
-        LockBillLineColumns(cxGrid2);
 }
 
 void TFrm_SS_SaleInfo1::StartNewSaleBill()
 {
     ++m_noteWorkers;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto row = std::make_shared<MemTable>();
     const int copyId = session().CopyHeadSaleID;
-    WorkerPlan plan;
+    HeaderJob job;
     // The defaults come first, in the step before the copy is read: the copied header
     // always lands on top of them.
-    plan.busyOn = [self] {
-        if (!self)
-            return;
-        ShowActivity(self->AID_Cmmon, true);
-        self->ApplyNewBillDefaults(kSaleInfoDefaultNumber);
+    job.start = [this] { ApplyNewBillDefaults(kSaleInfoDefaultNumber); };
+    if (copyId > 0) {
+        job.read = [this, copyId](MemTable &row) { saleInfoRead(row, NHP_CopyData_M, false, copyId); };
+        job.show = [this](MemTable &row) {
+            FDM_CopyData_M.takeRows(std::move(row));
+            CopySaleHeader();
+        };
+    }
+    job.end = [this] {
+        Q_EMIT headerLoaded();
+        noteWorkerEnded();
     };
-    plan.work = [this, self, row, copyId] {
-        if (copyId <= 0)
-            return;
-        saleInfoRead(*row, NHP_CopyData_M, false, copyId);
-        Synchronize([self, row] {
-            if (!self)
-                return;
-            self->FDM_CopyData_M.takeRows(std::move(*row));
-            self->CopySaleHeader();
-        });
-    };
-    plan.busyOff = [self, copyId] {
-        // Only the copy this worker took: one asked for while it ran is still to come.
+    // Only the copy this worker took: one asked for while it ran is still to come.
+    job.release = [copyId] {
         if (copyId > 0 && session().CopyHeadSaleID == copyId)
             session().CopyHeadSaleID = 0;
-        if (!self)
-            return;
-        ShowActivity(self->AID_Cmmon, false);
-        Q_EMIT self->headerLoaded();
-        self->noteWorkerEnded();
     };
-    RunWorker(this, std::move(plan));
+    runHeaderWorker(std::move(job));
 }
 
 void TFrm_SS_SaleInfo1::ApplyNewBillDefaults(const QString &numberText)
 {
     HeaderReady = false;
     const Session &s = session();
-    DateTimePicker1->setDate(Clock::today());
-    EditOP->setText(s.OpName);
-    clearHeader();
+    applyHeaderDefaults(numberText);
+    for (QLineEdit *e : {Edit8, Edit9})
+        e->clear();
     Box_Batchno->setText(s.DefBatchNo);
     Box_Deliverytype->setText(s.DefDeliveryType);
     Box_Carno->setText(s.DefCarNo);
-    Box_ZG->setText(s.DefSupervisor);
-    Box_YWY->setText(s.OpName);
-    Box_Department->setText(s.DeptName);
-    Edit12->setValue(0);
-    Edit7->setValue(0);
-    Edit11->setValue(0);
-    Edit1->setText(numberText);
     m_pricing->reset();
     BitBtn1->setEnabled(true);
-
-    BoxPrintStyle->clear();
-    for (const PrintStyleItem &item : PrintCfgTable().boxItems(PrintCfgTable::SaleEditorBoxSql))
-        BoxPrintStyle->addItem(item.stylename, item.RecID);
-    if (BoxPrintStyle->count() > 0)
-        BoxPrintStyle->setCurrentIndex(0);
+    fillPrintStyles(PrintCfgTable::SaleEditorBoxSql);
     HeaderReady = true;
 }
 
@@ -625,6 +458,7 @@ void TFrm_SS_SaleInfo1::CopySaleHeader()
     const MemTable &m = FDM_CopyData_M;
     if (m.isActive() && !m.isEmpty()) {
         showHeaderRow(m);
+        showSaleHeaderRow(m);
     }
     FDM_CopyData_M.close();
 }
@@ -633,7 +467,7 @@ void TFrm_SS_SaleInfo1::CopySaleHeader()
 
 void TFrm_SS_SaleInfo1::ShowSaleBusy(bool on, const QString &text)
 {
-    ShowBillLinesBusy(this, cxGrid2, on, text);
+    showLinesBusy(on, text);
     if (on)
         return;
     Box_Company->setFocus();
@@ -643,52 +477,35 @@ void TFrm_SS_SaleInfo1::ShowSaleBusy(bool on, const QString &text)
 void TFrm_SS_SaleInfo1::SaleLinesWorker()
 {
     ++m_noteWorkers;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    auto load = std::make_shared<SaleInfoLinesLoad>();
     const int saleId = SaleID;
     const int copyId = session().CopyLineSaleID;
-    WorkerPlan plan;
-    plan.busyOn = [self] {
-        if (self)
-            self->ShowSaleBusy(true, session().WaitTextGridCfg);
+    LinesJob job;
+    job.gridName = kSaleInfoLineGrid;
+    job.windowClass = QStringLiteral("TFrm_SS_SaleInfo1");
+    job.bindPopup = [this](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
+        bindLineColumn(column, spec.fieldName, spec.popupPicker, delegate);
     };
-    plan.work = [this, self, load, saleId, copyId] {
-        ReadBillLineSetup(load->setup, NHP_GridCfg, NHP_DefaultData, kSaleInfoLineGrid);
-        saleInfoRead(load->lines, NHP_Detail1, true, saleId);
-        // One step: the grid from the settings, the remark lists and the note's lines.
-        Synchronize([self, load] {
-            if (!self)
-                return;
-            ApplyBillLineSetup(load->setup, self->FDM_GridCfg, self->cxGrid2,
-                               QStringLiteral("TFrm_SS_SaleInfo1"), self->Edit2,
-                               [self](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
-                                   self->bindLineColumn(column, spec.fieldName, spec.popupPicker, delegate);
-                               });
-            self->FDM_Detail1.takeRows(std::move(load->lines));
-            // Lines read again replace any edited ones: the footer follows what is shown.
-            self->RecalcSaleTotals();
-            self->applyLineLock();
-        });
-        if (copyId <= 0)
-            return;
-        saleInfoRead(load->copy, NHP_CopyData_D, true, copyId);
-        Synchronize([self, load] {
-            if (!self)
-                return;
-            self->FDM_CopyData_D.takeRows(std::move(load->copy));
-            self->CopySaleLines();
-        });
+    job.read = [this, saleId](MemTable &lines, MemTable &) {
+        saleInfoRead(lines, NHP_Detail1, true, saleId);
     };
-    plan.busyOff = [self, copyId] {
+    // Lines read again replace any edited ones: the footer follows what is shown.
+    job.show = [this](MemTable &) { RecalcSaleTotals(); };
+    if (copyId > 0) {
+        job.readAfter = [this, copyId](MemTable &copy) { saleInfoRead(copy, NHP_CopyData_D, true, copyId); };
+        job.showAfter = [this](MemTable &copy) {
+            FDM_CopyData_D.takeRows(std::move(copy));
+            CopySaleLines();
+        };
+    }
+    job.end = [this] {
+        Q_EMIT linesLoaded();
+        noteWorkerEnded();
+    };
+    job.release = [copyId] {
         if (copyId > 0 && session().CopyLineSaleID == copyId)
             session().CopyLineSaleID = 0;
-        if (!self)
-            return;
-        self->ShowSaleBusy(false, QString());
-        Q_EMIT self->linesLoaded();
-        self->noteWorkerEnded();
     };
-    RunWorker(this, std::move(plan));
+    runLinesWorker(std::move(job));
 }
 
 void TFrm_SS_SaleInfo1::CopySaleLines()
@@ -751,18 +568,6 @@ void TFrm_SS_SaleInfo1::CopySaleLines()
     FDM_CopyData_D.close();
 }
 
-void TFrm_SS_SaleInfo1::FDM_Detail1AfterPost()
-{
-    RecalcSaleTotals();
-    ShowPostedBillLines(cxGrid2, FDM_Detail1);
-}
-
-void TFrm_SS_SaleInfo1::FDM_Detail1AfterDelete()
-{
-    RecalcSaleTotals();
-    ShowBillLinesAfterDelete(cxGrid2);
-}
-
 void TFrm_SS_SaleInfo1::AppendSaleLine()
 {
     addSaleLine(false);
@@ -777,9 +582,7 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
 {
     if (m_locked || !FDM_Detail1.isActive())
         return;
-    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
-        FDM_Detail1.state() == MemTable::EditState::Insert)
-        FDM_Detail1.post();
+    postLine();
     // An untouched line made before gives way to this one.
     const int fresh = m_freshLine.row(FDM_Detail1);
     int current = cxGrid2->currentTableRow();
@@ -802,18 +605,6 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
     m_freshLine.remember(FDM_Detail1);
     if (const QModelIndex cell = FocusNewBillLine(cxGrid2, FDM_Detail1); cell.isValid())
         cxGrid2->edit(cell);
-}
-
-void TFrm_SS_SaleInfo1::SpBtDeleteClick()
-{
-    if (!m_locked)
-        DeleteCurrentBillLine(this, cxGrid2, FDM_Detail1);
-}
-
-void TFrm_SS_SaleInfo1::N13Click()
-{
-    if (!m_locked)
-        DeleteAllBillLines(this, cxGrid2, FDM_Detail1);
 }
 
 void TFrm_SS_SaleInfo1::N11Click()
@@ -850,17 +641,6 @@ void TFrm_SS_SaleInfo1::N12Click()
          {QStringLiteral("LineGrid"), QVariant::fromValue<QObject *>(cxGrid2)}});
 }
 
-void TFrm_SS_SaleInfo1::N7Click()
-{
-    ExportGridToFile(hostWindow(), cxGrid2);
-}
-
-void TFrm_SS_SaleInfo1::N8Click()
-{
-    QGuiApplication::clipboard()->setText(BuildDeliveryText());
-    ShowInfo(QStringLiteral("导出成功！"));
-}
-
 void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 {
     if (m_locked)
@@ -873,9 +653,7 @@ void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 
 void TFrm_SS_SaleInfo1::RecalcSaleTotals()
 {
-    const double sum = BillLineSum(FDM_Detail1, "amt");
-    Edit12->setValue(BillRoundedAmount(sum));
-    Edit11->setValue(BillRoundedAmount(sum - Edit7->value()));
+    RecalcBillTotals();
 }
 
 void TFrm_SS_SaleInfo1::BitBtn1Click()
@@ -892,26 +670,15 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
 {
     const AccountSettings &a = accountSettings();
     // 1. What is being typed is stored first, so the line calculation has run for it.
-    if (cxGrid2->isEditing())
-        cxGrid2->postEditor();
-    if (FDM_Detail1.state() == MemTable::EditState::Edit ||
-        FDM_Detail1.state() == MemTable::EditState::Insert)
-        FDM_Detail1.post();
-    m_freshLine.dropIfUntouched(FDM_Detail1);
+    postTypedLines();
     if (Edit7->hasFocus()) {
         // A save by its hot key leaves the discount box with its text not yet taken.
         double typed = 0.0;
         Edit7->setValue(NumberText::parse(Edit7->text().trimmed(), typed) ? typed : 0.0);
     }
     // 2. to 4. A customer, lines, goods on every line.
-    if (Box_Company->text().isEmpty()) {
-        ShowInfo(DropLastChar(LB_Company->text()) + QStringLiteral("不能为空，请重新选择！"));
+    if (!customerAndLinesGiven(LB_Company, QStringLiteral("产品明细不能为空，请添加！")))
         return;
-    }
-    if (!FDM_Detail1.isActive() || FDM_Detail1.isEmpty()) {
-        ShowInfo(QStringLiteral("产品明细不能为空，请添加！"));
-        return;
-    }
     // A line without goods: no goods id (empty or 0) and no goods code typed for it. Lines of
     // typed goods (id 0, saved as NULL) keep their code.
     const int goodsCol = FDM_Detail1.fieldIndex(QStringLiteral("goodsid"));
@@ -949,10 +716,7 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
         return;
     }
     // 8. Audit in the same step, when the operator may.
-    PassFlag = 0;
-    if (HasRight(QStringLiteral("0101306")) &&
-        MessageSink::instance().question(QStringLiteral("是否审核该单？"), this))
-        PassFlag = 1;
+    askAudit(QStringLiteral("0101306"));
     // 9.
     m_saveHeader = takeSaleHeader();
     SaveSaleBillWorker();
@@ -961,69 +725,37 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
 SaleBillHeader TFrm_SS_SaleInfo1::takeSaleHeader() const
 {
     SaleBillHeader h;
-    h.billdate = DateTimePicker1->date();
-    h.billcode = Edit1->text();
-    h.companyid = Box_Company->tag();
-    h.kh_name = Box_Company->text();
-    h.linkman = Edit5->text();
-    h.phone = Edit3->text();
-    h.adr = Edit4->text();
+    takeHeader(h);
     h.pactno = Edit8->text();
     h.m_orderno = Edit9->text();
     h.shph_name = Box_Batchno->text();
     h.jhfs_name = Box_Deliverytype->text();
     h.shch_name = Box_Carno->text();
-    h.zg_name = Box_ZG->text();
-    h.ywy_name = Box_YWY->text();
-    h.department_name = Box_Department->text();
-    h.m_remark = Edit2->currentText();
-    h.op_name = session().OpName;
-    h.amtunit = accountSettings().amtunit;
     std::copy(std::begin(SaleTotals), std::end(SaleTotals), std::begin(h.totals));
     return h;
 }
 
 void TFrm_SS_SaleInfo1::SaveSaleBillWorker()
 {
-    RunBillSave(
-        this, [this](bool on) { ShowSaleBusy(on, on ? session().WaitTextSave : QString()); },
-        [this] { return PostSaleBill(); },
-        [this] {
-            if (BillMode == 1) {
-                SavedFlag = 1;
-                closeHostWhenIdle();
-                return;
-            }
-            if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
-                PrintSavedSaleBill();
-            InitSaleBill();
-        });
+    runSave([this](bool on) { ShowSaleBusy(on, on ? session().WaitTextSave : QString()); },
+            [this] { return PostSaleBill(); },
+            [this] {
+                if (BillMode == 1) {
+                    SavedFlag = 1;
+                    closeHostWhenIdle();
+                    return;
+                }
+                if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
+                    PrintSavedSaleBill();
+                InitSaleBill();
+            });
 }
 
 QString TFrm_SS_SaleInfo1::PostSaleBill()
 {
     const bool isNew = BillMode != 1;
-    const SaleBillHeader &h = m_saveHeader;
-    QString fields;
-    QString values;
-    if (isNew)
-        h.insertLists(fields, values);
-    else
-        values = h.changeList(FDM_Master1);
-    if (!isNew && values.isEmpty() && FDM_Detail1.changeCount() == 0 && PassFlag == 0)
-        return QStringLiteral("no");
-    BillEditRequest request;
-    request.billflag = 0;
-    request.isNew = isNew;
-    request.tbid = isNew ? 0 : SaleID;
-    request.masterpk = QStringLiteral("saleid");
-    request.fields = fields;
-    request.values = values;
-    request.passflag = PassFlag;
-    request.billid = isNew && h.billcode != kSaleInfoDefaultNumber ? h.billcode : QString();
-    request.detailTable = QStringLiteral("ss_saledetail");
-    request.detailKey = QStringLiteral("saledetailid");
-    return request.post(NHP_Edit1, FDM_Detail1, SaleID);
+    BillEditRequest request = BillEditRequest::forBill(0, isNew, isNew ? 0 : SaleID);
+    return postBill(request, m_saveHeader, kSaleInfoDefaultNumber, SaleID);
 }
 
 void TFrm_SS_SaleInfo1::PrintSavedSaleBill()
@@ -1056,21 +788,15 @@ void TFrm_SS_SaleInfo1::closeHostWhenIdle()
 QString TFrm_SS_SaleInfo1::BuildDeliveryText() const
 {
     const Session &s = session();
-    const QString crlf = QStringLiteral("\r\n");
-    const QString dashes(50, u'-');
-    const QString stars(50, u'*');
-    QString t;
-    t += dashes + crlf + stars + crlf;
-    t += QStringLiteral("【发件人姓名】:") + s.CompanyLinkman + crlf;
-    t += QStringLiteral("【发件人电话】:") + s.CompanyTel + crlf;
-    t += QStringLiteral("【发件人地址】:") + s.CompanyAddr + crlf;
-    t += stars + crlf;
-    t += QStringLiteral("【客户名称】：") + Box_Company->text() + crlf;
-    t += QStringLiteral("【收件人姓名】：") + Edit5->text() + crlf;
-    t += QStringLiteral("【收件人电话】：") + Edit3->text() + crlf;
-    t += QStringLiteral("【收件人地址】：") + Edit4->text() + crlf;
-    t += stars + crlf;
-    t += QStringLiteral("【发货明细】：") + crlf + QStringLiteral("{") + crlf;
+    BillClipboardText t;
+    t.block({{u"【发件人姓名】:", s.CompanyLinkman},
+             {u"【发件人电话】:", s.CompanyTel},
+             {u"【发件人地址】:", s.CompanyAddr}});
+    t.block({{u"【客户名称】：", Box_Company->text()},
+             {u"【收件人姓名】：", Edit5->text()},
+             {u"【收件人电话】：", Edit3->text()},
+             {u"【收件人地址】：", Edit4->text()}});
+    QStringList goods;
     const MemTable &d = FDM_Detail1;
     if (d.isActive()) {
         const int name = d.fieldIndex(QStringLiteral("name"));
@@ -1079,17 +805,14 @@ QString TFrm_SS_SaleInfo1::BuildDeliveryText() const
         const int unit = d.fieldIndex(QStringLiteral("unit_name"));
         const auto text = [&d](int r, int c) { return c < 0 ? QString() : d.value(r, c).toString(); };
         for (int r = 0; r < d.rowCount(); ++r)
-            t += QStringLiteral("      #") + QString::number(r + 1) + QStringLiteral("、") + text(r, name) +
-                 QLatin1Char(' ') + text(r, modal) + QStringLiteral(" X ") +
-                 (qty < 0 || d.isNull(r, qty) ? QString() : NumberText::plain(d.value(r, qty).toDouble())) +
-                 text(r, unit) + QLatin1Char(';') + crlf;
+            goods << text(r, name) + QLatin1Char(' ') + text(r, modal) + QStringLiteral(" X ") +
+                         (qty < 0 || d.isNull(r, qty) ? QString()
+                                                      : NumberText::plain(d.value(r, qty).toDouble())) +
+                         text(r, unit);
     }
-    t += QStringLiteral("}") + crlf;
-    t += stars + crlf + crlf;
-    t += QStringLiteral("【备注】：") + Edit2->currentText() + crlf + crlf;
-    t += stars + crlf;
-    t += dashes;
-    return t;
+    t.items(u"【发货明细】：", goods);
+    t.note(u"【备注】：", Edit2->currentText());
+    return t.text();
 }
 
 // --- Buttons and keys --------------------------------------------------------------------
@@ -1107,22 +830,16 @@ void TFrm_SS_SaleInfo1::BitBtn3Click()
 
 void TFrm_SS_SaleInfo1::moveFocusOn(QWidget *from)
 {
-    if (from == Edit11) {
-        (BitBtn1->isEnabledTo(this) && BitBtn1->isVisibleTo(this) ? BitBtn1 : BitBtn3)->setFocus();
-        return;
-    }
+    // The total, outside the walk, leads to the discount.
     if (from == Edit12) {
         Edit7->setFocus();
         return;
     }
-    FocusNextBillField(m_enterOrder, from);
+    BillEditor::moveFocusOn(from);
 }
 
 bool TFrm_SS_SaleInfo1::gridKey(QKeyEvent *event)
 {
-    // Keys of an open cell editor are the editor's.
-    if (cxGrid2->currentIndex().isValid() && cxGrid2->indexWidget(cxGrid2->currentIndex()))
-        return false;
     const int key = event->key();
     const std::vector<int> columns = cxGrid2->visibleColumnsInOrder();
     const QModelIndex cur = cxGrid2->currentIndex();
@@ -1158,16 +875,5 @@ bool TFrm_SS_SaleInfo1::eventFilter(QObject *watched, QEvent *event)
         LB_HintClick();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (watched == cxGrid2)
-        return gridKey(key) || QWidget::eventFilter(watched, event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    QWidget *from = BillEnterField(watched, this, m_enterOrder, {Edit12});
-    if (!from)
-        return QWidget::eventFilter(watched, event);
-    moveFocusOn(from);
-    return true;
+    return billKeyPress(watched, event, {Edit12}) || QWidget::eventFilter(watched, event);
 }

@@ -1,17 +1,18 @@
 #include "import/TFrm_Clt_InputData1.h"
 
 #include "core/runtime/BusyWorker.h"
+#include "core/runtime/SharedWaitWindow.h"
+#include "core/runtime/SyncProcedure.h"
 #include "core/sales/CalcSaleLine.h"
 #include "core/session/ErrorLog.h"
 #include "core/session/Session.h"
-#include "core/runtime/SharedWaitWindow.h"
-#include "core/runtime/SyncProcedure.h"
 #include "core/session/WindowUtils.h"
 #include "import/BillImport.h"
 #include "import/ImportResultFile.h"
 #include "import/InputDataRow.h"
 #include "import/InputFields.h"
 #include "import/MappingValueDelegate.h"
+#include "shell/CancellableWait.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -346,20 +347,24 @@ void TFrm_Clt_InputData1::Btn_FileClick()
         Edit_File->setFocus();
         return;
     }
-    Edit_File->setText(path);
-    m_sheet.reset();
-    Box_Sheet->clear();
-    // The workbook is opened on a worker under the wait window: a large or damaged file
-    // never holds up the window.
+    // The workbook is opened into a reader of its own on a worker under the wait window: a
+    // large or damaged file never holds up the window, and when the operator cancels the
+    // reading, the file, the sheets and the workbook chosen before stay as they were.
+    auto reader = std::make_shared<SpreadsheetReader>();
     auto names = std::make_shared<std::optional<QStringList>>();
     runReaderWorker(
-        [this, path, names] {
-            if (m_reader.open(path))
-                *names = m_reader.sheetNames();
+        reader,
+        [reader, path, names] {
+            if (reader->open(path))
+                *names = reader->sheetNames();
         },
-        [this, names] {
+        [this, reader, path, names] {
+            Edit_File->setText(path);
+            m_sheet.reset();
+            Box_Sheet->clear();
+            m_reader = reader;
             if (!*names) {
-                ShowInfo(fileError(m_reader.error()));
+                ShowInfo(fileError(reader->error()));
                 return;
             }
             for (int i = 0; i < (*names)->size(); ++i)
@@ -369,14 +374,21 @@ void TFrm_Clt_InputData1::Btn_FileClick()
         });
 }
 
-void TFrm_Clt_InputData1::runReaderWorker(std::function<void()> read, std::function<void()> shown)
+void TFrm_Clt_InputData1::runReaderWorker(const std::shared_ptr<SpreadsheetReader> &reader,
+                                          std::function<void()> read, std::function<void()> shown)
 {
+    auto wait = std::make_shared<CancellableWait>(session().WaitTextLoad);
     WorkerPlan plan;
-    plan.busyOn = [this] { ShowSharedWait(session().WaitTextLoad, this); };
-    plan.work = std::move(read);
-    plan.busyOff = [this, shown = std::move(shown)] {
-        HideSharedWait(this);
-        shown();
+    plan.busyOn = [this, wait] { wait->show(this); };
+    plan.work = [reader, wait, read = std::move(read)] {
+        reader->setProgress([wait](qint64 done, qint64 total) { return wait->progress(done, total); });
+        read();
+        reader->setProgress({});
+    };
+    plan.busyOff = [this, wait, shown = std::move(shown)] {
+        wait->hide(this);
+        if (!wait->cancelled())
+            shown();
     };
     RunWorker(this, std::move(plan));
 }
@@ -443,19 +455,22 @@ void TFrm_Clt_InputData1::Btn_NextClick()
         }
         const int sheet = Box_Sheet->currentData().toInt();
         auto rows = std::make_shared<std::optional<SheetRows>>();
-        runReaderWorker([this, sheet, rows] { *rows = m_reader.readSheet(sheet); },
-                        [this, rows] {
-                            m_sheet = std::move(*rows);
-                            if (!m_sheet) {
-                                ShowInfo(fileError(m_reader.error()));
-                                return;
-                            }
-                            buildMapping();
-                            showPage(1);
-                            Btn_Prior->setEnabled(true);
-                            Btn_Next->setEnabled(true);
-                            ValueListEditor1->setFocus();
-                        });
+        // The reader is kept by the step, so that the workbook stays while it is read.
+        std::shared_ptr<SpreadsheetReader> reader = m_reader;
+        runReaderWorker(
+            reader, [reader, sheet, rows] { *rows = reader->readSheet(sheet); },
+            [this, reader, rows] {
+                m_sheet = std::move(*rows);
+                if (!m_sheet) {
+                    ShowInfo(fileError(reader->error()));
+                    return;
+                }
+                buildMapping();
+                showPage(1);
+                Btn_Prior->setEnabled(true);
+                Btn_Next->setEnabled(true);
+                ValueListEditor1->setFocus();
+            });
         return;
     }
     if (PageControl1->currentIndex() == 1) {

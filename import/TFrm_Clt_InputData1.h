@@ -115,13 +115,16 @@ private:
     // Busy on, the import of the snapshot on a worker, busy off.
     void ImportWorker(const std::shared_ptr<const Run> &run);
     void RunImport(const Run &run);
-    // Reads the workbook on a worker under the wait window; `shown` runs on the UI thread.
-    void runReaderWorker(std::function<void()> read, std::function<void()> shown);
+    // Reads the workbook on a worker under the wait window, with its progress and the
+    // operator's cancel; `shown` runs on the UI thread unless he cancelled.
+    void runReaderWorker(const std::shared_ptr<SpreadsheetReader> &reader, std::function<void()> read,
+                         std::function<void()> shown);
     void exportLines(QTreeWidget *list, const QString &path);
     static QString fileError(const QString &detail);
 
     MappingValueDelegate *m_valueDelegate;
-    SpreadsheetReader m_reader;
+    // The chosen workbook; never null.
+    std::shared_ptr<SpreadsheetReader> m_reader = std::make_shared<SpreadsheetReader>();
     std::optional<SheetRows> m_sheet;
     bool m_shown = false;
 };

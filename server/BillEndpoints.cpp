@@ -184,9 +184,14 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
 
     const bool charge = &kind == &chargeKind();
     const QList<qint64> notesBefore = charge ? ChargeRules::notesOf(m_context, id) : QList<qint64>();
-    for (const ChangeSet::Table &t : *details)
-        if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{key, id}, &why))
-            return refuse(why, *updateflag == 1 ? 0 : id);
+    const auto applyDetails = [&](QString *failed) {
+        for (const ChangeSet::Table &t : *details)
+            if (!ChangeSet::apply(m_context, t, ChangeSet::Owner{key, id}, failed))
+                return false;
+        return true;
+    };
+    if (!(charge ? ChargeRules::applyLines(m_context, id, applyDetails, &why) : applyDetails(&why)))
+        return refuse(why, *updateflag == 1 ? 0 : id);
     if (charge) {
         if (const std::optional<QString> refusal = ChargeRules::linesRefusal(m_context, id, &why))
             return refuse(*refusal, *updateflag == 1 ? 0 : id);

@@ -81,40 +81,23 @@ bool ChangeSet::apply(const EndpointContext &context, const Table &table, const 
         return false;
     };
 
-    for (int i = 0; i < table.inserts.size(); ++i) {
-        const QStringList &row = table.inserts[i];
-        const std::optional<SqlTranslator::Insert> insert =
-            sql.translateInsert(table.name, row[0], row[1], &reason);
-        if (!insert)
-            return fail(rowText("新增明细", i));
-        QString columns = insert->columns;
-        QString values = insert->values;
-        QVariantList bound;
-        const bool ownerGiven =
-            owner && (QStringLiteral(", ") + columns + u',').contains(u' ' + ownerName + u',');
-        if (owner && !ownerGiven) {
-            columns += QStringLiteral(", ") + ownerName;
-            values += QStringLiteral(", ?");
-            bound.append(owner->value);
-        } else if (ownerGiven) {
-            // A row that named its owner itself still belongs to this one, from the start:
-            // its values are worked out first and stored with the owner in its place.
-            std::optional<QVariantList> worked = context.selectValues(values, &reason);
-            const QStringList names = columns.split(QStringLiteral(", "));
-            if (!worked || worked->size() != names.size())
-                return fail(rowText("新增明细", i));
-            bound = *worked;
-            bound[names.indexOf(ownerName)] = owner->value;
-            QStringList marks;
-            for (qsizetype m = 0; m < names.size(); ++m)
-                marks.append(QStringLiteral("?"));
-            values = marks.join(QStringLiteral(", "));
+    // Deletes, then edits, then inserts (see the header).
+    for (int i = 0; i < table.deletes.size(); ++i) {
+        const std::optional<QString> where = sql.translateCondition(table.name, table.deletes[i][0], &reason);
+        if (!where)
+            return fail(rowText("删除明细", i));
+        if (where->isEmpty()) {
+            reason = QStringLiteral("删除明细必须有条件");
+            return fail(rowText("删除明细", i));
         }
-        qint64 id = 0;
-        if (!context.execFragment(
-                QStringLiteral("insert into %1 (%2) values (%3)").arg(name, columns, values), bound, &reason,
-                &id))
-            return fail(rowText("新增明细", i));
+        QString statement = QStringLiteral("delete from %1 where (%2)").arg(name, *where);
+        QVariantList bound;
+        if (owner) {
+            statement += QStringLiteral(" and %1 = ?").arg(ownerName);
+            bound.append(owner->value);
+        }
+        if (!context.execFragment(statement, bound, &reason))
+            return fail(rowText("删除明细", i));
     }
 
     for (int i = 0; i < table.edits.size(); ++i) {
@@ -149,22 +132,40 @@ bool ChangeSet::apply(const EndpointContext &context, const Table &table, const 
         }
     }
 
-    for (int i = 0; i < table.deletes.size(); ++i) {
-        const std::optional<QString> where = sql.translateCondition(table.name, table.deletes[i][0], &reason);
-        if (!where)
-            return fail(rowText("删除明细", i));
-        if (where->isEmpty()) {
-            reason = QStringLiteral("删除明细必须有条件");
-            return fail(rowText("删除明细", i));
-        }
-        QString statement = QStringLiteral("delete from %1 where (%2)").arg(name, *where);
+    for (int i = 0; i < table.inserts.size(); ++i) {
+        const QStringList &row = table.inserts[i];
+        const std::optional<SqlTranslator::Insert> insert =
+            sql.translateInsert(table.name, row[0], row[1], &reason);
+        if (!insert)
+            return fail(rowText("新增明细", i));
+        QString columns = insert->columns;
+        QString values = insert->values;
         QVariantList bound;
-        if (owner) {
-            statement += QStringLiteral(" and %1 = ?").arg(ownerName);
+        const bool ownerGiven =
+            owner && (QStringLiteral(", ") + columns + u',').contains(u' ' + ownerName + u',');
+        if (owner && !ownerGiven) {
+            columns += QStringLiteral(", ") + ownerName;
+            values += QStringLiteral(", ?");
             bound.append(owner->value);
+        } else if (ownerGiven) {
+            // A row that named its owner itself still belongs to this one, from the start:
+            // its values are worked out first and stored with the owner in its place.
+            std::optional<QVariantList> worked = context.selectValues(values, &reason);
+            const QStringList names = columns.split(QStringLiteral(", "));
+            if (!worked || worked->size() != names.size())
+                return fail(rowText("新增明细", i));
+            bound = *worked;
+            bound[names.indexOf(ownerName)] = owner->value;
+            QStringList marks;
+            for (qsizetype m = 0; m < names.size(); ++m)
+                marks.append(QStringLiteral("?"));
+            values = marks.join(QStringLiteral(", "));
         }
-        if (!context.execFragment(statement, bound, &reason))
-            return fail(rowText("删除明细", i));
+        qint64 id = 0;
+        if (!context.execFragment(
+                QStringLiteral("insert into %1 (%2) values (%3)").arg(name, columns, values), bound, &reason,
+                &id))
+            return fail(rowText("新增明细", i));
     }
     return true;
 }

@@ -18,7 +18,11 @@ class EndpointContext;
 // condition]). The numbers of the data keys run on across the tables of one request;
 // counts may come as numbers or as numeric strings.
 //
-// Applied per table: inserts, then edits, then deletes. Every text is a client fragment
+// Applied per table: deletes, then edits, then inserts, so that no row written on the way
+// meets what the change set takes away (the schema's triggers check every row as it is
+// written, and a receipt line may take only what its note still owes). A client's edits and
+// deletes name rows it has read, its inserts new ones, so for its change sets the order
+// changes nothing of the result. Every text is a client fragment
 // and goes through the translator; the rows a table may touch can be confined to one
 // owner (the bill's lines, the goods' prices) whose value the server binds.
 class ChangeSet

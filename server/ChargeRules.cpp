@@ -2,6 +2,7 @@
 
 #include "core/numbers/NumberText.h"
 #include "server/EndpointContext.h"
+#include "server/SchemaRules.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,6 +37,33 @@ QList<qint64> ChargeRules::notesOf(const EndpointContext &context, qint64 charge
     return ids;
 }
 
+bool ChargeRules::applyLines(const EndpointContext &context, qint64 chargeId,
+                             const std::function<bool(QString *why)> &apply, QString *why)
+{
+    QSqlQuery q(context.database());
+    if (!context.exec(q, QStringLiteral("savepoint receipt_lines"), {}, why))
+        return false;
+    QString refused;
+    if (apply(&refused))
+        return context.exec(q, QStringLiteral("release receipt_lines"), {}, why);
+    if (why)
+        *why = refused;
+    if (why && SchemaRules::isReceiptLineRefusal(refused) &&
+        context.exec(q, QStringLiteral("rollback to receipt_lines"), {}, nullptr) &&
+        context.setTriggersEnabled(false)) {
+        QString ignored;
+        std::optional<QString> told;
+        if (apply(&ignored))
+            told = linesRefusal(context, chargeId, &ignored);
+        context.setTriggersEnabled(true);
+        if (told)
+            *why = *told;
+    }
+    context.exec(q, QStringLiteral("rollback to receipt_lines"), {}, nullptr);
+    context.exec(q, QStringLiteral("release receipt_lines"), {}, nullptr);
+    return false;
+}
+
 std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context, qint64 chargeId,
                                                  QString *why)
 {
@@ -46,10 +74,11 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
                 "select d.referbilltype, d.referbillid, d.amt, s.saleid, s.billstate, s.billcode, "
                 "round(s.factamt - coalesce((select sum(x.amt) from ss_chargedetail x "
                 "where x.referbilltype = 0 and x.referbillid = s.saleid and x.chargeid <> d.chargeid), "
-                "0), 4), typeof(d.amt) in ('integer', 'real'), c.companyid, s.companyid "
-                "from ss_chargedetail d join ss_charge c on c.chargeid = d.chargeid "
-                "left join ss_sale s on s.saleid = d.referbillid "
-                "and d.referbilltype = 0 where d.chargeid = ? order by d.chargedetailid"),
+                "0), 4), typeof(d.amt) in ('integer', 'real'), ") +
+                SchemaRules::sameCustomer() +
+                QStringLiteral(" from ss_chargedetail d join ss_charge c on c.chargeid = d.chargeid "
+                               "left join ss_sale s on s.saleid = d.referbillid "
+                               "and d.referbilltype = 0 where d.chargeid = ? order by d.chargedetailid"),
             {chargeId}, why))
         return why ? *why : QString();
     QHash<qint64, ChargeRulesNote> notes;
@@ -69,8 +98,7 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
         // A text would read as 0 here and sum as its digits in SQL.
         if (!q.value(7).toBool())
             return QStringLiteral("收款明细第%1行的金额不是数字，不能保存！").arg(line);
-        if (otherCustomer.isEmpty() && q.value(8).toLongLong() > 0 &&
-            q.value(8).toLongLong() != q.value(9).toLongLong())
+        if (otherCustomer.isEmpty() && !q.value(8).toBool())
             otherCustomer = QStringLiteral("送货单“%1”不是本收款单客户的单据，不能收款！").arg(code);
         const qint64 saleId = q.value(3).toLongLong();
         if (!notes.contains(saleId)) {

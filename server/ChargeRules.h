@@ -3,15 +3,17 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class EndpointContext;
 
 // What a receipt keeps whole whatever its change set says: every line collects for one
-// audited delivery note, and no note is collected beyond what it still owes, counting the
-// lines of every receipt, audited or not (so a pending receipt already blocks collecting
-// the same money twice). The checks run inside the request's transaction; the caller rolls
-// back on a refusal.
+// audited delivery note of the receipt's customer, and no note is collected beyond what it
+// still owes, counting the lines of every receipt, audited or not (so a pending receipt
+// already blocks collecting the same money twice). The schema keeps the same rules for any
+// writer (SchemaRules); these say which line or note broke them. The checks run inside the
+// request's transaction; the caller rolls back on a refusal.
 //
 // The notes' received and outstanding amounts are v_ss_sale's, computed from the lines;
 // the stored d_rveamt of each note a receipt touches is kept equal to them.
@@ -20,6 +22,13 @@ class ChargeRules
 public:
     // The notes the receipt's lines collect for now (before its change set is applied).
     static QList<qint64> notesOf(const EndpointContext &context, qint64 chargeId);
+
+    // Applies the receipt's change set through `apply`. When the schema refuses one of its
+    // lines, *why tells the refusal as linesRefusal() does, naming the line or the note: the
+    // change set is tried once more with the triggers off to see the lines it would make,
+    // and both tries are undone.
+    static bool applyLines(const EndpointContext &context, qint64 chargeId,
+                           const std::function<bool(QString *why)> &apply, QString *why);
 
     // After the change set: the refusal when a line names no audited note or a note is
     // collected beyond what it owes; nothing when all is whole. *why holds a failed

@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace {
 const QString kRefused = QStringLiteral("语句中有不允许的操作！");
@@ -338,6 +342,18 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
     if (!base64)
         return std::nullopt;
     return JsonValue::asciiString(std::move(*base64));
+}
+
+bool EndpointContext::setTriggersEnabled(bool enabled) const
+{
+    const QSqlDatabase db = database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    int now = -1;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return h && sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, &now) == SQLITE_OK &&
+           now == (enabled ? 1 : 0);
 }
 
 bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,

@@ -100,6 +100,10 @@ public:
                                               const QString &andWhere, const QVariantList &values,
                                               QString *why, const QHash<QString, QString> &types = {}) const;
 
+    // Turns every trigger of the connection off or on again (the schema's and the caller
+    // rules): only for a try that is undone at once. False when the driver cannot.
+    bool setTriggersEnabled(bool enabled) const;
+
     // One row of the operation log, as the server writes it.
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
              const QString &content, QString *why) const;

@@ -5,6 +5,8 @@
 #include "server/EndpointContext.h"
 #include "server/FileEndpoints.h"
 #include "server/ServerClock.h"
+#include "server/ServerDatabase.h"
+#include "server/ValueCheck.h"
 
 #include <QSqlQuery>
 
@@ -26,6 +28,24 @@ JsonValue dataResult(const QString &data, const QString &msg)
 }
 
 const QString kCompany = QStringLiteral("select * from xt_userinfo order by userinfoid limit 1");
+
+// The texts of an uploaded style, as the style editor limits them, by the captions of its
+// fields and of the style list. The uploader's name is as long as an operator's name may be.
+struct PrintStyleText
+{
+    const char *key;
+    const char *table;
+    const char *column;
+    const char16_t *caption;
+};
+const PrintStyleText kStyleTexts[] = {
+    {"stylename", "xt_printcfg", "stylename", u"样式名称"},
+    {"defaultname", "xt_printcfg", "defaultname", u"样式类型"},
+    {"mydefinename", "xt_printcfg", "mydefinename", u"自定义抬头"},
+    {"printfile", "xt_printcfg", "printfile", u"打印文件名称"},
+    {"remark", "xt_printcfg", "remark", u"说明"},
+    {"postop", "aa_staff", "name", u"更新人"},
+};
 
 // The statement reads the lines of the report's condition: a the line, b its note.
 const QString kStatementFrom =
@@ -205,6 +225,14 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
     const std::optional<qint64> defaultStyle = EndpointContext::whole(request, "defaultstyle", 0);
     if (!accountId || !flag1 || !flag2 || !qty || !curno || !defaultStyle)
         return refuse(kPrintBadRequest);
+    for (const PrintStyleText &t : kStyleTexts) {
+        const QString refusal = ValueCheck::refusal(
+            QString::fromUtf16(t.caption),
+            m_context.db().declaredTypes(QLatin1String(t.table)).value(QLatin1String(t.column)),
+            EndpointContext::text(request, t.key));
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+    }
     const QString file = EndpointContext::text(request, "printfile").trimmed();
     if (!FileEndpoints::isPlainName(file))
         return refuse(QStringLiteral("样式文件名称无效：%1！").arg(file));
@@ -228,11 +256,10 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
                 "excluded.defaultstyle, "
                 "remark = excluded.remark, postop = excluded.postop, postaccountid = excluded.postaccountid, "
                 "postdatetime = excluded.postdatetime"),
-            {EndpointContext::text(request, "stylename").left(50),
-             EndpointContext::text(request, "defaultname").left(50),
-             EndpointContext::text(request, "mydefinename").left(50), file, *curno, *flag1, *flag2, *qty,
-             *defaultStyle != 0 ? -1 : 0, EndpointContext::text(request, "remark").left(50),
-             EndpointContext::text(request, "postop").left(50), *accountId, now},
+            {EndpointContext::text(request, "stylename"), EndpointContext::text(request, "defaultname"),
+             EndpointContext::text(request, "mydefinename"), file, *curno, *flag1, *flag2, *qty,
+             *defaultStyle != 0 ? -1 : 0, EndpointContext::text(request, "remark"),
+             EndpointContext::text(request, "postop"), *accountId, now},
             &why) ||
         !FileEndpoints::store(m_context, kPrintTemplateFlag, file, data, &why))
         return refuse(why);

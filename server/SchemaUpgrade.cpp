@@ -4,6 +4,7 @@
 #include "server/SqlTokenizer.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -74,15 +75,22 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     q.finish();
 
     QStringList wanted;
+    QSet<QString> made;
     for (const QString &statement : ServerDatabase::schemaStatements()) {
         const auto [kind, name] = upgradeObject(statement);
         if (kind.isEmpty())
             continue;
+        made.insert(kind + u' ' + name);
         const auto it = present.constFind(kind + u' ' + name);
         if (it == present.cend() || *it != upgradeShape(statement))
             wanted.append(statement);
     }
-    if (wanted.isEmpty())
+    // A rule the schema no longer makes (one renamed or merged into another) is dropped.
+    QStringList retired;
+    for (auto it = present.cbegin(); it != present.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("trigger rule_")) && !made.contains(it.key()))
+            retired.append(it.key().mid(8));
+    if (wanted.isEmpty() && retired.isEmpty())
         return true;
 
     QSqlDatabase target = db;
@@ -95,6 +103,9 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
         target.rollback();
         return false;
     };
+    for (const QString &name : std::as_const(retired))
+        if (!exec(QStringLiteral("drop trigger \"%1\"").arg(name)))
+            return false;
     for (const QString &statement : std::as_const(wanted)) {
         const auto [kind, name] = upgradeObject(statement);
         if (present.contains(kind + u' ' + name) && !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))

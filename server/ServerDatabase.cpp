@@ -69,12 +69,9 @@ bool ServerDatabase::open(QString *error, int busyMs)
     const QVariant tables = scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"));
     if (!tables.isValid())
         return fail(error, QStringLiteral("Cannot read %1").arg(m_file), m_db.lastError());
+    // The rules come with a new schema and are added to an older one, which keeps its rows.
     if (tables.toInt() == 0 ? !createSchema(error) : !SchemaUpgrade::run(m_db, error))
         return false;
-    // The rules come with a new schema and are added to an older one, which keeps its rows.
-    for (const QString &rule : SchemaRules::statements())
-        if (!q.exec(rule))
-            return fail(error, QStringLiteral("Cannot add the rules to %1").arg(m_file), q.lastError());
     return loadCatalog(error);
 }
 
@@ -84,7 +81,7 @@ QStringList ServerDatabase::schemaStatements()
     QFile file(QStringLiteral(":/server/schema.sql"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return SqlTokenizer::splitStatements(QString::fromUtf8(file.readAll()));
+    return SqlTokenizer::splitStatements(QString::fromUtf8(file.readAll())) + SchemaRules::statements();
 }
 
 bool ServerDatabase::createSchema(QString *error)

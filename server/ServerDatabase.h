@@ -63,7 +63,8 @@ public:
     // in order; an invalid value when it fails or finds nothing.
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
 
-    // The statements of the schema script, in order, as they are executed.
+    // The statements of the schema script, in order, as they are executed, then the
+    // triggers of its rules (SchemaRules).
     static QStringList schemaStatements();
 
 private:

@@ -3,9 +3,10 @@
 #include "server/ServerClock.h"
 #include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
+#include "server/ValueCheck.h"
 
-#include "core/lookup/DictionaryKinds.h"
 #include "core/grid/GridCfgSeed.h"
+#include "core/lookup/DictionaryKinds.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -265,6 +266,10 @@ public:
             m_refusal = why;
         }
     }
+    // The fragment was refused for a number beyond a double's range; a caller that knows
+    // the column the number was for names it instead.
+    bool failedOnNumber() const { return m_failed && m_failedOnNumber; }
+    void renameRefusal(const QString &why) { m_refusal = why; }
 
 private:
     class Deeper
@@ -328,27 +333,62 @@ private:
     qsizetype m_pos = 0;
     int m_depth = 0;
     bool m_failed = false;
+    bool m_failedOnNumber = false;
     QString m_refusal;
 };
 
 // Text SQLite reads as the translator does: no control character but tab, line feed and
 // carriage return (a NUL would end the statement early), and no half of a surrogate pair
-// (converted, it would swallow the character after it).
-bool isPlainText(QStringView text)
+// (converted, it would swallow the character after it). The position of the first
+// character that breaks it, or -1.
+qsizetype firstUnplain(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F)
-            return false;
+            return i;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
+                return i;
             ++i;
         } else if (QChar::isLowSurrogate(c)) {
-            return false;
+            return i;
         }
     }
-    return true;
+    return -1;
+}
+
+bool isPlainText(QStringView text)
+{
+    return firstUnplain(text) < 0;
+}
+
+// The item of a comma list (a SET list's items, an insert's values) in which `text` first
+// breaks isPlainText(), counted from 0, with the tokens of that item before the break;
+// -1 when the text is plain.
+qsizetype unplainItem(QStringView text, QList<Token> *head)
+{
+    const qsizetype bad = firstUnplain(text);
+    if (bad < 0)
+        return -1;
+    qsizetype item = 0;
+    int depth = 0;
+    head->clear();
+    for (const Token &t : SqlTokenizer::tokenize(text)) {
+        if (t.pos + t.length > bad)
+            break;
+        if (t.isSymbol('('))
+            ++depth;
+        else if (t.isSymbol(')'))
+            --depth;
+        if (depth == 0 && t.isSymbol(',')) {
+            ++item;
+            head->clear();
+        } else {
+            head->append(t);
+        }
+    }
+    return item;
 }
 
 // What no fragment may hold, wherever it stands.
@@ -628,6 +668,7 @@ Expr Parser::primary(const Scope &scope)
             break;
         // SQLite would read a number beyond a double's range as infinity.
         if (!std::isfinite(std::strtod(t->text.toLatin1().constData(), nullptr))) {
+            m_failedOnNumber = !m_failed;
             fail(kNotFinite.arg(t->text));
             return {};
         }
@@ -1502,6 +1543,17 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
     const Source *source = writableTable(table, why);
     if (!source)
         return std::nullopt;
+    // A value the translator refuses is named by its column where the list says which.
+    QList<Token> head;
+    if (unplainItem(text, &head) >= 0 && head.size() >= 2 && head[1].isSymbol('=') &&
+        (head[0].kind == Kind::Word || head[0].kind == Kind::QuotedName) &&
+        !SqlAuthorizer::isDeniedColumn(head[0].value())) {
+        if (const Column *c = findColumn(source, head[0].value())) {
+            if (why)
+                *why = ValueCheck::controlCharacter(caption(source->name, c->name));
+            return std::nullopt;
+        }
+    }
     Scope scope;
     scope.sources.append(Bound{source->name, source});
     Parser p(m_schema, text, kBadSet);
@@ -1519,6 +1571,8 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
         if (!p.acceptSymbol("="))
             p.fail();
         const Expr value = p.expression(scope);
+        if (p.failedOnNumber())
+            p.renameRefusal(ValueCheck::notFinite(caption(source->name, c->name)));
         if (p.ok()) {
             const QString tooLong = lengthRefusal(source->name, *c, value.literal);
             if (!tooLong.isEmpty())
@@ -1579,6 +1633,14 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     if (!names.finish())
         return refuse(names);
 
+    // A value the translator refuses is named by its column.
+    QList<Token> head;
+    const qsizetype unplain = unplainItem(values, &head);
+    if (unplain >= 0 && unplain < columnList.size()) {
+        if (why)
+            *why = ValueCheck::controlCharacter(caption(source->name, columnList[unplain]->name));
+        return std::nullopt;
+    }
     // Values stand alone: no column is in scope.
     const Scope none;
     Parser list(m_schema, values, kBadInsert);
@@ -1587,6 +1649,9 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     QList<Expr> valueList;
     while (list.ok()) {
         valueList.append(list.expression(none));
+        if (list.failedOnNumber() && valueList.size() <= columnList.size())
+            list.renameRefusal(
+                ValueCheck::notFinite(caption(source->name, columnList[valueList.size() - 1]->name)));
         if (!list.acceptSymbol(","))
             break;
     }

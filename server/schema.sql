@@ -126,8 +126,9 @@ create table xt_filestore (
 
 -- The server's copy of print styles (PR_File/, PR_Warn/): the columns of the clients' local
 -- table printcfg, keyed by PrintFile; the template itself is in xt_filestore. defaultstyle
--- keeps the clients' yes/no form (-1 yes, 0 no). postdatetime is the server's time of the
--- last upload, to the second.
+-- keeps the clients' yes/no form (-1 yes, 0 no). postop is the name of the operator who
+-- uploaded it last (as long as a staff name), postdatetime the server's time of that
+-- upload, to the second.
 create table xt_printcfg (
     printcfgid integer primary key,
     stylename varchar(50) not null default '',
@@ -140,7 +141,7 @@ create table xt_printcfg (
     qty integer not null default 2,
     defaultstyle integer not null default 0,
     remark varchar(50) not null default '',
-    postop varchar(50) not null default '',
+    postop varchar(200) not null default '',
     postaccountid integer not null default 0,
     postdatetime datetime,
     unique (PrintFile)

@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -44,7 +47,8 @@ void waitLoadingEnable(QWidget *caller)
 
 TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_indicator(new ActivityIndicator(this)), m_content(new QLabel(this))
+      m_indicator(new ActivityIndicator(this)), m_content(new QLabel(this)),
+      m_cancel(new QPushButton(QStringLiteral("取消(&C)"), this))
 {
     setObjectName(QStringLiteral("Frm_WaitLoading1"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -65,11 +69,23 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *parent)
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_content->setText(QStringLiteral("正在加载数据，请稍候......"));
+    m_cancel->setObjectName(QStringLiteral("BtnCancel"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setFocusPolicy(Qt::StrongFocus);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &TFrm_WaitLoading1::cancelSpan);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(m_indicator, 0, 0, Qt::AlignCenter);
     grid->addWidget(m_content, 0, 1, 1, 3);
+    // Only a span the operator may end shows it; hidden, its row takes no room.
+    auto *cancelRow = new QHBoxLayout;
+    cancelRow->setContentsMargins(0, 0, 12, 12);
+    cancelRow->addStretch();
+    cancelRow->addWidget(m_cancel);
+    grid->addLayout(cancelRow, 1, 1, 1, 3);
+    grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 25);
     grid->setColumnStretch(1, 28);
     grid->setColumnStretch(2, 28);
@@ -98,9 +114,37 @@ void TFrm_WaitLoading1::showWithText(const QString &text)
     repaint(); // the text stands before the worker sends anything
 }
 
+void TFrm_WaitLoading1::setCancel(std::function<void()> cancel)
+{
+    const bool cancellable = bool(cancel);
+    m_cancelAction = std::move(cancel);
+    m_cancel->setEnabled(cancellable);
+    m_cancel->setVisible(cancellable);
+    // The window of a span the operator may end is modal, so that its button and keys work
+    // while the caller, itself a modal window, is disabled beneath it; a modality takes
+    // effect from the next show.
+    const Qt::WindowModality modality = cancellable ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        hide();
+        setWindowModality(modality);
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, !cancellable);
+}
+
+void TFrm_WaitLoading1::cancelSpan()
+{
+    if (!m_cancelAction)
+        return;
+    const std::function<void()> cancel = std::move(m_cancelAction);
+    m_cancelAction = nullptr;
+    m_cancel->setEnabled(false); // once is enough; the span ends as soon as it can
+    cancel();
+}
+
 void TFrm_WaitLoading1::showShared(const QString &text, QWidget *caller)
 {
     if (Frm_WaitLoading1) {
+        Frm_WaitLoading1->setCancel({});
         Frm_WaitLoading1->StartWaiting();
         Frm_WaitLoading1->showWithText(text);
     }
@@ -108,14 +152,42 @@ void TFrm_WaitLoading1::showShared(const QString &text, QWidget *caller)
         waitLoadingDisable(caller);
 }
 
-void TFrm_WaitLoading1::hideShared(QWidget *caller)
+void TFrm_WaitLoading1::showSharedCancellable(const QString &text, QWidget *caller,
+                                              std::function<void()> cancel)
 {
     if (Frm_WaitLoading1) {
-        Frm_WaitLoading1->StopWaiting();
-        Frm_WaitLoading1->hide();
+        Frm_WaitLoading1->setCancel(std::move(cancel));
+        Frm_WaitLoading1->StartWaiting();
+        Frm_WaitLoading1->showWithText(text);
+        Frm_WaitLoading1->activateWindow();
+        Frm_WaitLoading1->m_cancel->setFocus();
     }
     if (caller)
+        waitLoadingDisable(caller);
+}
+
+void TFrm_WaitLoading1::setSharedText(const QString &text)
+{
+    if (!Frm_WaitLoading1 || !Frm_WaitLoading1->isVisible())
+        return;
+    Frm_WaitLoading1->m_content->setText(text);
+    emit Frm_WaitLoading1->contentChanged(text);
+}
+
+void TFrm_WaitLoading1::hideShared(QWidget *caller)
+{
+    bool hadKeyboard = false;
+    if (Frm_WaitLoading1) {
+        hadKeyboard = Frm_WaitLoading1->isActiveWindow();
+        Frm_WaitLoading1->StopWaiting();
+        Frm_WaitLoading1->setCancel({});
+        Frm_WaitLoading1->hide();
+    }
+    if (caller) {
         waitLoadingEnable(caller);
+        if (hadKeyboard)
+            caller->activateWindow();
+    }
 }
 
 void TFrm_WaitLoading1::showPrivate(const QString &text, QWidget *dialog)
@@ -166,5 +238,7 @@ void TFrm_WaitLoading1::closeEvent(QCloseEvent *event)
 
 void TFrm_WaitLoading1::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        cancelSpan();
     event->accept();
 }

@@ -1,10 +1,10 @@
 #include "core/frames/ListPager.h"
 
-#include "core/runtime/BusyWorker.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Session.h"
+#include "core/runtime/BusyWorker.h"
 #include "core/runtime/SharedWaitWindow.h"
 #include "core/runtime/SyncProcedure.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -171,6 +172,8 @@ void ListPager::StartListRead()
 
 void ListPager::ApplyPagingStep()
 {
+    m_rowsAtRead = listRows();
+    watchListGrid();
     if (ListGrid)
         ClearGridSort(ListGrid);
     if (CurPage == 1) {
@@ -232,6 +235,35 @@ void ListPager::ApplyPagingStep()
     m_panels[0]->setText(QStringLiteral("总记录：") + QString::number(DataCount));
     m_panels[1]->setText(QStringLiteral("总页数：") + QString::number(PageCount));
     m_panels[2]->setText(QStringLiteral("当前页：") + QString::number(CurPage));
+}
+
+int ListPager::listRows() const
+{
+    return Source.table && Source.table->isActive() ? Source.table->rowCount() : 0;
+}
+
+void ListPager::watchListGrid()
+{
+    QAbstractItemModel *model = ListGrid ? ListGrid->model() : nullptr;
+    if (!model || model == m_watchedModel)
+        return;
+    if (m_watchedModel)
+        disconnect(m_watchedModel, nullptr, this, nullptr);
+    m_watchedModel = model;
+    // The grid shows every change of its table by a reset, or by rows in and out.
+    connect(model, &QAbstractItemModel::modelReset, this, &ListPager::FollowRowCount);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ListPager::FollowRowCount);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListPager::FollowRowCount);
+}
+
+void ListPager::FollowRowCount()
+{
+    const int rows = listRows();
+    if (rows == m_rowsAtRead)
+        return;
+    DataCount = std::max(0, DataCount + rows - m_rowsAtRead);
+    m_rowsAtRead = rows;
+    m_panels[0]->setText(QStringLiteral("总记录：") + QString::number(DataCount));
 }
 
 QList<DataGrid *> ListPager::busyGrids(int mode) const

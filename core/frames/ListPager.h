@@ -92,6 +92,9 @@ public:
 
     // The paging step after every list read: columns unsorted, buttons, status texts.
     void ApplyPagingStep();
+    // "总记录：" follows the rows the list table gained or lost since the last read (a record
+    // added through its form, rows deleted); the list grid's resets call it. UI thread.
+    void FollowRowCount();
     // The busy step: on, the mode's grids in update mode, the shared wait window with the
     // text and the host disabled; off, all of it undone, the host focused, then the
     // window's end-of-read rule.
@@ -104,6 +107,11 @@ Q_SIGNALS:
 private:
     QList<DataGrid *> busyGrids(int mode) const;
 
+    int listRows() const;
+    void watchListGrid();
+
     QPointer<QWidget> m_host;
     QLabel *m_panels[3] = {};
+    int m_rowsAtRead = 0; // rows of the list table after the last read
+    QPointer<QObject> m_watchedModel;
 };

@@ -1,11 +1,11 @@
 #include "core/lookup/LookupPanelBase.h"
 
-#include "core/runtime/AnonymousProc.h"
 #include "core/grid/GridStyles.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/SharedUtils.h"
+#include "core/runtime/AnonymousProc.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/runtime/WindowFactoryRegistry.h"
+#include "core/session/SharedUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/PopupEdit.h"
@@ -113,7 +113,7 @@ LookupPanelBase::LookupPanelBase(QWidget *parent) : QWidget(parent)
     connect(SpBtClear, &QPushButton::clicked, this, [this] { SpBtClearClick(); });
     connect(SpBtAdd, &QPushButton::clicked, this, [this] { SpBtAddClick(); });
     connect(SpBtClose, &QPushButton::clicked, this, [this] { SpBtCloseClick(); });
-    connect(cxGrid1, &DataGrid::tableRowActivated, this, [this](int) { PickRow(); });
+    connect(cxGrid1, &DataGrid::tableRowActivated, this, [this](int) { requestPick(); });
 }
 
 LookupPanelBase::~LookupPanelBase()
@@ -147,17 +147,24 @@ bool LookupPanelBase::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (enter) {
-                PickRow();
+                requestPick();
                 return true;
             }
         } else if (watched == cxGrid1 && enter) {
-            PickRow();
+            requestPick();
             return true;
         }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == Edit1) {
         Edit1DblClick();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LookupPanelBase::hideEvent(QHideEvent *event)
+{
+    // Closed before its search ended: the pick asked for is given up with the drop-down.
+    m_pickWhenSearched = false;
+    QWidget::hideEvent(event);
 }
 
 void LookupPanelBase::Edit1Change()
@@ -186,10 +193,40 @@ void LookupPanelBase::SpBtSearchClick()
 
 void LookupPanelBase::startSearch()
 {
+    ++m_searchesAsked;
+    if (!m_searchRunning)
+        launchSearch();
+}
+
+void LookupPanelBase::launchSearch()
+{
+    m_searchRunning = true;
     // Guarded here, on the UI thread, while the panel surely exists: the worker never
     // touches the panel itself, only through its steps.
     const QPointer<LookupPanelBase> self(this);
     StartAnonymousThread(std::make_shared<TMyAnonymousProcedure>([self] { QueryWorker(self); }), this);
+}
+
+void LookupPanelBase::endSearch()
+{
+    m_searchRunning = false;
+    if (m_searchesFetched != m_searchesAsked) {
+        launchSearch();
+        return;
+    }
+    if (m_pickWhenSearched) {
+        m_pickWhenSearched = false;
+        PickRow();
+    }
+}
+
+void LookupPanelBase::requestPick()
+{
+    if (m_searchRunning) {
+        m_pickWhenSearched = true;
+        return;
+    }
+    PickRow();
 }
 
 void LookupPanelBase::QueryWorker(const QPointer<LookupPanelBase> &self)
@@ -208,8 +245,10 @@ void LookupPanelBase::QueryWorker(const QPointer<LookupPanelBase> &self)
     }
     try {
         Synchronize([self] {
-            if (self)
-                self->ShowQueryBusy(false);
+            if (!self)
+                return;
+            self->ShowQueryBusy(false);
+            self->endSearch();
         });
     } catch (...) {
     }
@@ -230,11 +269,13 @@ void LookupPanelBase::ShowQueryBusy(bool on)
     AID_PopData->setAnimate(on);
     if (on)
         AID_PopData->raise();
-    Edit1->setReadOnly(on);
+    // The search field stays writable: what is typed now is searched when this read ends.
 }
 
 void LookupPanelBase::FetchQueryRows()
 {
+    // Counted before the request, so that a fetch that throws is not asked again and again.
+    m_searchesFetched = m_searchesAsked;
     SrvGetPackData(FDM_Pop, NHP_Pop, 1, QueryTable + QStringLiteral(" a"), QueryFields,
                    KeyField + QStringLiteral(" asc"), 1, fetchCondition());
 }
@@ -243,6 +284,7 @@ void LookupPanelBase::beginSetup(int gridMode, MemTable *hostDataSet, DataGrid *
                                  const QString &hostField, QWidget *popupPanel, PopupEdit *targetEdit)
 {
     SettingUp = true;
+    m_pickWhenSearched = false; // a pick asked for belongs to the previous target
     Edit1->clear();
     FDM_Pop.close();
     if (!cxGrid1->isUpdating())

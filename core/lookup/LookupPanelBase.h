@@ -73,11 +73,16 @@ public:
     static void QueryWorker(const QPointer<LookupPanelBase> &self);
     void ShowQueryBusy(bool on);
     void FetchQueryRows();
-    // Starts a search worker with the condition standing in QueryCondition.
+    // Starts a search with the condition standing in QueryCondition. While one runs, the
+    // search is made when it ends, with the condition as it then stands: keys typed during a
+    // read are kept and the last search is for the whole text.
     void startSearch();
 
     // Takes the current row of the result (Enter, double click).
     virtual void PickRow() = 0;
+    // Enter and double click: the pick, or, while a search runs, the pick of the result of
+    // the whole text once it is in (a scanner sends its digits and Enter at once).
+    void requestPick();
 
     // Set-up helpers: the first part of every set-up with the storing of its targets, and
     // "新增" enabled exactly when its editor is registered.
@@ -93,6 +98,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     // The condition of the search for the escaped text t (never empty).
     virtual QString searchCondition(const QString &t) const = 0;
@@ -113,4 +119,14 @@ protected:
     // appended. False when no factory is registered.
     bool openEditor(const QString &className, QVariantMap members);
     static QString escapedLike(const QString &field, const QString &t);
+
+private:
+    void launchSearch();
+    // The last step of a search: the next one when more was asked for, else a waiting pick.
+    void endSearch();
+
+    bool m_searchRunning = false;
+    bool m_pickWhenSearched = false;
+    quint64 m_searchesAsked = 0;
+    quint64 m_searchesFetched = 0; // the ask the last fetch answered
 };

@@ -1,5 +1,6 @@
 #include "platform/sheet/BiffScanner.h"
 
+#include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 
 #include <QtEndian>
@@ -33,6 +34,8 @@ enum BiffRecordType : quint16
 constexpr int kBiffMaxRecord = 8224;
 constexpr quint32 kBiffMaxRows = 65536;
 constexpr quint32 kBiffMaxColumns = 256;
+constexpr qsizetype kBiffProgressStep = 64 * 1024; // bytes of records between two progress steps
+constexpr qint64 kBiffStringsPerStep = 4096;       // shared strings read between two steps
 
 struct BiffRecord
 {
@@ -55,14 +58,25 @@ struct BiffRecord
 };
 
 // Reads records one after the other; a record that runs past the stream or is longer than
-// the format allows ends the walk as damaged.
+// the format allows ends the walk as damaged. A progress is told of every stretch of the
+// span from `from` to `end` walked, and its stop ends the walk.
 class BiffRecordReader
 {
 public:
-    BiffRecordReader(const QByteArray &stream, qsizetype from) : m_stream(stream), m_at(from) {}
+    BiffRecordReader(const QByteArray &stream, qsizetype from, SheetReadProgress *progress = nullptr,
+                     qsizetype end = -1)
+        : m_stream(stream), m_at(from), m_from(from), m_told(from), m_end(end < 0 ? stream.size() : end),
+          m_progress(progress)
+    {
+    }
 
     bool next(BiffRecord &r)
     {
+        if (m_progress && m_at - m_told >= kBiffProgressStep) {
+            m_told = m_at;
+            if (!m_progress->step(m_at - m_from, m_end - m_from))
+                return false;
+        }
         if (m_at + 4 > m_stream.size())
             return false;
         const uchar *p = reinterpret_cast<const uchar *>(m_stream.constData()) + m_at;
@@ -82,6 +96,10 @@ public:
 private:
     const QByteArray &m_stream;
     qsizetype m_at;
+    qsizetype m_from;
+    qsizetype m_told;
+    qsizetype m_end;
+    SheetReadProgress *m_progress;
     bool m_damaged = false;
 };
 
@@ -230,11 +248,13 @@ SheetCellText::Kind BiffScanner::kindOfXf(int xf) const
     return custom != m_formats.cend() ? SheetCellText::kindOfCode(*custom) : SheetCellText::kindOfBuiltin(id);
 }
 
-bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QString *error)
+bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QString *error,
+                       SheetReadProgress *progress)
 {
-    const auto fail = [error](const QString &why) {
+    // Whatever a stopped walk looks like afterwards, the read was stopped.
+    const auto fail = [error, progress](const QString &why) {
         if (error)
-            *error = why;
+            *error = progress && progress->stopped() ? SheetReadProgress::stoppedText() : why;
         return false;
     };
     m_stream = stream;
@@ -245,7 +265,7 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
     m_stringBytes = 0;
     m_date1904 = false;
 
-    BiffRecordReader reader(m_stream, 0);
+    BiffRecordReader reader(m_stream, 0, progress);
     BiffRecord r;
     if (!reader.next(r) || r.type != kBiffBof)
         return fail(biffDamaged(QStringLiteral("工作簿数据无效。")));
@@ -304,6 +324,9 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
             m_stringBytes = 0;
             sst.start();
             for (qint64 i = 0; i < count; ++i) {
+                if (progress && i % kBiffStringsPerStep == kBiffStringsPerStep - 1 &&
+                    !progress->step(r.offset, m_stream.size()))
+                    return fail(QString());
                 m_strings << sst.next();
                 m_stringBytes += SheetRowsBuilder::costOf(m_strings.constLast());
                 if (!sst.ok())
@@ -375,6 +398,8 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
         if (!ok)
             return fail(QStringLiteral("单元格%1的日期超出范围。").arg(SheetRows::cellName(row, column)));
     }
+    if (progress && progress->stopped())
+        return fail(QString());
     if (reader.damaged())
         return fail(biffDamaged(QStringLiteral("记录长度无效。")));
     for (qsizetype i = 0; i < all.size(); ++i)
@@ -383,16 +408,25 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
     return true;
 }
 
-bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error) const
+bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error,
+                            SheetReadProgress *progress) const
 {
-    const auto fail = [&builder, error](const QString &why) {
+    const auto fail = [&builder, error, progress](const QString &why) {
         if (error)
-            *error = why.isEmpty() ? builder.error() : why;
+            *error = progress && progress->stopped() ? SheetReadProgress::stoppedText()
+                     : why.isEmpty()                 ? builder.error()
+                                                     : why;
         return false;
     };
     if (sheet < 0 || sheet >= m_sheets.size())
         return fail(QStringLiteral("工作表不存在。"));
-    BiffRecordReader reader(m_stream, m_sheets.at(sheet).offset);
+    // The sheet's records run up to the next sheet's, as far as the progress can tell.
+    const qsizetype from = m_sheets.at(sheet).offset;
+    qsizetype end = m_stream.size();
+    for (const Sheet &s : m_sheets)
+        if (qsizetype(s.offset) > from)
+            end = qMin(end, qsizetype(s.offset));
+    BiffRecordReader reader(m_stream, from, progress, end);
     BiffRecord r;
     if (!reader.next(r) || r.type != kBiffBof)
         return fail(biffDamaged(QStringLiteral("找不到工作表的数据。")));
@@ -460,6 +494,8 @@ bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error
         if (!ok)
             return fail(QString());
     }
+    if (progress && progress->stopped())
+        return fail(QString());
     if (reader.damaged())
         return fail(biffDamaged(QStringLiteral("记录长度无效。")));
     return true;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+class SheetReadProgress;
 class SheetRowsBuilder;
 
 // Walks the records of an Excel 97–2003 workbook stream (BIFF8). scan() checks the whole
@@ -16,7 +17,8 @@ class SheetRowsBuilder;
 // number is past the calendar's end; it learns the number formats and reads the
 // shared-string table within the text limit. readCells() then gives a sheet's cells:
 // texts, numbers, booleans, errors and the results of formulas, as texts by
-// SheetCellText's rules. Nothing is allocated from a size the file claims.
+// SheetCellText's rules. Nothing is allocated from a size the file claims. A progress is
+// told how far either walk has come, and its stop ends the walk as a failure.
 class BiffScanner
 {
 public:
@@ -27,7 +29,8 @@ public:
         quint32 offset = 0; // of its BOF record in the stream
     };
 
-    bool scan(const QByteArray &stream, const SheetLimits &limits, QString *error);
+    bool scan(const QByteArray &stream, const SheetLimits &limits, QString *error,
+              SheetReadProgress *progress = nullptr);
 
     // The worksheets, in the workbook's order.
     const QVector<Sheet> &sheets() const { return m_sheets; }
@@ -35,7 +38,8 @@ public:
     // What the shared strings cost, counted against a sheet's text budget.
     qint64 stringBytes() const { return m_stringBytes; }
 
-    bool readCells(int sheet, SheetRowsBuilder &builder, QString *error) const;
+    bool readCells(int sheet, SheetRowsBuilder &builder, QString *error,
+                   SheetReadProgress *progress = nullptr) const;
 
 private:
     SheetCellText::Kind kindOfXf(int xf) const;

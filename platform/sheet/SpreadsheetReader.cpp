@@ -27,6 +27,7 @@ bool SpreadsheetReader::open(const QString &path)
 {
     close();
     m_error.clear();
+    m_progress.reset();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_error = QFileInfo::exists(path) ? QStringLiteral("无法打开文件：%1").arg(file.errorString())
@@ -39,16 +40,18 @@ bool SpreadsheetReader::open(const QString &path)
             m_error = QStringLiteral("文件内容过大，超出可读取的范围。");
             return false;
         }
-        const QByteArray bytes = file.readAll();
+        const std::optional<QByteArray> bytes = readWhole(file);
         file.close();
+        if (!bytes)
+            return false;
         auto xls = std::make_unique<XlsWorkbook>();
-        if (!xls->open(bytes, m_limits, &m_error))
+        if (!xls->open(*bytes, m_limits, &m_error, &m_progress))
             return false;
         m_xls = std::move(xls);
     } else if (head.startsWith("PK\x03\x04")) {
         file.close();
         auto xlsx = std::make_unique<XlsxWorkbook>();
-        if (!xlsx->open(path, m_limits, &m_error))
+        if (!xlsx->open(path, m_limits, &m_error, &m_progress))
             return false;
         m_xlsx = std::move(xlsx);
     } else {
@@ -68,9 +71,30 @@ QStringList SpreadsheetReader::sheetNames() const
     return {};
 }
 
+std::optional<QByteArray> SpreadsheetReader::readWhole(QFile &file)
+{
+    constexpr qint64 chunk = 1 << 20;
+    const qint64 size = file.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < size) {
+        const qint64 got = file.read(bytes.data() + at, qMin(chunk, size - at));
+        if (got <= 0)
+            break;
+        at += got;
+        if (!m_progress.step(at, size)) {
+            m_error = SheetReadProgress::stoppedText();
+            return std::nullopt;
+        }
+    }
+    bytes.truncate(at);
+    return bytes;
+}
+
 std::optional<SheetRows> SpreadsheetReader::readSheet(int index)
 {
     m_error.clear();
+    m_progress.reset();
     std::optional<SheetRows> rows;
     if (m_xls)
         rows = m_xls->readSheet(index, &m_error);

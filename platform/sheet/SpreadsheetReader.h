@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sheet/SheetLimits.h"
+#include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/SheetRows.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class XlsWorkbook;
 class XlsxWorkbook;
 
@@ -32,6 +34,13 @@ public:
     const QString &path() const { return m_path; }
     const QString &error() const { return m_error; }
 
+    // Told, on the reading thread, how far open() or readSheet() has come between chunks
+    // and records of the part in hand (its bytes read so far and its size, 0 when unknown);
+    // a false answer stops the read, which then fails with cancelled() set.
+    void setProgress(SheetReadProgress::Hook hook) { m_progress.setHook(std::move(hook)); }
+    // The last open() or readSheet() was stopped by the progress.
+    bool cancelled() const { return m_progress.stopped(); }
+
     // The worksheets' names in the workbook's order (chart sheets are left out).
     QStringList sheetNames() const;
     // One sheet's rows; nothing, with error(), when the sheet cannot be read.
@@ -39,7 +48,10 @@ public:
     std::optional<SheetRows> readSheet(const QString &name);
 
 private:
+    std::optional<QByteArray> readWhole(QFile &file);
+
     SheetLimits m_limits;
+    SheetReadProgress m_progress;
     QString m_path;
     QString m_error;
     std::unique_ptr<XlsWorkbook> m_xls;

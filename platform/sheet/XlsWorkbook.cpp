@@ -3,9 +3,11 @@
 #include "platform/sheet/CompoundFile.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 
-bool XlsWorkbook::open(const QByteArray &bytes, const SheetLimits &limits, QString *error)
+bool XlsWorkbook::open(const QByteArray &bytes, const SheetLimits &limits, QString *error,
+                       SheetReadProgress *progress)
 {
     m_limits = limits;
+    m_progress = progress;
     CompoundFile file;
     if (!file.open(bytes, error))
         return false;
@@ -23,7 +25,7 @@ bool XlsWorkbook::open(const QByteArray &bytes, const SheetLimits &limits, QStri
         return fail(QStringLiteral("不是Excel工作簿（.xls或.xlsx）。"));
     }
     const std::optional<QByteArray> stream = file.stream(QStringLiteral("Workbook"), error);
-    return stream && m_scan.scan(*stream, limits, error);
+    return stream && m_scan.scan(*stream, limits, error, progress);
 }
 
 QStringList XlsWorkbook::sheetNames() const
@@ -46,7 +48,7 @@ std::optional<SheetRows> XlsWorkbook::readSheet(int index, QString *error) const
     SheetRowsBuilder builder(m_limits);
     builder.charge(m_scan.stringBytes());
     QString why;
-    if (!m_scan.readCells(index, builder, &why))
+    if (!m_scan.readCells(index, builder, &why, m_progress))
         return fail(why);
     return builder.take();
 }

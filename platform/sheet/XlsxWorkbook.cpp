@@ -109,9 +109,11 @@ QHash<QString, XlsxRelation> xlsxReadRelations(ZipArchive &zip, const QString &p
 XlsxWorkbook::XlsxWorkbook() = default;
 XlsxWorkbook::~XlsxWorkbook() = default;
 
-bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString *error)
+bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString *error,
+                        SheetReadProgress *progress)
 {
     m_limits = limits;
+    m_progress = progress;
     m_zip = std::make_unique<ZipArchive>();
     if (!m_zip->open(path, kXlsxMaxEntries)) {
         if (error)
@@ -146,7 +148,7 @@ bool XlsxWorkbook::readWorkbook(QString *error)
         return false;
     }
 
-    ZipXmlPart workbook(*m_zip, workbookPart, m_limits.maxOtherXmlBytes);
+    ZipXmlPart workbook(*m_zip, workbookPart, m_limits.maxOtherXmlBytes, m_progress);
     if (!workbook.exists()) {
         *error = QStringLiteral("不是Excel工作簿（.xls或.xlsx）。");
         return false;
@@ -187,7 +189,7 @@ bool XlsxWorkbook::readWorkbook(QString *error)
 
 bool XlsxWorkbook::readStyles(const QString &part, QString *error)
 {
-    ZipXmlPart styles(*m_zip, part, m_limits.maxOtherXmlBytes);
+    ZipXmlPart styles(*m_zip, part, m_limits.maxOtherXmlBytes, m_progress);
     bool inCellXfs = false;
     while (styles.next()) {
         QXmlStreamReader &xml = styles.xml();
@@ -211,7 +213,7 @@ bool XlsxWorkbook::readStyles(const QString &part, QString *error)
 
 bool XlsxWorkbook::readStrings(const QString &part, QString *error)
 {
-    ZipXmlPart strings(*m_zip, part, m_limits.maxStringsXmlBytes);
+    ZipXmlPart strings(*m_zip, part, m_limits.maxStringsXmlBytes, m_progress);
     m_strings.clear();
     m_stringBytes = 0;
     QString current;
@@ -277,7 +279,7 @@ std::optional<SheetRows> XlsxWorkbook::readSheet(int index, QString *error)
 
 bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QString *error)
 {
-    ZipXmlPart sheet(*m_zip, part, m_limits.maxSheetXmlBytes);
+    ZipXmlPart sheet(*m_zip, part, m_limits.maxSheetXmlBytes, m_progress);
     if (!sheet.exists()) {
         *error = sheet.error();
         return false;

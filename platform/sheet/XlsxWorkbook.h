@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 
+class SheetReadProgress;
 class SheetRowsBuilder;
 class ZipArchive;
 
 // An Excel 2007 and later workbook: a zip package of XML parts read through minizip and
 // QXmlStreamReader as they are unpacked. The workbook part names the sheets, the styles
-// give each cell's number format, the shared strings the texts.
+// give each cell's number format, the shared strings the texts. A progress given to open()
+// is told of every chunk unpacked, by open() and each readSheet(); a stop ends the read.
 class XlsxWorkbook
 {
 public:
@@ -25,7 +27,8 @@ public:
     XlsxWorkbook(const XlsxWorkbook &) = delete;
     XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
 
-    bool open(const QString &path, const SheetLimits &limits, QString *error);
+    bool open(const QString &path, const SheetLimits &limits, QString *error,
+              SheetReadProgress *progress = nullptr);
     QStringList sheetNames() const;
     std::optional<SheetRows> readSheet(int index, QString *error);
 
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<ZipArchive> m_zip;
     SheetLimits m_limits;
+    SheetReadProgress *m_progress = nullptr;
     QVector<Sheet> m_sheets;
     QStringList m_strings;
     qint64 m_stringBytes = 0;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 #include <unzip.h>
 
 ZipArchive::~ZipArchive()
@@ -53,6 +55,14 @@ qint64 ZipArchive::readEntry(char *data, qint64 maxSize)
 bool ZipArchive::entryAtEnd() const
 {
     return !m_entryOpen || unzeof(m_zip) == 1;
+}
+
+qint64 ZipArchive::entrySize() const
+{
+    unz_file_info64 info{};
+    if (!m_entryOpen || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    return qint64(qMin<quint64>(info.uncompressed_size, quint64(std::numeric_limits<qint64>::max())));
 }
 
 void ZipArchive::closeEntry()

@@ -24,6 +24,8 @@ public:
     // Up to maxSize bytes of the open entry; 0 at its end, -1 on a damaged entry.
     qint64 readEntry(char *data, qint64 maxSize);
     bool entryAtEnd() const;
+    // The unpacked size the open entry claims (0 when none is open); a damaged file may lie.
+    qint64 entrySize() const;
     void closeEntry();
 
 private:

@@ -2,9 +2,12 @@
 
 #include "platform/sheet/ZipArchive.h"
 
+class SheetReadProgress;
+
 #include <QIODevice>
 
-// The open entry of a ZipArchive as a sequential device.
+// The open entry of a ZipArchive as a sequential device. With a progress, each chunk read
+// is told to it, and a stop it answers ends the reading as a failed read.
 class ZipEntryDevice : public QIODevice
 {
     Q_OBJECT
@@ -12,6 +15,12 @@ public:
     explicit ZipEntryDevice(ZipArchive &archive, QObject *parent = nullptr)
         : QIODevice(parent), m_archive(archive)
     {
+    }
+
+    void setProgress(SheetReadProgress *progress, qint64 total)
+    {
+        m_progress = progress;
+        m_total = total;
     }
 
     bool isSequential() const override { return true; }
@@ -23,4 +32,7 @@ protected:
 
 private:
     ZipArchive &m_archive;
+    SheetReadProgress *m_progress = nullptr;
+    qint64 m_total = 0;
+    qint64 m_done = 0;
 };

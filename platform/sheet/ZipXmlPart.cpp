@@ -1,5 +1,6 @@
 #include "platform/sheet/ZipXmlPart.h"
 
+#include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/ZipArchive.h"
 
 namespace {
@@ -9,14 +10,16 @@ constexpr qsizetype kMaxText = 32767; // a cell holds no more, in the spreadshee
 constexpr qint64 kMaxRun = 1 << 20;
 } // namespace
 
-ZipXmlPart::ZipXmlPart(ZipArchive &zip, const QString &name, qint64 maxBytes)
-    : m_name(name), m_zip(zip), m_file(zip), m_limit(&m_file, maxBytes, kMaxRun)
+ZipXmlPart::ZipXmlPart(ZipArchive &zip, const QString &name, qint64 maxBytes, SheetReadProgress *progress)
+    : m_name(name), m_zip(zip), m_file(zip), m_limit(&m_file, maxBytes, kMaxRun), m_progress(progress)
 {
     m_exists = zip.openEntry(name) && m_file.open(QIODevice::ReadOnly) && m_limit.open(QIODevice::ReadOnly);
-    if (m_exists)
+    if (m_exists) {
+        m_file.setProgress(progress, zip.entrySize());
         m_xml.setDevice(&m_limit);
-    else
+    } else {
         m_error = QStringLiteral("文件已损坏：缺少%1。").arg(name);
+    }
 }
 
 ZipXmlPart::~ZipXmlPart()
@@ -32,6 +35,10 @@ bool ZipXmlPart::next()
     if (!m_exists || !m_error.isEmpty())
         return false;
     const QXmlStreamReader::TokenType t = m_xml.readNext();
+    if (m_progress && m_progress->stopped()) {
+        m_error = SheetReadProgress::stoppedText();
+        return false;
+    }
     if (t == QXmlStreamReader::DTD) {
         m_error = QStringLiteral("文件含有不允许的文档类型定义（%1）。").arg(m_name);
         return false;

@@ -6,14 +6,16 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+class SheetReadProgress;
 class ZipArchive;
 
 // One part of a zip package read as XML while it is unpacked, never past a byte limit. A
-// document type declaration (the door to entity expansion) ends the reading as an error.
+// document type declaration (the door to entity expansion) ends the reading as an error,
+// and so does a stop of the progress, which is told of every chunk unpacked.
 class ZipXmlPart
 {
 public:
-    ZipXmlPart(ZipArchive &zip, const QString &name, qint64 maxBytes);
+    ZipXmlPart(ZipArchive &zip, const QString &name, qint64 maxBytes, SheetReadProgress *progress = nullptr);
     ~ZipXmlPart();
     ZipXmlPart(const ZipXmlPart &) = delete;
     ZipXmlPart &operator=(const ZipXmlPart &) = delete;
@@ -36,6 +38,7 @@ private:
     ZipEntryDevice m_file;
     ByteLimitDevice m_limit;
     QXmlStreamReader m_xml;
+    SheetReadProgress *m_progress;
     bool m_exists = false;
     QString m_error;
 };

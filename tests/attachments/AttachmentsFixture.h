@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/json/JsonReader.h"
 #include "tests/integration/EndpointFixture.h"
@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 // The reference server with its demo attachments (all on goods 1), a fresh program folder,
 // the message-box recorder, and helpers to store further attachments straight into the
@@ -103,6 +105,19 @@ protected:
             if (table.value(r, id).toInt() == picfileid)
                 return table.value(r, name).toString();
         return {};
+    }
+
+    // A viewer of the attachment of that name on the list, set up as the gallery sets it up
+    // and modal as the gallery shows it; not yet shown.
+    template <typename Viewer>
+    static std::unique_ptr<Viewer> viewerOf(MemTable &table, const QString &userName)
+    {
+        auto w = std::make_unique<Viewer>();
+        w->PicFileID = idOf(table, userName);
+        w->FileUid = storedNameOf(table, w->PicFileID);
+        w->FDM_Master1 = &table;
+        w->setWindowModality(Qt::ApplicationModal);
+        return w;
     }
 
     // Parsed bodies of the requests to one endpoint, oldest first.

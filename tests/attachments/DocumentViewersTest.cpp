@@ -5,6 +5,7 @@
 #include "attachments/TFrm_Clt_PicFilePDF.h"
 #include "core/runtime/Clock.h"
 #include "tests/attachments/AttachmentsFixture.h"
+#include "tests/support/WaitWindowCancel.h"
 
 #include <QLabel>
 #include <QPdfDocument>
@@ -222,6 +223,45 @@ TEST_F(DocumentViewersTest, TheReceiveSpeedIsSafeAtZeroMilliseconds)
     w->NHP_File1ReceiveData(10000, 3 * 1024);
     EXPECT_EQ(w->LB_Progress()->text(), QStringLiteral("3K/s"));
     Clock::clearFixed();
+}
+
+} // namespace
+
+namespace {
+
+// A converter that starts and never finishes, in place of LibreOffice on the search path:
+// the operator's Esc on the wait window ends it, and the viewer closes without a notice.
+TEST_F(DocumentViewersTest, ACancelEndsAConversionThatNeverFinishes)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString started = bin.filePath(QStringLiteral("started"));
+    QFile fake(bin.filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nexec sleep 600\n").arg(started).toUtf8());
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct PathBack
+    {
+        QByteArray path = qgetenv("PATH");
+        ~PathBack() { qputenv("PATH", path); }
+    } back;
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + back.path);
+    ASSERT_EQ(OfficeConverter::program(), fake.fileName());
+
+    WaitWindowCancel wait;
+    auto w = viewerOf<TFrm_Clt_PicFileDoc>(list, QStringLiteral("供货合同.docx"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 15000));
+    wait.press(WaitWindowCancel::Press::Esc);
+    EXPECT_TRUE(wait.hadKeyboard);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 15000));
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->loading());
+    EXPECT_TRUE(w->notice().isEmpty());
+    EXPECT_EQ(w->loadedFormat(), QString());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 } // namespace

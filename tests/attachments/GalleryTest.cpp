@@ -9,10 +9,12 @@
 #include "tests/attachments/AttachmentsFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ResourceCap.h"
+#include "tests/support/WaitWindowCancel.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -432,7 +434,10 @@ namespace {
 // copies as damaged as they are (the server keeps a copy it cannot read as it came):
 // the gallery shows the other thumbnails, counts every row, leaves the damaged ones
 // without a picture and without a box, and stays within 200 MB of what it held before.
-TEST_F(GalleryTest, DamagedPhotoshopThumbnailsAreLeftOutAndTheRestShows)
+// Each damaged picture of the regression set keeps its cell, with the picture viewer's
+// notice where the picture would be and its record for open and delete; the other
+// thumbnails show as ever, and no box comes up.
+TEST_F(GalleryTest, DamagedPhotoshopThumbnailsShowTheNoticeInTheirCellAndTheRestShows)
 {
     const QString folder = QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files");
     const QStringList names = QDir(folder).entryList({QStringLiteral("psd-*.psd")}, QDir::Files);
@@ -453,15 +458,66 @@ TEST_F(GalleryTest, DamagedPhotoshopThumbnailsAreLeftOutAndTheRestShows)
     }
     const qint64 before = ResourceCap::peakResidentBytes();
     auto w = open();
-    EXPECT_EQ(w->ImageEnMView1()->thumbnailCount(), 12);
+    ThumbnailView *view = w->ImageEnMView1();
+    EXPECT_EQ(view->thumbnailCount(), 23);
     EXPECT_EQ(w->statusPanel(0)->text(), QStringLiteral("总数：23"));
-    for (const QString &name : names)
-        EXPECT_EQ(indexOf(*w, name), -1) << name.toStdString();
+    for (const QString &name : names) {
+        const int i = indexOf(*w, name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        EXPECT_EQ(view->notice(i), QStringLiteral("图片文件已损坏或格式无法识别，无法显示！"))
+            << name.toStdString();
+        EXPECT_TRUE(view->item(i)->data(ThumbnailView::kPictureRole).value<QImage>().isNull());
+        EXPECT_EQ(view->infoText(i), name);
+        EXPECT_EQ(view->thumbRecord(i).filetype, QStringLiteral(".psd"));
+    }
+    int pictures = 0;
+    for (int i = 0; i < view->thumbnailCount(); ++i)
+        if (view->notice(i).isEmpty()) {
+            EXPECT_FALSE(view->item(i)->data(ThumbnailView::kPictureRole).value<QImage>().isNull()) << i;
+            ++pictures;
+        }
+    EXPECT_EQ(pictures, 12);
     EXPECT_EQ(requestCount(QStringLiteral("AA_GetFile")), 23);
     EXPECT_TRUE(messages.texts().isEmpty());
     if (!ResourceCap::sanitized()) {
         EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
     }
+    view->scrollToItem(view->item(indexOf(*w, names.first())));
+    screenshot(w.get(), QStringLiteral("gallery-damaged"));
+}
+
+// The operator cancels the load from the wait window after three thumbnails: the next
+// request is not sent, the three stay with their records, and the window is his again.
+TEST_F(GalleryTest, ACancelDuringTheLoadKeepsTheThumbnailsThatCameSoFar)
+{
+    WaitWindowCancel wait;
+    auto w = std::make_unique<TFrm_Clt_PicFile1>();
+    w->ReferBillType = 0;
+    w->ReferMasterID = 1;
+    w->ReferDetailID = 1;
+    w->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(w->PB_Progress(), &QProgressBar::valueChanged, [&wait](int value) {
+        if (value == 3 && wait.presses == 0)
+            wait.press(WaitWindowCancel::Press::Click);
+    });
+    QSignalSpy done(w.get(), &TFrm_Clt_PicFile1::workFinished);
+    w->show();
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(wait.presses, 1);
+    EXPECT_TRUE(wait.offered);
+    EXPECT_EQ(requestCount(QStringLiteral("AA_GetFile")), 3);
+    ASSERT_EQ(w->ImageEnMView1()->thumbnailCount(), 3);
+    EXPECT_FALSE(w->ImageEnMView1()->thumbRecord(2).picfileid.isEmpty());
+    EXPECT_EQ(w->statusPanel(0)->text(), QStringLiteral("总数：12"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->PL_Progress()->isVisible());
+    EXPECT_FALSE(Frm_WaitLoading1->isVisible());
+    EXPECT_TRUE(messages.texts().isEmpty());
+    // Loaded again, it has them all.
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(w->ImageEnMView1()->thumbnailCount(), 12);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentsFixture.h"
 #include "tests/support/ResourceCap.h"
+#include "tests/support/WaitWindowCancel.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -305,6 +306,34 @@ TEST_F(PictureViewerTest, ClosingDuringADownloadCancelsItAndLeavesNoFile)
     EXPECT_LT(closing.elapsed(), 3000); // the parts were ended, not waited for
     EXPECT_FALSE(w->downloading());
     EXPECT_FALSE(list.filtered());
+    EXPECT_TRUE(tmpFiles().isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The server never answers the download's first request: Esc on the wait window ends it
+// and the viewer closes, long before the client's time-out of 30 s, with no part asked
+// for, no file left and no box.
+TEST_F(PictureViewerTest, ACancelFromTheWaitWindowEndsTheDownloadAndClosesTheViewer)
+{
+    WaitWindowCancel wait;
+    auto w = viewerOf<TFrm_Clt_PicFile2>(list, QStringLiteral("可乐产品图.png"));
+    server.setStall(1, -1);
+    w->show();
+    const auto asked = [this] {
+        return server.journal().forEndpoint(QStringLiteral("AA_GetFile_Thread")).size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 15000));
+    ASSERT_TRUE(w->downloading());
+    wait.press(WaitWindowCancel::Press::Esc);
+    EXPECT_TRUE(wait.offered);
+    EXPECT_TRUE(wait.hadKeyboard);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 15000));
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(asked(), 1);
+    EXPECT_FALSE(w->ImageEnView1()->hasImage());
+    EXPECT_FALSE(list.filtered());
+    EXPECT_FALSE(Frm_WaitLoading1->isVisible());
     EXPECT_TRUE(tmpFiles().isEmpty());
     EXPECT_TRUE(messages.texts().isEmpty());
 }

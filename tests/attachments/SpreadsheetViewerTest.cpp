@@ -1,7 +1,9 @@
 #include "attachments/SheetRowsModel.h"
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "tests/attachments/AttachmentsFixture.h"
+#include "tests/support/LargeWorkbook.h"
 #include "tests/support/ResourceCap.h"
+#include "tests/support/WaitWindowCancel.h"
 
 #include <QProgressBar>
 #include <QTabWidget>
@@ -174,6 +176,78 @@ TEST_F(SpreadsheetViewerTest, DamagedWorkbooksOfTheRegressionSetShowTheNotice)
     if (!ResourceCap::sanitized()) {
         EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A large workbook is being read when the operator cancels from the wait window, by Esc
+// and by a click: the reading stops at its next step, the viewer closes, nothing of the
+// workbook is kept and no box is shown.
+TEST_F(SpreadsheetViewerTest, ACancelWhileTheWorkbookIsReadClosesTheViewerWithNothingShown)
+{
+    WaitWindowCancel wait;
+    const struct
+    {
+        const char *suffix;
+        WaitWindowCancel::Press press;
+    } cases[] = {{".xls", WaitWindowCancel::Press::Esc}, {".xlsx", WaitWindowCancel::Press::Click}};
+    for (const auto &c : cases) {
+        QFile f(LargeWorkbook::path(QLatin1String(c.suffix)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        addAttachment(QStringLiteral("{5E6F7081-0000-4000-8000-000000000201}") + QLatin1String(c.suffix),
+                      f.readAll(), QStringLiteral("大表") + QLatin1String(c.suffix), 0);
+    }
+    loadList(list);
+    const qint64 before = ResourceCap::peakResidentBytes();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        wait.reset();
+        auto w = viewerOf<TFrm_Clt_PicFileExcel>(list, QStringLiteral("大表") + QLatin1String(c.suffix));
+        wait.pressAtFirstProgress(c.press);
+        QSignalSpy done(w.get(), &AttachmentFileViewer::loadFinished);
+        w->show();
+        ASSERT_TRUE(done.wait(60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 15000));
+        EXPECT_EQ(wait.presses, 1);
+        EXPECT_TRUE(wait.offered);
+        EXPECT_TRUE(wait.hadKeyboard);
+        EXPECT_TRUE(wait.progressText.startsWith(QStringLiteral("正在加载数据，请稍候......")))
+            << wait.progressText.toStdString();
+        EXPECT_EQ(wait.shownAfterPress, 0);
+        EXPECT_EQ(w->result(), QDialog::Rejected);
+        EXPECT_EQ(w->dxSpreadSheet1()->count(), 0);
+        EXPECT_TRUE(w->notice().isEmpty());
+        EXPECT_FALSE(Frm_WaitLoading1->isVisible());
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (!ResourceCap::sanitized()) {
+        EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
+}
+
+// The file's transfer never ends (the server holds its reply back): a cancel ends it at
+// once rather than after the client's time-out of 30 s, and the viewer closes.
+TEST_F(SpreadsheetViewerTest, ACancelDuringTheTransferEndsItAndClosesTheViewer)
+{
+    WaitWindowCancel wait;
+    auto w = viewerOf<TFrm_Clt_PicFileExcel>(list, QStringLiteral("饮料价格表.xlsx"));
+    server.setStall(1, -1);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return server.journal().forEndpoint(QStringLiteral("AA_GetFile")).size() == 1; }, 15000));
+    ASSERT_TRUE(w->loading());
+    screenshot(Frm_WaitLoading1, QStringLiteral("wait-window-cancel"));
+    wait.press(WaitWindowCancel::Press::Click);
+    EXPECT_TRUE(wait.offered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 15000));
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->loading());
+    EXPECT_EQ(w->dxSpreadSheet1()->count(), 0);
+    EXPECT_TRUE(w->notice().isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "import/InputFields.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/LargeWorkbook.h"
 #include "tests/support/ResourceCap.h"
+#include "tests/support/WaitWindowCancel.h"
 
-#include <QFile>
 #include <QAbstractItemView>
+#include <QFile>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -270,6 +272,63 @@ TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirRea
     }
     if (!ResourceCap::sanitized()) {
         EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The operator cancels the reading of a large workbook from the wait window: first while
+// it opens (Esc), then while its sheet is read on "下一步(&N)" (a click). Each time the
+// wizard stays on page 1 as it was before, with no box, and reads the same file whole
+// when he goes on.
+TEST_F(InputWizardTest, ACancelledReadLeavesTheFilePageAsItWas)
+{
+    WaitWindowCancel wait;
+    open(0);
+    window->setWindowModality(Qt::ApplicationModal); // as the main window opens it
+    const QString small = writeSheet(QStringLiteral("goods.xls"), {"产品编号", "产品名称"}, {{"A", "螺丝"}});
+    choose(small);
+    ASSERT_EQ(window->Box_Sheet->count(), 1);
+
+    for (const char *suffix : {".xlsx", ".xls"}) {
+        SCOPED_TRACE(suffix);
+        const QString large = LargeWorkbook::path(QLatin1String(suffix));
+        ASSERT_FALSE(large.isEmpty());
+        wait.reset();
+        wait.pressAtFirstProgress(WaitWindowCancel::Press::Esc);
+        choose(large);
+        EXPECT_EQ(wait.presses, 1);
+        EXPECT_TRUE(wait.hadKeyboard);
+        EXPECT_EQ(wait.shownAfterPress, 0);
+        EXPECT_EQ(window->Edit_File->text(), small);
+        ASSERT_EQ(window->Box_Sheet->count(), 1);
+        EXPECT_EQ(window->Box_Sheet->itemText(0), QStringLiteral("Sheet1"));
+        EXPECT_EQ(page(), 0);
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_FALSE(Frm_WaitLoading1->isVisible());
+        EXPECT_TRUE(messages.texts().isEmpty());
+
+        wait.reset();
+        choose(large);
+        EXPECT_EQ(window->Edit_File->text(), large);
+        EXPECT_EQ(window->Box_Sheet->itemText(0), QStringLiteral("大表"));
+        wait.pressAtFirstProgress(WaitWindowCancel::Press::Click);
+        next();
+        EXPECT_EQ(wait.presses, 1);
+        EXPECT_TRUE(wait.offered);
+        EXPECT_EQ(page(), 0);
+        EXPECT_FALSE(window->Btn_Prior->isEnabled());
+        EXPECT_TRUE(messages.texts().isEmpty());
+
+        wait.reset();
+        next();
+        ASSERT_EQ(page(), 1);
+        EXPECT_EQ(mapped(QStringLiteral("*产品名称")), QStringLiteral("产品名称"));
+        EXPECT_TRUE(messages.texts().isEmpty());
+        prior();
+        choose(small);
     }
 }
 

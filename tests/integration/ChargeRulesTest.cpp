@@ -63,7 +63,9 @@ protected:
     }
 
     // The receipt editor's request: new (updateflag 1) or edited (0 without header changes).
-    ServerReply save(qint64 chargeId, const MemTable &lines, qint64 companyId = 1, int passflag = 0)
+    // The editor names a typed customer as his notes do.
+    ServerReply save(qint64 chargeId, const MemTable &lines, qint64 companyId = 1, int passflag = 0,
+                     const QString &customerName = QString::fromUtf16(u"散客"))
     {
         ServerRequest r(Endpoint::AA_EditBill);
         r.text(QStringLiteral("modalflag"), QStringLiteral("1"))
@@ -74,11 +76,10 @@ protected:
             .text(QStringLiteral("masterfldname"),
                   chargeId == 0 ? QStringLiteral("billsource,billdate,op_name,billtype,companyid,kh_name")
                                 : QString())
-            .text(QStringLiteral("masterfldcontent"), chargeId == 0
-                                                          ? QStringLiteral("0,'2023-08-20','op',0,%1,'%2'")
-                                                                .arg(companyId)
-                                                                .arg(QString::fromUtf16(u"散客"))
-                                                          : QString())
+            .text(QStringLiteral("masterfldcontent"),
+                  chargeId == 0
+                      ? QStringLiteral("0,'2023-08-20','op',0,%1,'%2'").arg(companyId).arg(customerName)
+                      : QString())
             .number(QStringLiteral("passflag"), passflag)
             .text(QStringLiteral("tbcnt"), QStringLiteral("1"))
             .text(QStringLiteral("picfilecnt"), QStringLiteral("0"))
@@ -263,11 +264,11 @@ TEST_F(ChargeRulesTest, TypedCustomersHaveAKeyOfTheirOwn)
     // A receipt with that key keeps no customer record, only the typed name.
     MemTable t = receiptLines(0);
     addLine(t, wang1, 100);
-    ServerReply r = save(0, t, -wang1);
+    ServerReply r = save(0, t, -wang1, 0, QString::fromUtf16(u"散客王"));
     ASSERT_EQ(key(r, "msg"), QString());
     EXPECT_EQ(rows(QStringLiteral("select companyid, kh_name from ss_charge where chargeid = ?"),
                    {key(r, "tbid").toLongLong()}),
-              QStringList{QString::fromUtf16(u"0|散客")});
+              QStringList{QString::fromUtf16(u"0|散客王")});
     EXPECT_EQ(owed(wang1), QStringLiteral("100|0"));
 }
 

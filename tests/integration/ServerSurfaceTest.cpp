@@ -60,10 +60,29 @@ QByteArray importRow(const QByteArray &fields, const QByteArray &cells, int coun
            R"(,"inputfld":[)" + fields + R"(],"inputdata":[)" + cells + "]}";
 }
 
-QByteArray unitUpdate(const QByteArray &set)
+QByteArray unitUpdate(const QByteArray &set, int opId = 1, const QByteArray &condition = "unitid=1")
 {
-    return R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_unit","fldcontent":")" + set +
-           R"(","checkid":"","checkfld":"","condition":"unitid=1"})";
+    return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) +
+           R"(,"tbname":"aa_unit","fldcontent":")" + set + R"(","checkid":"","checkfld":"","condition":")" +
+           condition + R"("})";
+}
+
+QByteArray recordInsert(const char *table, const QByteArray &columns, const QByteArray &values, int opId)
+{
+    return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) + R"(,"tbname":")" + table +
+           R"(","fldname":")" + columns + R"(","fldcontent":")" + values +
+           R"(","condition":"","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})";
+}
+
+// A print style's upload as the style list sends it, one of its texts replaced.
+QByteArray styleUpload(const char *key, const QByteArray &text)
+{
+    QByteArray body = R"({"loginflag":"0","accountid":1,"opid":2,"stylename":"s","defaultname":"送货单",)"
+                      R"("mydefinename":"m","printfile":"ss_sale9.fr3","flag1":"0","flag2":"0","qty":"2",)"
+                      R"("curno":"9","defaultstyle":"0","remark":"r","filedata":"eHh4","postop":"p"})";
+    const QByteArray field = '"' + QByteArray(key) + R"(":")";
+    const qsizetype at = body.indexOf(field) + field.size();
+    return body.replace(at, body.indexOf('"', at) - at, text);
 }
 
 // A PNG whose header says 30000 x 30000 pixels, its few rows of data compressed; the CRCs
@@ -245,12 +264,36 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
         {"a number beyond a double's range", Who::Administrator, "AA_Update1",
          R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_goods","fldcontent":"price=1e999",)"
          R"("checkid":"","checkfld":"","condition":"goodsid=1"})",
-         "数字超出范围"},
+         "“单价1”必须是有效的数字"},
         {"its negative", Who::Administrator, "AA_Insert1",
          R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_unit","fldname":"name,defaultflag",)"
          R"("fldcontent":"'u',-1e400","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,)"
          R"("referbillid":0})",
-         "数字超出范围"},
+         "“defaultflag”必须是有效的数字"}, // a column no grid captions
+        {"a number beyond a double's range from operator 2", Who::Operator, "AA_Insert1",
+         recordInsert("aa_goods", "tablecode,name,price", "'SP-X','x',-(2e308)", 2),
+         "“单价1”必须是有效的数字"},
+        {"a control character in a unit's name", Who::Operator, "AA_Update1",
+         unitUpdate(R"(namecode='u',name='a\u0001b')", 2), "“单位”中含有无效的控制字符"},
+        {"the same in a unit inserted", Who::Operator, "AA_Insert1",
+         recordInsert("aa_unit", "namecode,name", R"('u','a\u001fb')", 2), "“单位”中含有无效的控制字符"},
+        {"a control character in a condition, where no column is named", Who::Operator, "AA_Update1",
+         unitUpdate("name='u'", 2, R"(unitid=1 or name='\u0001')"), "查询语句中不允许有控制字符"},
+        {"a control character in a unit's name without a login", Who::Nobody, "AA_Update1",
+         unitUpdate(R"(name='a\u0001b')", 2), "登录已失效"},
+        // Print styles keep their texts whole or are refused by the style window's words.
+        {"a style name longer than the editor takes", Who::Operator, "PR_File",
+         styleUpload("stylename", QByteArray(51, 's')), "“样式名称”的内容太长，最多只能有50个字符"},
+        {"a style heading longer than the editor takes", Who::Operator, "PR_File",
+         styleUpload("mydefinename", QByteArray(51, 'm')), "“自定义抬头”的内容太长，最多只能有50个字符"},
+        {"a style remark longer than the editor takes", Who::Operator, "PR_File",
+         styleUpload("remark", QByteArray(51, 'r')), "“说明”的内容太长，最多只能有50个字符"},
+        {"an uploader's name longer than any operator's", Who::Operator, "PR_File",
+         styleUpload("postop", QByteArray(201, 'p')), "“更新人”的内容太长，最多只能有200个字符"},
+        {"a control character in a style's name", Who::Operator, "PR_File",
+         styleUpload("stylename", R"(a\u0002b)"), "“样式名称”中含有无效的控制字符"},
+        {"a style without a login", Who::Nobody, "PR_File", styleUpload("stylename", QByteArray(51, 's')),
+         "登录已失效"},
     };
     const QString before = dump();
     for (const SurfaceCase &c : cases) {

@@ -27,6 +27,9 @@ struct Attempt
     const char *msg;  // a part of the refusal
 };
 
+// The first audited note that still owes more than 10.
+const char *const kOwing = "select min(saleid) from ss_sale where billstate = 1 and d_rveamt > 10";
+
 class WritePolicyTest : public EndpointFixture
 {
 protected:
@@ -37,10 +40,13 @@ protected:
         ASSERT_TRUE(
             exec(QStringLiteral("update aa_picfile set bm = 1 where picfileid = (select min(picfileid) "
                                 "from aa_picfile where filename <> '')")));
-        // A pending receipt, and another operator with a right of his own.
+        // A pending receipt of the customer of a note that owes, and another operator with a
+        // right of his own.
         ASSERT_TRUE(
             exec(QStringLiteral("insert into ss_charge (billcode, billdate, billstate, companyid, kh_name) "
-                                "values ('SK-T-1', '2023-08-20', 0, 1, 'x')")));
+                                "values ('SK-T-1', '2023-08-20', 0, (select companyid from ss_sale where "
+                                "saleid = (") +
+                 QLatin1String(kOwing) + QStringLiteral(")), 'x')")));
         ASSERT_TRUE(exec(
             QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (3, '0101302')")));
     }
@@ -55,10 +61,10 @@ protected:
             *error = q.lastError().databaseText();
         return ok;
     }
-    QByteArray id(const char *sql) const
+    QByteArray id(const QByteArray &sql) const
     {
         const QVariant v = scalar(QString::fromUtf8(sql));
-        EXPECT_TRUE(v.isValid()) << sql;
+        EXPECT_TRUE(v.isValid()) << sql.constData();
         return v.toString().toUtf8();
     }
     // The rows the attempts name, found in the demo data.
@@ -69,11 +75,17 @@ protected:
             {"PENDING", id("select min(saleid) from ss_sale where billstate = 0")},
             {"VOIDED", id("select min(saleid) from ss_sale where billstate = 2")},
             {"RECEIPT", id("select min(chargeid) from ss_charge where billstate = 1")},
-            {"PENDINGRECEIPT", id("select min(chargeid) from ss_charge where billstate = 0")},
-            {"OWING", id("select min(saleid) from ss_sale where billstate = 1 and d_rveamt > 10")},
+            {"PENDINGRECEIPT", id("select chargeid from ss_charge where billcode = 'SK-T-1'")},
+            {"OWING", id(kOwing)},
+            {"OWINGCO", id(QByteArray("select companyid from ss_sale where saleid = (") + kOwing + ')')},
             {"OTHERCO",
-             id("select min(companyid) from aa_company where companyid <> (select companyid from ss_sale "
-                "where saleid = (select min(saleid) from ss_sale where billstate = 1 and d_rveamt > 10))")},
+             id(QByteArray("select min(companyid) from aa_company where companyid <> (select companyid "
+                           "from ss_sale where saleid = (") +
+                kOwing + "))")},
+            {"OTHERNOTE",
+             id(QByteArray("select min(saleid) from ss_sale where billstate = 1 and d_rveamt > 10 and "
+                           "companyid <> (select companyid from ss_sale where saleid = (") +
+                kOwing + "))")},
             {"PAID",
              id("select min(saleid) from ss_sale where billstate = 1 and factamt > 0 and d_rveamt = 0")},
             {"PAIDCO",
@@ -116,6 +128,14 @@ protected:
        R"(,'x'","passflag":0,"tbcnt":"1","picfilecnt":"0",)"                                                 \
        R"("billid":"","detailtbname0":"ss_chargedetail","insertcnt0":")" rows R"(",)" lines                  \
        R"(,"editcnt0":"0","delcnt0":"0"})"
+// A new delivery note of the demo operator (who may add notes), with its lines.
+#define NOTE(amount, lines, rows)                                                                            \
+    OP R"("modalflag":"1","billflag":"0","updateflag":"1","tbid":0,"masterpk":"saleid",)"                    \
+       R"("masterfldname":"billsource,billdate,op_name,billtype,companyid,kh_name,factamt",)"                \
+       R"("masterfldcontent":"0,'2023-08-20','op',0,1,'x',)" amount R"(","passflag":0,"tbcnt":"1",)"         \
+       R"("picfilecnt":"0","billid":"","detailtbname0":"ss_saledetail","insertcnt0":")" rows R"(",)" lines   \
+       R"(,"editcnt0":"0","delcnt0":"0"})"
+#define NOTELINE(qty) R"("insertdata0":["qty,price,amt",")" qty R"(,1,1","saledetailid=0","","saledetailid"])"
 #define LINE(n, sale, amt)                                                                                   \
     R"("insertdata)" n R"(":["referbilltype,referbillid,amt","0,)" sale R"(,)" amt                           \
     R"(","chargedetailid=0","","chargedetailid"])"
@@ -192,20 +212,42 @@ const Attempt kAttempts[] = {
      "登录已失效"},
     // Receipts that would collect what is not owed.
     {"a text amount", Attacker::Operator, "AA_EditBill",
-     RECEIPT("%PAIDCO%", LINE("0", "%OWING%", "'1000000x'"), "1"), "金额"},
+     RECEIPT("%OWINGCO%", LINE("0", "%OWING%", "'1000000x'"), "1"), "“本次收款”必须是有效的数字"},
     {"another customer's note", Attacker::Operator, "AA_EditBill",
      RECEIPT("%OTHERCO%", LINE("0", "%OWING%", "1"), "1"), "不是本收款单客户"},
+    {"a customer's note on a receipt of no customer", Attacker::Operator, "AA_EditBill",
+     RECEIPT("0", LINE("0", "%OWING%", "1"), "1"), "不是本收款单客户"},
+    {"a customer's note under a typed customer's key", Attacker::Operator, "AA_EditBill",
+     RECEIPT("-%OWING%", LINE("0", "%OWING%", "1"), "1"), "不是本收款单客户"},
     {"lines that cancel out on a collected note", Attacker::Operator, "AA_EditBill",
      RECEIPT("%PAIDCO%", LINE("0", "%PAID%", "100") "," LINE("1", "%PAID%", "-100"), "2"), "超过未收金额"},
+    {"a receipt line that is not a number", Attacker::Operator, "AA_EditBill",
+     RECEIPT("%OWINGCO%", LINE("0", "%OWING%", "(1e308*10)-(1e308*10)"), "1"), "“本次收款”必须是有效的数字"},
+    {"a receipt line without a login", Attacker::Nobody, "AA_EditBill",
+     RECEIPT("0", LINE("0", "%OWING%", "1"), "1"), "登录已失效"},
+    // Amounts beyond a double's range, worked out by an expression.
+    {"a note of an infinite amount", Attacker::Operator, "AA_EditBill", NOTE("1e308*10", NOTELINE("1"), "1"),
+     "“实际金额”必须是有效的数字"},
+    {"a note line of an infinite quantity", Attacker::Operator, "AA_EditBill",
+     NOTE("1", NOTELINE("-1e308*10"), "1"), "“数量”必须是有效的数字"},
+    {"a pending note's amount made infinite by its edit", Attacker::Operator, "AA_EditBill",
+     OP R"("modalflag":"1","billflag":"0","updateflag":"2","tbid":%PENDING%,"masterpk":"saleid",)"
+        R"("masterfldname":"","masterfldcontent":"discamt=0,factamt=1e300*1e300","passflag":0,"tbcnt":"0",)"
+        R"("picfilecnt":"0","billid":""})",
+     "“实际金额”必须是有效的数字"},
+    {"a note of an infinite amount without a login", Attacker::Nobody, "AA_EditBill",
+     NOTE("1e308*10", NOTELINE("1"), "1"), "登录已失效"},
     // Bill states without their rights.
     {"a note audited", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "0", "%PENDING%"), "没有此项权限"},
     {"a note unaudited", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "1", "%AUDITED%"), "没有此项权限"},
     {"a note voided", Attacker::Operator, "AA_YesNoDelBill", STATE("-100", "2", "%PENDING%"), "没有此项权限"},
-    {"a note restored", Attacker::Operator, "AA_YesNoDelBill", STATE("-100", "3", "%VOIDED%"), "没有此项权限"},
+    {"a note restored", Attacker::Operator, "AA_YesNoDelBill", STATE("-100", "3", "%VOIDED%"),
+     "没有此项权限"},
     {"a note deleted", Attacker::Operator, "AA_YesNoDelBill", STATE("0", "4", "%PENDING%"), "没有此项权限"},
     {"a receipt audited", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "0", "%PENDINGRECEIPT%"),
      "没有此项权限"},
-    {"a receipt unaudited", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "1", "%RECEIPT%"), "没有此项权限"},
+    {"a receipt unaudited", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "1", "%RECEIPT%"),
+     "没有此项权限"},
     {"a receipt deleted", Attacker::Operator, "AA_YesNoDelBill", STATE("1", "4", "%PENDINGRECEIPT%"),
      "没有此项权限"},
     {"a note audited as it is saved", Attacker::Operator, "AA_EditBill",
@@ -325,31 +367,70 @@ TEST_F(WritePolicyTest, TheDatabaseKeepsTheBillRulesForAnyWriter)
     {
         const char *what;
         QString sql;
+        const char *msg; // a part of the refusal
+    };
+    const auto line = [&r](const char *note, const char *amount) {
+        return QStringLiteral(
+                   "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%1, "
+                   "0, %2, %3)")
+            .arg(r["PENDINGRECEIPT"], r[note], QLatin1String(amount));
     };
     const Write writes[] = {
         {"an audited note's amount",
-         QStringLiteral("update ss_sale set factamt = 0.01 where saleid = %1").arg(r["AUDITED"])},
+         QStringLiteral("update ss_sale set factamt = 0.01 where saleid = %1").arg(r["AUDITED"]), "不能修改"},
         {"a line of an audited note",
-         QStringLiteral("update ss_saledetail set qty = 0 where saleid = %1").arg(r["AUDITED"])},
+         QStringLiteral("update ss_saledetail set qty = 0 where saleid = %1").arg(r["AUDITED"]), "不能修改"},
         {"a line added to an audited note",
          QStringLiteral("insert into ss_saledetail (saleid, qty, price, amt) values (%1, 1, 1, 1)")
-             .arg(r["AUDITED"])},
+             .arg(r["AUDITED"]),
+         "不能修改"},
         {"an audited note's lines deleted",
-         QStringLiteral("delete from ss_saledetail where saleid = %1").arg(r["AUDITED"])},
+         QStringLiteral("delete from ss_saledetail where saleid = %1").arg(r["AUDITED"]), "不能修改"},
         {"an audited receipt's lines deleted",
-         QStringLiteral("delete from ss_chargedetail where chargeid = %1").arg(r["RECEIPT"])},
-        {"a text amount on a pending receipt",
-         QStringLiteral(
-             "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%1, 0, %2, "
-             "'1000000x')")
-             .arg(r["PENDINGRECEIPT"], r["OWING"])},
+         QStringLiteral("delete from ss_chargedetail where chargeid = %1").arg(r["RECEIPT"]), "不能修改"},
+        {"a text amount on a pending receipt", line("OWING", "'1000000x'"), "“本次收款”必须是有效的数字"},
         {"a text amount on a pending note",
-         QStringLiteral("update ss_sale set factamt = '12abc' where saleid = %1").arg(r["PENDING"])},
+         QStringLiteral("update ss_sale set factamt = '12abc' where saleid = %1").arg(r["PENDING"]),
+         "“实际金额”必须是有效的数字"},
+        // What a receipt line collects for.
+        {"a receipt line beyond what its note owes", line("OWING", "999999"), "超过了送货单的未收金额"},
+        {"a negative receipt line on a note that owes", line("OWING", "-1"), "超过了送货单的未收金额"},
+        {"a receipt line for another customer's note", line("OTHERNOTE", "1"), "不是本收款单客户"},
+        {"a receipt line for a pending note", line("PENDING", "1"), "已审核的送货单"},
+        {"a receipt line for no note",
+         line("OWING", "1").replace(QStringLiteral(", 0, "), QStringLiteral(", 1, ")), "已审核的送货单"},
+        {"a receipt's customer changed under its lines",
+         QStringLiteral("update ss_charge set companyid = companyid + 1 where chargeid = %1")
+             .arg(r["RECEIPT"]),
+         "不是本收款单客户"},
+        {"a collected note unaudited",
+         QStringLiteral("update ss_sale set billstate = 0 where saleid = %1").arg(r["PAID"]), "已被收款"},
+        {"a collected note voided",
+         QStringLiteral("update ss_sale set billstate = 2 where saleid = %1").arg(r["PAID"]), "已被收款"},
+        {"a collected note given to another customer",
+         QStringLiteral("update ss_sale set companyid = companyid + 1 where saleid = %1").arg(r["PAID"]),
+         "已被收款"},
+        {"a collected note deleted", QStringLiteral("delete from ss_sale where saleid = %1").arg(r["PAID"]),
+         "已被收款"},
+        // Amounts that are no finite number.
+        {"an infinite amount on a pending note",
+         QStringLiteral("update ss_sale set factamt = 1e308 * 10 where saleid = %1").arg(r["PENDING"]),
+         "“实际金额”必须是有效的数字"},
+        {"what SQLite makes of a NaN on a pending note",
+         QStringLiteral("update ss_sale set discamt = (1e308 * 10) - (1e308 * 10) where saleid = %1")
+             .arg(r["PENDING"]),
+         "“优惠金额”必须是有效的数字"},
+        {"an infinite price on a pending note's lines",
+         QStringLiteral(
+             "update ss_saledetail set price = -1e308 * 10 where saleid = (select min(saleid) from "
+             "ss_saledetail where saleid in (select saleid from ss_sale where billstate = 0))"),
+         "“单价”必须是有效的数字"},
+        {"an infinite receipt line", line("OWING", "9e999"), "“本次收款”必须是有效的数字"},
     };
     for (const Write &w : writes) {
         QString error;
         EXPECT_FALSE(exec(w.sql, {}, &error)) << w.what;
-        EXPECT_FALSE(error.isEmpty()) << w.what;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(w.msg))) << w.what << ": " << error.toStdString();
         EXPECT_EQ(dump(), before) << w.what;
     }
     // A number in text form is a number once stored.
@@ -382,6 +463,14 @@ TEST_F(WritePolicyTest, AnOlderDatabaseGetsTheRulesAndKeepsItsRows)
     ASSERT_FALSE(triggers.isEmpty());
     for (const QString &t : std::as_const(triggers))
         ASSERT_TRUE(exec(QStringLiteral("drop trigger \"%1\"").arg(t)));
+    // Two rules as an earlier server made them: one since merged into another, one that
+    // took an infinite amount.
+    ASSERT_TRUE(exec(QStringLiteral("create trigger rule_chargeline_checks_insert after insert on "
+                                    "ss_chargedetail begin select raise(abort, "
+                                    "'x') where typeof(new.amt) not in ('integer', 'real'); end")));
+    ASSERT_TRUE(exec(QStringLiteral(
+        "create trigger rule_sale_numbers_update after update on ss_sale when typeof(new.factamt) not in "
+        "('integer', 'real') begin select raise(abort, 'x'); end")));
     const QString before = dump();
     db.reset();
     db = std::make_unique<ServerDatabase>(server.databaseFile());
@@ -390,7 +479,13 @@ TEST_F(WritePolicyTest, AnOlderDatabaseGetsTheRulesAndKeepsItsRows)
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where type = 'trigger'")),
               triggers.size());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where name = "
+                                   "'rule_chargeline_checks_insert'")),
+              0);
     EXPECT_FALSE(exec(QStringLiteral("update ss_sale set factamt = 0.01 where billstate = 1")));
+    EXPECT_FALSE(
+        exec(QStringLiteral("update ss_sale set factamt = 1e308 * 10 where billstate = 0"), {}, &error));
+    EXPECT_EQ(error, QString::fromUtf16(u"“实际金额”必须是有效的数字！"));
 }
 
 TEST_F(WritePolicyTest, APasswordChangeOrAStopEndsTheOperatorsOtherSessions)

@@ -6,8 +6,10 @@
 #include "masterdata/TFrm_Clt_TreeList.h"
 #include "tests/masterdata/MasterListFixture.h"
 #include "tests/support/FailedRecordsReader.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -241,6 +243,9 @@ TEST_F(CompanyList, ACustomerABillNamesIsNotDeleted)
     const QString failures = failedRecordsOf([&] { l.SpBtDelete->click(); });
     EXPECT_EQ(failures, u"序号1：该客户已有单据，不能删除！\n"_qs);
     EXPECT_EQ(l.FDM_Master1.rowCount(), before);
+    EXPECT_EQ(l.Pager->StatusPanel(0)->text(),
+              u"总记录："_qs +
+                  QString::number(count(u"select count(*) from aa_company where useflag = 0"_qs)));
     EXPECT_EQ(idAt(0), named);
     EXPECT_EQ(count(u"select count(*) from aa_company where name = '新客户'"_qs), 0);
     // The refused row keeps its tick, and no other row gets one.

@@ -6,10 +6,12 @@
 #include "platform/data/LocalDatabase.h"
 #include "platform/widgets/PopupEdit.h"
 #include "tests/masterdata/MasterListFixture.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -330,6 +332,43 @@ TEST_F(GoodsList, TheGoodsFormStartsInTheSelectedCategoryAndPutsItsRowIntoTheLis
             f->BitBtn3->click();
         },
         [&l] { l.SpBtEdit->click(); });
+}
+
+// 总记录 follows the rows the form adds (two in one go with 保存新增) and the rows deleted,
+// without a read of the page: it stays the database's count of the goods listed.
+TEST_F(GoodsList, TheRecordCountFollowsAddsAndDeletes)
+{
+    TFrm_AA_GoodsList &l = open();
+    const auto shown = [&l] { return l.Pager->StatusPanel(0)->text(); };
+    const auto stored = [this] {
+        return u"总记录："_qs + QString::number(count(u"select count(*) from aa_goods where useflag = 0"_qs));
+    };
+    ASSERT_EQ(shown(), stored());
+    const int before = l.FDM_Master1.rowCount();
+    const qsizetype reads = pageReads();
+    throughModal<TFrm_AA_GoodsEdit1>(
+        [](TFrm_AA_GoodsEdit1 *f) {
+            f->Edit1->setText(u"计数一"_qs);
+            f->BitBtn1->click();
+            settle();
+            f->Edit1->setText(u"计数二"_qs);
+            f->BitBtn2->click();
+        },
+        [&l] { l.SpBtAdd->click(); });
+    settle();
+    ASSERT_EQ(l.FDM_Master1.rowCount(), before + 2);
+    EXPECT_EQ(pageReads(), reads);
+    EXPECT_EQ(shown(), stored());
+    EXPECT_EQ(count(u"select count(*) from aa_goods where name like '计数%'"_qs), 2);
+
+    for (int r : {before, before + 1})
+        l.cxGDBTV_M->setRowChecked(r, true);
+    messages.answerNext(MessageSink::Answer::Yes);
+    l.SpBtDelete->click();
+    settle();
+    ASSERT_EQ(l.FDM_Master1.rowCount(), before);
+    EXPECT_EQ(pageReads(), reads);
+    EXPECT_EQ(shown(), stored());
 }
 
 TEST_F(GoodsList, UnderTheRootANewGoodsHasNoCategoryAndARowNotReadBackReadsThePageAgain)

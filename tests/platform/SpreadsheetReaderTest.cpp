@@ -5,6 +5,7 @@
 #include "platform/sheet/SheetCellText.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 #include "platform/xls/XlsWriter.h"
+#include "tests/support/LargeWorkbook.h"
 #include "tests/support/ResourceCap.h"
 
 #include <QDir>
@@ -621,6 +622,93 @@ TEST(SheetCellCleaning, PairsStayAndEveryKindOfBreakIsMended)
         QString text = c.in;
         EXPECT_EQ(SheetRowsBuilder::clean(text), c.changed) << c.in.toStdString();
         EXPECT_EQ(text, c.out);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The progress a read tells, and a stop after a number of steps.
+struct ProgressLog
+{
+    int stopAt = 0; // the step answered with a stop; 0: never
+    QList<QPair<qint64, qint64>> steps;
+
+    SheetReadProgress::Hook hook()
+    {
+        return [this](qint64 done, qint64 total) {
+            steps.append({done, total});
+            return stopAt == 0 || steps.size() < stopAt;
+        };
+    }
+    bool risesWithinItsTotal() const
+    {
+        for (qsizetype i = 0; i < steps.size(); ++i)
+            if (steps[i].first < 0 || steps[i].first > steps[i].second ||
+                (i > 0 && steps[i].first < steps[i - 1].first))
+                return false;
+        return true;
+    }
+};
+
+TEST(SpreadsheetReaderProgress, TellsHowFarTheSheetHasComeAndAStopEndsTheReadAsCancelled)
+{
+    for (const char *suffix : {".xls", ".xlsx"}) {
+        SCOPED_TRACE(suffix);
+        const QString file = LargeWorkbook::path(QLatin1String(suffix));
+        ASSERT_FALSE(file.isEmpty());
+        SpreadsheetReader reader;
+        ProgressLog log;
+        reader.setProgress(log.hook());
+        ASSERT_TRUE(reader.open(file)) << reader.error().toStdString();
+        EXPECT_FALSE(reader.cancelled());
+        EXPECT_GE(log.steps.size(), 2);
+
+        log = {};
+        std::optional<SheetRows> rows = reader.readSheet(0);
+        ASSERT_TRUE(rows) << reader.error().toStdString();
+        EXPECT_EQ(rows->rowCount(), LargeWorkbook::kRows);
+        EXPECT_GE(log.steps.size(), 10);
+        EXPECT_TRUE(log.risesWithinItsTotal());
+        EXPECT_GT(log.steps.constLast().first, log.steps.constLast().second / 2);
+
+        // Stopped at the third step: nothing more is read or told, and the workbook stays
+        // open for the next read.
+        log = {};
+        log.stopAt = 3;
+        rows = reader.readSheet(0);
+        EXPECT_FALSE(rows);
+        EXPECT_TRUE(reader.cancelled());
+        EXPECT_EQ(reader.error(), QStringLiteral("读取已取消。"));
+        EXPECT_EQ(log.steps.size(), 3);
+        log = {};
+        rows = reader.readSheet(0);
+        ASSERT_TRUE(rows) << reader.error().toStdString();
+        EXPECT_FALSE(reader.cancelled());
+        EXPECT_EQ(rows->cell(20000, 1), LargeWorkbook::nameOfRow(20000));
+    }
+}
+
+TEST(SpreadsheetReaderProgress, AStopWhileOpeningLeavesNoWorkbookOpen)
+{
+    for (const char *suffix : {".xls", ".xlsx"}) {
+        SCOPED_TRACE(suffix);
+        const QString file = LargeWorkbook::path(QLatin1String(suffix));
+        ASSERT_FALSE(file.isEmpty());
+        SpreadsheetReader reader;
+        ProgressLog log;
+        log.stopAt = 2;
+        reader.setProgress(log.hook());
+        EXPECT_FALSE(reader.open(file));
+        EXPECT_TRUE(reader.cancelled());
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(reader.error(), QStringLiteral("读取已取消。"));
+        EXPECT_EQ(log.steps.size(), 2);
+        EXPECT_TRUE(reader.sheetNames().isEmpty());
+        log = {};
+        EXPECT_TRUE(reader.open(file)) << reader.error().toStdString();
+        EXPECT_EQ(reader.sheetNames(), QStringList{QStringLiteral("大表")});
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 
 // The print-style list: the styles of a kind, the buttons with their rights, the upload.
@@ -149,6 +150,37 @@ TEST_F(PrintCfgList, UploadSendsTheStyleWithItsWrappedTemplateAndTakesTheServers
     const PrintStyle shown = StyleFromRow(window->Query_Print, 0);
     EXPECT_EQ(shown.postop, session().OpName);
     EXPECT_EQ(PrintCfgTable::dateTimeText(shown.postdatetime), serverTime);
+}
+
+// The longest texts the style editor takes, typed in, and an operator's name as long as a
+// staff record holds, reach the server's copy whole.
+TEST_F(PrintCfgList, TheLongestTextsTheEditorTakesAreUploadedWhole)
+{
+    TFrm_PR_PrintCfgList &w = open();
+    fillEditor = [](TFrm_PR_PrintCfgEdit1 &e) {
+        QTest::keyClicks(e.Edit1, QString(60, u'n'));
+        QTest::keyClicks(e.Edit2, QString(60, u'h'));
+        QTest::keyClicks(e.Edit4, QString(60, u'r'));
+    };
+    button("SpBtAdd")->click();
+    ASSERT_EQ(w.Query_Print.rowCount(), 1);
+    const PrintStyle added = StyleFromRow(w.Query_Print, 0);
+    for (const QString &text : {added.stylename, added.MydefineName, added.remark})
+        EXPECT_EQ(text.size(), 50) << text.toStdString();
+    session().OpName = QString(200, u'员');
+    messages.answerNext(MessageSink::Answer::Yes);
+    button("SpBtUpload")->click();
+    waitWorkers();
+    EXPECT_EQ(messages.last().text, QStringLiteral("上传成功！"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select stylename || '|' || MydefineName || '|' || remark || '|' || postop "
+                              "from xt_printcfg where PrintFile = ?"),
+               {added.PrintFile})
+            .toString()
+            .toStdString(),
+        QStringList({added.stylename, added.MydefineName, added.remark, session().OpName})
+            .join(u'|')
+            .toStdString());
 }
 
 TEST_F(PrintCfgList, AFailedUploadIsShownAndChangesNothing)

@@ -503,13 +503,18 @@ TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
 TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
 {
     QSqlQuery q(db->database());
-    // Pending bills: the schema freezes the amounts and lines of the others.
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billstate, factamt, d_rveamt) values "
-                                      "('T-A', 0, 100, 100), ('T-B', 0, 40.5, 0)")));
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_charge (billcode, billstate) values ('T-C', 0)")));
+    // Audited notes of one customer and a pending receipt of his: a line collects only for
+    // such a note, within what it owes, and a note's amount changes only while it is pending
+    // and collected for by no line.
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("insert into ss_sale (billcode, billstate, companyid, factamt, d_rveamt) "
+                              "values ('T-A', 1, 1, 100, 100), ('T-B', 1, 1, 40.5, 0)")));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("insert into ss_charge (billcode, billstate, companyid) values ('T-C', 0, 1)")));
     const qint64 a = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-A'")).toLongLong();
     const qint64 b = scalar(QStringLiteral("select saleid from ss_sale where billcode = 'T-B'")).toLongLong();
-    const qint64 charge = scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'T-C'")).toLongLong();
+    const qint64 charge =
+        scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'T-C'")).toLongLong();
     const struct
     {
         const char *step;
@@ -519,11 +524,12 @@ TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
          40.5},
         {"insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (%3, 0, %2, 0.25)",
          70, 40.25},
-        {"update ss_chargedetail set amt = 50 where referbillid = %1", 50, 40.25},
-        {"update ss_chargedetail set referbillid = %2 where referbillid = %1", 100, -9.75},
-        {"update ss_chargedetail set referbilltype = 1 where referbillid = %2 and amt = 50", 100, 40.25},
-        {"update ss_sale set factamt = 120, d_rveamt = 120 where saleid = %1", 120, 40.25},
-        {"update ss_sale set d_rveamt = 0 where saleid = %2", 120, 40.25},
+        {"update ss_chargedetail set amt = 10 where referbillid = %1", 90, 40.25},
+        {"update ss_chargedetail set referbillid = %2 where referbillid = %1", 100, 30.25},
+        {"update ss_sale set billstate = 0 where saleid = %1", 100, 30.25},
+        {"update ss_sale set factamt = 120, d_rveamt = 120 where saleid = %1", 120, 30.25},
+        {"update ss_sale set d_rveamt = 0 where saleid = %2", 120, 30.25},
+        {"delete from ss_chargedetail where referbillid = %2 and amt = 10", 120, 40.25},
         {"delete from ss_chargedetail where referbillid = %2", 120, 40.5},
     };
     for (const auto &step : steps) {

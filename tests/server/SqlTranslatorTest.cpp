@@ -811,6 +811,56 @@ TEST(SqlTranslatorWrites, RefusesWhatAWriteMustNotDo)
     EXPECT_EQ(d.count("aa_staff"), staff);
 }
 
+// A value the translator refuses (a control character, half a surrogate pair, a number
+// beyond a double's range) is named by the caption of its column wherever the fragment says
+// which column it is for; elsewhere the general words stand.
+TEST(SqlTranslatorWrites, NamesTheColumnOfAValueItRefuses)
+{
+    DemoDatabase d;
+    d.translator.setColumnCaptions(SqlTranslator::defaultColumnCaptions());
+    struct Case
+    {
+        const char *table;
+        Write kind;
+        const char16_t *first;
+        const char16_t *second;
+        const char16_t *msg;
+    };
+    const Case cases[] = {
+        {"aa_unit", Write::Update,
+         u"namecode='u',name='a\x01"
+         u"b'",
+         u"unitid=1", u"“单位”中含有无效的控制字符！"},
+        {"aa_unit", Write::Insert, u"namecode,name", u"'u','a\x1f'", u"“单位”中含有无效的控制字符！"},
+        {"aa_unit", Write::Insert, u"namecode,name", u"'u',('a' + '\xd800')",
+         u"“单位”中含有无效的控制字符！"},
+        {"aa_goods", Write::Update, u"name='x',price=1e999", u"goodsid=1", u"“单价1”必须是有效的数字！"},
+        {"aa_goods", Write::Update, u"price=-(1e400)*2", u"goodsid=1", u"“单价1”必须是有效的数字！"},
+        {"aa_goods", Write::Insert, u"tablecode,price", u"'x',2e308", u"“单价1”必须是有效的数字！"},
+        {"aa_unit", Write::Insert, u"name,defaultflag", u"'u',1e999", u"“defaultflag”必须是有效的数字！"},
+        // No column named: the general words.
+        {"aa_unit", Write::Update, u"name='u'", u"unitid=1 and name='\x01'",
+         u"查询语句中不允许有控制字符或无效的字符！"},
+        {"aa_goods", Write::Update, u"price=1", u"goodsid=1e999", u"数字超出范围：1e999！"},
+        {"aa_unit", Write::Update, u"na\x01me='u'", u"unitid=1", u"查询语句中不允许有控制字符或无效的字符！"},
+        {"aa_unit", Write::Insert, u"name", u"'u','\x01'", u"查询语句中不允许有控制字符或无效的字符！"},
+        {"aa_staff", Write::Update, u"pwdhash='\x01'", u"staffid=1",
+         u"查询语句中不允许有控制字符或无效的字符！"},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromUtf8(c.table);
+        const QString first = QString::fromUtf16(c.first);
+        const QString second = QString::fromUtf16(c.second);
+        SCOPED_TRACE(first.toStdString() + " / " + second.toStdString());
+        QString why;
+        const std::optional<QString> sql = c.kind == Write::Update
+                                               ? d.translator.updateStatement(table, first, second, &why)
+                                               : d.translator.insertStatement(table, first, second, &why);
+        EXPECT_FALSE(sql);
+        EXPECT_EQ(why, QString::fromUtf16(c.msg));
+    }
+}
+
 // Whatever text reaches the connection, a statement under the read mode only reads, and
 // the password hash reads as NULL; under the write mode it writes the schema's tables.
 TEST(SqlAuthorizerTest, LetsEachModeDoOnlyItsPart)

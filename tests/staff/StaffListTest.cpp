@@ -230,6 +230,7 @@ TEST_F(StaffList, DeletingThreeRowsOfWhichTheSecondIsNamedByABillListsThatOne)
     TFrm_Clt_StaffList &w = open();
     search(QStringLiteral("按员工姓名查询"), QStringLiteral("删"));
     ASSERT_EQ(names(), (QStringList{"删甲", "删乙", "删丙"}));
+    ASSERT_EQ(w.Pager->StatusPanel(0)->text(), QStringLiteral("总记录：3"));
     for (int r : {0, 1, 2})
         w.cxGDBTV_M->setRowChecked(r, true);
     messages.answerNext(MessageSink::Answer::Yes);
@@ -242,6 +243,7 @@ TEST_F(StaffList, DeletingThreeRowsOfWhichTheSecondIsNamedByABillListsThatOne)
     EXPECT_EQ(failures.text().trimmed(), QStringLiteral("序号2：员工【删乙】已被单据引用，不能删除！"));
     EXPECT_EQ(names(), QStringList{QStringLiteral("删乙")});
     EXPECT_TRUE(w.cxGDBTV_M->isRowChecked(0)) << "the refused row keeps its tick";
+    EXPECT_EQ(w.Pager->StatusPanel(0)->text(), QStringLiteral("总记录：1"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_staff where staffid in (?, ?)"), {first, third}),
               0);
 }

@@ -156,6 +156,7 @@ TEST_F(SysLog, AKeywordReplacesThePresetAndAPresetTheKeyword)
 TEST_F(SysLog, DeletesTheTickedRowsOneByOne)
 {
     TFrm_Clt_SysLog &w = open();
+    const qsizetype reads = sent(QStringLiteral("AA_GetPackData")).size();
     for (int r : {0, 1, 2})
         w.cxGDBTV_M->setRowChecked(r, true);
     messages.answerNext(MessageSink::Answer::Yes);
@@ -167,7 +168,8 @@ TEST_F(SysLog, DeletesTheTickedRowsOneByOne)
         count(QStringLiteral("select count(*) from xt_log where billid in (248, 249, 250) and logflag=2")),
         0);
     EXPECT_EQ(w.FDM_Master1.rowCount(), 97);
-    EXPECT_EQ(status().at(0), QStringLiteral("总记录：250")); // not read again
+    EXPECT_EQ(sent(QStringLiteral("AA_GetPackData")).size(), reads); // not read again
+    EXPECT_EQ(status().at(0), QStringLiteral("总记录：247"));
 }
 
 TEST_F(SysLog, ADeleteRefusedForEveryRowListsEachOne)
