@@ -5,16 +5,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QtGui/qtguiglobal.h>
+
+#if QT_CONFIG(opengl)
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
+#endif
 
 #include <unistd.h>
 
+#if QT_CONFIG(opengl)
 // QtGui's own setter of the context that every later one shares with (exported; its header is
 // private). QGuiApplication makes that context at start when Qt::AA_ShareOpenGLContexts is set
 // before it, which would cost every start a GL context (over 100 ms on a software renderer).
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+#endif
 
 namespace {
 
@@ -32,6 +38,7 @@ void prepareWebEngine()
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#if QT_CONFIG(opengl)
     if (QOpenGLContext::globalShareContext())
         return;
     // Kept for the whole run, as QGuiApplication keeps its own. Without GL (offscreen) it is
@@ -40,6 +47,7 @@ void prepareWebEngine()
     context->setFormat(QSurfaceFormat::defaultFormat());
     context->create();
     qt_gl_set_global_share_context(context);
+#endif
 }
 
 } // namespace
