@@ -9,13 +9,11 @@
 #include "tests/shell/ClientDialogFixture.h"
 #include "tests/shell/navigator/LoadedModules.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 
 // The start after the link test, through the real login dialog, to the main window and its
 // navigation page: Qt WebEngine comes with the page, not before it.
@@ -27,12 +25,8 @@ protected:
     void SetUp() override
     {
         ClientDialogFixture::SetUp();
-        Session &s = session();
-        s.SrvBaseUrl = server.baseUrl();
-        s.SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-        s.SrvPort = server.port();
-        s.Connected = true;
-        s.SrvBuild = s.ClientBuild;
+        useLinkedServer();
+        session().SrvBuild = session().ClientBuild;
         WindowFactoryRegistry::instance().addChild(
             QStringLiteral("TFrm_XT_Welcome"),
             [](QWidget *owner, const QVariantMap &) { return new TFrm_XT_Welcome(owner); });
@@ -57,22 +51,14 @@ TEST_F(NavigatorAfterLogin, TheMainWindowOpensOnThePageAndOnlyThenLoadsQtWebEngi
     ASSERT_FALSE(IsLoaded("libQt6WebEngineCore")) << "loaded before the main window";
     bool webEngineAtLogin = true;
     // The demo administrator logs in, as a user would.
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(20);
     const QString admin = server.settings().adminName;
-    QObject::connect(poll, &QTimer::timeout, [poll, admin, &webEngineAtLogin] {
-        auto *login = qobject_cast<TFrm_Clt_LoginUser *>(QApplication::activeModalWidget());
-        if (!login)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenShown<TFrm_Clt_LoginUser>([admin, &webEngineAtLogin](TFrm_Clt_LoginUser *login) {
         webEngineAtLogin = IsLoaded("libQt6WebEngineCore");
         login->Box_LoginAct()->setPick(DemoData::kAccountSetId, QStringLiteral("演示账套"));
         login->Box_LoginUser()->setPick(DemoData::kAdminId, admin);
         login->MaskEdit1()->setText(QStringLiteral("admin123"));
         login->findChild<QPushButton *>(QStringLiteral("BtnLogin"))->click();
     });
-    poll->start();
     main = StartAfterLink();
     ASSERT_NE(main, nullptr) << boxes.texts().join(u'\n').toStdString();
     EXPECT_FALSE(webEngineAtLogin);
