@@ -1,15 +1,14 @@
 #include "documents/TFrm_Clt_ScanBarcode1.h"
 
-#include "core/sales/BillPricing.h"
-#include "core/runtime/BusyWorker.h"
-#include "core/sales/FillGoodsLine.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Session.h"
-#include "core/session/SharedUtils.h"
+#include "core/runtime/BusyWorker.h"
 #include "core/runtime/SharedWaitWindow.h"
 #include "core/runtime/SyncProcedure.h"
+#include "core/sales/BillPricing.h"
+#include "core/sales/FillGoodsLine.h"
+#include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 #include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/CurrencyEdit.h"
 
@@ -20,6 +19,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+namespace {
+void postPendingScanLine(MemTable *lines)
+{
+    if (lines &&
+        (lines->state() == MemTable::EditState::Edit || lines->state() == MemTable::EditState::Insert))
+        lines->post();
+}
+} // namespace
 
 TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(QWidget *owner)
     : WorkerDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -86,6 +94,7 @@ TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(QWidget *owner)
     g->addWidget(BitBtn3, 5, 2, Qt::AlignRight | Qt::AlignVCenter);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_Clt_ScanBarcode1::reject);
 
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { m_boxHoldsScan = false; });
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
 
@@ -97,10 +106,17 @@ TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(QWidget *owner)
 bool TFrm_Clt_ScanBarcode1::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             Scan();
             return true;
+        }
+        // While a read runs, the first character typed begins the next code instead of
+        // lengthening the one shown.
+        if (watched == Edit1 && m_scanRunning && m_boxHoldsScan && !key->text().isEmpty() &&
+            key->text().front().isPrint()) {
+            Edit1->clear();
+            m_boxHoldsScan = false;
         }
     }
     return WorkerDialog::eventFilter(watched, event);
@@ -108,17 +124,34 @@ bool TFrm_Clt_ScanBarcode1::eventFilter(QObject *watched, QEvent *event)
 
 void TFrm_Clt_ScanBarcode1::Scan()
 {
-    if (WorkerRegistry::instance().isBusy(this))
+    if (m_scanRunning) {
+        // Enter without a new code (a scanner that sends two) is no scan.
+        if (!m_boxHoldsScan && !Edit1->text().isEmpty()) {
+            m_keptScans << Edit1->text();
+            m_boxHoldsScan = true;
+            Edit1->selectAll();
+        }
         return;
-    if (LineTable && (LineTable->state() == MemTable::EditState::Edit ||
-                      LineTable->state() == MemTable::EditState::Insert))
-        LineTable->post();
+    }
+    postPendingScanLine(LineTable);
     if (Edit1->text().isEmpty()) {
         ShowInfo(QStringLiteral("请扫描或输入编号/条码！"));
         return;
     }
+    m_boxHoldsScan = true;
+    startScan(Edit1->text());
+}
+
+void TFrm_Clt_ScanBarcode1::startScan(const QString &text)
+{
+    m_scanRunning = true;
+    // The box shows the code being read, unless the next one is already being typed into it.
+    if (m_boxHoldsScan || Edit1->text().isEmpty()) {
+        Edit1->setText(text);
+        Edit1->selectAll();
+        m_boxHoldsScan = true;
+    }
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
-    const QString text = Edit1->text();
     auto message = std::make_shared<QString>();
     WorkerPlan plan;
     plan.busyOn = [self] {
@@ -131,42 +164,54 @@ void TFrm_Clt_ScanBarcode1::Scan()
             self->showScanBusy(false);
     };
     plan.after = [self, message] {
-        if (message->isEmpty()) {
-            Synchronize([self] {
-                if (self)
-                    self->AddScannedGoods();
-            });
-            Synchronize([self] {
-                if (!self)
-                    return;
-                self->Edit1->clear();
-                self->Edit1->setFocus();
-            });
-            return;
-        }
         Synchronize([self, message] {
-            ShowInfo(*message);
-            if (!self)
-                return;
-            self->Edit1->setFocus();
-            self->Edit1->end(false);
+            if (self)
+                self->finishScan(*message);
+            else if (!message->isEmpty())
+                ShowInfo(*message);
         });
     };
     RunWorker(this, std::move(plan));
 }
 
+void TFrm_Clt_ScanBarcode1::finishScan(const QString &message)
+{
+    if (message.isEmpty()) {
+        AddScannedGoods();
+        // Emptied for the next code, unless that is being typed already.
+        if (m_boxHoldsScan) {
+            Edit1->clear();
+            m_boxHoldsScan = false;
+        }
+    } else {
+        ShowInfo(message);
+        // The code stays for correction; a kept scan's code takes its place.
+        if (m_boxHoldsScan)
+            Edit1->end(false);
+    }
+    Edit1->setFocus();
+    m_scanRunning = false;
+    if (!m_keptScans.isEmpty()) {
+        postPendingScanLine(LineTable);
+        startScan(m_keptScans.takeFirst());
+    }
+}
+
 void TFrm_Clt_ScanBarcode1::showScanBusy(bool on)
 {
+    // The window stays enabled and keeps the keyboard, also where the wait window would take
+    // it: what a scanner sends during the read goes to the code box. The exits wait for the
+    // worker.
     if (on) {
         if (LineGrid)
             LineGrid->beginUpdate();
-        ShowSharedWait(session().WaitTextLoad, this);
+        ShowSharedWait(session().WaitTextLoad, nullptr);
+        activateWindow();
         return;
     }
     if (LineGrid && LineGrid->isUpdating())
         LineGrid->endUpdate();
-    HideSharedWait(this);
-    setEnabled(true);
+    HideSharedWait(nullptr);
     activateWindow();
     Edit1->setFocus();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/sales/GoodsPriceReader.h"
 #include "core/runtime/WorkerDialog.h"
+#include "core/sales/GoodsPriceReader.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class CurrencyEdit;
 class DataGrid;
@@ -38,6 +39,8 @@ public:
     HttpClient NHP_Barcode;
     GoodsPriceReader Prices; // the price reads of the new lines
 
+    // Enter in the code or the quantity box. While a scan's read runs, the code typed since
+    // is kept and scanned in its turn when the reads before it have ended.
     void Scan();
     // On the worker: empty when the goods were found, else the message.
     QString LookupGoodsByCode(const QString &text);
@@ -47,5 +50,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startScan(const QString &text);
+    // The last step of a scan: its goods added or its message shown, then the next scan kept.
+    void finishScan(const QString &message);
     void showScanBusy(bool on);
+
+    bool m_scanRunning = false;
+    // The code box holds the text of a scan, running or kept, that nobody has edited since:
+    // the next key typed during a read starts a new code.
+    bool m_boxHoldsScan = false;
+    QStringList m_keptScans;
 };

@@ -78,11 +78,7 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterListWindow(GoodsSet
 {
     for (HttpClient *c : {&NHP_Detail1, &NHP_DetailCfg, &NHP_File1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
-    SpdOperator = new QPushButton(QStringLiteral("图文管理"), this);
-    SpdOperator->setObjectName(QStringLiteral("SpdOperator"));
-    SpdOperator->setFlat(true);
-    SpdOperator->setAutoDefault(false);
-    RecordButtons->insertWidget(RecordButtons->indexOf(SpBtClose), SpdOperator);
+    SpdOperator = addRecordButton("SpdOperator", QStringLiteral("图文管理"));
 
     // The customer prices below the list.
     DetailTabs = new QTabWidget(this);

@@ -2,6 +2,8 @@
 // scanner sends them, against the reference server.
 #include "tests/documents/SaleEditorFixture.h"
 
+#include "tests/documents/KeysDuringReads.h"
+
 #include "core/lookup/TFrm_AA_OneQuery.h"
 #include "core/lookup/TFrm_AA_TwoQuery.h"
 #include "platform/widgets/PopupEdit.h"
@@ -10,55 +12,6 @@
 #include <QLineEdit>
 
 namespace {
-
-// Types the next piece of a text each time a lookup's read is under way: the piece is queued
-// from inside the read, as keys that arrive meanwhile are, and so reaches the search field
-// after the read and before the lookup's search has ended. "\n" stands for Enter, "\x1b"
-// for Esc.
-class KeysDuringReads
-{
-public:
-    KeysDuringReads(LookupPanelBase *frame, QStringList pieces) : m_frame(frame), m_pieces(std::move(pieces))
-    {
-        m_frame->NHP_Pop.setCancel([this] {
-            if (!m_queued && m_next < m_pieces.size()) {
-                m_queued = true;
-                QMetaObject::invokeMethod(
-                    m_frame, [this] { typeNext(); }, Qt::QueuedConnection);
-            }
-            return false;
-        });
-    }
-    ~KeysDuringReads() { m_frame->NHP_Pop.setCancel({}); }
-
-    bool done() const { return m_next == m_pieces.size(); }
-    // Where the keys went; the search field when they went to it.
-    QStringList targets;
-
-private:
-    void typeNext()
-    {
-        m_queued = false;
-        QWidget *w = QApplication::focusWidget();
-        targets << (w ? w->objectName() : QStringLiteral("<none>"));
-        const QString piece = m_pieces.at(m_next++);
-        for (const QChar ch : piece) {
-            if (!w)
-                return;
-            if (ch == u'\n')
-                QTest::keyClick(w, Qt::Key_Return);
-            else if (ch == u'\x1b')
-                QTest::keyClick(w, Qt::Key_Escape);
-            else
-                QTest::keyClicks(w, QString(ch));
-        }
-    }
-
-    LookupPanelBase *m_frame;
-    QStringList m_pieces;
-    qsizetype m_next = 0;
-    bool m_queued = false;
-};
 
 enum class LookupTarget
 {
@@ -137,7 +90,7 @@ TEST_P(SaleLookupKeys, KeysTypedWhileTheReadRunsAreSearchedAndEnterTakesTheirMat
     LookupPanelBase *frame = c.target == LookupTarget::DeliveryTypeBox
                                  ? static_cast<LookupPanelBase *>(f->Frm_OneQuery)
                                  : static_cast<LookupPanelBase *>(f->Frm_TwoQuery);
-    KeysDuringReads keys(frame, pieces);
+    KeysDuringReads keys(frame, frame->NHP_Pop, pieces);
 
     // The lookup is opened by keyboard, and the keys come while its reads run.
     if (c.target == LookupTarget::GoodsColumn) {
