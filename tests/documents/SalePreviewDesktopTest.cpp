@@ -4,8 +4,6 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ModalDriver.h"
 
-#include <QScreen>
-
 // Where the print preview of a note lands on a desktop of 1024×768 with title bars and a task
 // bar. The suite runs offscreen, where windows get no title bar, so the case runs this
 // program once more on such a desktop; there it opens the preview as the operator does and
@@ -14,12 +12,7 @@ namespace {
 
 TEST(SalePreviewOnADesktop, FitsTheScreenWithItsTitleBarAt1024x768)
 {
-    const QString missing = DesktopSession::missingTools();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
-    const DesktopSession::Run run = DesktopSession::runCases(QStringLiteral("SalePreviewDesktop.*"));
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    DesktopSession::expectCasesPass(QStringLiteral("SalePreviewDesktop.*"));
 }
 
 class SalePreviewDesktop : public SaleQueryFixture
@@ -44,25 +37,15 @@ TEST_F(SalePreviewDesktop, DISABLED_ThePreviewOfATickedNote)
     QAction *item = sampleNoteStyleItem(w);
     ASSERT_NE(item, nullptr);
 
-    bool framed = false;
-    QRect frame, available;
+    DesktopSession::Landing landing;
     ModalDriver<ReportPreview> driver([&](ReportPreview *preview) {
-        framed = DesktopSession::waitUntilFramed(preview);
-        frame = preview->frameGeometry();
-        available = preview->screen()->availableGeometry();
-        const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            preview->screen()->grabWindow(0).save(folder + QStringLiteral("/sale-query-preview-desktop.png"));
+        landing = DesktopSession::landingOf(preview, QStringLiteral("sale-query-preview-desktop"));
         preview->reject();
     });
     item->trigger();
     settle();
     ASSERT_EQ(driver.runs(), 1);
-    ASSERT_TRUE(framed);
-    EXPECT_TRUE(available.contains(frame))
-        << DesktopSession::text(frame) << " on " << DesktopSession::text(available);
-    // It takes the room there is, not a corner of it.
-    EXPECT_GE(frame.height(), available.height() * 9 / 10) << DesktopSession::text(frame);
+    DesktopSession::expectInsideAndTall(landing);
 }
 
 } // namespace

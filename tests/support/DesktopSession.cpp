@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -56,7 +59,10 @@ DesktopSession::Run DesktopSession::runCases(const QString &filter, int width, i
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xvfb-run"),
-            {QStringLiteral("-a"), QStringLiteral("-s"),
+            // A free display from a number of this process's own, so that two runs at once
+            // do not race for the same one.
+            {QStringLiteral("-a"), QStringLiteral("-n"),
+             QString::number(100 + QCoreApplication::applicationPid() % 500), QStringLiteral("-s"),
              QStringLiteral("-screen 0 %1x%2x24 -nolisten tcp").arg(width).arg(height), QStringLiteral("sh"),
              QStringLiteral("-c"), script, QStringLiteral("desktop"), config,
              QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
@@ -94,4 +100,35 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
         QTest::qWait(100);
     }
     return window->frameGeometry() == last;
+}
+
+void DesktopSession::expectCasesPass(const QString &filter)
+{
+    const QString missing = missingTools();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const Run run = runCases(filter);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+DesktopSession::Landing DesktopSession::landingOf(QWidget *window, const QString &shot)
+{
+    Landing landing;
+    landing.framed = waitUntilFramed(window);
+    landing.frame = window->frameGeometry();
+    landing.available = window->screen()->availableGeometry();
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->screen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
+    return landing;
+}
+
+void DesktopSession::expectInsideAndTall(const Landing &landing)
+{
+    ASSERT_TRUE(landing.framed);
+    EXPECT_TRUE(landing.available.contains(landing.frame))
+        << text(landing.frame) << " on " << text(landing.available);
+    // It takes the room there is, not a corner of it.
+    EXPECT_GE(landing.frame.height(), landing.available.height() * 9 / 10) << text(landing.frame);
 }
