@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 const QString kChargeEditLineGrid = QStringLiteral("收款查询明细1");

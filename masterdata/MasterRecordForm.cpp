@@ -6,20 +6,13 @@
 #include "core/lookup/NODEDATA.h"
 #include "core/numbers/PinyinInitials.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Session.h"
 #include "core/runtime/SharedWaitWindow.h"
 #include "core/runtime/SyncProcedure.h"
-#include "core/session/TextHelpers.h"
-#include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
-#include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,18 +24,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <memory>
-
-MasterRecordForm::MasterRecordForm(QWidget *parent) : WorkerDialog(parent) {}
-
-qint64 MasterRecordForm::HostRecordID(int editFlag, const DataGrid *host, const QString &keyField)
+MasterRecordForm::MasterRecordForm(QWidget *parent) : WorkerDialog(parent)
 {
-    const MemTable *rows = editFlag != 0 && host ? host->table() : nullptr;
-    if (!rows)
-        return 0;
-    const int row = rows->currentRow();
-    const int col = rows->fieldIndex(keyField);
-    return row >= 0 && col >= 0 ? rows->value(row, col).toLongLong() : 0;
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+void MasterRecordForm::showEvent(QShowEvent *event)
+{
+    WorkerDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
 }
 
 void MasterRecordForm::makeSaveButtons(QWidget *parent)
@@ -144,27 +138,6 @@ QGridLayout *MasterRecordForm::layOutRecordFields(QWidget *panel, const QList<Ca
     for (int c = 0; c < 6; ++c)
         grid->setColumnStretch(c, c % 2 ? 23 : 10);
     return grid;
-}
-
-QString MasterRecordForm::CellText(const MemTable &table, const QString &column)
-{
-    const int c = table.fieldIndex(column);
-    if (c < 0 || !table.isActive() || table.rowCount() < 1 || table.isNull(0, c))
-        return {};
-    const QVariant v = table.value(0, c);
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
-
-double MasterRecordForm::CellNumber(const MemTable &table, const QString &column)
-{
-    const int c = table.fieldIndex(column);
-    if (c < 0 || !table.isActive() || table.rowCount() < 1 || table.isNull(0, c))
-        return 0.0;
-    return table.value(0, c).toDouble();
 }
 
 void MasterRecordForm::setupCategoryPicker(PopupEdit *box, QWidget *next)
@@ -296,9 +269,9 @@ void MasterRecordForm::RecordFormBusy(bool on, const QString &text)
     }
 }
 
-void MasterRecordForm::startCategoryTree(const QString &table, const QString &keyField,
-                                         ActivityIndicator *indicator)
+void MasterRecordForm::startCategoryTree(const QString &table, const QString &keyField)
 {
+    ActivityIndicator *indicator = AID_Tree;
     RunWorker(this, {[indicator] { ShowActivity(indicator, true); },
                      [this, table, keyField] {
                          SrvGetPackData(m_categories, m_categoryClient, 0, table, QStringLiteral("*"),
@@ -311,9 +284,9 @@ void MasterRecordForm::startCategoryTree(const QString &table, const QString &ke
                      {}});
 }
 
-void MasterRecordForm::startLabelCaptions(const QString &setName, ActivityIndicator *indicator,
-                                          const QList<QWidget *> &containers)
+void MasterRecordForm::startLabelCaptions(const QString &setName, const QList<QWidget *> &containers)
 {
+    ActivityIndicator *indicator = AID_Label;
     RunWorker(this, {[indicator] { ShowActivity(indicator, true); },
                      [this, setName, containers] {
                          LoadLabelCaptions(m_labels, m_labelClient, setName);
@@ -326,18 +299,40 @@ void MasterRecordForm::startLabelCaptions(const QString &setName, ActivityIndica
                      {}});
 }
 
-void MasterRecordForm::layOutSideColumn(QBoxLayout *side, const QList<ActivityIndicator *> &indicators)
+QFrame *MasterRecordForm::makeSideColumn(const QList<ActivityIndicator *> &between)
 {
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedWidth(120);
+    makeSaveButtons(panel);
+    AID_Tree = new ActivityIndicator(panel);
+    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
+    AID_Label = new ActivityIndicator(panel);
+    AID_Label->setObjectName(QStringLiteral("AID_Label"));
+    auto *side = new QVBoxLayout(panel);
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3}) {
         b->setMinimumHeight(32);
         side->addWidget(b);
     }
     side->addStretch();
-    for (ActivityIndicator *a : indicators) {
+    for (ActivityIndicator *a :
+         QList<ActivityIndicator *>{AID_Tree} + between + QList<ActivityIndicator *>{AID_Label}) {
         a->setFixedSize(32, 32);
         a->hide();
         side->addWidget(a, 0, Qt::AlignHCenter);
     }
+    return panel;
+}
+
+void MasterRecordForm::layOutBesideSideColumn(QWidget *titleRows, QWidget *pages, QWidget *side)
+{
+    auto *left = new QVBoxLayout;
+    left->addWidget(titleRows);
+    left->addWidget(pages, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(left, 1);
+    layout->addWidget(side);
 }
 
 QFrame *MasterRecordForm::makePanelFrame(const char *name, QSize size)
@@ -371,83 +366,4 @@ PopupEdit *MasterRecordForm::PickerBox(const char *name, QWidget *parent)
     b->setObjectName(QLatin1String(name));
     b->setTextReadOnly(true);
     return b;
-}
-
-void MasterRecordForm::loadRecord(MemTable &record, HttpClient &client, const QString &view,
-                                  const QString &keyField, qint64 id, std::function<void()> show,
-                                  std::function<void()> focusName)
-{
-    QPointer<MasterRecordForm> self(this);
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextLoad); },
-                     [self, &record, &client, view, keyField, id, show] {
-                         SrvGetPackData(record, client, 0, view, QStringLiteral("*"),
-                                        keyField + QStringLiteral(" asc"), 1,
-                                        keyField + u'=' + QString::number(id));
-                         Synchronize([self, show] {
-                             if (self)
-                                 show();
-                         });
-                     },
-                     [this, focusName] {
-                         RecordFormBusy(false, QString());
-                         focusName();
-                     },
-                     {}});
-}
-
-bool MasterRecordForm::saveMayStart()
-{
-    if (WorkerRegistry::instance().isBusy(this))
-        return false;
-    if (auto *number = qobject_cast<CurrencyEdit *>(focusWidget()))
-        Q_EMIT number->editingFinished();
-    return true;
-}
-
-bool MasterRecordForm::NameAndCodeGiven(QLineEdit *name, const QLabel *nameCaption, QLineEdit *code,
-                                        const QLabel *codeCaption, int saveMode)
-{
-    const QString empty = QStringLiteral("不能为空，请重新输入！");
-    if (name->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(nameCaption->text()) + empty);
-        name->setFocus();
-        return false;
-    }
-    if (saveMode == 2 && code->text().trimmed().isEmpty()) {
-        ShowInfo(DropLastChar(codeCaption->text()) + empty);
-        code->setFocus();
-        return false;
-    }
-    return true;
-}
-
-void MasterRecordForm::runRecordSave(const QString &failed, std::function<QString()> save,
-                                     std::function<void(const QString &result)> finished)
-{
-    QPointer<MasterRecordForm> self(this);
-    auto result = std::make_shared<QString>(failed);
-    RunWorker(this, {[this] { RecordFormBusy(true, session().WaitTextSave); },
-                     [result, save] { *result = save(); }, [this] { RecordFormBusy(false, QString()); },
-                     [self, result, finished] {
-                         Synchronize([self, result, finished] {
-                             if (self)
-                                 finished(*result);
-                         });
-                     }});
-}
-
-bool MasterRecordForm::staysForNextRecord(bool saved, const QString &result, int saveMode,
-                                          const std::function<void()> &focusName)
-{
-    if (!saved) {
-        ShowInfo(result);
-        focusName();
-        return false;
-    }
-    if (saveMode != 0) {
-        setEnabled(false); // closing: nothing more to start
-        doneWhenIdle(QDialog::Accepted);
-        return false;
-    }
-    return true;
 }

@@ -10,7 +10,6 @@
 #include <functional>
 
 class ActivityIndicator;
-class DataGrid;
 class PopupEdit;
 class QCheckBox;
 class QFrame;
@@ -23,19 +22,28 @@ class QPushButton;
 class QTextEdit;
 class QTreeWidget;
 
-// What the record edit forms share: the three save buttons, the busy step and the Enter
-// chain; for the goods and customer forms also the caption and field grid with its capped
-// remark, the category box with its drop-down tree and the category and label-caption
-// workers.
+// What the record edit forms share: the three save buttons, the busy step, the Enter
+// chain and FormShow at the first show; for the goods and customer forms also the caption
+// and field grid with its capped remark, the category box with its drop-down tree and the
+// category and label-caption workers. ListRecordForm adds the load and save of a list's
+// record.
 class MasterRecordForm : public WorkerDialog
 {
     Q_OBJECT
 public:
     explicit MasterRecordForm(QWidget *parent = nullptr);
 
+    // Runs once, when the form is first shown.
+    virtual void FormShow() {}
+
     QPushButton *BitBtn1 = nullptr; // 保存新增
     QPushButton *BitBtn2 = nullptr; // 保存退出
     QPushButton *BitBtn3 = nullptr; // 取消退出
+
+    // The goods and customer forms: the activity of the category tree and of the label
+    // captions, at the foot of the side column.
+    ActivityIndicator *AID_Tree = nullptr;
+    ActivityIndicator *AID_Label = nullptr;
 
     // The category drop-down
     QFrame *PL_TreeView = nullptr;
@@ -46,15 +54,6 @@ public:
     void TreeView1DblClick();
     void SpBtClearClick();
     void SpBtCloseClick();
-
-    // The value of row 0 of a table as text (dates and times in their fixed forms) and as
-    // a number; "" and 0 for a missing column, a null or an empty table.
-    static QString CellText(const MemTable &table, const QString &column);
-    static double CellNumber(const MemTable &table, const QString &column);
-
-    // The id in `keyField` of the host grid's current row when the form edits it (editFlag
-    // not 0); 0 for an add, without a grid or without a current row.
-    static qint64 HostRecordID(int editFlag, const DataGrid *host, const QString &keyField);
 
     // A text field of at most maxLength characters.
     static QLineEdit *TextField(const char *name, int maxLength, QWidget *parent);
@@ -72,9 +71,13 @@ protected:
 
     // The three save buttons, children of `parent`; the caller lays them out.
     void makeSaveButtons(QWidget *parent);
-    // The side column of the goods and customer forms: the save buttons at the top, the
-    // activity indicators (hidden until they turn) at the bottom.
-    void layOutSideColumn(QBoxLayout *side, const QList<ActivityIndicator *> &indicators);
+    // The side column of the goods and customer forms (Panel1): the save buttons at the top,
+    // at the bottom the activity indicators, hidden until they turn: AID_Tree, `between`,
+    // AID_Label.
+    QFrame *makeSideColumn(const QList<ActivityIndicator *> &between = {});
+    // The goods and customer form's layout: the title rows over the pages, the side column
+    // on the right.
+    void layOutBesideSideColumn(QWidget *titleRows, QWidget *pages, QWidget *side);
     // A drop-down panel of the form, hidden, with a lookup form of that type filling it.
     template <class Form>
     Form *makeQueryPanel(QFrame *&panel, const char *panelName, QSize size, const char *formName)
@@ -84,24 +87,6 @@ protected:
         fillPanel(panel, form, formName);
         return form;
     }
-    // The load of the record `id` from `view` by `keyField` into `record` on a worker, with the
-    // wait window; `show` runs in a UI step, `focusName` after the wait window went.
-    void loadRecord(MemTable &record, HttpClient &client, const QString &view, const QString &keyField,
-                    qint64 id, std::function<void()> show, std::function<void()> focusName);
-    // Before a save: false while a save runs; a number still being typed counts as typed.
-    bool saveMayStart();
-    // The name must not be empty, nor the code for an update (saveMode 2): false with the
-    // caption's message and the field focused.
-    static bool NameAndCodeGiven(QLineEdit *name, const QLabel *nameCaption, QLineEdit *code,
-                                 const QLabel *codeCaption, int saveMode);
-    // The save on a worker with the wait window: save gives the reply, failed until it
-    // returns; `finished` gets it in a UI step.
-    void runRecordSave(const QString &failed, std::function<QString()> save,
-                       std::function<void(const QString &result)> finished);
-    // After a save's reply: a failure shown (the name focused by focusName); a save that
-    // closes ends the form; true when the form stays open for the next record.
-    bool staysForNextRecord(bool saved, const QString &result, int saveMode,
-                            const std::function<void()> &focusName);
     // The form's layout: `fields` at the top, the save buttons in a row at the bottom right.
     void layOutOverSaveButtons(QLayout *fields);
     // Where Enter goes after the last field: the first save button that can be pressed.
@@ -128,13 +113,13 @@ protected:
 
     // On: the shared wait window with the text and the form disabled; off: undone.
     void RecordFormBusy(bool on, const QString &text);
-    // The category tree of the table into the drop-down, with the root "全部".
-    void startCategoryTree(const QString &table, const QString &keyField, ActivityIndicator *indicator);
-    // The operator's label captions of the set applied to the containers' labels.
-    void startLabelCaptions(const QString &setName, ActivityIndicator *indicator,
-                            const QList<QWidget *> &containers);
+    // The category tree of the table into the drop-down, with the root "全部" (AID_Tree).
+    void startCategoryTree(const QString &table, const QString &keyField);
+    // The operator's label captions of the set applied to the containers' labels (AID_Label).
+    void startLabelCaptions(const QString &setName, const QList<QWidget *> &containers);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void pickTreeNode();
@@ -149,4 +134,5 @@ private:
     HttpClient m_categoryClient;
     MemTable m_labels;
     HttpClient m_labelClient;
+    bool m_shown = false;
 };

@@ -1,14 +1,11 @@
 #include "masterdata/TFrm_AA_BaseEdit1.h"
 
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Rights.h"
 #include "core/session/SharedUtils.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/session/TextHelpers.h"
 #include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
-#include "masterdata/CopySavedRowToHost.h"
-#include "platform/grid/DataGrid.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,19 +14,15 @@
 #include <QPushButton>
 
 namespace {
-const QString kBaseEditSaveFailed = QStringLiteral("保存失败！");
-
 QString baseEditFlag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 } // namespace
 
-TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
+TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : ListRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_BaseEdit1"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Label4 = new QLabel(QStringLiteral("名称："), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setStyleSheet(QStringLiteral("color: red;"));
@@ -47,11 +40,7 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     makeSaveButtons(this);
     setEnterChain({Edit1, Edit2}, [this]() -> QWidget * { return firstSaveButton(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_BaseEdit1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_BaseEdit1::Edit1Exit);
-    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_BaseEdit1::Edit2Exit);
+    connectRecordHandlers();
 
     auto *fields = new QGridLayout;
     fields->addWidget(Label4, 0, 0);
@@ -64,14 +53,6 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(QWidget *parent) : MasterRecordForm(parent)
     setFixedSize(380, 170);
 }
 
-TFrm_AA_BaseEdit1::~TFrm_AA_BaseEdit1()
-{
-    // Deleting the shown form takes the focus from the field it is in; its exit must not
-    // run on a form that is already half gone.
-    disconnect(Edit1, nullptr, this, nullptr);
-    disconnect(Edit2, nullptr, this, nullptr);
-}
-
 int TFrm_AA_BaseEdit1::RemarkKind(const QString &kindCaption)
 {
     if (kindCaption == u"单据备注")
@@ -81,43 +62,22 @@ int TFrm_AA_BaseEdit1::RemarkKind(const QString &kindCaption)
     return -1;
 }
 
-void TFrm_AA_BaseEdit1::showEvent(QShowEvent *event)
-{
-    MasterRecordForm::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrm_AA_BaseEdit1::FormShow()
 {
-    BitBtn1->setEnabled(HasRight(QStringLiteral("0100103")));
-    BitBtn2->setEnabled(HasRight(QStringLiteral("0100104")));
+    startRecordForm(QStringLiteral("01001"), DictKeyField);
     if (RemarkKind(DictKindCaption) >= 0) {
         Edit1->setMaxLength(255);
         Edit2->setMaxLength(255);
     }
     Label4->setText(DictFieldCaption + QStringLiteral("："));
     setWindowTitle(DictFieldCaption);
-    RecordID = HostRecordID(EditFlag, HostView, DictKeyField);
-    LoadDictEntry(RecordID);
+    LoadDictEntry();
 }
 
-void TFrm_AA_BaseEdit1::FocusName()
+void TFrm_AA_BaseEdit1::LoadDictEntry()
 {
-    Edit1->setFocus();
-    Edit1->end(false);
-}
-
-void TFrm_AA_BaseEdit1::LoadDictEntry(qint64 id)
-{
-    const QString table = DictTable;
-    const QString key = DictKeyField;
     const int loaded = EditFlag;
-    loadRecord(
-        FDM_Edit1, NHP_Edit1, table, key, id, [this, loaded] { ShowDictEntry(loaded); },
-        [this] { FocusName(); });
+    loadRecord(DictTable, DictKeyField, [this, loaded] { ShowDictEntry(loaded); });
 }
 
 void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
@@ -141,28 +101,6 @@ void TFrm_AA_BaseEdit1::ShowDictEntry(int loaded)
     CheckBox1->setChecked(text(QStringLiteral("useflag")).toInt() != 0);
 }
 
-void TFrm_AA_BaseEdit1::Edit1Exit()
-{
-    FillNameCode(Edit1, Edit2);
-}
-
-void TFrm_AA_BaseEdit1::Edit2Exit()
-{
-    FillNameCode(Edit1, Edit2);
-}
-
-void TFrm_AA_BaseEdit1::BitBtn1Click()
-{
-    SaveMode = 0;
-    ValidateDictEntry();
-}
-
-void TFrm_AA_BaseEdit1::BitBtn2Click()
-{
-    SaveMode = EditFlag + 1;
-    ValidateDictEntry();
-}
-
 void TFrm_AA_BaseEdit1::ValidateDictEntry()
 {
     if (WorkerRegistry::instance().isBusy(this))
@@ -179,13 +117,10 @@ void TFrm_AA_BaseEdit1::ValidateDictEntry()
     const bool isDefault = CheckBox2->isChecked();
     const bool stopped = CheckBox1->isChecked();
     runRecordSave(
-        kBaseEditSaveFailed,
         [this, saveMode, name, code, isDefault, stopped] {
             const QString result = SaveDictEntry(saveMode, name, code, isDefault, stopped);
             if (result.isEmpty() || result == u"no")
-                Synchronize([this, saveMode] {
-                    CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, DictKeyField, RecordID);
-                });
+                Synchronize([this, saveMode] { putSavedRowInHost(saveMode, DictKeyField); });
             return result;
         },
         [this, saveMode](const QString &result) { SaveFinished(result, saveMode); });
@@ -210,14 +145,12 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
         values += baseEditFlag(isDefault) + u',' + baseEditFlag(stopped);
         SrvInsert1(msg, 1, FDM_Edit1, NHP_Edit1, DictTable, fields, values, nameCondition, DictFieldCaption,
                    DictKeyField, 0, 0, 0, DictTable);
-        if (msg.isEmpty()) {
-            const int key = FDM_Edit1.fieldIndex(DictKeyField);
-            RecordID = key >= 0 && FDM_Edit1.rowCount() > 0 ? FDM_Edit1.value(0, key).toLongLong() : 0;
-        }
+        if (msg.isEmpty())
+            takeInsertedID(DictKeyField);
         return msg;
     }
     if (!FDM_Edit1.isActive() || FDM_Edit1.rowCount() < 1)
-        return kBaseEditSaveFailed; // the entry was never read: nothing to compare with
+        return saveFailedText(); // the entry was never read: nothing to compare with
     const auto column = [this](const QString &c) {
         const int i = FDM_Edit1.fieldIndex(c);
         return i < 0 || FDM_Edit1.isNull(0, i) ? QString() : FDM_Edit1.value(0, i).toString();
@@ -244,11 +177,9 @@ QString TFrm_AA_BaseEdit1::SaveDictEntry(int saveMode, const QString &name, cons
 
 void TFrm_AA_BaseEdit1::SaveFinished(const QString &result, int saveMode)
 {
-    if (!staysForNextRecord(result.isEmpty() || result == u"no", result, saveMode, [this] { FocusName(); }))
-        return;
-    EditFlag = 0;
-    RecordID = 0;
-    ShowDictEntry(0);
-    FDM_Edit1.close();
-    FocusName();
+    endSave(result.isEmpty() || result == u"no", result, saveMode, [this] {
+        EditFlag = 0;
+        RecordID = 0;
+        ShowDictEntry(0);
+    });
 }

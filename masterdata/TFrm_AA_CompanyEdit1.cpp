@@ -4,15 +4,11 @@
 #include "core/runtime/Clock.h"
 #include "core/numbers/NumberFormats.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Rights.h"
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/lookup/TFrm_AA_OneQuery.h"
-#include "core/session/WindowUtils.h"
-#include "masterdata/CopySavedRowToHost.h"
 #include "masterdata/RecordSaveLists.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
@@ -23,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -31,7 +26,6 @@
 #include <optional>
 
 namespace {
-const QString kCompanySaveFailed = QStringLiteral("保存失败！");
 constexpr int kCompanyRemarkLength = 500;
 
 PopupEdit *companyBox(const char *name, QWidget *parent)
@@ -52,12 +46,10 @@ QString companyUpperAscii(const QString &text)
 }
 } // namespace
 
-TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(parent)
+TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : ListRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_CompanyEdit1"));
     setWindowTitle(QStringLiteral("客户资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     setFont(font);
@@ -135,15 +127,7 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
                        },
                        Memo1, 80, CheckBox1, LB_UpdateLog);
 
-    auto *side = new QFrame(this);
-    side->setObjectName(QStringLiteral("Panel1"));
-    side->setFixedWidth(120);
-    makeSaveButtons(side);
-    AID_Tree = new ActivityIndicator(side);
-    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
-    AID_Label = new ActivityIndicator(side);
-    AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    layOutSideColumn(new QVBoxLayout(side), {AID_Tree, AID_Label});
+    QFrame *side = makeSideColumn();
 
     setupCategoryPicker(Box_Goodstype, Edit5);
     Frm_AA_OneQuery1 =
@@ -155,32 +139,14 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(QWidget *parent) : MasterRecordForm(p
                       QStringLiteral("careaid"), QString());
     });
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(Panel2);
-    left->addWidget(PageControl1, 1);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(left, 1);
-    layout->addWidget(side);
+    layOutBesideSideColumn(Panel2, PageControl1, side);
     setFixedSize(844, 420);
 
     setEnterChain({Edit1,  Edit2,  Edit3,     Edit4,  Box_Goodstype, Edit5,  Edit6,  Edit7,  Edit8,  Edit9,
                    Edit10, Edit11, Box_Carea, Edit12, Box_Useprice,  Edit13, Edit14, Edit15, Edit16, Memo1},
                   {});
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_CompanyEdit1::BitBtn3Click);
-    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_CompanyEdit1::Edit1Exit);
-    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_CompanyEdit1::Edit2Exit);
-}
-
-TFrm_AA_CompanyEdit1::~TFrm_AA_CompanyEdit1()
-{
-    // Deleting the shown form takes the focus from the field it is in; its exit must not
-    // run on a form that is already half gone.
-    disconnect(Edit1, nullptr, this, nullptr);
-    disconnect(Edit2, nullptr, this, nullptr);
+    connectRecordHandlers();
 }
 
 const QStringList &TFrm_AA_CompanyEdit1::PriceLevelNames()
@@ -192,23 +158,12 @@ const QStringList &TFrm_AA_CompanyEdit1::PriceLevelNames()
     return names;
 }
 
-void TFrm_AA_CompanyEdit1::showEvent(QShowEvent *event)
-{
-    MasterRecordForm::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrm_AA_CompanyEdit1::FormShow()
 {
-    BitBtn1->setEnabled(HasRight(QStringLiteral("0100603")));
-    BitBtn2->setEnabled(HasRight(QStringLiteral("0100604")));
-    startCategoryTree(QStringLiteral("aa_companytype"), QStringLiteral("companytypeid"), AID_Tree);
-    RecordID = HostRecordID(EditFlag, HostView, QStringLiteral("companyid"));
-    LoadCompanyRecord(RecordID);
-    startLabelCaptions(QStringLiteral("客户目录主项"), AID_Label, {Panel2, TabSheet1});
+    startRecordForm(QStringLiteral("01006"), QStringLiteral("companyid"));
+    startCategoryTree(QStringLiteral("aa_companytype"), QStringLiteral("companytypeid"));
+    LoadCompanyRecord();
+    startLabelCaptions(QStringLiteral("客户目录主项"), {Panel2, TabSheet1});
 }
 
 void TFrm_AA_CompanyEdit1::enterLeaving(QWidget *field)
@@ -217,18 +172,11 @@ void TFrm_AA_CompanyEdit1::enterLeaving(QWidget *field)
         PageControl1->setCurrentWidget(TabSheet1);
 }
 
-void TFrm_AA_CompanyEdit1::FocusName()
-{
-    Edit1->setFocus();
-    Edit1->end(false);
-}
-
-void TFrm_AA_CompanyEdit1::LoadCompanyRecord(qint64 id)
+void TFrm_AA_CompanyEdit1::LoadCompanyRecord()
 {
     const int loaded = EditFlag;
-    loadRecord(
-        FDM_Edit1, NHP_Edit1, QStringLiteral("v_aa_companylist a"), QStringLiteral("companyid"), id,
-        [this, loaded] { ShowCompanyRecord(loaded); }, [this] { FocusName(); });
+    loadRecord(QStringLiteral("v_aa_companylist a"), QStringLiteral("companyid"),
+               [this, loaded] { ShowCompanyRecord(loaded); });
 }
 
 void TFrm_AA_CompanyEdit1::ShowCompanyRecord(int loaded)
@@ -276,29 +224,7 @@ void TFrm_AA_CompanyEdit1::Edit1Exit()
 {
     if (accountSettings().lower2upper)
         Edit1->setText(companyUpperAscii(Edit1->text()));
-    FillNameCode(Edit1, Edit2);
-}
-
-void TFrm_AA_CompanyEdit1::Edit2Exit()
-{
-    FillNameCode(Edit1, Edit2);
-}
-
-void TFrm_AA_CompanyEdit1::BitBtn1Click()
-{
-    SaveMode = 0;
-    ValidateCompany();
-}
-
-void TFrm_AA_CompanyEdit1::BitBtn2Click()
-{
-    SaveMode = EditFlag + 1;
-    ValidateCompany();
-}
-
-void TFrm_AA_CompanyEdit1::BitBtn3Click()
-{
-    reject();
+    ListRecordForm::Edit1Exit();
 }
 
 QList<RecordField> TFrm_AA_CompanyEdit1::CollectFields() const
@@ -339,15 +265,10 @@ void TFrm_AA_CompanyEdit1::SaveCompanyWorker()
     const int saveMode = SaveMode;
     const QList<RecordField> fields = CollectFields();
     runRecordSave(
-        kCompanySaveFailed,
         [this, fields, saveMode] {
             const QString result = SaveCompany(fields, saveMode);
             if (result.isEmpty() || result == u"no")
-                Synchronize([this, saveMode] {
-                    if (!CopySavedRowToHost(HostView, FDM_Edit1, saveMode != 2, QStringLiteral("companyid"),
-                                            RecordID))
-                        ReadBackFailed = 1;
-                });
+                Synchronize([this, saveMode] { putSavedRowInHost(saveMode, QStringLiteral("companyid")); });
             return result;
         },
         [this, saveMode](const QString &result) { SaveFinished(result, saveMode); });
@@ -364,15 +285,13 @@ QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int 
                    lists.fldcontent, QStringLiteral("tablecode=") + QuotedText(code),
                    QStringLiteral("客户编号"), QStringLiteral("companyid"), code.isEmpty() ? 1 : 0, 2, 0,
                    QStringLiteral("v_aa_companylist"));
-        if (msg.isEmpty()) {
-            const int key = FDM_Edit1.fieldIndex(QStringLiteral("companyid"));
-            RecordID = key >= 0 && FDM_Edit1.rowCount() > 0 ? FDM_Edit1.value(0, key).toLongLong() : 0;
-        }
+        if (msg.isEmpty())
+            takeInsertedID(QStringLiteral("companyid"));
         return msg;
     }
     const std::optional<QString> set = RecordSaveLists::UpdateSet(fields, FDM_Edit1, now, session().OpName);
     if (!set)
-        return kCompanySaveFailed; // the record was never read: nothing to compare with
+        return saveFailedText(); // the record was never read: nothing to compare with
     const QString id = QStringLiteral("companyid=") + QString::number(RecordID);
     const QString check = RecordSaveLists::CodeChanged(fields, FDM_Edit1)
                               ? QStringLiteral("tablecode=") + QuotedText(code)
@@ -384,12 +303,10 @@ QString TFrm_AA_CompanyEdit1::SaveCompany(const QList<RecordField> &fields, int 
 
 void TFrm_AA_CompanyEdit1::SaveFinished(const QString &result, int saveMode)
 {
-    if (!staysForNextRecord(result.isEmpty() || result == u"no", result, saveMode, [this] { FocusName(); }))
-        return;
-    // Every later save inserts, also in a window opened to edit.
-    EditFlag = 0;
-    RecordID = 0;
-    ShowCompanyRecord(0);
-    FDM_Edit1.close();
-    FocusName();
+    endSave(result.isEmpty() || result == u"no", result, saveMode, [this] {
+        // Every later save inserts, also in a window opened to edit.
+        EditFlag = 0;
+        RecordID = 0;
+        ShowCompanyRecord(0);
+    });
 }

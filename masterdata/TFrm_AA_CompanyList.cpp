@@ -3,21 +3,9 @@
 #include "core/grid/GridNumericCell.h"
 #include "core/frames/ListPager.h"
 #include "core/session/Session.h"
-#include "masterdata/MasterDataWindowFactories.h"
-#include "masterdata/MasterListBatch.h"
 #include "masterdata/RecordListSetup.h"
 #include "masterdata/TFrm_AA_CompanyEdit1.h"
 #include "platform/grid/DataGrid.h"
-
-#include <QAction>
-#include <QMenu>
-
-#include <memory>
-
-namespace {
-const QString kCompanyEditRight = QStringLiteral("0100604");
-
-} // namespace
 
 MasterListWindow::Setup TFrm_AA_CompanyList::CompanySetup()
 {
@@ -50,31 +38,16 @@ MasterListWindow::Setup TFrm_AA_CompanyList::CompanySetup()
 TFrm_AA_CompanyList::TFrm_AA_CompanyList(QWidget *owner) : MasterListWindow(CompanySetup(), owner)
 {
     cxGDBTV_M->setCellDrawHandler(&TFrm_AA_CompanyList::PaintCompanyCell);
-    N5 = new QMenu(QStringLiteral("批量更新"), AutoResfreshPop1);
-    N5->setObjectName(QStringLiteral("N5"));
-    auto add = [this](const char *name, const QString &caption) {
-        QAction *a = N5->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    N20 = add("N20", QStringLiteral("更新客户类别"));
-    N3 = add("N3", QStringLiteral("更新客户区域"));
-    N4 = add("N4", QStringLiteral("更新使用价格"));
-    N2 = add("N2", QStringLiteral("更新客户标志"));
-    AutoResfreshPop1->insertMenu(N8, N5);
-    AutoResfreshPop1->insertSeparator(N8);
-
-    connect(N20, &QAction::triggered, this, [this] {
-        MasterListBatch::PickCategory(this, kCompanyEditRight, QStringLiteral("aa_companytype"),
-                                      QStringLiteral("客户分类"), QStringLiteral("companytypeid"),
-                                      QStringLiteral("by_companytype"));
-    });
-    connect(N3, &QAction::triggered, this,
-            [this] { MasterListBatch::PickValue(this, kCompanyEditRight, 100, QStringLiteral("careaid")); });
-    connect(N4, &QAction::triggered, this,
-            [this] { MasterListBatch::PickValue(this, kCompanyEditRight, -12, QStringLiteral("useprice")); });
-    connect(N2, &QAction::triggered, this,
-            [this] { MasterListBatch::PickValue(this, kCompanyEditRight, -11, QStringLiteral("useflag")); });
+    using L = RecordListSetup;
+    N5 = L::AddBatchMenu(this, "N5");
+    N20 = L::AddBatchItem(N5, "N20", QStringLiteral("更新客户类别"));
+    N3 = L::AddBatchItem(N5, "N3", QStringLiteral("更新客户区域"));
+    N4 = L::AddBatchItem(N5, "N4", QStringLiteral("更新使用价格"));
+    N2 = L::AddBatchItem(N5, "N2", QStringLiteral("更新客户标志"));
+    L::ConnectCategoryBatch(this, N20, QStringLiteral("company"), QStringLiteral("客户分类"));
+    L::ConnectValueBatch(this, N3, 100, QStringLiteral("careaid"));
+    L::ConnectValueBatch(this, N4, -12, QStringLiteral("useprice"));
+    L::ConnectValueBatch(this, N2, -11, QStringLiteral("useflag"));
 }
 
 void TFrm_AA_CompanyList::PaintCompanyCell(GridCellStyle &canvas, const GridDataCell &cell)
@@ -97,13 +70,7 @@ void TFrm_AA_CompanyList::PaintCompanyCell(GridCellStyle &canvas, const GridData
 
 void TFrm_AA_CompanyList::openForm(int editFlag)
 {
-    auto form = std::make_unique<TFrm_AA_CompanyEdit1>(this);
-    form->EditFlag = editFlag;
-    form->HostView = cxGDBTV_M;
-    if (editFlag == 0) {
-        form->DefaultGroupID = DefaultGroupID();
-        form->DefaultGroupName = DefaultGroupName();
-    }
+    const auto form = RecordListSetup::MakeForm<TFrm_AA_CompanyEdit1>(this, editFlag);
     form->exec();
     // A saved customer the form could not read back is not in the grid: read the page again.
     if (form->ReadBackFailed != 0)
@@ -112,12 +79,12 @@ void TFrm_AA_CompanyList::openForm(int editFlag)
 
 void TFrm_AA_CompanyList::SpBtAddClick()
 {
-    if (Allowed(setup().addRight))
+    if (RecordListSetup::MayOpenForm(*this, 0))
         openForm(0);
 }
 
 void TFrm_AA_CompanyList::SpBtEditClick()
 {
-    if (Allowed(setup().editRight) && !listIsEmpty())
+    if (RecordListSetup::MayOpenForm(*this, 1))
         openForm(1);
 }

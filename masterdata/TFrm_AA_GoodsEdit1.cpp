@@ -11,7 +11,6 @@
 #include "core/runtime/MessageSink.h"
 #include "core/numbers/NumberFormats.h"
 #include "core/protocol/RecordRequests.h"
-#include "core/session/Rights.h"
 #include "core/protocol/ServerRequest.h"
 #include "core/session/Session.h"
 #include "core/runtime/SyncProcedure.h"
@@ -41,7 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kGoodsEditSaveFailed = QStringLiteral("保存失败！");
 constexpr int kGoodsRemarkLength = 500;
 
 struct GoodsEditDictionary
@@ -73,12 +71,10 @@ CurrencyEdit *goodsEditNumber(const char *name, int kind, QWidget *parent)
 
 } // namespace
 
-TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(parent)
+TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : ListRecordForm(parent)
 {
     setObjectName(QStringLiteral("Frm_AA_GoodsEdit1"));
     setWindowTitle(QStringLiteral("产品资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     setFont(font);
@@ -243,17 +239,9 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
     sheet2->addWidget(cxGrid2, 1);
 
     // Buttons and indicators on the right.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(120);
-    makeSaveButtons(Panel1);
-    AID_Tree = new ActivityIndicator(Panel1);
-    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
-    AID_Price = new ActivityIndicator(Panel1);
+    AID_Price = new ActivityIndicator(this);
     AID_Price->setObjectName(QStringLiteral("AID_Price"));
-    AID_Label = new ActivityIndicator(Panel1);
-    AID_Label->setObjectName(QStringLiteral("AID_Label"));
-    layOutSideColumn(new QVBoxLayout(Panel1), {AID_Tree, AID_Price, AID_Label});
+    Panel1 = makeSideColumn({AID_Price});
 
     // The drop-down panels: category tree, dictionary picker, customer picker.
     setupCategoryPicker(Box_Goodstype, Box_Texture);
@@ -274,13 +262,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
         popup->setInitHandler([this](const QModelIndex &, PopupEdit *) { CustomerInitPopup(); });
     }
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(GridPanel1);
-    left->addWidget(PageControl1, 1);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(left, 1);
-    layout->addWidget(Panel1);
+    layOutBesideSideColumn(GridPanel1, PageControl1, Panel1);
     setFixedSize(844, 521);
 
     // The Enter chain; after the last field the first save button that can be pressed.
@@ -292,42 +274,23 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *parent) : MasterRecordForm(paren
                               F_Edit1, F_Edit2, F_Edit3, F_Edit4, F_Edit5, F_Edit6};
     setEnterChain(chain, [this]() -> QWidget * { return firstSaveButton(); });
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::BitBtn3Click);
-    connect(Edit1, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit1Exit);
-    connect(Edit2, &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::Edit2Exit);
+    connectRecordHandlers();
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton1Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrm_AA_GoodsEdit1::SpeedButton3Click);
 }
 
 TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
 {
-    // Deleting the shown form takes the focus from the field it is in; its exit must not
-    // run on a form that is already half gone.
-    disconnect(Edit1, nullptr, this, nullptr);
-    disconnect(Edit2, nullptr, this, nullptr);
     cxGrid2->setTable(nullptr);
-}
-
-void TFrm_AA_GoodsEdit1::showEvent(QShowEvent *event)
-{
-    MasterRecordForm::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFrm_AA_GoodsEdit1::FormShow()
 {
-    BitBtn1->setEnabled(HasRight(QStringLiteral("0100903")));
-    BitBtn2->setEnabled(HasRight(QStringLiteral("0100904")));
-    startCategoryTree(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"), AID_Tree);
-    RecordID = HostRecordID(EditFlag, HostView, QStringLiteral("goodsid"));
-    LoadGoodsRecord(RecordID);
+    startRecordForm(QStringLiteral("01009"), QStringLiteral("goodsid"));
+    startCategoryTree(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    LoadGoodsRecord();
     LoadGoodsPrices(RecordID);
-    startLabelCaptions(QStringLiteral("产品目录主项"), AID_Label, {GridPanel1, GridPanel2});
+    startLabelCaptions(QStringLiteral("产品目录主项"), {GridPanel1, GridPanel2});
 }
 
 // --- Reading ---------------------------------------------------------------------------------
@@ -337,11 +300,9 @@ void TFrm_AA_GoodsEdit1::GoodsEditBusy(bool on, const QString &text)
     RecordFormBusy(on, text);
 }
 
-void TFrm_AA_GoodsEdit1::LoadGoodsRecord(qint64 id)
+void TFrm_AA_GoodsEdit1::LoadGoodsRecord()
 {
-    loadRecord(
-        FDM_Edit1, NHP_Edit1, QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid"), id,
-        [this] { ShowGoodsRecord(); }, [this] { FocusName(); });
+    loadRecord(QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid"), [this] { ShowGoodsRecord(); });
 }
 
 void TFrm_AA_GoodsEdit1::ShowGoodsRecord()
@@ -407,12 +368,6 @@ void TFrm_AA_GoodsEdit1::ShowNewRecord()
     LB_UpdateLog->hide();
 }
 
-void TFrm_AA_GoodsEdit1::FocusName()
-{
-    Edit1->setFocus();
-    Edit1->end(false);
-}
-
 void TFrm_AA_GoodsEdit1::ReadGoodsPrices(qint64 id)
 {
     SrvGetPackData(FDM_Detail1, NHP_Detail1, 0, QStringLiteral("v_aa_goodsprice a"), QStringLiteral("*"),
@@ -435,16 +390,6 @@ void TFrm_AA_GoodsEdit1::LoadGoodsPrices(qint64 id)
 }
 
 // --- Input aids ------------------------------------------------------------------------------
-
-void TFrm_AA_GoodsEdit1::Edit1Exit()
-{
-    FillNameCode(Edit1, Edit2);
-}
-
-void TFrm_AA_GoodsEdit1::Edit2Exit()
-{
-    FillNameCode(Edit1, Edit2);
-}
 
 void TFrm_AA_GoodsEdit1::DictionaryInitPopup(PopupEdit *box)
 {
@@ -507,23 +452,6 @@ void TFrm_AA_GoodsEdit1::enterLeaving(QWidget *field)
 }
 
 // --- Save ------------------------------------------------------------------------------------
-
-void TFrm_AA_GoodsEdit1::BitBtn1Click()
-{
-    SaveMode = 0;
-    ValidateGoods();
-}
-
-void TFrm_AA_GoodsEdit1::BitBtn2Click()
-{
-    SaveMode = EditFlag + 1;
-    ValidateGoods();
-}
-
-void TFrm_AA_GoodsEdit1::BitBtn3Click()
-{
-    reject();
-}
 
 QList<RecordField> TFrm_AA_GoodsEdit1::CollectFields() const
 {
@@ -590,7 +518,6 @@ void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
     const int saveMode = SaveMode;
     const QList<RecordField> fields = CollectFields();
     runRecordSave(
-        kGoodsEditSaveFailed,
         [this, fields, saveMode] {
             const QString result = SaveGoods(fields, saveMode);
             if (!result.isEmpty())
@@ -609,7 +536,7 @@ void TFrm_AA_GoodsEdit1::SaveGoodsWorker()
 
 QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<RecordField> &fields, int saveMode)
 {
-    QString result = kGoodsEditSaveFailed;
+    QString result = saveFailedText();
     DeltaPack pack;
     try {
         const QDateTime now = Clock::now();
@@ -652,18 +579,13 @@ QString TFrm_AA_GoodsEdit1::SaveGoods(const QList<RecordField> &fields, int save
 void TFrm_AA_GoodsEdit1::CopySavedRowToHost()
 {
     // The host keeps its picture; a row that could not be read back puts nothing empty in.
-    if (!::CopySavedRowToHost(HostView, FDM_Edit1, SaveMode != 2, QStringLiteral("goodsid"), RecordID,
-                              {QStringLiteral("picfile"), QStringLiteral("by_filename")}))
-        ReadBackFailed = 1;
+    putSavedRowInHost(SaveMode, QStringLiteral("goodsid"),
+                      {QStringLiteral("picfile"), QStringLiteral("by_filename")});
 }
 
 void TFrm_AA_GoodsEdit1::SaveFinished(const QString &result, int saveMode)
 {
     if (result.isEmpty())
         RecordSaved = 1;
-    if (!staysForNextRecord(result.isEmpty(), result, saveMode, [this] { FocusName(); }))
-        return;
-    ShowNewRecord();
-    FDM_Edit1.close();
-    FocusName();
+    endSave(result.isEmpty(), result, saveMode, [this] { ShowNewRecord(); });
 }

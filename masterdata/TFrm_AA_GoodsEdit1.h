@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/MasterRecordForm.h"
+#include "masterdata/ListRecordForm.h"
 #include "masterdata/RecordField.h"
 
 #include <QList>
@@ -23,37 +23,27 @@ class TFrm_AA_TwoQuery;
 // "产品资料": adds a goods record or changes one, with the goods' customer prices, and saves
 // both in one request. Openers set the public members, show it modally and read
 // RecordSaved; every save puts the saved row into HostView's table.
-class TFrm_AA_GoodsEdit1 : public MasterRecordForm
+class TFrm_AA_GoodsEdit1 : public ListRecordForm
 {
     Q_OBJECT
 public:
     explicit TFrm_AA_GoodsEdit1(QWidget *parent = nullptr);
     ~TFrm_AA_GoodsEdit1() override;
 
-    // Set by the opener
-    int EditFlag = 0;            // 0 add, 1 change HostView's current row
-    QPointer<DataGrid> HostView; // its table takes the saved rows
+    // Set by the opener, besides what every list's record form takes
     int DefaultGroupID = 0;
     QString DefaultGroupName;
-    QString InitialName; // the next new record's name; used once
 
     // Read by the opener
     int RecordSaved = 0;
-    // 1 when a save succeeded but its row could not be read back: the host should re-read.
-    int ReadBackFailed = 0;
 
-    int SaveMode = 0; // 0 保存新增, 1 insert and close, 2 update and close
-    qint64 RecordID = 0;
-
-    // Controls
+    // Controls, besides Edit1 (name) and Edit2 (name code)
     QFrame *Panel1; // the buttons on the right
     QWidget *GridPanel1;
     QTabWidget *PageControl1;
     QWidget *TabSheet1; // 基本信息
     QWidget *TabSheet2; // 客户价格
     QWidget *GridPanel2;
-    QLineEdit *Edit1; // name
-    QLineEdit *Edit2; // name code
     QLineEdit *Edit3; // code
     QLineEdit *Edit4; // model
     QLineEdit *Edit5; // maker's number
@@ -91,14 +81,12 @@ public:
     QTextEdit *Memo1;
     QCheckBox *CheckBox1;
     QLabel *LB_UpdateLog;
-    QLabel *LabelName; // "产品名称："
-    QLabel *LabelCode; // "产品编号："
-    ActivityIndicator *AID_Tree;
-    ActivityIndicator *AID_Price;
-    ActivityIndicator *AID_Label;
-    QPushButton *SpeedButton1; // 添加
-    QPushButton *SpeedButton3; // 删除
-    DataGrid *cxGrid2;         // also the price view cxGDBTV_D1
+    QLabel *LabelName;            // "产品名称："
+    QLabel *LabelCode;            // "产品编号："
+    ActivityIndicator *AID_Price; // the customer prices' read; AID_Tree and AID_Label beside it
+    QPushButton *SpeedButton1;    // 添加
+    QPushButton *SpeedButton3;    // 删除
+    DataGrid *cxGrid2;            // also the price view cxGDBTV_D1
     QFrame *PL_OneQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     QFrame *PL_TwoQuery;
@@ -106,18 +94,11 @@ public:
 
     DataGrid *cxGDBTV_D1() const { return cxGrid2; }
 
-    MemTable FDM_Edit1;
-    MemTable FDM_Detail1;
-    HttpClient NHP_Edit1;
+    MemTable FDM_Detail1; // the goods' customer prices
     HttpClient NHP_Detail1;
 
     // Handlers
-    void FormShow();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void Edit1Exit();
-    void Edit2Exit();
+    void FormShow() override;
     void SpeedButton1Click();
     void SpeedButton3Click();
 
@@ -130,11 +111,11 @@ public:
     QList<RecordField> CollectFields() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void validateRecord() override { ValidateGoods(); }
     void enterLeaving(QWidget *field) override;
 
 private:
-    void LoadGoodsRecord(qint64 id);
+    void LoadGoodsRecord();
     void ShowGoodsRecord();
     void ShowNewRecord();
     void LoadGoodsPrices(qint64 id);
@@ -145,9 +126,7 @@ private:
     void DictionaryInitPopup(PopupEdit *box);
     void CustomerInitPopup();
     void ClampNonNegative();
-    void FocusName();
 
     QList<PopupEdit *> m_dictionaryBoxes;
     QList<CurrencyEdit *> m_priceEdits;
-    bool m_shown = false;
 };

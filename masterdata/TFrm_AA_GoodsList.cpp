@@ -11,7 +11,6 @@
 #include "core/grid/WindowGridOptions.h"
 #include "core/session/WindowUtils.h"
 #include "masterdata/LoadGoodsThumbnails.h"
-#include "masterdata/MasterListBatch.h"
 #include "masterdata/RecordListSetup.h"
 #include "masterdata/TFrm_AA_GoodsEdit1.h"
 #include "platform/grid/DataGrid.h"
@@ -21,7 +20,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -30,8 +28,6 @@
 #include <memory>
 
 namespace {
-const QString kGoodsEditRight = QStringLiteral("0100904");
-
 MasterSearchMode goodsListField(const char16_t *caption, const char *field, bool trailingBlank = false)
 {
     return RecordListSetup::Mode(caption, [field, trailingBlank](const QString &t) {
@@ -78,11 +74,7 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterListWindow(GoodsSet
 {
     for (HttpClient *c : {&NHP_Detail1, &NHP_DetailCfg, &NHP_File1})
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
-    SpdOperator = new QPushButton(QStringLiteral("图文管理"), this);
-    SpdOperator->setObjectName(QStringLiteral("SpdOperator"));
-    SpdOperator->setFlat(true);
-    SpdOperator->setAutoDefault(false);
-    RecordButtons->insertWidget(RecordButtons->indexOf(SpBtClose), SpdOperator);
+    SpdOperator = addRecordButton("SpdOperator", QStringLiteral("图文管理"));
 
     // The customer prices below the list.
     DetailTabs = new QTabWidget(this);
@@ -112,44 +104,27 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterListWindow(GoodsSet
     Pager->LineTable = &FDM_Detail1;
     Pager->Source.afterRead = [this](MemTable &rows) { LoadGoodsThumbnails(rows, NHP_File1); };
 
-    N2 = new QMenu(QStringLiteral("批量更新"), AutoResfreshPop1);
-    N2->setObjectName(QStringLiteral("N2"));
-    auto add = [this](const char *name, const QString &caption) {
-        QAction *a = N2->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    N20 = add("N20", QStringLiteral("更新产品类别"));
-    N4 = add("N4", QStringLiteral("更新产品材质"));
-    N3 = add("N3", QStringLiteral("更新产品产地"));
-    N9 = add("N9", QStringLiteral("更新产品单位"));
-    N23 = add("N23", QStringLiteral("更新产品品牌"));
-    N14 = add("N14", QStringLiteral("更新产品颜色"));
-    N5 = add("N5", QStringLiteral("更新存放仓库"));
-    N11 = add("N11", QStringLiteral("更新包装方式"));
-    N12 = add("N12", QStringLiteral("更新批准文号"));
-    N21 = add("N21", QStringLiteral("更新产品标志"));
-    AutoResfreshPop1->insertMenu(N8, N2);
-    AutoResfreshPop1->insertSeparator(N8);
-
-    connect(N20, &QAction::triggered, this, [this] {
-        MasterListBatch::PickCategory(this, kGoodsEditRight, QStringLiteral("aa_goodstype"),
-                                      QStringLiteral("产品分类"), QStringLiteral("goodstypeid"),
-                                      QStringLiteral("by_goodstype"));
-    });
+    using L = RecordListSetup;
+    N2 = L::AddBatchMenu(this, "N2");
+    N20 = L::AddBatchItem(N2, "N20", QStringLiteral("更新产品类别"));
+    L::ConnectCategoryBatch(this, N20, QStringLiteral("goods"), QStringLiteral("产品分类"));
+    // The dictionaries by their picker kinds, then the stop flag.
     const struct
     {
-        QAction *action;
+        QAction *&action;
+        const char *name;
+        const char16_t *caption;
         int kind;
         const char *idField;
-    } kinds[] = {{N4, 0, "textureid"},      {N3, 1, "pareaid"},       {N9, 2, "unitid"},
-                 {N23, 3, "brandid"},       {N14, 4, "colorid"},      {N5, 5, "storeid"},
-                 {N11, 6, "packingtypeid"}, {N12, 7, "approvalnoid"}, {N21, -10, "useflag"}};
-    for (const auto &k : kinds) {
-        const int kind = k.kind;
-        const QString idField = QLatin1String(k.idField);
-        connect(k.action, &QAction::triggered, this,
-                [this, kind, idField] { MasterListBatch::PickValue(this, kGoodsEditRight, kind, idField); });
+    } values[] = {
+        {N4, "N4", u"更新产品材质", 0, "textureid"},       {N3, "N3", u"更新产品产地", 1, "pareaid"},
+        {N9, "N9", u"更新产品单位", 2, "unitid"},          {N23, "N23", u"更新产品品牌", 3, "brandid"},
+        {N14, "N14", u"更新产品颜色", 4, "colorid"},       {N5, "N5", u"更新存放仓库", 5, "storeid"},
+        {N11, "N11", u"更新包装方式", 6, "packingtypeid"}, {N12, "N12", u"更新批准文号", 7, "approvalnoid"},
+        {N21, "N21", u"更新产品标志", -10, "useflag"}};
+    for (const auto &v : values) {
+        v.action = L::AddBatchItem(N2, v.name, QString::fromUtf16(v.caption));
+        L::ConnectValueBatch(this, v.action, v.kind, QLatin1String(v.idField));
     }
     connect(SpdOperator, &QPushButton::clicked, this, &TFrm_AA_GoodsList::SpdOperatorClick);
     connect(cxGDBTV_M, &DataGrid::currentTableRowChanged, this,
@@ -250,15 +225,9 @@ void TFrm_AA_GoodsList::StartPriceRead()
 
 void TFrm_AA_GoodsList::openForm(int editFlag)
 {
-    auto form = std::make_unique<TFrm_AA_GoodsEdit1>(this);
-    form->EditFlag = editFlag;
-    form->HostView = cxGDBTV_M;
-    if (editFlag == 0) {
-        form->DefaultGroupID = DefaultGroupID();
-        form->DefaultGroupName = DefaultGroupName();
-    } else {
+    auto form = RecordListSetup::MakeForm<TFrm_AA_GoodsEdit1>(this, editFlag);
+    if (editFlag != 0)
         form->BitBtn1->hide();
-    }
     form->exec();
     const bool saved = form->RecordSaved != 0;
     const bool reread = form->ReadBackFailed != 0;
@@ -278,13 +247,13 @@ void TFrm_AA_GoodsList::openForm(int editFlag)
 
 void TFrm_AA_GoodsList::SpBtAddClick()
 {
-    if (Allowed(setup().addRight))
+    if (RecordListSetup::MayOpenForm(*this, 0))
         openForm(0);
 }
 
 void TFrm_AA_GoodsList::SpBtEditClick()
 {
-    if (Allowed(setup().editRight) && !listIsEmpty())
+    if (RecordListSetup::MayOpenForm(*this, 1))
         openForm(1);
 }
 

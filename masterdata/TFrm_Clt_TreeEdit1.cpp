@@ -23,8 +23,6 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *parent) : MasterRecordForm(paren
 {
     setObjectName(QStringLiteral("Frm_Clt_TreeEdit1"));
     setWindowTitle(QStringLiteral("分类资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     Label4 = new QLabel(QStringLiteral("名称："), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -64,15 +62,6 @@ QString TFrm_Clt_TreeEdit1::AddRight(const QString &table)
 QString TFrm_Clt_TreeEdit1::EditRight(const QString &table)
 {
     return table == u"aa_goodstype" ? QStringLiteral("0100804") : QStringLiteral("0100504");
-}
-
-void TFrm_Clt_TreeEdit1::showEvent(QShowEvent *event)
-{
-    MasterRecordForm::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFrm_Clt_TreeEdit1::FormShow()

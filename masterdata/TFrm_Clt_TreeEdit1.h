@@ -28,7 +28,7 @@ public:
     QLineEdit *Edit2; // 编号
     HttpClient NHP_Master1;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
@@ -44,9 +44,6 @@ public:
 public Q_SLOTS:
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool insertNode(const QString &name, const QString &initials, const QString &code);
     bool updateNode(const QString &name, const QString &initials, const QString &code);
@@ -54,5 +51,4 @@ private:
     QString m_name; // the texts as shown or last saved
     QString m_code;
     bool m_cancel = false;
-    bool m_shown = false;
 };

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -247,7 +248,15 @@ QWidget *ReportWindow::buildFilterPanel()
         }
         }
     }
-    leftLayout->addWidget(PageControl1, 1);
+    // Where the window is lower than its conditions, they scroll; the statistics types and
+    // the buttons below them stay in view.
+    auto *conditions = new QScrollArea(left);
+    conditions->setObjectName(QStringLiteral("PL_Conditions"));
+    conditions->setWidgetResizable(true);
+    conditions->setFrameShape(QFrame::NoFrame);
+    conditions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    conditions->setWidget(PageControl1);
+    leftLayout->addWidget(conditions, 1);
 
     RadioGroup1 = new QGroupBox(QStringLiteral("统计类型"), left);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));

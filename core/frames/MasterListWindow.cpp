@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,12 +48,16 @@ constexpr int kMasterListWalkMode = 1;
 // The busy step of the column settings: every grid of the window frozen.
 constexpr int kMasterListGridCfgMode = -1;
 
+// A flat button of the query bar: as wide as the style makes it where the bar has room, and
+// no narrower than its caption where it has not, so that the 条件 box keeps its room.
 QPushButton *masterListButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     b->setFlat(true);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(caption) + 2 * b->fontMetrics().averageCharWidth());
     return b;
 }
 
@@ -94,7 +99,8 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
     }
     RadioButton2->setChecked(true);
     leftLayout->addLayout(radios);
-    left->setMinimumWidth(120);
+    // The three status choices stay whole however narrow the splitter is dragged.
+    left->setMinimumWidth(std::max(120, radios->sizeHint().width()));
 
     // Right: the query bar with the record buttons, the grid, the pager.
     auto *bar = new QHBoxLayout;
@@ -108,6 +114,9 @@ MasterListWindow::MasterListWindow(const Setup &setup, QWidget *owner)
     condLabel->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Room for a goods or customer name as typed, however many buttons share the bar.
+    Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(QString(10, QChar(0x540D))) +
+                           2 * Edit1->fontMetrics().averageCharWidth());
     SpeedButton3 = masterListButton(this, "SpeedButton3", QStringLiteral("查询"));
     watchSearchBar(ComboBox1, Edit1, [this] { SpeedButton3Click(); });
     bar->addWidget(fieldLabel);
@@ -414,6 +423,13 @@ void MasterListWindow::TreeView1Click()
 }
 
 // ---- Delete and batch updates
+
+QPushButton *MasterListWindow::addRecordButton(const char *name, const QString &caption)
+{
+    QPushButton *b = masterListButton(this, name, caption);
+    RecordButtons->insertWidget(RecordButtons->indexOf(SpBtClose), b);
+    return b;
+}
 
 bool MasterListWindow::listIsEmpty() const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/lookup/NODEDATA.h"
 #include "core/frames/SelectedRowsWalk.h"
 #include "core/frames/TabbedListWindow.h"
+#include "core/lookup/NODEDATA.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 
@@ -96,6 +96,8 @@ public:
     QPushButton *SpBtDelete = nullptr;
     QPushButton *SpBtClose = nullptr;
     QHBoxLayout *RecordButtons = nullptr; // a subclass inserts its own before SpBtClose
+    // A record button of the query bar, made as the bar's own and put before SpBtClose.
+    QPushButton *addRecordButton(const char *name, const QString &caption);
     DataGrid *cxGDBTV_M = nullptr;
     QSplitter *RightSplitter = nullptr; // the list grid, and below it what a subclass adds
     QMenu *AutoResfreshPop1 = nullptr;

@@ -69,6 +69,9 @@ GridColumnsBuild BuildGridColumns(const MemTable &settings, const GridBuildOptio
     build.fieldList = options.keyFields;
     if (!settings.isActive())
         return build;
+    // The local defaults (keyed by recid) are a first guess that the grid widens to the
+    // values it shows; the widths of an operator's own rows are his and stay as saved.
+    const bool defaultRows = settings.fieldIndex(QStringLiteral("recid")) >= 0;
     for (int r = 0; r < settings.rowCount(); ++r) {
         const GridSettingsRow row(settings, r);
         int kind = row.number("d_colproperties");
@@ -83,6 +86,7 @@ GridColumnsBuild BuildGridColumns(const MemTable &settings, const GridBuildOptio
             build.fieldList += QLatin1Char(',') + second;
         column.caption = row.text("m_colcaption");
         column.width = row.number("m_colwidth");
+        column.widenToText = defaultRows;
         column.headerAlignment = Qt::AlignCenter;
         column.editorKind = GridEditorKindFromCode(kind);
         column.readOnly = row.flag("d_readonly");

@@ -22,8 +22,10 @@ class PopupColumnDelegate;
 // "," + s_bycolname for each row. With footer totals, a d_footer row gets a footer summary
 // (kind d_totalfooterkind, position d_totalfooterposition, format of d_coldisplayformat),
 // and the label row, when it has none of its own, a count shown as "合计". lineRemarks are
-// the items of the d_remark combo column. No rows (or a closed table): no columns and the
-// key fields alone. Reads the table only; the value lists make icons, so UI thread.
+// the items of the d_remark combo column. Columns of the local defaults may be widened to
+// their values by the grid; those of an operator's own rows keep his widths. No rows (or a
+// closed table): no columns and the key fields alone. Reads the table only; the value
+// lists make icons, so UI thread.
 GridColumnsBuild BuildGridColumns(const MemTable &settings, const GridBuildOptions &options,
                                   const QStringList &lineRemarks = {});
 

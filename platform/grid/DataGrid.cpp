@@ -1,6 +1,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include "platform/data/MemTable.h"
+#include "platform/grid/GridColumnDelegate.h"
 #include "platform/grid/GridDelegateFactory.h"
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridIndicatorHeader.h"
@@ -14,10 +15,34 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace {
 constexpr int kRowHeight = 22;
 constexpr int kGroupIndent = 16;
+// The rows whose texts a column is widened to: enough to see at first sight, few enough
+// that a report of a hundred thousand lines opens at once.
+constexpr int kWidenSampleRows = 1000;
+// Six whole digits with the column's decimals, the figures at their widest.
+constexpr double kWidestNumber = 888888.888888888;
+constexpr double kWidestPlainNumber = 888888.88;
+
+// The metrics of the few fonts a grid draws its texts in, made once for a widening.
+class GridWidenMetrics
+{
+public:
+    const QFontMetrics &of(const QFont &font)
+    {
+        for (const auto &[f, m] : m_fonts)
+            if (f == font)
+                return m;
+        return m_fonts.emplace_back(font, QFontMetrics(font)).second;
+    }
+
+private:
+    std::deque<std::pair<QFont, QFontMetrics>> m_fonts;
+};
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent)
@@ -53,6 +78,10 @@ DataGrid::DataGrid(QWidget *parent)
             m_footer->update();
     };
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c) {
+        if (!m_sizingColumns)
+            m_sizedByHand.insert(c);
+    });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::dataChanged, this, repaintFooter);
@@ -79,6 +108,7 @@ void DataGrid::setTable(MemTable *table)
     m_model->setTable(table);
     for (int c = 0; c < m_model->columnCount(); ++c)
         applyColumn(c);
+    widenWhenRowsShow();
     syncToTableCursor();
 }
 
@@ -94,7 +124,10 @@ void DataGrid::applyColumn(int c)
     setItemDelegateForColumn(c, CreateColumnDelegate(col, this));
     if (old && old->parent() == this)
         old->deleteLater();
+    m_sizingColumns = true;
     setColumnWidth(c, col.width);
+    m_sizingColumns = false;
+    m_sizedByHand.remove(c);
     setColumnHidden(c, !col.visible);
     if (m_fitColumns)
         fitColumns();
@@ -125,7 +158,9 @@ void DataGrid::fitColumns()
         const int w = i + 1 == shown.size()
                           ? available - used
                           : int(qint64(available) * std::max(1, m_model->column(c).width) / designed);
+        m_sizingColumns = true;
         setColumnWidth(c, std::max(w, 8));
+        m_sizingColumns = false;
         used += w;
     }
     m_fittedWidth = available;
@@ -142,6 +177,8 @@ void DataGrid::setColumns(const QVector<GridColumn> &columns)
     m_model->setColumns(columns);
     for (int c = 0; c < m_model->columnCount(); ++c)
         applyColumn(c);
+    m_widenPending = true;
+    widenWhenRowsShow();
 }
 
 int DataGrid::addColumn(const GridColumn &column)
@@ -154,11 +191,14 @@ int DataGrid::addColumn(const GridColumn &column)
     } else {
         applyColumn(c);
     }
+    m_widenPending = true;
+    widenWhenRowsShow();
     return c;
 }
 
 void DataGrid::clearColumns()
 {
+    m_sizedByHand.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         QAbstractItemDelegate *d = itemDelegateForColumn(c);
         setItemDelegateForColumn(c, nullptr);
@@ -220,6 +260,8 @@ void DataGrid::beginUpdate()
 {
     if (m_updateDepth++ == 0)
         m_model->freeze();
+    // New rows come: the columns follow their texts once they show.
+    m_widenPending = true;
 }
 
 void DataGrid::endUpdate()
@@ -240,7 +282,86 @@ void DataGrid::refresh()
     if (m_model->columnCount() != cols || (cols > 0 && !itemDelegateForColumn(0)))
         for (int c = 0; c < m_model->columnCount(); ++c)
             applyColumn(c);
+    widenWhenRowsShow();
     syncToTableCursor();
+}
+
+void DataGrid::widenWhenRowsShow()
+{
+    if (!m_widenPending || m_model->isFrozen() || m_model->recordCount() == 0)
+        return;
+    m_widenPending = false;
+    widenColumnsToText();
+}
+
+int DataGrid::textPadding(int c) const
+{
+    // The margins either side of the text, and the grid line at the cell's right edge.
+    int pad = 2 * GridColumnDelegate::kTextMargin + 1 + (showGrid() ? 1 : 0);
+    if (c >= 0 && c < m_model->columnCount() && m_model->column(c).editorKind == GridEditorKind::ImageCombo)
+        pad += GridColumnDelegate::kMaxIconSide + GridColumnDelegate::kIconGap;
+    return pad;
+}
+
+int DataGrid::widthForText(int c, const QString &text, const QFont &font) const
+{
+    return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + textPadding(c);
+}
+
+void DataGrid::widenColumnsToText()
+{
+    if (m_fitColumns || m_model->isFrozen())
+        return;
+    const QFont headerFont = horizontalHeader()->font();
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const QFont footerFont = resolvedStyle(m_styles.footer, QPalette::Base).font;
+    const QFont groupFont = resolvedStyle(m_styles.groupSummary, QPalette::Base).font;
+    const QFont plainFont = resolvedStyle(m_styles.content, QPalette::Base).font;
+    const QFont selectedFont = m_styles.selection.font.value_or(plainFont);
+    const int rows = std::min(m_model->rowCount(), kWidenSampleRows);
+    GridWidenMetrics metrics;
+    for (int c : visibleColumnsInOrder()) {
+        const GridColumn &col = m_model->column(c);
+        if (!col.widenToText || m_sizedByHand.contains(c))
+            continue;
+        int need = metrics.of(headerFont).horizontalAdvance(col.caption) + headerMargin + 2;
+        const int pad = textPadding(c);
+        const auto widen = [&](const QString &text, const QFont &font) {
+            if (!text.isEmpty())
+                need = std::max(need, metrics.of(font).horizontalAdvance(text) + pad);
+        };
+        if (col.editorKind == GridEditorKind::Currency || col.editorKind == GridEditorKind::Calculator) {
+            const bool plain = col.displayFormat.isEmpty() && col.decimalPlaces < 0;
+            const QString widest = m_model->valueText(c, plain ? kWidestPlainNumber : kWidestNumber);
+            widen(widest, plainFont);
+            widen(widest, selectedFont);
+        }
+        for (int r = 0; r < rows; ++r) {
+            switch (m_model->rowType(r)) {
+            case GridModel::RowType::Data: {
+                const QModelIndex index = m_model->index(r, c);
+                const QString text = m_model->data(index, Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    break;
+                widen(text, cellStyle(index, false).font);
+                widen(text, cellStyle(index, true).font);
+                break;
+            }
+            case GridModel::RowType::GroupFooter:
+                widen(m_model->groupFooterText(r, c), groupFont);
+                break;
+            default:
+                break;
+            }
+        }
+        if (m_footerVisible)
+            widen(m_model->footerText(c), footerFont);
+        if (columnWidth(c) < need) {
+            m_sizingColumns = true;
+            setColumnWidth(c, need);
+            m_sizingColumns = false;
+        }
+    }
 }
 
 int DataGrid::recordCount() const
@@ -748,8 +869,8 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     // An editor opened by the keyboard or by code (Enter onto the next cell) shows its value
     // selected, so that what is typed next replaces it; a click places the caret.
-    const bool keepCaret = trigger == DoubleClicked || trigger == SelectedClicked ||
-                           (trigger == AnyKeyPressed && event);
+    const bool keepCaret =
+        trigger == DoubleClicked || trigger == SelectedClicked || (trigger == AnyKeyPressed && event);
     if (!wasEditing && !keepCaret)
         if (QWidget *editor = indexWidget(index))
             TypedKeyEditor::selectText(editor);

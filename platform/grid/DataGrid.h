@@ -6,6 +6,7 @@
 #include "platform/grid/GridStyle.h"
 #include "platform/grid/GridSummary.h"
 
+#include <QSet>
 #include <QTableView>
 
 #include <functional>
@@ -115,6 +116,16 @@ public:
     void setColumnsFitWidth(bool on);
     bool columnsFitWidth() const { return m_fitColumns; }
 
+    // Widens every shown column marked widenToText to what its widest text needs to be drawn
+    // whole: its caption, the cells of the first rows in the fonts they are drawn with
+    // (selected or not), its footer and group footers, and for a number column at least a
+    // value of six whole digits with its decimals. No column narrows, and a column the
+    // operator has sized by hand keeps his width. The grid does this by itself when rows
+    // show after its columns are set or after an update (beginUpdate, endUpdate).
+    void widenColumnsToText();
+    // The width a column needs to draw the text in the font without cutting it.
+    int widthForText(int c, const QString &text, const QFont &font) const;
+
     // Enter moves the current cell to the next editable one (the next column, then the
     // first of the next row), also when it ends an edit, instead of activating the row.
     void setEnterMovesToNextCell(bool on) { m_enterMovesToNextCell = on; }
@@ -163,6 +174,8 @@ private:
     int footerHeight() const;
     void moveToNextEditableCell();
     void fitColumns();
+    void widenWhenRowsShow();
+    int textPadding(int c) const;
 
     GridModel *m_model;
     GridIndicatorHeader *m_indicator;
@@ -177,6 +190,9 @@ private:
     bool m_fitColumns = false;
     bool m_fitting = false;
     int m_fittedWidth = -1;
+    bool m_widenPending = false;
+    bool m_sizingColumns = false; // the grid itself is setting widths
+    QSet<int> m_sizedByHand;      // columns the operator has resized
     IndicatorDrawHandler m_indicatorHandler;
     CellDrawHandler m_cellHandler;
     GridStyleSet m_styles;

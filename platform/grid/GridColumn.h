@@ -43,6 +43,9 @@ struct GridColumn
     QVector<GridComboItem> imageItems; // image combo columns
     QStringList comboItems;            // combo box columns
     int popupPicker = 0;               // popup columns: which picker panel the window opens
+    // The width is a first guess: the grid widens the column, never narrows it, to what its
+    // widest text needs once its first rows are shown (DataGrid::widenColumnsToText).
+    bool widenToText = false;
 
     static GridColumn make(const QString &fieldName, const QString &caption, int width = 100,
                            GridEditorKind kind = GridEditorKind::Text)

@@ -51,7 +51,7 @@ void GridColumnDelegate::paintText(QPainter *painter, const QRect &rect, const Q
     const int align = a.isValid() ? a.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
     painter->setFont(style.font);
     painter->setPen(style.text);
-    const QRect r = rect.adjusted(3, 0, -3, 0);
+    const QRect r = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
     const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, r.width());
     painter->drawText(r, align | Qt::TextSingleLine, shown);
 }

@@ -16,6 +16,12 @@ class GridColumnDelegate : public QStyledItemDelegate
 public:
     explicit GridColumnDelegate(DataGrid *grid);
 
+    // The room a cell's text keeps free on either side; the picture of an image-combo cell
+    // is at most kMaxIconSide square with kIconGap beside it.
+    static constexpr int kTextMargin = 3;
+    static constexpr int kMaxIconSide = 24;
+    static constexpr int kIconGap = 4;
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -1,6 +1,7 @@
 #include "platform/grid/GridFooter.h"
 
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridColumnDelegate.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -62,7 +63,8 @@ void GridFooter::paintEvent(QPaintEvent *)
         if (align.isValid() && (Qt::Alignment(align.toInt()) & Qt::AlignRight))
             a = Qt::AlignVCenter | Qt::AlignRight;
         p.setPen(style.text);
-        p.drawText(cell.adjusted(3, 0, -3, 0), int(a), text);
+        const int m = GridColumnDelegate::kTextMargin;
+        p.drawText(cell.adjusted(m, 0, -m, 0), int(a), text);
     }
     p.setClipping(false);
     p.setPen(line);

@@ -13,9 +13,9 @@ void ImageComboColumnDelegate::paintContent(QPainter *painter, const QRect &rect
     QRect r = rect;
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) {
-        const int side = std::min(rect.height() - 2, 24);
+        const int side = std::min(rect.height() - 2, kMaxIconSide);
         icon.paint(painter, QRect(r.x() + 2, r.y() + (r.height() - side) / 2, side, side));
-        r.setLeft(r.left() + side + 4);
+        r.setLeft(r.left() + side + kIconGap);
     }
     paintText(painter, r, index, style, index.data(Qt::DisplayRole).toString());
 }

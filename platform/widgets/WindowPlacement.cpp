@@ -2,7 +2,13 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+
+namespace {
+// Borders of a window manager's frame, until the real ones are known.
+constexpr int kFrameBorder = 4;
+} // namespace
 
 QRect WindowPlacement::placed(const QSize &size, const QRect &anchor, const QRect &screen)
 {
@@ -19,6 +25,24 @@ QRect WindowPlacement::placed(const QSize &size, const QRect &anchor, const QRec
     return r;
 }
 
+QMargins WindowPlacement::expectedFrame(const QWidget *window)
+{
+    if (!window || (window->windowFlags() & Qt::FramelessWindowHint))
+        return {};
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        // A title bar shows the frame is the window manager's; thin margins alone are a
+        // platform's stand-in, which a real desktop's frame exceeds.
+        if (known.top() > kFrameBorder)
+            return known;
+    }
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QMargins(kFrameBorder, title + kFrameBorder, kFrameBorder, kFrameBorder);
+}
+
 void WindowPlacement::place(QWidget *window, const QSize &size, const QWidget *anchor)
 {
     if (!window)
@@ -30,9 +54,15 @@ void WindowPlacement::place(QWidget *window, const QSize &size, const QWidget *a
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
     const QRect around = anchor && anchor->isVisible() ? anchor->frameGeometry() : available;
-    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
+    const QMargins frame = expectedFrame(window);
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize wanted = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
-    const QRect outer = placed(wanted + frame, around, available);
-    window->resize(outer.size() - frame);
+    const QRect outer = placed(wanted + frameSize, around, available);
+    // A window's position is its frame's: the title bar lands inside the screen.
+    window->resize(outer.size() - frameSize);
     window->move(outer.topLeft());
+    const QSize room = available.size() - frameSize;
+    if ((wanted.width() > room.width() || wanted.height() > room.height()) &&
+        (window->windowFlags() & Qt::WindowMaximizeButtonHint))
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }

@@ -1,9 +1,9 @@
 #include "core/session/WindowUtils.h"
 #include "core/runtime/MainTabHost.h"
 #include "core/runtime/MessageSink.h"
+#include "core/runtime/WindowFactoryRegistry.h"
 #include "core/session/Rights.h"
 #include "core/session/Session.h"
-#include "core/runtime/WindowFactoryRegistry.h"
 #include "platform/widgets/WindowPlacement.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/ModalDriver.h"
@@ -165,8 +165,10 @@ TEST(WindowPlacementRule, FitToMainWindowCentresOnIt)
     QDialog dialog;
     FitToMainWindow(&dialog);
     EXPECT_EQ(dialog.size(), QSize((s.MainClientWidth / 4) * 3, (s.MainClientHeight / 4) * 3));
-    EXPECT_LE(std::abs(dialog.geometry().center().x() - main.window.frameGeometry().center().x()), 1);
-    EXPECT_LE(std::abs(dialog.geometry().center().y() - main.window.frameGeometry().center().y()), 1);
+    // Centred with the frame and title bar the window manager will give it.
+    const QRect outer(dialog.pos(), dialog.size().grownBy(WindowPlacement::expectedFrame(&dialog)));
+    EXPECT_LE(std::abs(outer.center().x() - main.window.frameGeometry().center().x()), 1);
+    EXPECT_LE(std::abs(outer.center().y() - main.window.frameGeometry().center().y()), 1);
     // A window's least size wins over three quarters; the screen wins over both.
     QDialog wide;
     wide.setMinimumSize(available.width() / 2 + 100, 100);

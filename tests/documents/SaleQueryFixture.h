@@ -1,15 +1,21 @@
 #pragma once
 
 #include "core/frames/ListPager.h"
+#include "core/session/AccountSettings.h"
 #include "documents/BillQueryWindow.h"
 #include "platform/json/JsonReader.h"
 #include "server/ServerClock.h"
 #include "tests/documents/SaleEditorFixture.h"
 #include "tests/support/FailedRecordsReader.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -136,5 +142,28 @@ protected:
     int noteState(qint64 id) const
     {
         return scalar(QStringLiteral("select billstate from ss_sale where saleid = %1").arg(id)).toInt();
+    }
+
+    // The sample note template as the local style 送货单样式一, previewed before printing;
+    // its entry in the query's print menu.
+    QAction *sampleNoteStyleItem(BillQueryWindow *w)
+    {
+        QDir().mkpath(appDir.path() + QStringLiteral("/Print"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak/Sample_Sale.fr3"),
+                                PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3"))));
+        PrintStyle style;
+        style.stylename = QStringLiteral("送货单样式一");
+        style.DefaultName = PrintCfgTable::kindName(0);
+        style.MydefineName = QStringLiteral("送货单");
+        style.PrintFile = QStringLiteral("ss_sale1.fr3");
+        style.curno = 1;
+        style.qty = 2; // the note and its lines, as an installation's restored styles read them
+        const int styleId = PrintCfgTable().append(style);
+        accountSettings().printfixed = false;
+        accountSettings().printpreview = true;
+        QTest::mouseClick(w->SpeedButton19, Qt::LeftButton);
+        auto *item = w->PM_Print->findChild<QAction *>(QStringLiteral("DefaultName_%1").arg(styleId));
+        w->PM_Print->hide();
+        return item;
     }
 };

@@ -57,20 +57,9 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
     h.reject();
 
     // The print preview of a ticked note, through the query's print menu.
-    QDir().mkpath(appDir.path() + QStringLiteral("/Print"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak/Sample_Sale.fr3"),
-                            PrintCfgTable::templatePath(QStringLiteral("ss_sale1.fr3"))));
-    PrintStyle style;
-    style.stylename = QStringLiteral("送货单样式一");
-    style.DefaultName = PrintCfgTable::kindName(0);
-    style.MydefineName = QStringLiteral("送货单");
-    style.PrintFile = QStringLiteral("ss_sale1.fr3");
-    style.curno = 1;
-    style.qty = 1;
-    const int styleId = PrintCfgTable().append(style);
-    accountSettings().printfixed = false;
-    accountSettings().printpreview = true;
     tick(w, {2});
+    QAction *item = sampleNoteStyleItem(w);
+    ASSERT_NE(item, nullptr);
     QString third = file;
     third.replace(QStringLiteral(".png"), QStringLiteral("-preview.png"));
     int shots = 0;
@@ -83,10 +72,6 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(preview.grab().save(third));
     };
-    QTest::mouseClick(w->SpeedButton19, Qt::LeftButton);
-    QAction *item = w->PM_Print->findChild<QAction *>(QStringLiteral("DefaultName_%1").arg(styleId));
-    ASSERT_NE(item, nullptr);
-    w->PM_Print->hide();
     item->trigger();
     settle();
     PrintOutputHooks::instance().reset();

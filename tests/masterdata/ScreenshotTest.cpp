@@ -7,7 +7,9 @@
 #include "masterdata/TFrm_Clt_GoodsSel1.h"
 #include "masterdata/TFrm_Clt_TreeEdit1.h"
 #include "masterdata/TFrm_Clt_TreeList.h"
+#include "platform/net/HttpClient.h"
 #include "platform/widgets/PopupEdit.h"
+#include "shell/LoadAccountSettings.h"
 #include "tests/masterdata/MasterDataFixture.h"
 
 #include <QBuffer>
@@ -46,8 +48,10 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
 {
     if (qEnvironmentVariableIsEmpty("DELIVERY_SCREENSHOT_DIR"))
         GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to save the pictures";
-    accountSettings().point_price = 2;
-    accountSettings().point_weight = 3;
+    // As at a login: the account set's settings give the numbers their decimals.
+    HttpClient client;
+    MemTable settings;
+    ASSERT_TRUE(LoadAccountSettings(client, settings));
     MemTable rows;
     readRows(rows, QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid asc"),
              QStringLiteral("goodsid=1"));
@@ -145,7 +149,8 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         q.addBindValue(file);
         q.exec();
     }
-    for (const QSize size : {QSize(1600, 1000), QSize(1024, 768)}) {
+    // 1024×606: the work area a maximised main window leaves on a 1024×768 screen.
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 606)}) {
         const QString suffix = size.width() == 1024 ? QStringLiteral("-1024") : QString();
         {
             TFrm_AA_GoodsList goods;

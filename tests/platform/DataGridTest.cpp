@@ -6,11 +6,13 @@
 #include "platform/grid/ProgressColumnDelegate.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "tests/platform/GridTestTable.h"
+#include "tests/support/GridTextCheck.h"
 
 #include <QApplication>
 
 #include <QHeaderView>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -306,6 +308,61 @@ TEST_F(DataGridTest, CellDrawHandlerSeesTheFieldAndValue)
     EXPECT_EQ(s.text, QColor(Qt::blue));
     EXPECT_EQ(seen, QStringList{"2.5"});
     EXPECT_NE(grid.cellStyle(grid.gridModel()->index(2, 1), false).text, QColor(Qt::blue));
+}
+
+} // namespace
+
+namespace {
+
+// Columns whose widths are a first guess grow to their widest text when rows show, footer
+// and selected (bold) rows included, and a number column to six whole digits with its
+// decimals; a column with a width of its own, one already wide enough, and a column the
+// operator narrowed keep theirs.
+TEST_F(DataGridTest, ColumnsMarkedToWidenGrowToTheirWidestText)
+{
+    QVector<GridColumn> columns = GridTestColumns();
+    for (GridColumn &c : columns)
+        c.width = 30;
+    columns[1].width = 400;         // 客户名称: wide enough already
+    columns[4].widenToText = false; // 日期: a width of its own
+    for (int c : {0, 1, 2, 3, 5})
+        columns[c].widenToText = true;
+    // Selected rows and the footer in bold, as the client's styles draw them.
+    GridStyleSet styles;
+    QFont bold = grid.font();
+    bold.setBold(true);
+    styles.selection.font = bold;
+    styles.footer.font = bold;
+    grid.setStyles(styles);
+    table.setValue(0, 1, QStringLiteral("甲乙丙丁戊己庚辛壬癸公司")); // the widest name
+    grid.beginUpdate();
+    grid.setColumns(columns);
+    grid.addFooterSummary(GridSummaryItem{"amt", SummaryKind::Sum, SummaryPosition::Footer, "#,##0.00"});
+    EXPECT_EQ(grid.columnWidth(0), 30); // no rows shown yet
+    grid.endUpdate();
+
+    EXPECT_EQ(CutGridTexts(grid).filter(QRegularExpression(QStringLiteral("^(billcode|qty|amt|billstate):"))),
+              QStringList());
+    EXPECT_EQ(grid.columnWidth(1), 400);
+    EXPECT_EQ(grid.columnWidth(4), 30);
+    EXPECT_FALSE(CutGridTexts(grid).filter(QStringLiteral("billdate:")).isEmpty());
+    // Room for 888,888.89 in bold, more than the rows need.
+    EXPECT_GE(grid.columnWidth(3), QFontMetrics(bold).horizontalAdvance(QStringLiteral("888,888.89")) + 6);
+    EXPECT_GE(grid.columnWidth(3), grid.widthForText(3, QStringLiteral("888,888.89"), grid.font()));
+
+    // Rows read again with a wider value widen its column; a column the operator narrowed
+    // stays as he left it.
+    grid.setColumnWidth(0, 40);
+    grid.beginUpdate();
+    table.setValue(1, 3, 12345678.9);
+    grid.endUpdate();
+    EXPECT_EQ(grid.columnWidth(0), 40);
+    EXPECT_EQ(CutGridTexts(grid).filter(QStringLiteral("amt:")), QStringList());
+    grid.refresh();
+    EXPECT_EQ(grid.columnWidth(0), 40);
+    // New columns are a new first sight.
+    grid.setColumns(columns);
+    EXPECT_GT(grid.columnWidth(0), 40);
 }
 
 } // namespace

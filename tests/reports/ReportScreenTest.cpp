@@ -1,0 +1,143 @@
+#include "core/grid/GridCfgSeed.h"
+#include "core/runtime/PrintBillRoute.h"
+#include "platform/data/LocalDatabase.h"
+#include "printing/PrintCfgTable.h"
+#include "printing/PrintEngine.h"
+#include "reports/ReportWindow.h"
+#include "reports/ReportsWindowFactories.h"
+#include "shell/TClt_DM1.h"
+#include "tests/shell/MainWindowFixture.h"
+#include "tests/support/GridTextCheck.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "tests/support/QStringPrinter.h"
+
+// The receipt reports as they open in the main window of a 1024×768 screen, from the ribbon,
+// on the demo month with the account set's settings loaded as at a login.
+namespace {
+
+class ReportScreen : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(GridCfgSeed::build(appDir.path() + QStringLiteral("/cltgridcfg.mdb"),
+                                       GridCfgSeed::builtIn(), &error))
+            << error.toStdString();
+        ASSERT_TRUE(PrintCfgTable::createDatabase(appDir.path() + QStringLiteral("/cltprintcfg.mdb"), &error))
+            << error.toStdString();
+        session().ConDefConCfg.clear();
+        session().ConDefGridCfg.clear();
+        session().ConDefPrintCfg.clear();
+        dm = std::make_unique<TClt_DM1>();
+        ASSERT_TRUE(dm->startupError().isEmpty()) << dm->startupError().toStdString();
+        RegisterReportsWindows(WindowFactoryRegistry::instance());
+        SetPrintBillRoutine(&PrintBill);
+        Clock::setFixed(QDateTime(QDate(2023, 8, 31), QTime(10, 0)));
+    }
+    void TearDown() override
+    {
+        WorkerRegistry::instance().waitForAll(30000);
+        MainWindowFixture::TearDown();
+        SetPrintBillRoutine({});
+        dm.reset();
+        LocalDatabase::disconnectThread();
+    }
+
+    ReportWindow *openAt1024(const char *command, const QString &caption)
+    {
+        openMain();
+        // What a maximised main window keeps of a 1024×768 screen under a task bar and its
+        // own title bar.
+        main->resize(1024, 700);
+        QCoreApplication::processEvents();
+        session().MainClientWidth = main->mdiArea()->width();
+        session().MainClientHeight = main->mdiArea()->height();
+        EXPECT_TRUE(main->LoadAccountSettings());
+        EXPECT_TRUE(main->runMainCommand(QLatin1String(command)));
+        EXPECT_TRUE(WorkerRegistry::instance().waitForAll(30000));
+        QCoreApplication::processEvents();
+        return qobject_cast<ReportWindow *>(main->findChildWindow(caption));
+    }
+
+    // What of the window the operator cannot reach in the main window's work area.
+    QStringList notShown(ReportWindow *w)
+    {
+        QStringList out;
+        QWidget *area = main->mdiArea()->viewport();
+        auto *footer = w->cxGDBTV_M->findChild<GridFooter *>();
+        QList<QWidget *> parts{w->SpeedButton3, w->SpeedButton26, w->SpeedButton27,
+                               w->SpeedButton2, w->SpBtClose,     w->CheckBox23,
+                               footer};
+        // The scroll bar where the columns are wider than the grid.
+        if (w->cxGDBTV_M->horizontalScrollBar()->maximum() > 0)
+            parts << w->cxGDBTV_M->horizontalScrollBar();
+        for (QWidget *c : std::as_const(parts))
+            if (!ShownWholeIn(c, area))
+                out << (c ? c->objectName() + u' ' + c->metaObject()->className() : QStringLiteral("<none>"));
+        return out;
+    }
+
+    std::unique_ptr<TClt_DM1> dm;
+};
+
+TEST_F(ReportScreen, TheReceiptDetailShowsItsValuesAndButtonsWholeAt1024x768)
+{
+    ReportWindow *w = openAt1024("B_J_Skmxtj", QStringLiteral("收款明细统计"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->cxGDBTV_M->recordCount(), 0);
+    EXPECT_EQ(CutGridTexts(*w->cxGDBTV_M), QStringList());
+    EXPECT_EQ(notShown(w), QStringList());
+}
+
+TEST_F(ReportScreen, TheReceiptSummaryShowsItsValuesAndButtonsWholeAt1024x768)
+{
+    ReportWindow *w = openAt1024("B_J_Skhztj", QStringLiteral("收款汇总统计"));
+    ASSERT_NE(w, nullptr);
+    // By month, and by customer within the month.
+    for (int grouped = 0; grouped < 2; ++grouped) {
+        if (grouped) {
+            w->setRadioIndex(2);
+            w->CheckBox23->click();
+            ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_GT(w->cxGDBTV_M->recordCount(), 0) << grouped;
+        EXPECT_EQ(CutGridTexts(*w->cxGDBTV_M), QStringList()) << grouped;
+        EXPECT_EQ(notShown(w), QStringList()) << grouped;
+    }
+}
+
+// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the main
+// window at 1024×768 with each receipt report is saved there as charge-detail-main-1024.png
+// and charge-total-main-1024.png (by customer within the month).
+TEST_F(ReportScreen, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
+    QDir().mkpath(folder);
+    const auto shoot = [&](const QString &name) {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(main->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    };
+    ASSERT_NE(openAt1024("B_J_Skmxtj", QStringLiteral("收款明细统计")), nullptr);
+    shoot(QStringLiteral("charge-detail-main-1024"));
+    WorkerRegistry::instance().waitForAll(30000);
+    main.reset();
+    ReportWindow *w = openAt1024("B_J_Skhztj", QStringLiteral("收款汇总统计"));
+    ASSERT_NE(w, nullptr);
+    w->setRadioIndex(2);
+    w->CheckBox23->click();
+    ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
+    shoot(QStringLiteral("charge-total-main-1024"));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "tests/support/DesktopSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A task bar 30 pixels high at the bottom and title bars, as on a shop's desktop.
+const char kWindowManagerConfig[] = R"(<?xml version="1.0"?>
+<JWM>
+    <Tray x="0" y="-1" height="30" autohide="off"><TaskList/></Tray>
+    <WindowStyle>
+        <Font>Sans-10:bold</Font>
+        <Width>4</Width>
+        <Height>22</Height>
+    </WindowStyle>
+    <FocusModel>click</FocusModel>
+</JWM>
+)";
+
+} // namespace
+
+QString DesktopSession::missingTools()
+{
+    for (const char *tool : {"xvfb-run", "Xvfb", "jwm"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QStringLiteral("%1 is not installed (tools/install-deps installs it)")
+                .arg(QLatin1String(tool));
+    return QString();
+}
+
+DesktopSession::Run DesktopSession::runCases(const QString &filter, int width, int height)
+{
+    Run run;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return run;
+    const QString config = dir.filePath(QStringLiteral("jwmrc"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kWindowManagerConfig) < 0)
+        return run;
+    file.close();
+    // The window manager first, then this program as the desktop's client.
+    const QString script =
+        QStringLiteral("jwm -f \"$1\" & wm=$!; shift; \"$@\"; code=$?; kill $wm; exit $code");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xvfb-run"),
+            // A free display from a number of this process's own, so that two runs at once
+            // do not race for the same one.
+            {QStringLiteral("-a"), QStringLiteral("-n"),
+             QString::number(100 + QCoreApplication::applicationPid() % 500), QStringLiteral("-s"),
+             QStringLiteral("-screen 0 %1x%2x24 -nolisten tcp").arg(width).arg(height), QStringLiteral("sh"),
+             QStringLiteral("-c"), script, QStringLiteral("desktop"), config,
+             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=") + filter});
+    run.started = p.waitForStarted(10000);
+    if (!run.started)
+        return run;
+    p.waitForFinished(180000);
+    run.output = QString::fromLocal8Bit(p.readAll());
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run;
+}
+
+bool DesktopSession::waitForWindowManager(int timeoutMs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen &&
+           QTest::qWaitFor([screen] { return screen->availableGeometry() != screen->geometry(); }, timeoutMs);
+}
+
+bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
+{
+    if (!window)
+        return false;
+    const bool framed = QTest::qWaitFor(
+        [window] { return window->frameGeometry().top() < window->geometry().top() - 4; }, timeoutMs);
+    if (!framed)
+        return false;
+    // A maximise or a move in may follow the framing.
+    QRect last;
+    for (int i = 0; i < 50 && window->frameGeometry() != last; ++i) {
+        last = window->frameGeometry();
+        QTest::qWait(100);
+    }
+    return window->frameGeometry() == last;
+}
+
+void DesktopSession::expectCasesPass(const QString &filter)
+{
+    const QString missing = missingTools();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const Run run = runCases(filter);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+DesktopSession::Landing DesktopSession::landingOf(QWidget *window, const QString &shot)
+{
+    Landing landing;
+    landing.framed = waitUntilFramed(window);
+    landing.frame = window->frameGeometry();
+    landing.available = window->screen()->availableGeometry();
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->screen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
+    return landing;
+}
+
+void DesktopSession::expectInsideAndTall(const Landing &landing)
+{
+    ASSERT_TRUE(landing.framed);
+    EXPECT_TRUE(landing.available.contains(landing.frame))
+        << text(landing.frame) << " on " << text(landing.available);
+    // It takes the room there is, not a corner of it.
+    EXPECT_GE(landing.frame.height(), landing.available.height() * 9 / 10) << text(landing.frame);
+}
