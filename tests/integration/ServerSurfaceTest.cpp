@@ -60,18 +60,16 @@ QByteArray importRow(const QByteArray &fields, const QByteArray &cells, int coun
            R"(,"inputfld":[)" + fields + R"(],"inputdata":[)" + cells + "]}";
 }
 
-QByteArray unitUpdate(const QByteArray &set, int opId = 1, const QByteArray &condition = "unitid=1")
-{
-    return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) +
-           R"(,"tbname":"aa_unit","fldcontent":")" + set + R"(","checkid":"","checkfld":"","condition":")" +
-           condition + R"("})";
-}
-
 QByteArray recordUpdate(const char *table, const QByteArray &set, const QByteArray &condition, int opId)
 {
     return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) + R"(,"tbname":")" + table +
            R"(","fldcontent":")" + set + R"(","checkid":"","checkfld":"","condition":")" + condition +
            R"("})";
+}
+
+QByteArray unitUpdate(const QByteArray &set, int opId = 1, const QByteArray &condition = "unitid=1")
+{
+    return recordUpdate("aa_unit", set, condition, opId);
 }
 
 QByteArray recordInsert(const char *table, const QByteArray &columns, const QByteArray &values, int opId)
@@ -301,7 +299,8 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
         {"a unit's default flag", Who::Operator, "AA_Update1", unitUpdate("defaultflag=-1e308*10", 2),
          "“defaultflag”必须是有效的数字"},
         {"a print style of infinite copies", Who::Operator, "AA_Insert1",
-         recordInsert("xt_printcfg", "PrintFile,qty", "'ss_sale9.fr3',1e308*10", 2), "“数量”必须是有效的数字"},
+         recordInsert("xt_printcfg", "PrintFile,qty", "'ss_sale9.fr3',1e308*10", 2),
+         "“数量”必须是有效的数字"},
         {"a setting's kind", Who::Administrator, "AA_Update1",
          recordUpdate("xt_accountset", "typeflag=1e308*10", "accountsetid>0", 1), "必须是有效的数字"},
         {"a goods category's level", Who::Operator, "AA_Update1",
@@ -541,9 +540,7 @@ TEST_F(ServerSurface, TheJournalMasksSecretsWhateverTheSpelling)
     const QByteArray secret = "s3cr3t-pass";
     const QByteArray bodies[] = {
         "\xEF\xBB\xBF" + loginBody(2, secret),
-        "\xEF\xBB\xBF"
-        R"({"loginflag":"0","accountid":1,"p\u0077d":")" +
-            secret + R"("})",
+        "\xEF\xBB\xBF" R"({"loginflag":"0","accountid":1,"p\u0077d":")" + secret + R"("})",
         R"({"loginflag":"0","accountid":1,"p\u0077d":")" + secret + R"(","oldopid":2,"newopid":2})",
         R"({"loginflag":"0","accountid":1,"\u0070\u0077\u0064":")" + secret + R"("})",
         R"({"loginflag":"0","pwd":"x","pwd":")" + secret + R"("})",  // read by no parser
