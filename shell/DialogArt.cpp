@@ -3,10 +3,24 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
-QPixmap DialogArt::banner(const QSize &size, const QString &title, const QString &subtitle)
+namespace {
+
+// The delivery box the titles stand under.
+QRectF bannerBox(const QSize &size)
 {
-    QPixmap pixmap(size);
+    return QRectF(size.width() / 2.0 - 45, size.height() * 0.28, 90, 70);
+}
+
+// The banner without its texts, the same in each dialog: drawn once a run.
+QPixmap bannerBackground(const QSize &size)
+{
+    const QString key = QStringLiteral("DialogArt/banner/%1x%2").arg(size.width()).arg(size.height());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, size.width(), size.height());
@@ -21,13 +35,26 @@ QPixmap DialogArt::banner(const QSize &size, const QString &title, const QString
         p.drawEllipse(QPoint(size.width() / 5, size.height() - 60), r, r);
     }
     // A delivery box.
-    const QRectF box(size.width() / 2.0 - 45, size.height() * 0.28, 90, 70);
+    const QRectF box = bannerBox(size);
     p.setBrush(QColor(245, 190, 90));
     p.setPen(QPen(QColor(160, 110, 40), 2));
     p.drawRect(box);
     p.drawLine(box.topLeft() + QPointF(0, 18), box.topRight() + QPointF(0, 18));
     p.setBrush(QColor(200, 140, 60));
     p.drawRect(QRectF(box.center().x() - 10, box.top(), 20, 18));
+    p.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap DialogArt::banner(const QSize &size, const QString &title, const QString &subtitle)
+{
+    QPixmap pixmap = bannerBackground(size);
+    const QRectF box = bannerBox(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);
     QFont big = p.font();
     big.setPixelSize(24);

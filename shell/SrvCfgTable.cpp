@@ -46,6 +46,26 @@ bool SrvCfgTable::read(QSqlDatabase &db, std::optional<Row> *row, QString *error
 
 bool SrvCfgTable::save(QSqlDatabase &db, const Row &row, QString *error)
 {
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(kCreateTable)))
+        return fail(q, error);
+    if (!q.exec(QStringLiteral(
+            "select rowid, srvflag, srvname, srvport, srvpwd from srvcfg order by rowid limit 1")))
+        return fail(q, error);
+    const bool hasRow = q.next();
+    const qint64 rowId = hasRow ? q.value(0).toLongLong() : 0;
+    if (hasRow && q.value(1).toInt() == row.srvflag && q.value(2).toString() == row.srvname &&
+        q.value(3).toInt() == row.srvport) {
+        // The connection it already holds, its code sealed: a start that connects as before
+        // writes nothing (a write costs a journal synced to disk). A plain code of an earlier
+        // version is written again, sealed.
+        const QString stored = q.value(4).toString();
+        QString plain;
+        if (stored.isEmpty() ? row.srvpwd.isEmpty()
+                             : SecretStore::tryUnprotect(stored, &plain) && plain == row.srvpwd)
+            return true;
+    }
+    q.finish();
     const QString sealed = SecretStore::protect(row.srvpwd);
     if (!row.srvpwd.isEmpty() && sealed.isEmpty()) {
         // The access code is never stored in clear.
@@ -53,14 +73,6 @@ bool SrvCfgTable::save(QSqlDatabase &db, const Row &row, QString *error)
             *error = QStringLiteral("access code could not be protected");
         return false;
     }
-    QSqlQuery q(db);
-    if (!q.exec(QString::fromLatin1(kCreateTable)))
-        return fail(q, error);
-    if (!q.exec(QStringLiteral("select rowid from srvcfg order by rowid limit 1")))
-        return fail(q, error);
-    const bool hasRow = q.next();
-    const qint64 rowId = hasRow ? q.value(0).toLongLong() : 0;
-    q.finish();
     if (hasRow) {
         q.prepare(
             QStringLiteral("update srvcfg set srvflag=?, srvname=?, srvport=?, srvpwd=? where rowid=?"));

@@ -22,6 +22,7 @@ public:
     // The first row, none when the table is empty; false with the reason when it cannot
     // be read. A database without the table gets an empty one.
     static bool read(QSqlDatabase &db, std::optional<Row> *row, QString *error);
-    // Appends the row into an empty table, else replaces the first row.
+    // Appends the row into an empty table, else replaces the first row; a first row that
+    // already holds it, its code sealed, is left as it is.
     static bool save(QSqlDatabase &db, const Row &row, QString *error);
 };

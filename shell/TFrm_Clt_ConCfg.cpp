@@ -1,16 +1,16 @@
 #include "shell/TFrm_Clt_ConCfg.h"
 
-#include "core/runtime/BusyWorker.h"
 #include "core/protocol/Endpoints.h"
-#include "core/session/ErrorLog.h"
-#include "core/runtime/MessageSink.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/MessageSink.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/runtime/WorkerRegistry.h"
+#include "core/session/ErrorLog.h"
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
 #include "core/session/SiteLookups.h"
-#include "core/runtime/SyncProcedure.h"
 #include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/LocalDatabase.h"
 #include "shell/DialogArt.h"
 #include "shell/DialogHooks.h"
@@ -187,27 +187,20 @@ void TFrm_Clt_ConCfg::FormShow()
         m_edit1->setCursorPosition(int(m_edit1->text().size()));
         return;
     }
-    // The first test starts once the window is up and painted, so that its wait window has a
-    // place and its worker does not hold up the first paint; a window that is not painted soon
-    // starts it all the same.
-    m_linkTestPending = true;
-    QTimer::singleShot(500, this, [this] { startPendingLinkTest(); });
+    // The first test starts with the window: its reading of the saved connection and its
+    // request go on while the window is laid out and painted.
+    startLinkTest();
 }
 
 bool TFrm_Clt_ConCfg::event(QEvent *event)
 {
     const bool handled = FramelessDialog::event(event);
-    if (event->type() == QEvent::Paint && m_linkTestPending)
-        QTimer::singleShot(0, this, [this] { startPendingLinkTest(); });
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        if (m_closeAfterPaint)
+            QTimer::singleShot(0, this, [this] { closeConnected(); });
+    }
     return handled;
-}
-
-void TFrm_Clt_ConCfg::startPendingLinkTest()
-{
-    if (!m_linkTestPending)
-        return;
-    m_linkTestPending = false;
-    startLinkTest();
 }
 
 void TFrm_Clt_ConCfg::fillFields(const Fields &fields)
@@ -264,13 +257,13 @@ void TFrm_Clt_ConCfg::startLinkTest()
     if (m_testing)
         return;
     m_testing = true;
+    // Busy at once, here on the UI thread, so that the worker goes straight to its reading
+    // while the window is still being painted. A link test on a near server is over before a
+    // wait window would be seen.
+    TFrm_WaitLoading1::showPrivateLater(session().WaitTextConnect, this, kLinkTestWaitDelayMs);
     auto outcome = std::make_shared<LinkOutcome>();
     RunWorker(this,
-              // A link test on a near server is over before a wait window would be seen.
-              WorkerPlan{[this] {
-                             TFrm_WaitLoading1::showPrivateLater(session().WaitTextConnect, this,
-                                                                 kLinkTestWaitDelayMs);
-                         },
+              WorkerPlan{{},
                          [this, outcome] { *outcome = LinkTest(); },
                          [this] {
                              m_firstTestDone = true;
@@ -350,7 +343,6 @@ TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
 
 void TFrm_Clt_ConCfg::finishLinkTest(const LinkOutcome &outcome)
 {
-    m_testing = false;
     if (outcome.message.isEmpty()) {
         Session &s = session();
         s.SrvBaseUrl = outcome.url;
@@ -359,14 +351,31 @@ void TFrm_Clt_ConCfg::finishLinkTest(const LinkOutcome &outcome)
         s.SrvPort = outcome.tested.port.trimmed().toInt();
         s.SrvPwd = outcome.tested.pwd;
         s.Connected = true;
-        emit linkTestFinished(true);
-        accept();
+        // A test over before the window's first paint still lets it be seen: it closes once
+        // painted (or soon, should it never be).
+        if (isVisible() && !m_painted) {
+            m_closeAfterPaint = true;
+            QTimer::singleShot(kCloseUnpaintedAfterMs, this, [this] { closeConnected(); });
+            return;
+        }
+        closeConnected();
         return;
     }
+    m_testing = false;
     ShowInfo(outcome.message);
     m_edit1->setFocus();
     m_edit1->setCursorPosition(int(m_edit1->text().size()));
     emit linkTestFinished(false);
+}
+
+void TFrm_Clt_ConCfg::closeConnected()
+{
+    if (!m_testing)
+        return;
+    m_closeAfterPaint = false;
+    m_testing = false;
+    emit linkTestFinished(true);
+    accept();
 }
 
 void TFrm_Clt_ConCfg::done(int result)

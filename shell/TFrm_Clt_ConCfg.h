@@ -21,6 +21,9 @@ class TFrm_Clt_ConCfg : public FramelessDialog
 public:
     // A link test still running after this long shows the wait window.
     static constexpr int kLinkTestWaitDelayMs = 300;
+    // A test that connected before the window was painted closes it once painted, or
+    // after this long.
+    static constexpr int kCloseUnpaintedAfterMs = 500;
 
     explicit TFrm_Clt_ConCfg(QWidget *owner = nullptr);
     ~TFrm_Clt_ConCfg() override;
@@ -54,7 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void startPendingLinkTest();
     struct Fields
     {
         int flag = 0;
@@ -73,6 +75,7 @@ private:
     void startLinkTest();
     LinkOutcome LinkTest(); // worker thread
     void finishLinkTest(const LinkOutcome &outcome);
+    void closeConnected();
     void fillFields(const Fields &fields);
     Fields readFields() const;
 
@@ -89,5 +92,6 @@ private:
     bool m_firstTestDone = false;
     bool m_testing = false;
     bool m_shown = false;
-    bool m_linkTestPending = false; // the first test waits for the window's first paint
+    bool m_painted = false;
+    bool m_closeAfterPaint = false; // connected before the first paint
 };

@@ -1,16 +1,16 @@
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/StartDialogFrame.h"
 
-#include "core/runtime/BusyWorker.h"
-#include "core/protocol/Endpoints.h"
 #include "core/grid/GridStyles.h"
-#include "core/runtime/MessageSink.h"
+#include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/MessageSink.h"
+#include "core/runtime/SyncProcedure.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
-#include "core/runtime/SyncProcedure.h"
 #include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
 #include "platform/data/PayloadReader.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
@@ -56,7 +56,6 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner)
     NHP_User.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     NHP_Pop.setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     buildUi();
-    buildPopup();
     if (owner && !parentWidget())
         connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
 }
@@ -168,8 +167,11 @@ void TFrm_Clt_LoginUser::buildUi()
     addDragHandle(banner);
 }
 
-void TFrm_Clt_LoginUser::buildPopup()
+QFrame *TFrm_Clt_LoginUser::popup()
 {
+    // Most starts never open a pick list: the dialog comes up without one.
+    if (m_popup)
+        return m_popup;
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setObjectName(QStringLiteral("PopupPanel"));
     m_popup->setFrameShape(QFrame::StyledPanel);
@@ -226,6 +228,7 @@ void TFrm_Clt_LoginUser::buildPopup()
     connect(m_refresh, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::RefreshClick);
     connect(m_exit, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::ClosePopup);
     connect(m_grid, &DataGrid::tableRowActivated, this, [this](int) { TakeCurrentRow(); });
+    return m_popup;
 }
 
 void TFrm_Clt_LoginUser::showEvent(QShowEvent *event)
@@ -445,7 +448,8 @@ void TFrm_Clt_LoginUser::done(int result)
 {
     if (busy())
         return;
-    m_popup->hide();
+    if (m_popup)
+        m_popup->hide();
     session().LoginOwnWindow = false;
     FramelessDialog::done(result);
 }
@@ -470,6 +474,7 @@ void TFrm_Clt_LoginUser::OpenPicker(int kind)
         ShowInfo(QStringLiteral("请先选择账套！"));
         return;
     }
+    popup();
     m_pickerKind = kind;
     m_searchPart = QStringLiteral(" 1=1");
     // Emptying the box is no search of its own: the rebuild loads the list once.

@@ -33,9 +33,18 @@ public:
     LoginPickBox *Box_LoginUser() const { return m_boxUser; }
     QLineEdit *MaskEdit1() const { return m_password; }
     QCheckBox *CheckBox_Remember() const { return m_remember; }
-    QFrame *PopupPanel() const { return m_popup; }
-    QLineEdit *SearchEdit() const { return m_search; }
-    DataGrid *PopupGrid() const { return m_grid; }
+    // The pick list's panel and its parts, made when first needed.
+    QFrame *PopupPanel() { return popup(); }
+    QLineEdit *SearchEdit()
+    {
+        popup();
+        return m_search;
+    }
+    DataGrid *PopupGrid()
+    {
+        popup();
+        return m_grid;
+    }
     const MemTable &popupTable() const { return FDM_Pop; }
     // 0 account sets, 1 operators.
     int pickerKind() const { return m_pickerKind; }
@@ -65,7 +74,7 @@ protected:
 
 private:
     void buildUi();
-    void buildPopup();
+    QFrame *popup();
     void FormShow();
     void rebuildColumns();
     void LoadLoginList();

@@ -1,35 +1,34 @@
 #include "shell/TFrm_XT_Welcome.h"
 
-#include "core/runtime/BusyWorker.h"
 #include "core/protocol/Endpoints.h"
-#include "core/runtime/MainCommandHost.h"
-#include "core/runtime/MessageSink.h"
 #include "core/protocol/OutdatedPrintStyles.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
-#include "core/session/Session.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/runtime/MainCommandHost.h"
+#include "core/runtime/MessageSink.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/runtime/WindowFactoryRegistry.h"
-#include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/ErrorLog.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "shell/MainCommand.h"
+#include "shell/NavigatorBrowser.h"
+#include "shell/NavigatorModule.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
-#include "shell/TFrm_XT_WelcomeInterceptor.h"
-#include "shell/TFrm_XT_WelcomePage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -83,25 +82,23 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
         c->setTimeouts(HttpClient::kConnectMs, HttpClient::kResponseMs);
     Memo_Sample = NavigatorHtml::pageTemplate();
 
-    // A profile of its own, kept in memory: the page's rules never touch other views.
-    m_profile = new QWebEngineProfile(this);
-    m_interceptor = new TFrm_XT_WelcomeInterceptor(NavigatorHtml::folder(s.AppDir), m_profile);
-    m_profile->setUrlRequestInterceptor(m_interceptor);
-    m_browser = new QWebEngineView(this);
-    m_browser->setObjectName(QStringLiteral("CppWebBrowser1"));
-    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new TFrm_XT_WelcomePage(
-        m_profile, [this](const QUrl &url, bool) { return CppWebBrowser1BeforeNavigate2(url); }, m_browser);
-    QWebEngineSettings *settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    m_browser->setPage(m_page);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_browser);
+    QString error;
+    m_navigator = NavigatorModule::browser(&error);
+    if (m_navigator) {
+        m_browser = m_navigator->createView(
+            NavigatorHtml::folder(s.AppDir),
+            [this](const QUrl &url) { return CppWebBrowser1BeforeNavigate2(url); }, this);
+        layout->addWidget(m_browser);
+    } else {
+        WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), error);
+        m_missing = new QLabel(error, this);
+        m_missing->setObjectName(QStringLiteral("LB_NoNavigator"));
+        m_missing->setAlignment(Qt::AlignCenter);
+        m_missing->setWordWrap(true);
+        layout->addWidget(m_missing);
+    }
 
     m_indicator = new ActivityIndicator(this);
     m_indicator->setObjectName(QStringLiteral("AID_Tree"));
@@ -116,10 +113,9 @@ TFrm_XT_Welcome::~TFrm_XT_Welcome()
     // A load or sync still running fills this window's tables: it ends first.
     while (WorkerRegistry::instance().isBusy(this))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // The page must go before its profile.
+    // The page must go before its profile, another child of this window.
     delete m_browser;
     m_browser = nullptr;
-    m_page = nullptr;
 }
 
 void TFrm_XT_Welcome::StartNavigatorLoad()
@@ -191,7 +187,8 @@ void TFrm_XT_Welcome::BuildNavigatorPage()
     m_pageText = page;
     if (!NavigatorHtml::writePage(appDir, page))
         return;
-    m_browser->setUrl(QUrl::fromLocalFile(NavigatorHtml::pagePath(appDir)));
+    if (m_browser)
+        m_navigator->show(m_browser, QUrl::fromLocalFile(NavigatorHtml::pagePath(appDir)));
     emit pageWritten();
 }
 
@@ -204,7 +201,7 @@ bool TFrm_XT_Welcome::CppWebBrowser1BeforeNavigate2(const QUrl &url)
             this, [this, name] { RunLinkCode(name); }, Qt::QueuedConnection);
         return false;
     }
-    return TFrm_XT_WelcomeInterceptor::isInside(url, NavigatorHtml::folder(session().AppDir));
+    return NavigatorBrowser::isInside(url, NavigatorHtml::folder(session().AppDir));
 }
 
 QString TFrm_XT_Welcome::CommandOfLink(const QString &name)

@@ -10,17 +10,16 @@
 #include <functional>
 
 class ActivityIndicator;
+class NavigatorBrowser;
+class QLabel;
 class QUrl;
-class QWebEngineProfile;
-class QWebEngineView;
-class TFrm_XT_WelcomeInterceptor;
-class TFrm_XT_WelcomePage;
 
 // The navigation page "导航窗口", the main window's first tab: the daily work as links to
 // the ribbon commands, the current notices and the day's reminder figures. Every load
 // fetches the notices and figures, counts the print styles to take over from the server,
 // fills the template, writes Navigator/index.html and shows it. Nothing but that page and
-// its own files loads in the view.
+// its own files loads in the view. The view is Qt WebEngine's, from the navigation module
+// (NavigatorModule); without that module the page says so in its place.
 class TFrm_XT_Welcome : public QWidget
 {
     Q_OBJECT
@@ -35,8 +34,10 @@ public:
     explicit TFrm_XT_Welcome(QWidget *owner = nullptr);
     ~TFrm_XT_Welcome() override;
 
-    QWebEngineView *CppWebBrowser1() const { return m_browser; }
-    TFrm_XT_WelcomePage *page() const { return m_page; }
+    // The web view (a QWebEngineView), or null when the navigation module could not be loaded.
+    QWidget *CppWebBrowser1() const { return m_browser; }
+    // The text shown instead of the view when the module could not be loaded.
+    QLabel *missingModuleText() const { return m_missing; }
     ActivityIndicator *AID_Tree() const { return m_indicator; }
     int outdatedStyleCount() const { return m_outdated.load(); }
     QString pageText() const { return m_pageText; }
@@ -80,10 +81,9 @@ protected:
 
 private:
     ActivityIndicator *m_indicator = nullptr;
-    QWebEngineProfile *m_profile = nullptr;
-    TFrm_XT_WelcomeInterceptor *m_interceptor = nullptr;
-    TFrm_XT_WelcomePage *m_page = nullptr;
-    QWebEngineView *m_browser = nullptr;
+    NavigatorBrowser *m_navigator = nullptr;
+    QWidget *m_browser = nullptr;
+    QLabel *m_missing = nullptr;
     QString m_pageText;
     std::atomic<int> m_outdated{0};
     bool m_closeAllowed = false;

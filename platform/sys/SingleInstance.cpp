@@ -1,11 +1,15 @@
 #include "platform/sys/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 
-#include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,13 +19,10 @@ QString &folderOverride()
     return folder;
 }
 
-std::unique_ptr<QLockFile> &heldLock()
-{
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
-}
-
+// The open lock file while this process holds it, and the path it was taken at.
+int heldFd = -1;
 QString heldTitle;
+QByteArray heldPath;
 
 // A title may hold characters a file name cannot; they become "_".
 QString fileNameOf(const QString &title)
@@ -34,6 +35,14 @@ QString fileNameOf(const QString &title)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("_") + name;
     return name + QStringLiteral(".lock");
+}
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -55,21 +64,52 @@ void SingleInstance::setFolder(const QString &folder)
 
 bool SingleInstance::acquire(const QString &title)
 {
-    if (heldLock() && heldTitle == title)
+    if (heldFd >= 0 && heldTitle == title)
         return true;
-    QDir().mkpath(QFileInfo(lockFile(title)).absolutePath());
-    auto lock = std::make_unique<QLockFile>(lockFile(title));
-    // Never stale by age: only a lock whose process has gone is taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return false;
-    heldLock() = std::move(lock);
-    heldTitle = title;
-    return true;
+    const QString file = lockFile(title);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray path = QFile::encodeName(file);
+    // The kernel's lock on the open file goes with the process however it ends, as a named
+    // mutex does: a file left by a process that died is simply locked again, and nothing
+    // has to reach the disk.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        // A holder that let go removed the file after it was opened here: lock the one now
+        // at that path instead.
+        if (!sameFile(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        // The holder's process id and program, for whoever looks at the file; the lock holds
+        // without them.
+        const QByteArray who = QByteArray::number(qint64(::getpid())) + '\n' +
+                               QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n';
+        [[maybe_unused]] const bool noted =
+            ::ftruncate(fd, 0) == 0 && ::write(fd, who.constData(), size_t(who.size())) == who.size();
+        if (heldFd >= 0)
+            release();
+        heldFd = fd;
+        heldTitle = title;
+        heldPath = path;
+        return true;
+    }
+    return false;
 }
 
 void SingleInstance::release()
 {
-    heldLock().reset();
+    if (heldFd >= 0) {
+        // Removed while still locked, so that no one locks a file that is about to go.
+        ::unlink(heldPath.constData());
+        ::close(heldFd);
+    }
+    heldFd = -1;
     heldTitle.clear();
+    heldPath.clear();
 }

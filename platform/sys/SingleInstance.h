@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// One running client per user session: a lock file named by the application title in
-// the user's runtime folder. The lock is held until the process ends; a lock left by a
-// process that died is taken over.
+// One running client per user session: a lock on a file named by the application title in
+// the user's runtime folder. The lock is held until the process ends and goes with it, however
+// it ends; the file a process that died left is locked again.
 class SingleInstance
 {
 public:

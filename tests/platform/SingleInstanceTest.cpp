@@ -1,31 +1,92 @@
 #include "platform/sys/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(SingleInstanceTest, TheLockIsNamedByTheTitleAndHeld)
+// Whether another process could take the lock on that file now (util-linux flock).
+bool freeForAnotherProcess(const QString &file)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SingleInstance::setFolder(dir.path());
+    return QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), file, QStringLiteral("true")}) ==
+           0;
+}
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SingleInstance::setFolder(dir.path());
+    }
+    void TearDown() override
+    {
+        SingleInstance::release();
+        SingleInstance::setFolder(QString());
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished(10000);
+        }
+    }
+
     const QString title = QStringLiteral("送货单管理系统9.2");
-    EXPECT_EQ(SingleInstance::lockFile(title), dir.path() + QStringLiteral("/送货单管理系统9.2.lock"));
+    QTemporaryDir dir;
+    QProcess holder;
+};
+
+TEST_F(SingleInstanceTest, TheLockIsNamedByTheTitleAndHeldUntilReleased)
+{
+    const QString file = SingleInstance::lockFile(title);
+    EXPECT_EQ(file, dir.path() + QStringLiteral("/送货单管理系统9.2.lock"));
     EXPECT_EQ(SingleInstance::lockFile(QStringLiteral("a/../b")),
               dir.path() + QStringLiteral("/a_.._b.lock"));
     ASSERT_TRUE(SingleInstance::acquire(title));
-    EXPECT_TRUE(QFile::exists(SingleInstance::lockFile(title)));
-    // Another holder of the same file finds it taken.
-    QLockFile other(SingleInstance::lockFile(title));
-    EXPECT_FALSE(other.tryLock(0));
+    EXPECT_TRUE(SingleInstance::acquire(title)) << "this process holds it already";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(freeForAnotherProcess(file));
+    QFile note(file);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(note.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
     SingleInstance::release();
-    EXPECT_TRUE(other.tryLock(0));
-    other.unlock();
-    SingleInstance::setFolder(QString());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(freeForAnotherProcess(file));
+}
+
+TEST_F(SingleInstanceTest, ATitleAnotherProcessHoldsIsRefused)
+{
+    const QString file = SingleInstance::lockFile(title);
+    // One process that locks the file (waiting out the checks below) and then only waits.
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\" && flock 9 && exec sleep 60"), file});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !freeForAnotherProcess(file); }, 10000));
+    EXPECT_FALSE(SingleInstance::acquire(title));
+    holder.kill();
+    holder.waitForFinished(10000);
+    // Its lock went with it; the file it left is locked again.
+    EXPECT_TRUE(SingleInstance::acquire(title));
+}
+
+// A process that ended without letting go (killed, or ended at once) leaves its file behind.
+TEST_F(SingleInstanceTest, TheFileOfAProcessThatIsGoneIsTakenOver)
+{
+    const QString file = SingleInstance::lockFile(title);
+    {
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("999999\n/opt/delivery/bin/delivery-client\nsome-host\n");
+    }
+    ASSERT_TRUE(SingleInstance::acquire(title));
+    QFile note(file);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                  QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n');
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/sys/SecretStore.h"
 #include "shell/ClientMain.h"
@@ -9,10 +9,12 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,30 @@ protected:
 
     // Waits, serving the event loop, until the condition holds.
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+
+    // The session as the start has it once the link test reached the reference server.
+    void useLinkedServer()
+    {
+        Session &s = session();
+        s.SrvBaseUrl = server.baseUrl();
+        s.SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+        s.SrvPort = server.port();
+        s.Connected = true;
+    }
+    // Runs `act` on the first modal dialog of that kind once it is up.
+    template <typename Dialog> static void whenShown(std::function<void(Dialog *)> act)
+    {
+        auto *poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, act] {
+            if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                act(d);
+            }
+        });
+        poll->start();
+    }
 
     // Points the session at the reference server the way a start with an empty srvcfg does.
     void useServerDefaults(const QString &accessCode)

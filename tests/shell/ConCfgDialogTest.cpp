@@ -1,6 +1,6 @@
 #include "core/runtime/Clock.h"
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/json/JsonReader.h"
 #include "platform/sys/SecretStore.h"
@@ -15,8 +15,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
+
+// Counts the paints a widget gets itself.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int *count) : QObject(widget), m_widget(widget), m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    int *m_count;
+};
 
 const QString kLongFailure =
     QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n2、"
@@ -144,6 +165,39 @@ TEST_F(ConCfgDialog, TheWaitWindowComesOnlyForASlowLinkTest)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
+// The first test runs as the window comes up. One that connects before the window was ever
+// painted keeps it until it has been: the window is always seen before it closes.
+TEST_F(ConCfgDialog, ATestThatConnectsBeforeTheFirstPaintClosesOnlyOncePainted)
+{
+    useServerDefaults(QStringLiteral("test-code"));
+    TFrm_Clt_ConCfg dialog;
+    int paints = 0;
+    PaintCounter counter(&dialog, &paints);
+    dialog.setMode(0);
+    // Nothing paints until updates are on again.
+    dialog.setUpdatesEnabled(false);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return session().Connected; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(paints, 0);
+    dialog.setUpdatesEnabled(true);
+    ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(dialog.testing());
+
+    // A window that is never painted closes all the same.
+    session().Connected = false;
+    TFrm_Clt_ConCfg unpainted;
+    unpainted.setMode(0);
+    unpainted.setUpdatesEnabled(false);
+    unpainted.show();
+    ASSERT_TRUE(waitFor([&] { return !unpainted.isVisible(); }));
+    EXPECT_TRUE(session().Connected);
+    EXPECT_EQ(unpainted.result(), int(QDialog::Accepted));
+}
+
 // With srvcfg still empty, what the operator types is what the next test reaches.
 TEST_F(ConCfgDialog, AnAddressTypedIntoAnEmptyConfigurationIsTheOneTested)
 {
@@ -175,15 +229,24 @@ TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
         server.journal().clear();
         saveRow({0, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("test-code")},
                 sealed ? SecretStore::protect(QStringLiteral("test-code")) : QStringLiteral("test-code"));
+        const QStringList before = savedRows();
         TFrm_Clt_ConCfg dialog;
         open(dialog, 0);
         EXPECT_TRUE(session().Connected);
         EXPECT_EQ(dialog.Edit3()->text(), QStringLiteral("test-code"));
         ASSERT_EQ(linkRequests().size(), 1);
         EXPECT_TRUE(linkRequests().first().secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
-        // The save rewrote the first row, sealed.
         ASSERT_EQ(savedRows().size(), 1);
-        EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));
+        if (sealed) {
+            // The row held the connection that worked: it was not written again (a new seal
+            // of the same code would differ).
+            EXPECT_EQ(savedRows(), before);
+        } else {
+            // The plain code was written again, sealed.
+            EXPECT_FALSE(savedRows().first().endsWith(QStringLiteral("|test-code")));
+            EXPECT_EQ(SecretStore::unprotect(savedRows().first().section(u'|', 3)),
+                      QStringLiteral("test-code"));
+        }
     }
 }
 
@@ -326,7 +389,8 @@ TEST_F(ConCfgDialog, AnAddressWithUrlSyntaxIsRefusedUnsent)
         connect(dialog);
         EXPECT_EQ(boxes.texts(), QStringList({kLongFailure})) << host.toStdString();
         EXPECT_FALSE(session().Connected) << host.toStdString();
-        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty()) << host.toStdString();
+        EXPECT_TRUE(server.journal().forEndpoint(QStringLiteral("AA_LinkSrv")).isEmpty())
+            << host.toStdString();
         dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
     }
 }

@@ -1,12 +1,11 @@
 #include "core/runtime/MessageSink.h"
-#include "core/session/Session.h"
 #include "core/runtime/WindowFactoryRegistry.h"
+#include "core/session/Session.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/TFrm_Main.h"
 #include "tests/shell/ClientDialogFixture.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -21,30 +20,12 @@ protected:
     void SetUp() override
     {
         ClientDialogFixture::SetUp();
-        Session &s = session();
-        s.SrvBaseUrl = server.baseUrl();
-        s.SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-        s.SrvPort = server.port();
-        s.Connected = true;
+        useLinkedServer();
     }
     void TearDown() override
     {
         WindowFactoryRegistry::instance().remove(QStringLiteral("TFrm_PC_UpdateVer"));
         ClientDialogFixture::TearDown();
-    }
-    // Runs `act` on the first modal dialog of that kind once it is up.
-    template <typename Dialog> void whenShown(std::function<void(Dialog *)> act)
-    {
-        auto *poll = new QTimer(qApp);
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, [poll, act] {
-            if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
-                poll->stop();
-                poll->deleteLater();
-                act(d);
-            }
-        });
-        poll->start();
     }
 };
 

@@ -1,5 +1,5 @@
-#include "core/session/Session.h"
 #include "core/protocol/UpdateCheck.h"
+#include "core/session/Session.h"
 #include "platform/sys/SingleInstance.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/ClientMain.h"
@@ -125,6 +125,19 @@ TEST_F(Startup, ASecondStartEndsAtOnceWithoutAWindow)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// Qt WebEngine, which only the main window's navigation page needs, is no library the program
+// loads at start.
+TEST_F(Startup, TheClientStartsWithoutQtWebEngine)
+{
+    startHolder();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    ASSERT_TRUE(mapped.contains("libQt6Widgets"));
+    EXPECT_FALSE(mapped.contains("libQt6WebEngineCore"));
+    EXPECT_FALSE(mapped.contains("libQt6Quick"));
 }
 
 TEST_F(Startup, MoreSoftLetsExactlyOneMoreStartThrough)

@@ -1,15 +1,14 @@
-#include "core/session/AccountSettings.h"
 #include "core/runtime/MainCommandHost.h"
-#include "core/session/Session.h"
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/AccountSettings.h"
+#include "core/session/Session.h"
 #include "platform/data/LocalDatabase.h"
 #include "platform/net/Base64.h"
 #include "server/DemoData.h"
 #include "server/PayloadWriter.h"
 #include "shell/TFrm_XT_Welcome.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
-#include "shell/TFrm_XT_WelcomePage.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"
 
@@ -464,17 +463,20 @@ TEST_F(WelcomePage, AClickInTheViewRunsItsCommand)
 {
     canned(notices({}), styles({}), figures(0, 0, 0, 0, 0));
     TFrm_XT_Welcome w;
-    QSignalSpy loaded(w.CppWebBrowser1(), &QWebEngineView::loadFinished);
+    auto *view = qobject_cast<QWebEngineView *>(w.CppWebBrowser1());
+    ASSERT_TRUE(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     w.show();
     ASSERT_TRUE(waitIdle(&w));
     ASSERT_TRUE(loaded.wait(30000) || loaded.count() > 0);
     ASSERT_TRUE(loaded.first().first().toBool());
-    w.page()->runJavaScript(QStringLiteral("document.querySelector('a[href=\"ShowForm_SKCX\"]').click();"));
+    view->page()->runJavaScript(
+        QStringLiteral("document.querySelector('a[href=\"ShowForm_SKCX\"]').click();"));
     QDeadlineTimer deadline(20000);
     while (host.commands.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(host.commands, QStringList{QStringLiteral("B_S_Skcx")});
-    EXPECT_TRUE(w.CppWebBrowser1()->url().fileName() == QStringLiteral("index.html"));
+    EXPECT_TRUE(view->url().fileName() == QStringLiteral("index.html"));
 }
 
 // Inside the MDI area: the title bar's close, the close keys and closing all child windows

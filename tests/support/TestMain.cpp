@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 // Prints one line per source file: "group<TAB>gtest filter<TAB>case count". CTest runs
 // each line's cases in one start of the program; a suite whose cases all live in the
@@ -77,11 +75,6 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt WebEngine (the navigation page) needs shared GL contexts before the application
-    // exists; its sandbox cannot run as root.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

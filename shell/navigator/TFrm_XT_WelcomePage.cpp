@@ -1,4 +1,4 @@
-#include "shell/TFrm_XT_WelcomePage.h"
+#include "shell/navigator/TFrm_XT_WelcomePage.h"
 
 TFrm_XT_WelcomePage::TFrm_XT_WelcomePage(QWebEngineProfile *profile, Dispatcher dispatcher, QObject *parent)
     : QWebEnginePage(profile, parent), m_dispatcher(std::move(dispatcher))

@@ -12,8 +12,6 @@ public:
     explicit TFrm_XT_WelcomeInterceptor(const QString &folder, QObject *parent = nullptr);
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
-    // True for a URL naming a local file inside the folder.
-    static bool isInside(const QUrl &url, const QString &folder);
 
 private:
     const QString m_folder;
