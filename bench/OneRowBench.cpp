@@ -72,7 +72,8 @@ private:
     bool m_grown = false;
 };
 
-// range(0): 0 the demo data, 1 with the added notes; range(1): 0 a read, 1 a write.
+// range(0): 0 the demo data, 1 with the added notes; range(1): 0 a read, 1 a write of a
+// text, 2 a write of a number (a goods price, which the schema checks is finite).
 void BM_OneRow(benchmark::State &state)
 {
     OneRowWorld &world = OneRowWorld::instance();
@@ -84,18 +85,22 @@ void BM_OneRow(benchmark::State &state)
         state.SkipWithError("the notes could not be added");
         return;
     }
-    const bool write = state.range(1) == 1;
+    const int write = int(state.range(1));
     HttpClient client;
     int n = 0;
     for (auto _ : state) {
         QString message;
-        if (write) {
+        if (write != 0) {
             ServerRequest r(Endpoint::AA_Update1);
-            r.text(QStringLiteral("tbname"), QStringLiteral("aa_unit"))
-                .text(QStringLiteral("fldcontent"), QStringLiteral("namecode='B%1'").arg(++n % 1000))
+            r.text(QStringLiteral("tbname"),
+                   write == 1 ? QStringLiteral("aa_unit") : QStringLiteral("aa_goods"))
+                .text(QStringLiteral("fldcontent"), write == 1
+                                                        ? QStringLiteral("namecode='B%1'").arg(++n % 1000)
+                                                        : QStringLiteral("price=%1.5").arg(++n % 1000))
                 .text(QStringLiteral("checkid"), QString())
                 .text(QStringLiteral("checkfld"), QString())
-                .text(QStringLiteral("condition"), QStringLiteral("unitid=1"));
+                .text(QStringLiteral("condition"),
+                      write == 1 ? QStringLiteral("unitid=1") : QStringLiteral("goodsid=1"));
             message = r.postForMessage(client, QStringLiteral("failed"));
         } else {
             MemTable t;
@@ -111,7 +116,9 @@ void BM_OneRow(benchmark::State &state)
     }
     state.SetLabel(QStringLiteral("%1, %2")
                        .arg(state.range(0) ? QStringLiteral("+50000 notes") : QStringLiteral("demo data"),
-                            write ? QStringLiteral("write") : QStringLiteral("read"))
+                            write == 0   ? QStringLiteral("read")
+                            : write == 1 ? QStringLiteral("write")
+                                         : QStringLiteral("number write"))
                        .toStdString());
 }
 BENCHMARK(BM_OneRow)
@@ -120,6 +127,7 @@ BENCHMARK(BM_OneRow)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace

@@ -15,6 +15,7 @@
 // fragments.
 #include "server/SchemaRules.h"
 #include "server/SqlAuthorizer.h"
+#include "server/SqlTokenizer.h"
 #include "server/SqlTranslator.h"
 #include "server/WritePolicy.h"
 
@@ -114,8 +115,9 @@ FuzzWorld makeFuzzWorld()
 {
     FuzzWorld w;
     QFile file(QStringLiteral(DELIVERY_SCHEMA_FILE));
-    if (!file.open(QIODevice::ReadOnly) || sqlite3_open(":memory:", &w.db) != SQLITE_OK ||
-        sqlite3_exec(w.db, file.readAll().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const QByteArray script = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (script.isEmpty() || sqlite3_open(":memory:", &w.db) != SQLITE_OK ||
+        sqlite3_exec(w.db, script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "fuzz_fragments: cannot build the schema\n");
         std::abort();
     }
@@ -161,9 +163,7 @@ FuzzWorld makeFuzzWorld()
     }
     sqlite3_finalize(st);
     w.translator.setSchema(schema);
-    const QSet<QString> owned = {QStringLiteral("xt_sysinfo"),     QStringLiteral("xt_userinfo"),
-                                 QStringLiteral("xt_viewcoltype"), QStringLiteral("xt_loginuser"),
-                                 QStringLiteral("xt_filestore"),   QStringLiteral("xt_log")};
+    const QSet<QString> &owned = WritePolicy::serverOwnedTables();
     w.translator.setServerOwnedTables(owned);
     const QSet<QString> bill = {QStringLiteral("billstate"), QStringLiteral("emp_date"),
                                 QStringLiteral("zf_date"), QStringLiteral("printqty")};
@@ -179,7 +179,9 @@ FuzzWorld makeFuzzWorld()
         std::fprintf(stderr, "fuzz_fragments: %s\n", qPrintable(error));
         std::abort();
     }
-    for (const QString &statement : SchemaRules::statements() + WritePolicy::callerTriggers())
+    for (const QString &statement :
+         SchemaRules::statements(SqlTokenizer::splitStatements(QString::fromUtf8(script))) +
+             WritePolicy::callerTriggers())
         if (sqlite3_exec(w.db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "fuzz_fragments: cannot make the rules: %s\n", sqlite3_errmsg(w.db));
             std::abort();

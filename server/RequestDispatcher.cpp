@@ -118,9 +118,7 @@ bool RequestDispatcher::open(QString *error)
     const QSet<QString> known = m_db->sources();
     schema->removeIf([&](const auto &it) { return !known.contains(it.key()); });
     m_sql.setSchema(*schema);
-    m_sql.setServerOwnedTables({QStringLiteral("xt_sysinfo"), QStringLiteral("xt_userinfo"),
-                                QStringLiteral("xt_viewcoltype"), QStringLiteral("xt_loginuser"),
-                                QStringLiteral("xt_filestore"), QStringLiteral("xt_log")});
+    m_sql.setServerOwnedTables(WritePolicy::serverOwnedTables());
     m_sql.setColumnCaptions(SqlTranslator::defaultColumnCaptions());
     const QSet<QString> billColumns = {QStringLiteral("billstate"), QStringLiteral("emp_date"),
                                        QStringLiteral("zf_date"), QStringLiteral("printqty")};

@@ -1,6 +1,11 @@
 #include "server/SchemaRules.h"
 
+#include "server/SqlTokenizer.h"
+#include "server/SqlTranslator.h"
 #include "server/ValueCheck.h"
+#include "server/WritePolicy.h"
+
+#include <QSet>
 
 namespace {
 const char *const kFrozenBill = "已审核或已作废的单据不能修改！";
@@ -24,14 +29,27 @@ const SchemaRulesNumber kNumbers[] = {
     {"ss_saledetail", "amt", u"金额"},     {"ss_chargedetail", "amt", u"本次收款"},
 };
 
+bool isBillNumber(const QString &table, const QString &column)
+{
+    for (const SchemaRulesNumber &n : kNumbers)
+        if (table == QLatin1String(n.table) && column == QLatin1String(n.column))
+            return true;
+    return false;
+}
+
 QString numberRefusal(const SchemaRulesNumber &n)
 {
     return ValueCheck::notFinite(QString::fromUtf16(n.caption));
 }
 
+QString raiseOf(const QString &text)
+{
+    return QStringLiteral("raise(abort, '%1')").arg(QString(text).replace(u'\'', QStringLiteral("''")));
+}
+
 QString raise(const QString &text)
 {
-    return QStringLiteral("select raise(abort, '%1')").arg(text);
+    return QStringLiteral("select ") + raiseOf(text);
 }
 
 QString raise(const char *text)
@@ -83,9 +101,121 @@ QString receiptLineChecks()
            outside.arg(QStringLiteral("n.mine"));
 }
 
+// A number column as the schema script declares it.
+struct SchemaRulesColumn
+{
+    QString name;
+    bool notNull = false;
+};
+struct SchemaRulesTable
+{
+    QString name;
+    QList<SchemaRulesColumn> numbers;
+};
+
+// The declared types the schema keeps numbers in (its dates and texts aside).
+bool isNumberType(const QString &type)
+{
+    static const QSet<QString> types = {
+        QStringLiteral("integer"),  QStringLiteral("int"),     QStringLiteral("bigint"),
+        QStringLiteral("smallint"), QStringLiteral("tinyint"), QStringLiteral("bit"),
+        QStringLiteral("boolean"),  QStringLiteral("money"),   QStringLiteral("decimal"),
+        QStringLiteral("numeric"),  QStringLiteral("real"),    QStringLiteral("double"),
+        QStringLiteral("float")};
+    return types.contains(type);
+}
+
+// The number columns of each table the script makes, keys aside (a key holds only integers).
+QList<SchemaRulesTable> numberColumns(const QStringList &script)
+{
+    static const QSet<QString> notColumns = {QStringLiteral("primary"), QStringLiteral("unique"),
+                                             QStringLiteral("foreign"), QStringLiteral("check"),
+                                             QStringLiteral("constraint")};
+    QList<SchemaRulesTable> tables;
+    for (const QString &statement : script) {
+        QList<SqlTokenizer::Token> t = SqlTokenizer::tokenize(statement);
+        t.removeIf([](const SqlTokenizer::Token &k) { return k.kind == SqlTokenizer::Kind::Comment; });
+        if (t.size() < 4 || !t[0].isWord(QLatin1String("create")) || !t[1].isWord(QLatin1String("table")) ||
+            !t[3].isSymbol('('))
+            continue;
+        // The definitions between the outer brackets, split at their commas.
+        QList<QList<SqlTokenizer::Token>> items(1);
+        int depth = 0;
+        for (qsizetype i = 4; i < t.size(); ++i) {
+            if (t[i].isSymbol(')') && depth-- == 0)
+                break;
+            if (t[i].isSymbol('('))
+                ++depth;
+            if (t[i].isSymbol(',') && depth == 0)
+                items.append(QList<SqlTokenizer::Token>());
+            else
+                items.last().append(t[i]);
+        }
+        SchemaRulesTable table{t[2].value().toLower(), {}};
+        for (const QList<SqlTokenizer::Token> &item : std::as_const(items)) {
+            if (item.size() < 2 || notColumns.contains(item[0].value().toLower()) ||
+                !isNumberType(item[1].value().toLower()))
+                continue;
+            SchemaRulesColumn column{item[0].value().toLower()};
+            bool key = false;
+            for (qsizetype i = 2; i < item.size(); ++i) {
+                key = key || item[i].isWord(QLatin1String("primary"));
+                column.notNull =
+                    column.notNull || (item[i].isWord(QLatin1String("not")) && i + 1 < item.size() &&
+                                       item[i + 1].isWord(QLatin1String("null")));
+            }
+            if (!key)
+                table.numbers.append(column);
+        }
+        tables.append(table);
+    }
+    return tables;
+}
+
+// Every number a client may write is finite, in every table he may write: an infinity is
+// refused, and so is a NULL where the column takes none (what SQLite makes of a NaN, named
+// here by the column rather than as a missing value). A nullable column keeps its NULL,
+// which a NaN cannot be told from. A value already stored may stay as it is. The bill
+// amounts have their own rule above; the outstanding amount is worked out by the schema.
+QStringList finiteNumberRules(const QStringList &script)
+{
+    SqlTranslator captions;
+    captions.setColumnCaptions(SqlTranslator::defaultColumnCaptions());
+    QStringList s;
+    for (const SchemaRulesTable &table : numberColumns(script)) {
+        if (WritePolicy::serverOwnedTables().contains(table.name))
+            continue;
+        QStringList names;
+        QStringList inserted;
+        QStringList updated;
+        for (const SchemaRulesColumn &c : table.numbers) {
+            if (isBillNumber(table.name, c.name) || (table.name == u"ss_sale" && c.name == u"d_rveamt"))
+                continue;
+            const QString bad = (c.notNull ? QStringLiteral("(new.%1 is null or new.%1 in (9e999, -9e999))")
+                                           : QStringLiteral("new.%1 in (9e999, -9e999)"))
+                                    .arg(c.name);
+            const QString then = QStringLiteral(" then ") +
+                                 raiseOf(ValueCheck::notFinite(captions.caption(table.name, c.name)));
+            names.append(c.name);
+            inserted.append(QStringLiteral("when ") + bad + then);
+            updated.append(QStringLiteral("when new.%1 is not old.%1 and ").arg(c.name) + bad + then);
+        }
+        if (names.isEmpty())
+            continue;
+        s << QStringLiteral("create trigger rule_%1_finite_insert before insert on %1 begin select case ")
+                     .arg(table.name) +
+                 inserted.join(u' ') + QStringLiteral(" end; end");
+        s << QStringLiteral(
+                 "create trigger rule_%1_finite_update before update of %2 on %1 begin select case ")
+                     .arg(table.name, names.join(QStringLiteral(", "))) +
+                 updated.join(u' ') + QStringLiteral(" end; end");
+    }
+    return s;
+}
+
 } // namespace
 
-QStringList SchemaRules::statements()
+QStringList SchemaRules::statements(const QStringList &script)
 {
     const QStringList saleFrozen = {QStringLiteral("totalqty"), QStringLiteral("totaltaxamt"),
                                     QStringLiteral("totalamt"), QStringLiteral("totalcostamt"),
@@ -171,7 +301,7 @@ QStringList SchemaRules::statements()
              collected + begin + raise(kCollected) + end;
     s << QStringLiteral("create trigger rule_sale_collected_delete before delete on ss_sale when ") +
              collected + begin + raise(kCollected) + end;
-    return s;
+    return s + finiteNumberRules(script);
 }
 
 bool SchemaRules::isReceiptLineRefusal(const QString &text)
@@ -192,8 +322,5 @@ bool SchemaRules::isRefusal(const QString &text)
     for (const char *t : {kFrozenBill, kCollected, kNoAuditedNote, kOtherCustomer, kBeyondOwed})
         if (text == QString::fromUtf8(t))
             return true;
-    for (const SchemaRulesNumber &n : kNumbers)
-        if (text == numberRefusal(n))
-            return true;
-    return false;
+    return ValueCheck::isNotFinite(text);
 }

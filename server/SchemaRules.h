@@ -9,6 +9,9 @@
 //   (state 0) do not change;
 // - an amount is a finite number: a text, an infinity or a NULL (what SQLite makes of a
 //   NaN) is refused by the column's caption, never read as 0;
+// - every other number column of a table clients write holds no infinity, nor a NULL where
+//   it takes none, whatever expression worked it out; these rules are made from the
+//   columns the schema script declares, and refuse by the column's caption too;
 // - a receipt line collects for an audited delivery note of the receipt's own customer,
 //   and never beyond what the note owes: the line, and the receipt's lines for that note
 //   together, lie between 0 and what the note owes after the other receipts' lines (a
@@ -24,7 +27,8 @@
 class SchemaRules
 {
 public:
-    static QStringList statements();
+    // `script`: the statements of the schema script, whose tables the rules cover.
+    static QStringList statements(const QStringList &script);
     // Whether a database error text is one of the refusals the rules raise.
     static bool isRefusal(const QString &text);
     // Whether a text begins with one of the receipt-line refusals, which the server can

@@ -75,13 +75,23 @@ bool ServerDatabase::open(QString *error, int busyMs)
     return loadCatalog(error);
 }
 
-QStringList ServerDatabase::schemaStatements()
+QStringList ServerDatabase::schemaScript()
 {
     initServerResources();
     QFile file(QStringLiteral(":/server/schema.sql"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return SqlTokenizer::splitStatements(QString::fromUtf8(file.readAll())) + SchemaRules::statements();
+    return SqlTokenizer::splitStatements(QString::fromUtf8(file.readAll()));
+}
+
+QStringList ServerDatabase::schemaStatements()
+{
+    // Every connection's open compares the database with them: made once.
+    static const QStringList statements = [] {
+        const QStringList script = schemaScript();
+        return script.isEmpty() ? script : script + SchemaRules::statements(script);
+    }();
+    return statements;
 }
 
 bool ServerDatabase::createSchema(QString *error)

@@ -66,6 +66,8 @@ public:
     // The statements of the schema script, in order, as they are executed, then the
     // triggers of its rules (SchemaRules).
     static QStringList schemaStatements();
+    // The schema script's own statements.
+    static QStringList schemaScript();
 
 private:
     bool createSchema(QString *error);

@@ -1472,13 +1472,15 @@ QHash<QString, QString> SqlTranslator::defaultColumnCaptions()
                 !out.contains(row.s_truecolname.toLower()))
                 out.insert(row.s_truecolname.toLower(), row.d_colcaption);
     // A name shared by many tables is captioned by its table: the dictionaries' names as
-    // their entry forms call them, and the master tables' as their windows do.
+    // their entry forms call them, the master tables' as their windows do, and the goods'
+    // customer prices as their grid does.
     for (const DictionaryKind &kind : DictionaryKinds())
         out.insert(kind.table + QStringLiteral(".name"), kind.fieldCaption);
     const std::pair<const char *, const char16_t *> names[] = {
         {"aa_company.name", u"客户名称"},   {"aa_goods.name", u"产品名称"},
         {"aa_staff.name", u"员工姓名"},     {"aa_department.name", u"部门名称"},
         {"aa_goodstype.name", u"类别名称"}, {"aa_companytype.name", u"类别名称"},
+        {"aa_goodsprice.price", u"单价"},
     };
     for (const auto &[column, caption] : names)
         out.insert(QLatin1String(column), QString::fromUtf16(caption));

@@ -19,6 +19,13 @@ QString ValueCheck::notFinite(const QString &caption)
     return QStringLiteral("“%1”必须是有效的数字！").arg(caption);
 }
 
+bool ValueCheck::isNotFinite(const QString &text)
+{
+    static const QStringList around = notFinite(QStringLiteral("\x01")).split(u'\x01');
+    return around.size() == 2 && text.size() > around[0].size() + around[1].size() &&
+           text.startsWith(around[0]) && text.endsWith(around[1]);
+}
+
 QString ValueCheck::refusal(const QString &caption, const QString &declaredType, const QVariant &value)
 {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {

@@ -16,4 +16,6 @@ public:
     static QString tooLong(const QString &caption, int length);
     static QString controlCharacter(const QString &caption);
     static QString notFinite(const QString &caption);
+    // Whether a text is a notFinite() refusal, of whichever column.
+    static bool isNotFinite(const QString &text);
 };

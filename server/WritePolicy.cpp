@@ -84,6 +84,14 @@ QString rule(const char *name)
 }
 } // namespace
 
+const QSet<QString> &WritePolicy::serverOwnedTables()
+{
+    static const QSet<QString> tables = {QStringLiteral("xt_sysinfo"),     QStringLiteral("xt_userinfo"),
+                                         QStringLiteral("xt_viewcoltype"), QStringLiteral("xt_loginuser"),
+                                         QStringLiteral("xt_filestore"),   QStringLiteral("xt_log")};
+    return tables;
+}
+
 std::optional<QString> WritePolicy::fragmentRefusal(const QString &endpoint, Action action,
                                                     const QString &table, const QString &column,
                                                     const Caller &caller)

@@ -40,6 +40,10 @@ public:
         bool holds(const QString &code) const { return administrator || rights.contains(code); }
     };
 
+    // Tables only the server's own statements write (logins, logs, stored files, the
+    // account-set list, the company data), in lower case.
+    static const QSet<QString> &serverOwnedTables();
+
     // The refusal of a fragment's write of table (and column, for an update) through
     // endpoint; nothing when it is allowed. Table and column compare without regard to case.
     static std::optional<QString> fragmentRefusal(const QString &endpoint, Action action,

@@ -60,11 +60,16 @@ QByteArray importRow(const QByteArray &fields, const QByteArray &cells, int coun
            R"(,"inputfld":[)" + fields + R"(],"inputdata":[)" + cells + "]}";
 }
 
+QByteArray recordUpdate(const char *table, const QByteArray &set, const QByteArray &condition, int opId)
+{
+    return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) + R"(,"tbname":")" + table +
+           R"(","fldcontent":")" + set + R"(","checkid":"","checkfld":"","condition":")" + condition +
+           R"("})";
+}
+
 QByteArray unitUpdate(const QByteArray &set, int opId = 1, const QByteArray &condition = "unitid=1")
 {
-    return R"({"loginflag":"0","accountid":1,"opid":)" + QByteArray::number(opId) +
-           R"(,"tbname":"aa_unit","fldcontent":")" + set + R"(","checkid":"","checkfld":"","condition":")" +
-           condition + R"("})";
+    return recordUpdate("aa_unit", set, condition, opId);
 }
 
 QByteArray recordInsert(const char *table, const QByteArray &columns, const QByteArray &values, int opId)
@@ -273,6 +278,33 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
         {"a number beyond a double's range from operator 2", Who::Operator, "AA_Insert1",
          recordInsert("aa_goods", "tablecode,name,price", "'SP-X','x',-(2e308)", 2),
          "“单价1”必须是有效的数字"},
+        // Numbers an expression works out beyond a double's range, or to no number at all.
+        {"a price made infinite by an expression", Who::Operator, "AA_Update1",
+         recordUpdate("aa_goods", "price=1e308*10", "goodsid=1", 2), "“单价1”必须是有效的数字"},
+        {"a price grown past a double's range", Who::Operator, "AA_Update1",
+         recordUpdate("aa_goods", "price2=(price2+1)*1e300*1e300", "goodsid>0", 2),
+         "“单价2”必须是有效的数字"},
+        {"a price that is no number", Who::Operator, "AA_Update1",
+         recordUpdate("aa_goods", "price=(1e308*10)-(1e308*10)", "goodsid=1", 2), "“单价1”必须是有效的数字"},
+        {"goods inserted with a price worked out beyond range", Who::Operator, "AA_Insert1",
+         recordInsert("aa_goods", "tablecode,name,price", "'SP-X','x',-1e308*10", 2),
+         "“单价1”必须是有效的数字"},
+        {"a customer's discount", Who::Operator, "AA_Update1",
+         recordUpdate("aa_company", "disc=disc*1e300*1e300", "companyid=1", 2), "“折扣”必须是有效的数字"},
+        {"a customer inserted with an infinite discount", Who::Operator, "AA_Insert1",
+         recordInsert("aa_company", "tablecode,name,disc", "'KH-X','x',1e300*1e300", 2),
+         "“折扣”必须是有效的数字"},
+        {"his own idle time", Who::Operator, "AA_Update1",
+         recordUpdate("aa_staff", "idlemin=1e308*10", "staffid=2", 2), "“idlemin”必须是有效的数字"},
+        {"a unit's default flag", Who::Operator, "AA_Update1", unitUpdate("defaultflag=-1e308*10", 2),
+         "“defaultflag”必须是有效的数字"},
+        {"a print style of infinite copies", Who::Operator, "AA_Insert1",
+         recordInsert("xt_printcfg", "PrintFile,qty", "'ss_sale9.fr3',1e308*10", 2),
+         "“数量”必须是有效的数字"},
+        {"a setting's kind", Who::Administrator, "AA_Update1",
+         recordUpdate("xt_accountset", "typeflag=1e308*10", "accountsetid>0", 1), "必须是有效的数字"},
+        {"a goods category's level", Who::Operator, "AA_Update1",
+         recordUpdate("aa_goodstype", "parentid=1e308*10", "goodstypeid>0", 2), "必须是有效的数字"},
         {"a control character in a unit's name", Who::Operator, "AA_Update1",
          unitUpdate(R"(namecode='u',name='a\u0001b')", 2), "“单位”中含有无效的控制字符"},
         {"the same in a unit inserted", Who::Operator, "AA_Insert1",

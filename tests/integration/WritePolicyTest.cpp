@@ -95,6 +95,9 @@ protected:
             {"CONFNAME", id("select filename from aa_picfile where picfileid = (select min(picfileid) from "
                             "aa_picfile where bm <> 0)")},
             {"OPEN", id("select min(picfileid) from aa_picfile where bm = 0")},
+            {"PRICE", id("select min(goodspriceid) from aa_goodsprice")},
+            {"PRICED", id("select goodsid from aa_goodsprice where goodspriceid = (select min(goodspriceid) "
+                          "from aa_goodsprice)")},
         };
     }
     HttpClient::Result send(Attacker as, const QString &endpoint, const QByteArray &body)
@@ -235,6 +238,27 @@ const Attempt kAttempts[] = {
         R"("masterfldname":"","masterfldcontent":"discamt=0,factamt=1e300*1e300","passflag":0,"tbcnt":"0",)"
         R"("picfilecnt":"0","billid":""})",
      "“实际金额”必须是有效的数字"},
+    {"a note line's tax rate", Attacker::Operator, "AA_EditBill",
+     NOTE("1",
+          R"("insertdata0":["qty,price,amt,taxrate","1,1,1,1e308*10","saledetailid=0","","saledetailid"])",
+          "1"),
+     "“税率”必须是有效的数字"},
+    {"a pending note's total quantity made infinite by its edit", Attacker::Operator, "AA_EditBill",
+     OP R"("modalflag":"1","billflag":"0","updateflag":"2","tbid":%PENDING%,"masterpk":"saleid",)"
+        R"("masterfldname":"","masterfldcontent":"totalqty=1e300*1e300","passflag":0,"tbcnt":"0",)"
+        R"("picfilecnt":"0","billid":""})",
+     "“总数量”必须是有效的数字"},
+    {"a customer price made infinite through the goods save", Attacker::Operator, "AA_EditMulit",
+     OP R"("updateflag":"2","tbcnt":1,"tbname":"aa_goods","fldname":"","fldcontent":"",)"
+        R"("condition":"goodsid=%PRICED%","repeat":"","tbid":"goodsid","checkid":"goodsid=%PRICED%",)"
+        R"("checkfld":"goodsid<0","m_tbid":%PRICED%,"billflag":0,"billid":"1","referbillid":"0",)"
+        R"("detailtbname0":"aa_goodsprice","insertcnt0":0,"editcnt0":1,"delcnt0":0,)"
+        R"("editdata0":["price=price*1e300*1e300","goodspriceid=%PRICE%"]})",
+     "“单价”必须是有效的数字"},
+    {"an attachment's flag made infinite by the upload's edit", Attacker::Operator, "AA_PostFile",
+     OP
+     R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"","fldcontent":"showflag=1e308*10","tbid":%OPEN%})",
+     "“showflag”必须是有效的数字"},
     {"a note of an infinite amount without a login", Attacker::Nobody, "AA_EditBill",
      NOTE("1e308*10", NOTELINE("1"), "1"), "登录已失效"},
     // Bill states without their rights.
@@ -471,6 +495,8 @@ TEST_F(WritePolicyTest, AnOlderDatabaseGetsTheRulesAndKeepsItsRows)
     ASSERT_TRUE(exec(QStringLiteral(
         "create trigger rule_sale_numbers_update after update on ss_sale when typeof(new.factamt) not in "
         "('integer', 'real') begin select raise(abort, 'x'); end")));
+    // A price an earlier server let an expression make infinite.
+    ASSERT_TRUE(exec(QStringLiteral("update aa_goods set price = 1e308 * 10 where goodsid = 1")));
     const QString before = dump();
     db.reset();
     db = std::make_unique<ServerDatabase>(server.databaseFile());
@@ -486,6 +512,13 @@ TEST_F(WritePolicyTest, AnOlderDatabaseGetsTheRulesAndKeepsItsRows)
     EXPECT_FALSE(
         exec(QStringLiteral("update ss_sale set factamt = 1e308 * 10 where billstate = 0"), {}, &error));
     EXPECT_EQ(error, QString::fromUtf16(u"“实际金额”必须是有效的数字！"));
+    // The goods keep their stored price and can still be edited; no other price turns infinite.
+    EXPECT_TRUE(exec(QStringLiteral("update aa_goods set name = 'kept', price = price where goodsid = 1"), {},
+                     &error))
+        << error.toStdString();
+    EXPECT_FALSE(
+        exec(QStringLiteral("update aa_goods set price2 = 1e308 * 10 where goodsid = 1"), {}, &error));
+    EXPECT_EQ(error, QString::fromUtf16(u"“单价2”必须是有效的数字！"));
 }
 
 TEST_F(WritePolicyTest, APasswordChangeOrAStopEndsTheOperatorsOtherSessions)

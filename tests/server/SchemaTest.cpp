@@ -6,8 +6,10 @@
 #include "server/ServerDatabase.h"
 #include "server/ServerSettings.h"
 #include "server/SqlPayload.h"
+#include "server/WritePolicy.h"
 #include "tests/support/DemoDatabaseFile.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -551,6 +553,86 @@ TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
             EXPECT_NEAR(r[0][1].toDouble(), r[0][3].toDouble() - owed, 1e-9) << str(sql) << " note " << id;
         }
     }
+}
+
+// Whoever writes, a number column of a table clients write never takes an infinity, nor a
+// NULL where it takes none (what SQLite makes of a NaN): each such column the catalog lists is
+// tried by an insert and by an update of a row that may still change. The outstanding amount
+// alone takes any value, which the schema works out again at once.
+TEST_F(SchemaTest, NoColumnClientsWriteStoresANumberThatIsNotFinite)
+{
+    static const QRegularExpression numberType(QStringLiteral("^(integer|boolean|money|decimal)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    // The bills' own rules keep audited bills as they are.
+    const QHash<QString, QString> changeable = {
+        {QStringLiteral("ss_sale"), QStringLiteral("billstate = 0")},
+        {QStringLiteral("ss_charge"), QStringLiteral("billstate = 0")},
+        {QStringLiteral("ss_saledetail"),
+         QStringLiteral("saleid in (select saleid from ss_sale where billstate = 0)")},
+        {QStringLiteral("ss_chargedetail"),
+         QStringLiteral("chargeid in (select chargeid from ss_charge where billstate = 0)")},
+    };
+    const QString refusal = QString::fromUtf16(u"”必须是有效的数字！");
+    QSqlQuery q(db->database());
+    int columns = 0;
+    int updates = 0;
+    for (const QString &table : db->allSources()) {
+        if (db->isView(table) || WritePolicy::serverOwnedTables().contains(table))
+            continue;
+        const QString where = changeable.value(table, QStringLiteral("1"));
+        const bool hasRow =
+            scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt() > 0;
+        for (const QVariantList &c : rows(*db, QStringLiteral("select name, type, \"notnull\", pk from "
+                                                              "pragma_table_info('%1')")
+                                                   .arg(table))) {
+            const QString column = c[0].toString();
+            if (c[3].toInt() != 0 || !numberType.match(c[1].toString()).hasMatch())
+                continue;
+            ++columns;
+            QStringList values = {QStringLiteral("9e999"), QStringLiteral("-1e308 * 10")};
+            if (c[2].toInt() != 0)
+                values.append(QStringLiteral("(9e999) - (9e999)"));
+            for (const QString &value : std::as_const(values)) {
+                QStringList writes = {
+                    QStringLiteral("insert into %1 (%2) values (%3)").arg(table, column, value)};
+                if (hasRow)
+                    writes.append(
+                        QStringLiteral("update %1 set %2 = %3 where rowid = (select min(rowid) from %1 "
+                                       "where %4)")
+                            .arg(table, column, value, where));
+                updates += hasRow ? 1 : 0;
+                for (const QString &sql : std::as_const(writes)) {
+                    if (table == u"ss_sale" && column == u"d_rveamt") {
+                        q.exec(sql);
+                        continue;
+                    }
+                    EXPECT_FALSE(q.exec(sql)) << str(sql);
+                    EXPECT_TRUE(q.lastError().databaseText().startsWith(u'“') &&
+                                q.lastError().databaseText().endsWith(refusal))
+                        << str(sql) << ": " << str(q.lastError().text());
+                }
+            }
+        }
+    }
+    EXPECT_GT(columns, 150);
+    EXPECT_GT(updates, 300);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale where d_rveamt is null or d_rveamt in "
+                                    "(9e999, -9e999)"))
+                  .toInt(),
+              0);
+
+    // Named by the column's caption where a grid gives one.
+    EXPECT_FALSE(q.exec(QStringLiteral("update aa_goods set price = 1e308 * 10 where goodsid = 1")));
+    EXPECT_EQ(q.lastError().databaseText(), QString::fromUtf16(u"“单价1”必须是有效的数字！"));
+    EXPECT_FALSE(q.exec(QStringLiteral("update aa_company set disc = disc * 1e300 * 1e300")));
+    EXPECT_EQ(q.lastError().databaseText(), QString::fromUtf16(u"“折扣”必须是有效的数字！"));
+    // A column that takes NULL keeps taking it, whatever made it; numbers in text are numbers.
+    EXPECT_TRUE(q.exec(QStringLiteral("update aa_goods set goodstypeid = (9e999) - (9e999), price = '12.5' "
+                                      "where goodsid = 1")))
+        << str(q.lastError().text());
+    EXPECT_TRUE(q.exec(QStringLiteral("update aa_staff set departmentid = null where staffid = 2")));
+    EXPECT_EQ(rows(*db, QStringLiteral("select goodstypeid is null, price from aa_goods where goodsid = 1")),
+              (QList<QVariantList>{{1, 12.5}}));
 }
 
 // A database made before the notes' outstanding amounts were kept by the schema: the old
