@@ -74,6 +74,16 @@ void saleInfoRead(MemTable &rows, HttpClient &client, bool lines, int saleId)
                    QStringLiteral("saleid=") + QString::number(saleId));
 }
 
+// The end of a worker that took the session's copy request (copyId, 0 for none): the
+// request is cleared, unless another one has been asked for while it ran.
+std::function<void()> saleInfoCopyTaken(int Session::*request, int copyId)
+{
+    return [request, copyId] {
+        if (copyId > 0 && session().*request == copyId)
+            session().*request = 0;
+    };
+}
+
 } // namespace
 
 TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent), BillEditor(this)
@@ -429,11 +439,7 @@ void TFrm_SS_SaleInfo1::StartNewSaleBill()
         Q_EMIT headerLoaded();
         noteWorkerEnded();
     };
-    // Only the copy this worker took: one asked for while it ran is still to come.
-    job.release = [copyId] {
-        if (copyId > 0 && session().CopyHeadSaleID == copyId)
-            session().CopyHeadSaleID = 0;
-    };
+    job.release = saleInfoCopyTaken(&Session::CopyHeadSaleID, copyId);
     runHeaderWorker(std::move(job));
 }
 
@@ -501,10 +507,7 @@ void TFrm_SS_SaleInfo1::SaleLinesWorker()
         Q_EMIT linesLoaded();
         noteWorkerEnded();
     };
-    job.release = [copyId] {
-        if (copyId > 0 && session().CopyLineSaleID == copyId)
-            session().CopyLineSaleID = 0;
-    };
+    job.release = saleInfoCopyTaken(&Session::CopyLineSaleID, copyId);
     runLinesWorker(std::move(job));
 }
 
