@@ -204,21 +204,32 @@ bool EndpointContext::exec(QSqlQuery &query, const QString &sql, const QVariantL
         if (query.exec())
             return true;
     }
-    if (why) {
-        const QString rule = query.lastError().databaseText();
-        *why = WritePolicy::isRuleRefusal(rule) || (!rule.isEmpty() && rule == m_authorizer.lastRuleRefusal())
-                   ? rule
-                   : failure(QStringLiteral("数据库操作失败"), query.lastError().text());
-    }
+    if (why)
+        *why = refusalOf(query);
     return false;
+}
+
+QString EndpointContext::refusalOf(const QSqlQuery &query) const
+{
+    const QString rule = query.lastError().databaseText();
+    return WritePolicy::isRuleRefusal(rule) || (!rule.isEmpty() && rule == m_authorizer.lastRuleRefusal())
+               ? rule
+               : failure(QStringLiteral("数据库操作失败"), query.lastError().text());
 }
 
 QVariant EndpointContext::scalar(const QString &sql, const QVariantList &values) const
 {
-    QVariantList bound;
-    for (const QVariant &v : values)
-        bound.append(bindable(v));
-    return m_db.scalar(sql, bound);
+    bool prepared = false;
+    const std::shared_ptr<QSqlQuery> query = prepareKept(sql, &prepared);
+    if (!prepared)
+        return {};
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, bindable(values[i]));
+    QVariant value;
+    if (query->exec() && query->next())
+        value = query->value(0);
+    query->finish();
+    return value;
 }
 
 bool EndpointContext::execFragment(const QString &sql, const QVariantList &values, QString *why,
@@ -392,14 +403,39 @@ bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId
         why);
 }
 
-std::shared_ptr<QSqlQuery> EndpointContext::prepareRead(const QString &sql, bool *prepared) const
+std::shared_ptr<QSqlQuery> EndpointContext::prepareKept(const QString &sql, bool *prepared) const
 {
-    if (m_authorizer.mode() == SqlAuthorizer::Mode::Read)
+    switch (m_authorizer.mode()) {
+    case SqlAuthorizer::Mode::Trusted:
+        return m_own.prepare(database(), sql, prepared);
+    case SqlAuthorizer::Mode::Read:
         return m_reads.prepare(database(), sql, prepared);
+    case SqlAuthorizer::Mode::Write:
+        break;
+    }
     auto query = std::make_shared<QSqlQuery>(database());
     query->setForwardOnly(true);
     *prepared = query->prepare(sql);
     return query;
+}
+
+bool EndpointContext::execKept(const QString &sql, const QVariantList &values, QString *why) const
+{
+    bool prepared = false;
+    const std::shared_ptr<QSqlQuery> query = prepareKept(sql, &prepared);
+    if (prepared) {
+        for (int i = 0; i < values.size(); ++i)
+            query->bindValue(i, bindable(values[i]));
+        const bool done = query->exec();
+        if (done) {
+            query->finish();
+            return true;
+        }
+    }
+    if (why)
+        *why = refusalOf(*query);
+    query->finish();
+    return false;
 }
 
 QString EndpointContext::fileFolder() const

@@ -2,8 +2,8 @@
 
 #include "platform/json/JsonValue.h"
 #include "server/EndpointOutcome.h"
-#include "server/ReadStatementCache.h"
 #include "server/SqlTranslator.h"
+#include "server/StatementCache.h"
 #include "server/WritePolicy.h"
 
 #include <QSqlDatabase>
@@ -113,9 +113,13 @@ public:
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
              const QString &content, QString *why) const;
 
-    // A statement that reads under the authorizer's Read mode, prepared once for its text
-    // (ReadStatementCache); in any other mode one prepared for this use alone.
-    std::shared_ptr<QSqlQuery> prepareRead(const QString &sql, bool *prepared) const;
+    // A statement prepared once for its text and kept (StatementCache): the server's own
+    // (outside any authorizer scope) and those of the authorizer's Read mode, each mode
+    // apart; in the Write mode one prepared for this use alone.
+    std::shared_ptr<QSqlQuery> prepareKept(const QString &sql, bool *prepared) const;
+    // exec() of a kept statement, for the server's own writes that come again and again
+    // (a row of the import).
+    bool execKept(const QString &sql, const QVariantList &values, QString *why) const;
 
     // The folder the server keeps its files in (backups), made when missing.
     QString fileFolder() const;
@@ -157,6 +161,8 @@ public:
     SessionChange takeSessionChange();
 
 private:
+    // The words of a failed statement: a rule's own refusal, or failure()'s.
+    QString refusalOf(const QSqlQuery &query) const;
     // The payload's Base64, or with `written` its written form in a JSON string.
     std::optional<QByteArray> payloadBase64(const QString &sql, const QVariantList &values,
                                             const QString &source, bool fragment, QString *why,
@@ -172,5 +178,6 @@ private:
     // Who asks is read at every request: these two statements are prepared once.
     mutable std::unique_ptr<QSqlQuery> m_administratorQuery;
     mutable std::unique_ptr<QSqlQuery> m_rightsQuery;
-    mutable ReadStatementCache m_reads{32};
+    mutable StatementCache m_reads{32};
+    mutable StatementCache m_own{32};
 };

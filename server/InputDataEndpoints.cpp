@@ -229,7 +229,8 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
     columns << QStringLiteral("updatetime") << QStringLiteral("updateop");
     values << now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << opName.toString();
 
-    QSqlQuery q(m_context.database());
+    // Every row of a sheet writes the same statement: it is kept prepared, with the
+    // table's triggers compiled into it.
     QString why;
     bool ok;
     if (existing.isValid()) {
@@ -240,15 +241,13 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
         for (const QString &c : columns)
             sets << c + QStringLiteral(" = ?");
         values << existing;
-        ok = m_context.exec(
-            q,
+        ok = m_context.execKept(
             QStringLiteral("update %1 set %2 where %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key),
             values, &why);
     } else {
         columns << QStringLiteral("startdate");
         values << now.date().toString(QStringLiteral("yyyy-MM-dd"));
-        ok = m_context.exec(
-            q,
+        ok = m_context.execKept(
             QStringLiteral("insert into %1 (%2) values (%3)")
                 .arg(table, columns.join(QStringLiteral(", ")),
                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),

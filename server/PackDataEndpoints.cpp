@@ -79,7 +79,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     bool prepared = false;
     qint64 count = 0;
     if (plainRows) {
-        q = m_context.prepareRead(
+        q = m_context.prepareKept(
             QStringLiteral("select count(*) from ") + read->from +
                 (read->where.isEmpty() ? QString() : QStringLiteral(" where ") + read->where),
             &prepared);
@@ -97,7 +97,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     }
     if (!counted) {
         // A condition may name a field's alias, which only the select itself knows.
-        q = m_context.prepareRead(
+        q = m_context.prepareKept(
             QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)"), &prepared);
         if (!prepared)
             return failed();
@@ -117,7 +117,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         limit = top < 0 ? pageSize : std::clamp<qint64>(top - offset, 0, pageSize);
         pages = (count + pageSize - 1) / pageSize;
     }
-    q = m_context.prepareRead(
+    q = m_context.prepareKept(
         rows + (read->orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + read->orderBy) +
             QStringLiteral(" limit ? offset ?"),
         &prepared);

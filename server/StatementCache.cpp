@@ -1,4 +1,4 @@
-#include "server/ReadStatementCache.h"
+#include "server/StatementCache.h"
 
 #include <QSqlQuery>
 
@@ -14,17 +14,16 @@ std::shared_ptr<QSqlQuery> preparedNow(const QSqlDatabase &db, const QString &sq
 }
 } // namespace
 
-ReadStatementCache::ReadStatementCache(int capacity) : m_capacity(std::max(1, capacity)) {}
+StatementCache::StatementCache(int capacity) : m_capacity(std::max(1, capacity)) {}
 
-ReadStatementCache::~ReadStatementCache() = default;
+StatementCache::~StatementCache() = default;
 
-void ReadStatementCache::clear()
+void StatementCache::clear()
 {
     m_kept.clear();
 }
 
-std::shared_ptr<QSqlQuery> ReadStatementCache::prepare(const QSqlDatabase &db, const QString &sql,
-                                                       bool *prepared)
+std::shared_ptr<QSqlQuery> StatementCache::prepare(const QSqlDatabase &db, const QString &sql, bool *prepared)
 {
     const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.sql == sql; });
     if (kept != m_kept.end()) {

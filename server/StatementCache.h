@@ -8,18 +8,19 @@
 
 class QSqlQuery;
 
-// The statements of one connection's reads, each prepared once for its text and kept for
-// its next use: SQLite then neither parses nor plans it again (a list's page over a view of
-// sixty columns costs more to prepare than to run). Only for statements the authorizer
-// judges by their text alone, as it does in its Read mode: a kept statement is not put to
-// it again. The one used least recently goes first.
-class ReadStatementCache
+// Statements of one connection, each prepared once for its text and kept for its next use:
+// SQLite then neither parses nor plans it again (a list's page over a view of sixty columns
+// costs more to prepare than to run, and so does an insert that compiles its table's
+// triggers). Only for statements the authorizer judges by their text alone, as it does the
+// server's own and, in its Read mode, a fragment's: a kept statement is not put to it again.
+// The one used least recently goes first.
+class StatementCache
 {
 public:
-    explicit ReadStatementCache(int capacity);
-    ~ReadStatementCache();
-    ReadStatementCache(const ReadStatementCache &) = delete;
-    ReadStatementCache &operator=(const ReadStatementCache &) = delete;
+    explicit StatementCache(int capacity);
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
 
     // The forward-only query prepared for sql on db: a kept one, or one prepared now and
     // kept. One that does not prepare is given unkept, *prepared false, with its error. A
