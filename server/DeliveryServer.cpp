@@ -95,6 +95,9 @@ bool DeliveryServer::start(QString *error)
     limits.sessionKnown = [this](const QByteArray &token) { return m_sessions.knows(token); };
     auto *tcp =
         new GuardedTcpServer(limits, m_settings.maxConnections, m_settings.maxConnectionsPerPeer, this);
+    // Clients that connect all at once while this thread is busy wait in the socket's queue;
+    // past its end the system drops them, and each tries again only a second later.
+    tcp->setListenBacklogSize(std::max(tcp->listenBacklogSize(), m_settings.maxConnections));
     if (!tcp->listen(address, quint16(m_settings.port))) {
         const QString why = tcp->errorString();
         delete tcp;

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -150,6 +155,50 @@ TEST(ServerLoad, TheLinkTestIsAnsweredWhileEveryWorkerIsOnALongRead)
     for (const HttpClient::Result &r : slow)
         EXPECT_EQ(serverLoadMsg(r),
                   QStringLiteral("操作超过了3秒的时间限制，已被终止，请缩小查询范围后重试！"));
+}
+
+// Clients that all connect at once while the server's thread is busy wait in the listening
+// socket's queue and are all taken: none of them is dropped to try again a second later.
+TEST(ServerLoad, ClientsConnectingAllAtOnceAreQueuedWhileTheServerIsBusy)
+{
+    TestServer server;
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    constexpr int kClients = 120; // within the connections one address may hold
+    ASSERT_LE(kClients, server.settings().maxConnectionsPerPeer);
+    constexpr int kHeldMs = 1500;
+    server.holdThread(kHeldMs);
+    QElapsedTimer held;
+    held.start();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        sockets.push_back(pollfd{fd, POLLOUT, 0});
+    }
+    // Each connection is made by the system as the queue takes it, the server's thread
+    // still held.
+    int connected = 0;
+    while (connected < kClients && held.elapsed() < kHeldMs - 300) {
+        ::poll(sockets.data(), sockets.size(), 50);
+        connected = 0;
+        for (const pollfd &p : sockets) {
+            int error = -1;
+            socklen_t length = sizeof error;
+            if ((p.revents & POLLOUT) && ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0)
+                ++connected;
+        }
+    }
+    EXPECT_EQ(connected, kClients);
+    for (const pollfd &p : sockets)
+        ::close(p.fd);
+    EXPECT_TRUE(server.postWithoutSession(QStringLiteral("AA_LinkSrv/"), serverLoadLink())
+                    .body.contains("linkstatus"));
 }
 
 TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)

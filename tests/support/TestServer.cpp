@@ -1,5 +1,7 @@
 #include "tests/support/TestServer.h"
 
+#include <QSemaphore>
+
 #include "core/session/Session.h"
 #include "platform/json/JsonReader.h"
 #include "platform/net/HttpCookieStore.h"
@@ -101,6 +103,19 @@ void TestServer::setStall(int count, int ms)
 {
     Q_ASSERT(m_server);
     m_server->setStall(count, ms);
+}
+
+void TestServer::holdThread(int ms)
+{
+    QSemaphore started;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&started, ms] {
+            started.release();
+            QThread::msleep(ms);
+        },
+        Qt::QueuedConnection);
+    started.acquire();
 }
 
 void TestServer::setCannedReply(const QString &endpoint, const QByteArray &body, int status,

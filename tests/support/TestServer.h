@@ -49,6 +49,9 @@ public:
 
     RequestJournal &journal();
     void setStall(int count, int ms);
+    // The server's thread does nothing else for ms, as when it is busy; returns once it has
+    // begun to.
+    void holdThread(int ms);
     void setCannedReply(const QString &endpoint, const QByteArray &body, int status = 200,
                         const QByteArray &match = {});
 
