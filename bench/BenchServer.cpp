@@ -1,5 +1,7 @@
 #include "bench/BenchServer.h"
 
+#include "server/RequestDispatcher.h"
+
 #include "core/grid/GridCfgSeed.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/session/Session.h"
@@ -115,6 +117,11 @@ qint64 BenchServer::PayloadChars(const EndpointOutcome &out)
 {
     const JsonValue *content = out.result.find(QStringLiteral("datacontent"));
     return content ? content->text().size() : 0;
+}
+
+QByteArray BenchServer::ReplyBody(const EndpointOutcome &out)
+{
+    return RequestDispatcher::replyBody(out.result);
 }
 
 QByteArray BenchServer::PayloadStream(const EndpointOutcome &out, benchmark::State &state)

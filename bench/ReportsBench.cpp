@@ -173,12 +173,13 @@ void BM_ReportServerQuery(benchmark::State &state)
         return;
     const ReportsCase c = reportsCase(int(state.range(0)));
     const std::optional<JsonValue> request = JsonReader::parseUtf8(reportsRequest(c).serialize());
-    qint64 bytes = 0;
+    // The report and the bytes of its reply: all the server does for it.
     for (auto _ : state) {
         EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
-        bytes = BenchServer::PayloadChars(out);
-        benchmark::DoNotOptimize(out);
+        const QByteArray reply = BenchServer::ReplyBody(out);
+        benchmark::DoNotOptimize(reply.constData());
     }
+    const qint64 bytes = BenchServer::PayloadChars(ReportsWorld::instance().reports->report(*request));
     if (bytes == 0)
         state.SkipWithError("the report was refused");
     state.counters["payload_bytes"] = double(bytes);

@@ -109,16 +109,19 @@ private:
                   q.exec(QStringLiteral(
                       "update ss_sale set billstate = cast(substr(billcode, 3) as integer) % 3 "
                       "where billcode like 'BQ%'"));
-                  // One receipt collects every tenth audited note in full; the schema keeps the
-                  // notes' outstanding amounts as its lines go in.
+                  // A receipt of each customer collects every tenth of his audited notes in
+                  // full; the schema keeps the notes' outstanding amounts as its lines go in.
                   q.exec(QStringLiteral(
                       "insert into ss_charge (billcode, billdate, billstate, op_name, companyid, "
-                      "kh_name) values ('SQ1', '2024-08-01', 0, 'op', 1, 'k')"));
+                      "kh_name) select 'BQR' || c, '2024-08-01', 0, 'op', c, 'k' from (select distinct "
+                      "companyid as c from ss_sale where billcode like 'BQ%')"));
                   q.exec(QStringLiteral(
                       "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) select "
-                      "(select max(chargeid) from ss_charge), 0, saleid, factamt from ss_sale where billcode "
-                      "like 'BQ%' and billstate = 1 and saleid % 10 = 0"));
-                  q.exec(QStringLiteral("update ss_charge set billstate = 1 where billcode = 'SQ1'"));
+                      "c.chargeid, 0, s.saleid, s.factamt from ss_sale s join ss_charge c on c.billcode = "
+                      "'BQR' || s.companyid where s.billcode like 'BQ%' and s.billstate = 1 and s.saleid % "
+                      "10 = "
+                      "0"));
+                  q.exec(QStringLiteral("update ss_charge set billstate = 1 where billcode like 'BQR%'"));
               })
     {
         if (!endpointContext)
@@ -159,12 +162,14 @@ void BM_SaleQueryServer(benchmark::State &state)
         return;
     const std::optional<JsonValue> request =
         JsonReader::parseUtf8(saleQueryRequest(int(state.range(0))).serialize());
-    qint64 bytes = 0;
+    // The read and the bytes of its reply: all the server does for it.
     for (auto _ : state) {
         EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-        bytes = BenchServer::PayloadChars(out);
-        benchmark::DoNotOptimize(out);
+        const QByteArray reply = BenchServer::ReplyBody(out);
+        benchmark::DoNotOptimize(reply.constData());
     }
+    const qint64 bytes =
+        BenchServer::PayloadChars(SaleQueryWorld::instance().packData->getPackData(*request));
     if (bytes == 0)
         state.SkipWithError("the read was refused");
     state.counters["payload_bytes"] = double(bytes);
@@ -301,13 +306,16 @@ void BM_SaleQueryPage(benchmark::State &state)
         .number(QStringLiteral("curpage"), c.page)
         .text(QStringLiteral("condition"), QLatin1String(c.condition));
     const std::optional<JsonValue> request = JsonReader::parseUtf8(r.serialize());
-    qint64 count = 0, bytes = 0;
+    // The count, the page and the bytes of its reply: all the server does for it.
     for (auto _ : state) {
         EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
-        const JsonValue *n = out.result.find(QStringLiteral("datacount"));
-        count = n ? n->text().toLongLong() : 0;
-        bytes = BenchServer::PayloadChars(out);
+        const QByteArray reply = BenchServer::ReplyBody(out);
+        benchmark::DoNotOptimize(reply.constData());
     }
+    const EndpointOutcome out = SaleQueryWorld::instance().packData->getPackData(*request);
+    const JsonValue *n = out.result.find(QStringLiteral("datacount"));
+    const qint64 count = n ? n->text().toLongLong() : 0;
+    const qint64 bytes = BenchServer::PayloadChars(out);
     if (bytes == 0)
         state.SkipWithError("the read was refused");
     state.counters["count"] = double(count);

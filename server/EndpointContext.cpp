@@ -40,6 +40,8 @@ EndpointContext::EndpointContext(ServerDatabase &db, const SqlTranslator &sql, S
 {
 }
 
+EndpointContext::~EndpointContext() = default;
+
 QSqlDatabase EndpointContext::database() const
 {
     return m_db.database();
@@ -124,20 +126,35 @@ QString EndpointContext::failure(const QString &what, const QString &detail)
 
 bool EndpointContext::callerIsAdministrator() const
 {
-    return m_caller.opId > 0 &&
-           scalar(QStringLiteral("select gly_flag from aa_staff where staffid = ?"), {m_caller.opId})
-                   .toInt() == 1;
+    if (m_caller.opId <= 0)
+        return false;
+    if (!m_administratorQuery) {
+        m_administratorQuery = std::make_unique<QSqlQuery>(database());
+        m_administratorQuery->prepare(QStringLiteral("select gly_flag from aa_staff where staffid = ?"));
+    }
+    QSqlQuery &q = *m_administratorQuery;
+    q.bindValue(0, m_caller.opId);
+    const bool administrator = q.exec() && q.next() && q.value(0).toInt() == 1;
+    q.finish();
+    return administrator;
 }
 
 QStringList EndpointContext::callerRights() const
 {
     QStringList out;
-    QSqlQuery q(database());
-    if (m_caller.opId > 0 &&
-        exec(q, QStringLiteral("select tablecode from xt_authoritydetail where staffid = ?"), {m_caller.opId},
-             nullptr))
+    if (m_caller.opId <= 0)
+        return out;
+    if (!m_rightsQuery) {
+        m_rightsQuery = std::make_unique<QSqlQuery>(database());
+        m_rightsQuery->setForwardOnly(true);
+        m_rightsQuery->prepare(QStringLiteral("select tablecode from xt_authoritydetail where staffid = ?"));
+    }
+    QSqlQuery &q = *m_rightsQuery;
+    q.bindValue(0, m_caller.opId);
+    if (q.exec())
         while (q.next())
             out.append(q.value(0).toString());
+    q.finish();
     return out;
 }
 
@@ -164,8 +181,11 @@ void EndpointContext::beginRequest(const Caller &caller, const QString &endpoint
     m_policyCaller.opId = caller.opId;
     if (caller.opId > 0) {
         m_policyCaller.administrator = callerIsAdministrator();
-        const QStringList rights = callerRights();
-        m_policyCaller.rights = QSet<QString>(rights.cbegin(), rights.cend());
+        // An administrator holds every right: his own codes are never asked for.
+        if (!m_policyCaller.administrator) {
+            const QStringList rights = callerRights();
+            m_policyCaller.rights = QSet<QString>(rights.cbegin(), rights.cend());
+        }
     }
     m_authorizer.beginRequest(endpoint, m_policyCaller);
 }
@@ -286,7 +306,8 @@ std::optional<QString> EndpointContext::payload(const QString &sql, const QVaria
 
 std::optional<QByteArray> EndpointContext::payloadBase64(const QString &sql, const QVariantList &values,
                                                          const QString &source, bool fragment, QString *why,
-                                                         const QHash<QString, QString> &types) const
+                                                         const QHash<QString, QString> &types,
+                                                         bool written) const
 {
     std::optional<SqlAuthorizer::Scope> scope;
     if (fragment)
@@ -310,6 +331,8 @@ std::optional<QByteArray> EndpointContext::payloadBase64(const QString &sql, con
     QHash<QString, QString> declared = m_db.declaredTypes(source);
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         declared.insert(it.key(), it.value());
+    if (written)
+        return SqlPayload::base64JsonFromQuery(q, source, declared);
     return Base64::encode(SqlPayload::fromQuery(q, source, declared));
 }
 
@@ -338,10 +361,10 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
     std::optional<QByteArray> base64 =
-        payloadBase64(read->statement(), values, read->source, true, why, types);
+        payloadBase64(read->statement(), values, read->source, true, why, types, true);
     if (!base64)
         return std::nullopt;
-    return JsonValue::asciiString(std::move(*base64));
+    return JsonValue::writtenAscii(std::move(*base64));
 }
 
 bool EndpointContext::setTriggersEnabled(bool enabled) const
@@ -367,6 +390,16 @@ bool EndpointContext::log(qint64 billId, int logFlag, int loginFlag, qint64 opId
         {billId, logFlag, loginFlag, opId > 0 ? QVariant(opId) : QVariant(), ServerClock::nowText(), billCode,
          content},
         why);
+}
+
+std::shared_ptr<QSqlQuery> EndpointContext::prepareRead(const QString &sql, bool *prepared) const
+{
+    if (m_authorizer.mode() == SqlAuthorizer::Mode::Read)
+        return m_reads.prepare(database(), sql, prepared);
+    auto query = std::make_shared<QSqlQuery>(database());
+    query->setForwardOnly(true);
+    *prepared = query->prepare(sql);
+    return query;
 }
 
 QString EndpointContext::fileFolder() const

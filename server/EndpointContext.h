@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonValue.h"
 #include "server/EndpointOutcome.h"
+#include "server/ReadStatementCache.h"
 #include "server/SqlTranslator.h"
 #include "server/WritePolicy.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class QSqlQuery;
@@ -42,6 +44,9 @@ public:
 
     EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                     const ServerSettings &settings);
+    ~EndpointContext();
+    EndpointContext(const EndpointContext &) = delete;
+    EndpointContext &operator=(const EndpointContext &) = delete;
 
     ServerDatabase &db() const { return m_db; }
     QSqlDatabase database() const;
@@ -108,6 +113,10 @@ public:
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
              const QString &content, QString *why) const;
 
+    // A statement that reads under the authorizer's Read mode, prepared once for its text
+    // (ReadStatementCache); in any other mode one prepared for this use alone.
+    std::shared_ptr<QSqlQuery> prepareRead(const QString &sql, bool *prepared) const;
+
     // The folder the server keeps its files in (backups), made when missing.
     QString fileFolder() const;
 
@@ -148,9 +157,10 @@ public:
     SessionChange takeSessionChange();
 
 private:
+    // The payload's Base64, or with `written` its written form in a JSON string.
     std::optional<QByteArray> payloadBase64(const QString &sql, const QVariantList &values,
                                             const QString &source, bool fragment, QString *why,
-                                            const QHash<QString, QString> &types) const;
+                                            const QHash<QString, QString> &types, bool written = false) const;
 
     ServerDatabase &m_db;
     const SqlTranslator &m_sql;
@@ -159,4 +169,8 @@ private:
     Caller m_caller;
     WritePolicy::Caller m_policyCaller;
     mutable SessionChange m_sessionChange;
+    // Who asks is read at every request: these two statements are prepared once.
+    mutable std::unique_ptr<QSqlQuery> m_administratorQuery;
+    mutable std::unique_ptr<QSqlQuery> m_rightsQuery;
+    mutable ReadStatementCache m_reads{32};
 };

@@ -13,7 +13,8 @@ struct EndpointOutcome;
 // One endpoint's handler with what the dispatcher must know of it before it runs:
 // whether it needs a login session (every endpoint does, unless declared public),
 // whether only an administrator may call it, whether it only reads (its transaction
-// then takes no write lock), and which request keys may hold arrays besides the change
+// then takes no write lock), whether it is answered at once (it touches no table, so it
+// never waits for a worker), and which request keys may hold arrays besides the change
 // sets' and the import's. Made from any callable that takes the request and gives an
 // outcome, so `handlers.insert(name, [this](const JsonValue &r) { return f(r); })` is
 // an endpoint that needs a session, may write and takes no other arrays.
@@ -66,6 +67,12 @@ public:
         m_readOnly = true;
         return *this;
     }
+    // Touches no table: answered on the connection's own thread, whatever the workers do.
+    EndpointHandler &immediate()
+    {
+        m_immediate = true;
+        return *this;
+    }
     EndpointHandler &arrays(const QSet<QString> &keys)
     {
         m_arrayKeys.unite(keys);
@@ -74,11 +81,13 @@ public:
 
     Access access() const { return m_access; }
     bool isReadOnly() const { return m_readOnly; }
+    bool isImmediate() const { return m_immediate; }
     const QSet<QString> &arrayKeys() const { return m_arrayKeys; }
 
 private:
     Function m_function;
     Access m_access = Access::Session;
     bool m_readOnly = false;
+    bool m_immediate = false;
     QSet<QString> m_arrayKeys;
 };

@@ -5,9 +5,11 @@
 
 void LinkEndpoints::addTo(EndpointHandlers &handlers)
 {
-    handlers.insert(
-        QStringLiteral("AA_LinkSrv"),
-        EndpointHandler([this](const JsonValue &r) { return linkServer(r); }).publicAccess().readOnly());
+    handlers.insert(QStringLiteral("AA_LinkSrv"),
+                    EndpointHandler([this](const JsonValue &r) { return linkServer(r); })
+                        .publicAccess()
+                        .readOnly()
+                        .immediate());
 }
 
 EndpointOutcome LinkEndpoints::linkServer(const JsonValue &request)

@@ -59,14 +59,14 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     const QString &source = read->source;
     const int pageSize = m_context.settings().pageSize;
 
-    // SQLite itself lets these statements only read.
+    // SQLite itself lets these statements only read. They are kept prepared: a list reads
+    // the same page statement again and again.
     SqlAuthorizer::Scope readOnly(m_context.authorizer(), SqlAuthorizer::Mode::Read);
-    QSqlQuery q(m_context.database());
-    q.setForwardOnly(true);
+    std::shared_ptr<QSqlQuery> q;
     const auto failed = [&] {
         return refuse(readOnly.refused()
                           ? QStringLiteral("查询语句中有不允许的操作！")
-                          : EndpointContext::failure(QStringLiteral("读取数据失败"), q.lastError().text()));
+                          : EndpointContext::failure(QStringLiteral("读取数据失败"), q->lastError().text()));
     };
     // The rows are counted over the tables with the same conditions: a count over the select
     // itself would make SQLite compute every column of every row, a view's computed ones
@@ -76,29 +76,37 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     const bool plainRows = read->groupBy.isEmpty() && !fields.contains(u'(') &&
                            !fields.startsWith(QLatin1String("distinct"), Qt::CaseInsensitive);
     bool counted = false;
+    bool prepared = false;
     qint64 count = 0;
-    if (plainRows &&
-        q.prepare(QStringLiteral("select count(*) from ") + read->from +
-                  (read->where.isEmpty() ? QString() : QStringLiteral(" where ") + read->where))) {
-        if (!q.exec() || !q.next())
+    if (plainRows) {
+        q = m_context.prepareRead(
+            QStringLiteral("select count(*) from ") + read->from +
+                (read->where.isEmpty() ? QString() : QStringLiteral(" where ") + read->where),
+            &prepared);
+        if (prepared) {
+            if (!q->exec() || !q->next())
+                return failed();
+            count = q->value(0).toLongLong();
+            if (top >= 0)
+                count = std::min(count, top);
+            counted = true;
+        } else if (readOnly.refused()) {
             return failed();
-        count = q.value(0).toLongLong();
-        if (top >= 0)
-            count = std::min(count, top);
-        counted = true;
-    } else if (readOnly.refused()) {
-        return failed();
+        }
+        q->finish();
     }
     if (!counted) {
         // A condition may name a field's alias, which only the select itself knows.
-        if (!q.prepare(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)")))
+        q = m_context.prepareRead(
+            QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit ?)"), &prepared);
+        if (!prepared)
             return failed();
-        q.addBindValue(top);
-        if (!q.exec() || !q.next())
+        q->bindValue(0, top);
+        if (!q->exec() || !q->next())
             return failed();
-        count = q.value(0).toLongLong();
+        count = q->value(0).toLongLong();
+        q->finish();
     }
-    q.finish();
 
     qint64 limit = top;
     qint64 offset = 0;
@@ -109,18 +117,21 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         limit = top < 0 ? pageSize : std::clamp<qint64>(top - offset, 0, pageSize);
         pages = (count + pageSize - 1) / pageSize;
     }
-    if (!q.prepare(rows +
-                   (read->orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + read->orderBy) +
-                   QStringLiteral(" limit ? offset ?")))
+    q = m_context.prepareRead(
+        rows + (read->orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + read->orderBy) +
+            QStringLiteral(" limit ? offset ?"),
+        &prepared);
+    if (!prepared)
         return failed();
-    q.addBindValue(limit);
-    q.addBindValue(offset);
-    if (!q.exec())
+    q->bindValue(0, limit);
+    q->bindValue(1, offset);
+    if (!q->exec())
         return failed();
-    const QByteArray payload = SqlPayload::fromQuery(q, source, m_context.db().declaredTypes(source));
+    QByteArray payload = SqlPayload::base64JsonFromQuery(*q, source, m_context.db().declaredTypes(source));
+    q->finish();
 
     JsonValue r = JsonValue::object();
-    r.insert(QStringLiteral("datacontent"), JsonValue::asciiString(Base64::encode(payload)))
+    r.insert(QStringLiteral("datacontent"), JsonValue::writtenAscii(std::move(payload)))
         .insert(QStringLiteral("datapage"), JsonValue::number(pages))
         .insert(QStringLiteral("datacount"), JsonValue::number(count))
         .insert(QStringLiteral("msg"), QString());

@@ -8,11 +8,54 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const char kHex[] = "0123456789ABCDEF";
+// The bytes of the stream held before they are encoded: a few rows' worth that stays in
+// the cache.
+constexpr qsizetype kEncodedPiece = 48 * 1024;
+
+// The stream's bytes as they are written: straight into the array's storage, which grows
+// ahead of them, so that a value costs no call into QByteArray. `size` counts what is
+// written; the array is cut to it when the writing ends.
+class ByteSink
+{
+public:
+    ByteSink(QByteArray &bytes, qsizetype &size) : m_bytes(bytes), m_size(size) {}
+    char *room(qsizetype n)
+    {
+        if (m_bytes.size() - m_size < n)
+            grow(n);
+        return m_bytes.data() + m_size;
+    }
+    void wrote(qsizetype n) { m_size += n; }
+    ByteSink &put(const char *p, qsizetype n)
+    {
+        std::memcpy(room(n), p, size_t(n));
+        m_size += n;
+        return *this;
+    }
+    ByteSink &put(const char *text) { return put(text, qsizetype(std::strlen(text))); }
+    ByteSink &put(const QByteArray &b) { return put(b.constData(), b.size()); }
+    ByteSink &put(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+        return *this;
+    }
+    qsizetype size() const { return m_size; }
+    void truncate(qsizetype size) { m_size = size; }
+
+private:
+    void grow(qsizetype n) { m_bytes.resize(std::max(m_size + n + 4096, m_bytes.size() * 2)); }
+
+    QByteArray &m_bytes;
+    qsizetype &m_size;
+};
 
 QByteArray numberText(double d)
 {
@@ -111,28 +154,27 @@ QByteArray timeText(QTime t)
 
 namespace {
 // Digits of a whole number, straight into the stream.
-void appendWhole(QByteArray &out, qint64 n)
+void appendWhole(ByteSink &out, qint64 n)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, r.ptr - buf);
+    char *at = out.room(24);
+    out.wrote(std::to_chars(at, at + 24, n).ptr - at);
 }
 
 // numberText() without the detour through QString where the shortest fixed digits are the
 // same by construction: below 1e15 every digit of the whole part is exact.
-void appendNumber(QByteArray &out, double d)
+void appendNumber(ByteSink &out, double d)
 {
     if (d == 0)
         d = 0;
     if (std::fabs(d) < 1e15) {
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+        char *at = out.room(64);
+        const auto r = std::to_chars(at, at + 64, d, std::chars_format::fixed);
         if (r.ec == std::errc()) {
-            out.append(buf, r.ptr - buf);
+            out.wrote(r.ptr - at);
             return;
         }
     }
-    out.append(numberText(d));
+    out.put(numberText(d));
 }
 
 inline bool isPlainAscii(unsigned char c)
@@ -140,26 +182,26 @@ inline bool isPlainAscii(unsigned char c)
     return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
 }
 
-void appendEscape(QByteArray &out, char16_t c)
+void appendEscape(ByteSink &out, char16_t c)
 {
     const char esc[6] = {'\\',        'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
                          kHex[c & 15]};
-    out.append(esc, 6);
+    out.put(esc, 6);
 }
 
 // A UTF-8 text as writeString() writes its UTF-16 form; false, with out as it was, for bytes
 // that are not well-formed UTF-8 (the caller then takes SQLite's own UTF-16 of them).
-bool appendUtf8String(QByteArray &out, const unsigned char *p, qsizetype n)
+bool appendUtf8String(ByteSink &out, const unsigned char *p, qsizetype n)
 {
     const qsizetype mark = out.size();
-    out.append('"');
+    out.put('"');
     qsizetype i = 0;
     while (i < n) {
         qsizetype run = i;
         while (run < n && isPlainAscii(p[run]))
             ++run;
         if (run > i) {
-            out.append(reinterpret_cast<const char *>(p + i), run - i);
+            out.put(reinterpret_cast<const char *>(p + i), run - i);
             i = run;
             if (i == n)
                 break;
@@ -167,7 +209,7 @@ bool appendUtf8String(QByteArray &out, const unsigned char *p, qsizetype n)
         const unsigned char c = p[i];
         if (c < 0x80) {
             if (c == '"' || c == '\\')
-                out.append('\\').append(char(c));
+                out.put('\\').put(char(c));
             else
                 appendEscape(out, c);
             ++i;
@@ -215,7 +257,7 @@ bool appendUtf8String(QByteArray &out, const unsigned char *p, qsizetype n)
         }
         i += len;
     }
-    out.append('"');
+    out.put('"');
     return true;
 }
 
@@ -229,106 +271,146 @@ inline int digitsAt(const unsigned char *p, int count)
     }
     return v;
 }
+
+void putString(ByteSink &out, QStringView s)
+{
+    out.put('"');
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        // A run that needs no escape goes in whole.
+        qsizetype run = i;
+        while (run < n && p[run] < 0x80 && isPlainAscii(uchar(p[run])))
+            ++run;
+        if (run > i) {
+            char *dst = out.room(run - i);
+            for (qsizetype k = i; k < run; ++k)
+                *dst++ = char(p[k]);
+            out.wrote(run - i);
+            i = run;
+            continue;
+        }
+        const char16_t c = p[i++];
+        if (c == '"' || c == '\\') {
+            out.put('\\').put(char(c));
+        } else if (c >= 0x20 && c < 0x7F) {
+            out.put(char(c));
+        } else {
+            appendEscape(out, c);
+        }
+    }
+    out.put('"');
+}
 } // namespace
 
-PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns)
-    : m_columns(columns)
+PayloadWriter::PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns, Output output)
+    : m_output(output), m_columns(columns)
 {
-    m_out.reserve(4096);
-    m_out.append(R"({"FDBS":{"Version":16,"Manager":{"TableList":[{"class":"Table","Name":)");
-    writeString(m_out, tableName);
-    m_out.append(R"(,"SourceName":)");
-    writeString(m_out, tableName);
-    m_out.append(R"(,"ColumnList":[)");
+    ByteSink out(m_out, m_size);
+    out.room(4096);
+    out.put(R"({"FDBS":{"Version":16,"Manager":{"TableList":[{"class":"Table","Name":)");
+    putString(out, tableName);
+    out.put(R"(,"SourceName":)");
+    putString(out, tableName);
+    out.put(R"(,"ColumnList":[)");
     for (int i = 0; i < m_columns.size(); ++i) {
         if (i)
-            m_out.append(',');
+            out.put(',');
         writeColumn(m_columns[i]);
         m_forms.append(formOf(m_columns[i].dataType));
         QByteArray key;
         writeString(key, m_columns[i].name);
         m_keys.append(key + ':');
     }
-    m_out.append(R"(],"ConstraintList":[],"ViewList":[],"RowList":[)");
+    out.put(R"(],"ConstraintList":[],"ViewList":[],"RowList":[)");
 }
 
 void PayloadWriter::writeColumn(const PayloadColumn &c)
 {
-    m_out.append(R"({"class":"Column","Name":)");
-    writeString(m_out, c.name);
-    m_out.append(R"(,"SourceName":)");
-    writeString(m_out, c.name);
-    m_out.append(R"(,"DataType":)");
-    writeString(m_out, c.dataType);
+    ByteSink out(m_out, m_size);
+    out.put(R"({"class":"Column","Name":)");
+    putString(out, c.name);
+    out.put(R"(,"SourceName":)");
+    putString(out, c.name);
+    out.put(R"(,"DataType":)");
+    putString(out, c.dataType);
     if (c.precision)
-        m_out.append(R"(,"Precision":)").append(QByteArray::number(c.precision));
+        out.put(R"(,"Precision":)").put(QByteArray::number(c.precision));
     if (c.scale)
-        m_out.append(R"(,"Scale":)").append(QByteArray::number(c.scale));
+        out.put(R"(,"Scale":)").put(QByteArray::number(c.scale));
     if (c.size)
-        m_out.append(R"(,"Size":)").append(QByteArray::number(c.size));
-    m_out.append(R"(,"Searchable":true)");
+        out.put(R"(,"Size":)").put(QByteArray::number(c.size));
+    out.put(R"(,"Searchable":true)");
     if (c.allowNull)
-        m_out.append(R"(,"AllowNull":true)");
+        out.put(R"(,"AllowNull":true)");
     if (isBlobType(c.dataType))
-        m_out.append(R"(,"BlobData":true)");
+        out.put(R"(,"BlobData":true)");
     if (c.allowNull)
-        m_out.append(R"(,"OAllowNull":true)");
-    m_out.append(R"(,"OInUpdate":true,"OInWhere":true,"OriginColName":)");
-    writeString(m_out, c.name);
-    m_out.append('}');
+        out.put(R"(,"OAllowNull":true)");
+    out.put(R"(,"OInUpdate":true,"OInWhere":true,"OriginColName":)");
+    putString(out, c.name);
+    out.put('}');
 }
 
 void PayloadWriter::addRow(const QVariantList &values)
 {
+    ByteSink out(m_out, m_size);
     Q_ASSERT(!m_finished);
     if (m_rows)
-        m_out.append(',');
-    m_out.append(R"({"RowID":)");
-    appendWhole(m_out, m_rows);
-    m_out.append(R"(,"Original":{)");
+        out.put(',');
+    out.put(R"({"RowID":)");
+    appendWhole(out, m_rows);
+    out.put(R"(,"Original":{)");
     bool first = true;
     for (int i = 0; i < m_columns.size() && i < values.size(); ++i) {
         const QVariant &v = values[i];
         if (!v.isValid() || v.isNull())
             continue;
-        const qsizetype mark = m_out.size();
+        const qsizetype mark = out.size();
         if (!first)
-            m_out.append(',');
-        m_out.append(m_keys[i]);
+            out.put(',');
+        out.put(m_keys[i]);
         if (writeValue(m_forms[i], v))
             first = false;
         else
-            m_out.truncate(mark); // not representable: NULL
+            out.truncate(mark); // not representable: NULL
     }
-    m_out.append("}}");
+    out.put("}}");
     ++m_rows;
+    // A stream encoded as it comes is held a piece at a time.
+    if (m_output == Output::Base64Json && m_size >= kEncodedPiece)
+        encodeWritten();
 }
 
 void PayloadWriter::addRow(sqlite3_stmt *statement)
 {
+    ByteSink out(m_out, m_size);
     Q_ASSERT(!m_finished);
     if (m_rows)
-        m_out.append(',');
-    m_out.append(R"({"RowID":)");
-    appendWhole(m_out, m_rows);
-    m_out.append(R"(,"Original":{)");
+        out.put(',');
+    out.put(R"({"RowID":)");
+    appendWhole(out, m_rows);
+    out.put(R"(,"Original":{)");
     bool first = true;
     const int columns = std::min<int>(int(m_columns.size()), sqlite3_column_count(statement));
     for (int i = 0; i < columns; ++i) {
         const int storage = sqlite3_column_type(statement, i);
         if (storage == SQLITE_NULL)
             continue;
-        const qsizetype mark = m_out.size();
+        const qsizetype mark = out.size();
         if (!first)
-            m_out.append(',');
-        m_out.append(m_keys[i]);
+            out.put(',');
+        out.put(m_keys[i]);
         if (writeSqlValue(m_forms[i], statement, i, storage))
             first = false;
         else
-            m_out.truncate(mark);
+            out.truncate(mark);
     }
-    m_out.append("}}");
+    out.put("}}");
     ++m_rows;
+    // A stream encoded as it comes is held a piece at a time.
+    if (m_output == Output::Base64Json && m_size >= kEncodedPiece)
+        encodeWritten();
 }
 
 // The value Qt's SQLite driver makes of a column: whole numbers as qlonglong, real ones as
@@ -352,6 +434,7 @@ QVariant PayloadWriter::driverValue(sqlite3_stmt *st, int i, int storage)
 
 int PayloadWriter::writeDateText(Form form, const unsigned char *p, int n)
 {
+    ByteSink out(m_out, m_size);
     if ((n != 10 && n != 19 && n != 23) || p[4] != '-' || p[7] != '-')
         return -1;
     const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
@@ -370,32 +453,33 @@ int PayloadWriter::writeDateText(Form form, const unsigned char *p, int n)
         return 0;
     }
     const char *c = reinterpret_cast<const char *>(p);
-    m_out.append('"');
+    out.put('"');
     if (form != Form::Time)
-        m_out.append(c, 4).append(c + 5, 2).append(c + 8, 2);
+        out.put(c, 4).put(c + 5, 2).put(c + 8, 2);
     if (hasTime && form != Form::Date) {
         if (form == Form::DateTime)
-            m_out.append('T');
-        m_out.append(c + 11, 2).append(c + 14, 2).append(c + 17, 2);
+            out.put('T');
+        out.put(c + 11, 2).put(c + 14, 2).put(c + 17, 2);
         if (n == 23 && digitsAt(p + 20, 3) != 0)
-            m_out.append('.').append(c + 20, 3);
+            out.put('.').put(c + 20, 3);
     }
-    m_out.append('"');
+    out.put('"');
     return 1;
 }
 
 bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storage)
 {
+    ByteSink out(m_out, m_size);
     switch (form) {
     case Form::Text:
         if (storage == SQLITE_TEXT) {
             const unsigned char *text = sqlite3_column_text(st, i);
-            if (appendUtf8String(m_out, text, sqlite3_column_bytes(st, i)))
+            if (appendUtf8String(out, text, sqlite3_column_bytes(st, i)))
                 return true;
         } else if (storage == SQLITE_INTEGER) {
-            m_out.append('"');
-            appendWhole(m_out, sqlite3_column_int64(st, i));
-            m_out.append('"');
+            out.put('"');
+            appendWhole(out, sqlite3_column_int64(st, i));
+            out.put('"');
             return true;
         }
         break;
@@ -404,14 +488,14 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
         if (storage == SQLITE_INTEGER) {
             const qint64 n = sqlite3_column_int64(st, i);
             if (form == Form::Integer || n >= 0) {
-                appendWhole(m_out, n);
+                appendWhole(out, n);
                 return true;
             }
         } else if (storage == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(st, i);
             if (!std::isfinite(d))
                 return false;
-            appendWhole(m_out, qint64(std::llround(d)));
+            appendWhole(out, qint64(std::llround(d)));
             return true;
         }
         break;
@@ -425,13 +509,13 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
                 return false;
             if (form == Form::Currency)
                 d = std::round(d * 10000.0) / 10000.0;
-            appendNumber(m_out, d);
+            appendNumber(out, d);
             return true;
         }
         break;
     case Form::Boolean:
         if (storage == SQLITE_INTEGER) {
-            m_out.append(sqlite3_column_int64(st, i) != 0 ? "true" : "false");
+            out.put(sqlite3_column_int64(st, i) != 0 ? "true" : "false");
             return true;
         }
         break;
@@ -452,11 +536,24 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
     return writeValue(form, driverValue(st, i, storage));
 }
 
+void PayloadWriter::encodeWritten()
+{
+    m_text.add(m_out.constData(), m_size);
+    m_encoded += m_size;
+    m_size = 0;
+}
+
 QByteArray PayloadWriter::finish()
 {
     if (!m_finished) {
-        m_out.append(R"(]}],"RelationList":[]}}})");
+        ByteSink(m_out, m_size).put(R"(]}],"RelationList":[]}}})");
         m_finished = true;
+        if (m_output == Output::Base64Json) {
+            encodeWritten();
+            m_out = m_text.finish();
+            m_size = m_out.size();
+        }
+        m_out.truncate(m_size);
     }
     return std::move(m_out);
 }
@@ -472,35 +569,10 @@ QByteArray PayloadWriter::write(const QString &tableName, const QList<PayloadCol
 
 void PayloadWriter::writeString(QByteArray &out, QStringView s)
 {
-    out.append('"');
-    const char16_t *p = s.utf16();
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n;) {
-        // A run that needs no escape goes in whole.
-        qsizetype run = i;
-        while (run < n && p[run] < 0x80 && isPlainAscii(uchar(p[run])))
-            ++run;
-        if (run > i) {
-            const qsizetype at = out.size();
-            out.resize(at + (run - i));
-            char *dst = out.data() + at;
-            for (qsizetype k = i; k < run; ++k)
-                *dst++ = char(p[k]);
-            i = run;
-            continue;
-        }
-        const char16_t c = p[i++];
-        if (c == '"' || c == '\\') {
-            out.append('\\').append(char(c));
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.append(char(c));
-        } else {
-            const char esc[6] = {
-                '\\', 'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
-            out.append(esc, 6);
-        }
-    }
-    out.append('"');
+    qsizetype size = out.size();
+    ByteSink sink(out, size);
+    putString(sink, s);
+    out.truncate(size);
 }
 
 PayloadWriter::Form PayloadWriter::formOf(const QString &t)
@@ -531,23 +603,31 @@ PayloadWriter::Form PayloadWriter::formOf(const QString &t)
         {QStringLiteral("hbfile"), Form::Hex},
         {QStringLiteral("guid"), Form::Guid},
     };
-    // Text types, intervals and anything unknown travel as strings.
-    return forms.value(t.toLower(), Form::Text);
+    // Text types, intervals and anything unknown travel as strings. Each thread keeps the
+    // forms of the names it met, as they were spelt.
+    thread_local QHash<QString, Form> known;
+    const auto it = known.constFind(t);
+    if (it != known.cend())
+        return *it;
+    if (known.size() >= 256)
+        known.clear();
+    return *known.insert(t, forms.value(t.toLower(), Form::Text));
 }
 
 bool PayloadWriter::isBlobType(const QString &t)
 {
     static const QStringList blobs = {"memo", "hmemo", "widememo", "widehmemo",
                                       "xml",  "blob",  "hblob",    "hbfile"};
-    return blobs.contains(t.toLower());
+    return blobs.contains(t, Qt::CaseInsensitive);
 }
 
 bool PayloadWriter::writeValue(Form form, const QVariant &v)
 {
+    ByteSink out(m_out, m_size);
     const int type = v.metaType().id();
     switch (form) {
     case Form::Boolean:
-        m_out.append(v.toBool() ? "true" : "false");
+        out.put(v.toBool() ? "true" : "false");
         return true;
     case Form::Integer:
     case Form::Unsigned: {
@@ -556,17 +636,17 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
             const double d = v.toDouble();
             if (!std::isfinite(d))
                 return false;
-            m_out.append(QByteArray::number(qint64(std::llround(d))));
+            out.put(QByteArray::number(qint64(std::llround(d))));
             return true;
         }
         if (form == Form::Unsigned) {
             const qulonglong u = v.toULongLong(&ok);
             if (ok)
-                m_out.append(QByteArray::number(u));
+                out.put(QByteArray::number(u));
         } else {
             const qlonglong n = v.toLongLong(&ok);
             if (ok)
-                m_out.append(QByteArray::number(n));
+                out.put(QByteArray::number(n));
         }
         return ok;
     }
@@ -577,7 +657,7 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
                 return false;
             if (s.startsWith(u'+'))
                 s.remove(0, 1);
-            m_out.append(s.toLatin1()); // kept as written: no binary rounding
+            out.put(s.toLatin1()); // kept as written: no binary rounding
             return true;
         }
         Q_FALLTHROUGH();
@@ -589,7 +669,7 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
             return false;
         if (form == Form::Currency)
             d = std::round(d * 10000.0) / 10000.0; // currency holds four decimals
-        m_out.append(numberText(d));
+        out.put(numberText(d));
         return true;
     }
     case Form::Date:
@@ -612,23 +692,23 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
             if (form == Form::DateTime && hasTime)
                 text += 'T' + timeText(time);
         }
-        m_out.append('"').append(text).append('"');
+        out.put('"').put(text).put('"');
         return true;
     }
     case Form::Hex: {
         const QByteArray bytes = type == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
-        m_out.append('"').append(bytes.toHex().toUpper()).append('"');
+        out.put('"').put(bytes.toHex().toUpper()).put('"');
         return true;
     }
     case Form::Guid: {
         const QUuid u = type == QMetaType::QUuid ? v.toUuid() : QUuid::fromString(v.toString().trimmed());
         if (u.isNull())
             return false;
-        m_out.append('"').append(u.toString(QUuid::WithBraces).toUpper().toLatin1()).append('"');
+        out.put('"').put(u.toString(QUuid::WithBraces).toUpper().toLatin1()).put('"');
         return true;
     }
     case Form::Text:
-        writeString(m_out, v.toString());
+        putString(out, v.toString());
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/Base64JsonText.h"
 #include "server/PayloadColumn.h"
 
 #include <QByteArray>
@@ -18,7 +19,15 @@ struct sqlite3_stmt;
 class PayloadWriter
 {
 public:
-    PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns);
+    // The stream itself, or its Base64 in the written form of a JSON string
+    // (Base64JsonText), encoded as the rows come so that the stream is never held whole.
+    enum class Output
+    {
+        Stream,
+        Base64Json,
+    };
+    PayloadWriter(const QString &tableName, const QList<PayloadColumn> &columns,
+                  Output output = Output::Stream);
 
     // One value per column, in column order; a missing or null value is NULL. A value
     // that cannot stand in its column's type is written as NULL too.
@@ -27,11 +36,11 @@ public:
     // from SQLite's own values: the same bytes as addRow() with the values Qt's driver
     // would make of them, without making them.
     void addRow(sqlite3_stmt *statement);
-    // Closes the stream; the writer is spent afterwards.
+    // Closes the stream and gives it, or its Base64 text; the writer is spent afterwards.
     QByteArray finish();
 
     int rowCount() const { return m_rows; }
-    qsizetype size() const { return m_out.size(); } // bytes written so far
+    qsizetype size() const { return m_encoded + m_size; } // bytes of the stream so far
 
     static QByteArray write(const QString &tableName, const QList<PayloadColumn> &columns,
                             const QList<QVariantList> &rows);
@@ -64,7 +73,13 @@ private:
     int writeDateText(Form form, const unsigned char *p, int n);
     static QVariant driverValue(sqlite3_stmt *statement, int column, int storage);
 
-    QByteArray m_out;
+    void encodeWritten();
+
+    QByteArray m_out; // grown ahead of m_size, the bytes written and not yet encoded
+    qsizetype m_size = 0;
+    Output m_output;
+    Base64JsonText m_text;   // Output::Base64Json
+    qsizetype m_encoded = 0; // bytes of the stream in m_text
     QList<PayloadColumn> m_columns;
     QList<Form> m_forms;
     QList<QByteArray> m_keys; // each column's name as the rows write it, with its colon

@@ -73,13 +73,14 @@ JsonValue limitedResult(const JsonValue &result, const QString &why)
     return out;
 }
 
-QByteArray replyBody(const JsonValue &result)
+} // namespace
+
+QByteArray RequestDispatcher::replyBody(const JsonValue &result)
 {
     JsonValue root = JsonValue::object();
     root.insert(QStringLiteral("result"), JsonValue::array().append(result));
     return JsonWriter::write(root);
 }
-} // namespace
 
 RequestDispatcher::RequestDispatcher(const ServerSettings &settings, SessionStore &sessions)
     : m_settings(settings), m_sessions(sessions)
@@ -161,6 +162,22 @@ bool RequestDispatcher::readsOnly(const QString &endpoint) const
     return handler && handler->isReadOnly();
 }
 
+bool RequestDispatcher::deferLogSync(QString *error)
+{
+    return m_db && m_db->deferLogSync(error);
+}
+
+bool RequestDispatcher::syncLog(QString *error)
+{
+    return m_db && m_db->syncLog(error);
+}
+
+bool RequestDispatcher::answersAtOnce(const QString &endpoint) const
+{
+    const EndpointHandler *handler = m_endpoints ? m_endpoints->find(endpoint) : nullptr;
+    return handler && handler->isImmediate();
+}
+
 RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 {
     const EndpointHandler *handler = m_endpoints ? m_endpoints->find(request.endpoint) : nullptr;
@@ -201,16 +218,17 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
             !sameIdOrAbsent(*json, "opid", login->opId) || !sameIdOrAbsent(*json, "oldopid", login->opId))
             return message(sessionExpired(), 401);
     }
-    context.beginRequest(caller, request.endpoint);
 
     QSqlDatabase db = m_db->database();
     QSqlQuery begin(db);
     if (!begin.exec(handler->isReadOnly() ? QStringLiteral("begin") : QStringLiteral("begin immediate")))
         return message(kDispatchBusy);
     begin.finish();
+    // The caller's flag and rights as this transaction sees the database.
+    context.beginRequest(caller, request.endpoint);
     m_limits->begin(request.since);
     EndpointOutcome outcome;
-    if (handler->access() == EndpointHandler::Access::Administrator && !context.callerIsAdministrator())
+    if (handler->access() == EndpointHandler::Access::Administrator && !context.policyCaller().administrator)
         outcome = EndpointContext::message(EndpointContext::administratorOnly(), false);
     else
         outcome = (*handler)(*json);
@@ -239,6 +257,7 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
 
     Reply reply;
     reply.body = std::move(body);
+    reply.committedWrite = outcome.ok && !handler->isReadOnly();
     // A stopped operator, or one whose password changed, keeps no other session.
     const QList<qint64> ended = m_authorizer->takeEndedSessions();
     if (outcome.ok)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class JsonValue;
 class RequestLimits;
 class ServerDatabase;
 class ServerEndpoints;
@@ -47,7 +48,8 @@ public:
     {
         QByteArray body;
         int status = 200;
-        QByteArray setCookie; // a Set-Cookie header's value, when the session changed
+        QByteArray setCookie;        // a Set-Cookie header's value, when the session changed
+        bool committedWrite = false; // a transaction that may have written was kept
     };
 
     RequestDispatcher(const ServerSettings &settings, SessionStore &sessions);
@@ -59,11 +61,19 @@ public:
     // and the limits. On the thread that will dispatch.
     bool open(QString *error);
     Reply dispatch(const Request &request);
-    // The endpoints, and whether one only reads (its handler declares so).
+    // ServerDatabase::deferLogSync and syncLog on this dispatcher's connection: a reply
+    // with committedWrite is then an acknowledgement only once the log is synced.
+    bool deferLogSync(QString *error);
+    bool syncLog(QString *error);
+    // The endpoints, whether one only reads and whether it is answered at once (its
+    // handler declares so).
     QStringList endpoints() const;
     bool readsOnly(const QString &endpoint) const;
+    bool answersAtOnce(const QString &endpoint) const;
 
     static Reply message(const QString &msg, int status = 200);
+    // The body of the reply that carries a handler's result.
+    static QByteArray replyBody(const JsonValue &result);
     static QString sessionExpired(); // "登录已失效，请重新登录！"
 
 private:

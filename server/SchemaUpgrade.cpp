@@ -51,10 +51,18 @@ bool upgradeFail(QString *error, const QString &what, const QSqlError &e)
     return false;
 }
 
-// The stored amounts that the triggers keep, over every row.
+// Columns the schema gained after databases were made with it: table, column, declaration.
+const char *const kUpgradeColumns[][3] = {
+    {"ss_sale", "companykey", "integer"},
+};
+
+// The stored values that the triggers keep, over every row.
 const char *const kUpgradeRefresh[] = {
     "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d "
     "where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)",
+    "update ss_sale set companykey = case when companyid is null or companyid = 0 then -(select "
+    "min(t.saleid) from ss_sale t where (t.companyid is null or t.companyid = 0) and t.kh_name = "
+    "ss_sale.kh_name) else companyid end",
     // A view column that has become a table's own column has its table's type.
     "delete from xt_viewcoltype where exists (select 1 from pragma_table_info(xt_viewcoltype.viewname) p "
     "where lower(p.name) = lower(xt_viewcoltype.colname) and p.type <> '')",
@@ -74,6 +82,19 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
                        upgradeShape(q.value(2).toString()));
     q.finish();
 
+    QStringList missingColumns;
+    for (const auto &[table, column, declaration] : kUpgradeColumns) {
+        if (!q.exec(QStringLiteral("select count(*) from pragma_table_info('%1') where name = '%2'")
+                        .arg(QLatin1String(table), QLatin1String(column))) ||
+            !q.next())
+            return upgradeFail(error, QStringLiteral("Cannot read the schema"), q.lastError());
+        if (q.value(0).toInt() == 0)
+            missingColumns.append(
+                QStringLiteral("alter table %1 add column %2 %3")
+                    .arg(QLatin1String(table), QLatin1String(column), QLatin1String(declaration)));
+        q.finish();
+    }
+
     QStringList wanted;
     QSet<QString> made;
     for (const QString &statement : ServerDatabase::schemaStatements()) {
@@ -90,7 +111,7 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     for (auto it = present.cbegin(); it != present.cend(); ++it)
         if (it.key().startsWith(QLatin1String("trigger rule_")) && !made.contains(it.key()))
             retired.append(it.key().mid(8));
-    if (wanted.isEmpty() && retired.isEmpty())
+    if (wanted.isEmpty() && retired.isEmpty() && missingColumns.isEmpty())
         return true;
 
     QSqlDatabase target = db;
@@ -105,6 +126,10 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     };
     for (const QString &name : std::as_const(retired))
         if (!exec(QStringLiteral("drop trigger \"%1\"").arg(name)))
+            return false;
+    // The columns first: the views, triggers and indexes may name them.
+    for (const QString &statement : std::as_const(missingColumns))
+        if (!exec(statement))
             return false;
     for (const QString &statement : std::as_const(wanted)) {
         const auto [kind, name] = upgradeObject(statement);

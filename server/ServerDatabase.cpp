@@ -9,8 +9,13 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <cstring>
 
 // The schema is a resource of this static library, which must be registered by hand,
 // from outside any namespace.
@@ -21,6 +26,12 @@ static void initServerResources()
 
 namespace {
 QAtomicInteger<quint64> s_connectionCount;
+QAtomicInteger<quint64> s_logSyncs;
+
+// SQLite counts every allocation of every connection under one mutex of the process, which
+// the server's threads then queue for; it reads none of those counts. Set before the
+// library's first use: SQLite ignores it later.
+const int s_noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
 bool fail(QString *error, const QString &what, const QSqlError &e)
 {
@@ -193,6 +204,56 @@ QSet<QString> ServerDatabase::allSources() const
     for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
         out.insert(it.key());
     return out;
+}
+
+bool ServerDatabase::deferLogSync(QString *error)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("pragma journal_mode")) || !q.next())
+        return fail(error, QStringLiteral("Cannot read the journal mode of %1").arg(m_file), q.lastError());
+    if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return true;
+    q.finish();
+    // Over a write-ahead log a commit then only writes the log; checkpoints still wait
+    // for the disk as before.
+    if (!q.exec(QStringLiteral("pragma synchronous=normal")))
+        return fail(error, QStringLiteral("Cannot set up %1").arg(m_file), q.lastError());
+    m_logSyncDeferred = true;
+    return true;
+}
+
+bool ServerDatabase::syncLog(QString *error)
+{
+    if (!m_logSyncDeferred)
+        return true;
+    const QVariant handle = m_db.driver() ? m_db.driver()->handle() : QVariant();
+    sqlite3 *h = handle.isValid() && std::strcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3 *const *>(handle.constData())
+                     : nullptr;
+    sqlite3_file *log = nullptr;
+    if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("Cannot reach the log of %1").arg(m_file);
+        return false;
+    }
+    // No log open yet: nothing was committed through it.
+    if (!log || !log->pMethods)
+        return true;
+    // The same sync a commit does at synchronous=full.
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("Cannot sync the log of %1: %2")
+                         .arg(m_file, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    ++s_logSyncs;
+    return true;
+}
+
+quint64 ServerDatabase::logSyncs()
+{
+    return s_logSyncs.loadAcquire();
 }
 
 QVariant ServerDatabase::scalar(const QString &sql, const QVariantList &values) const

@@ -35,6 +35,16 @@ public:
     QSqlDatabase database() const { return m_db; }
     const QString &file() const { return m_file; }
 
+    // Commits on this connection stop waiting for the disk: what they write to the log is
+    // made durable by syncLog(), which the caller runs before it acknowledges them, so that
+    // several commits share one wait. Only over a write-ahead log (else commits keep
+    // waiting, and syncLog() has nothing to do).
+    bool deferLogSync(QString *error);
+    // Makes every commit so far durable.
+    bool syncLog(QString *error);
+    // The syncs of a deferred log done so far, by every connection of the process.
+    static quint64 logSyncs();
+
     // Replaces the business data with the demo rows (DemoData), in one transaction; the
     // operators' names and passwords come from the settings. Without settings, those of a
     // default ServerSettings.
@@ -79,4 +89,5 @@ private:
     QHash<QString, QHash<QString, QString>> m_columns;
     QHash<QString, QList<Column>> m_columnList;
     QSet<QString> m_views;
+    bool m_logSyncDeferred = false;
 };

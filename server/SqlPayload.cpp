@@ -12,15 +12,18 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 constexpr int kDefaultTextSize = 255;
 }
 
-PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declaredType, QMetaType fallback)
+namespace {
+// The column a declared type makes, without its name; none when the type names no base
+// type, so that the driver's type decides.
+std::optional<PayloadColumn> columnOfDeclaredType(const QString &declaredType)
 {
     PayloadColumn c;
-    c.name = name;
     static const QRegularExpression form(
         QStringLiteral(R"(^\s*([a-z ]*?)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"));
     const QRegularExpressionMatch m = form.match(declaredType.toLower());
@@ -36,29 +39,7 @@ PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declared
     };
 
     if (base.isEmpty()) {
-        switch (fallback.id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-            c.dataType = QStringLiteral("Int32");
-            break;
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            c.dataType = QStringLiteral("Int64");
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c.dataType = QStringLiteral("Double");
-            break;
-        case QMetaType::Bool:
-            c.dataType = QStringLiteral("Boolean");
-            break;
-        case QMetaType::QByteArray:
-            c.dataType = QStringLiteral("Blob");
-            break;
-        default:
-            c.dataType = QStringLiteral("WideString");
-            c.size = kDefaultTextSize;
-        }
+        return std::nullopt;
     } else if (is({"bigint", "int8"})) {
         c.dataType = QStringLiteral("Int64");
     } else if (is({"bool", "boolean", "bit"})) {
@@ -91,8 +72,67 @@ PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declared
     return c;
 }
 
+PayloadColumn columnOfDriverType(QMetaType fallback)
+{
+    PayloadColumn c;
+    switch (fallback.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        c.dataType = QStringLiteral("Int32");
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        c.dataType = QStringLiteral("Int64");
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c.dataType = QStringLiteral("Double");
+        break;
+    case QMetaType::Bool:
+        c.dataType = QStringLiteral("Boolean");
+        break;
+    case QMetaType::QByteArray:
+        c.dataType = QStringLiteral("Blob");
+        break;
+    default:
+        c.dataType = QStringLiteral("WideString");
+        c.size = kDefaultTextSize;
+    }
+    return c;
+}
+} // namespace
+
+PayloadColumn SqlPayload::columnFor(const QString &name, const QString &declaredType, QMetaType fallback)
+{
+    // Every read writes the column list again, and reading a type costs more than writing
+    // its column: each thread keeps what each declared type made.
+    thread_local QHash<QString, std::optional<PayloadColumn>> known;
+    auto it = known.constFind(declaredType);
+    if (it == known.cend()) {
+        if (known.size() >= 1024)
+            known.clear();
+        it = known.insert(declaredType, columnOfDeclaredType(declaredType));
+    }
+    PayloadColumn c = it->has_value() ? **it : columnOfDriverType(fallback);
+    c.name = name;
+    return c;
+}
+
 QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
                                  const QHash<QString, QString> &declaredTypes, int *rowCount)
+{
+    return write(query, tableName, declaredTypes, rowCount, PayloadWriter::Output::Stream);
+}
+
+QByteArray SqlPayload::base64JsonFromQuery(QSqlQuery &query, const QString &tableName,
+                                           const QHash<QString, QString> &declaredTypes)
+{
+    return write(query, tableName, declaredTypes, nullptr, PayloadWriter::Output::Base64Json);
+}
+
+QByteArray SqlPayload::write(QSqlQuery &query, const QString &tableName,
+                             const QHash<QString, QString> &declaredTypes, int *rowCount,
+                             PayloadWriter::Output output)
 {
     const QSqlRecord record = query.record();
     QList<PayloadColumn> columns;
@@ -100,7 +140,7 @@ QByteArray SqlPayload::fromQuery(QSqlQuery &query, const QString &tableName,
         const QString name = record.fieldName(i).toLower();
         columns.append(columnFor(name, declaredTypes.value(name), record.field(i).metaType()));
     }
-    PayloadWriter writer(tableName, columns);
+    PayloadWriter writer(tableName, columns, output);
     RequestLimits *limits = RequestLimits::current();
     // The driver has stepped to the first row and holds it; the rows are written from
     // SQLite's own values, the driver's next() taking only that first row, which the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/PayloadColumn.h"
+#include "server/PayloadWriter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,10 +19,19 @@ class SqlPayload
 public:
     static QByteArray fromQuery(QSqlQuery &query, const QString &tableName,
                                 const QHash<QString, QString> &declaredTypes, int *rowCount = nullptr);
+    // The same stream as Base64 in a JSON string's written form (Base64JsonText), encoded
+    // as it is made.
+    static QByteArray base64JsonFromQuery(QSqlQuery &query, const QString &tableName,
+                                          const QHash<QString, QString> &declaredTypes);
 
     // integer → Int32 (bigint → Int64), money → Currency, real/float/double and bare
     // numeric → Double, decimal(p,s)/numeric(p,s) → FmtBCD, varchar(n)/char(n) →
     // WideString of size n, text → WideMemo, date → Date, datetime → DateTime, time →
     // Time, blob → Blob, boolean → Boolean. An empty type falls back on `fallback`.
     static PayloadColumn columnFor(const QString &name, const QString &declaredType, QMetaType fallback = {});
+
+private:
+    static QByteArray write(QSqlQuery &query, const QString &tableName,
+                            const QHash<QString, QString> &declaredTypes, int *rowCount,
+                            PayloadWriter::Output output);
 };

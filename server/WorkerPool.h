@@ -16,8 +16,12 @@
 // its own SQLite connection): requests that only read go to a pool of readers, which the
 // database's write-ahead log lets run beside each other and beside a write; requests that
 // may write go to one writer, in turn, so that no two of the server's connections ever wait
-// for the write lock (a request's wait in the queue counts against its time budget). A slow
-// request holds up one thread, not the server. Each queue is taken in the order it came.
+// for the write lock (a request's wait in the queue counts against its time budget). Each
+// write is its own transaction; the writes that waited together share one wait for the
+// disk, and none is acknowledged before it. A slow request holds up one thread, not the
+// server. Each queue is taken in the order it came.
+// Endpoints that touch no table (the link test) are answered at once on the thread that
+// submits them, by a dispatcher of that thread, so that they never wait behind the workers.
 class WorkerPool
 {
 public:
@@ -29,8 +33,10 @@ public:
     WorkerPool &operator=(const WorkerPool &) = delete;
 
     // Starts `readers` reading threads and the writer, and waits until each has opened its
-    // connection.
+    // connection; the dispatcher of the endpoints answered at once belongs to the calling
+    // thread.
     bool start(int readers, QString *error);
+    // From the thread that started the pool.
     void submit(RequestDispatcher::Request request, Done done);
     int waiting() const;
 
@@ -46,6 +52,7 @@ private:
         QWaitCondition wake;
     };
     void run(Queue &queue);
+    void runWrites(Queue &queue, RequestDispatcher &dispatcher);
 
     ServerSettings m_settings;
     SessionStore &m_sessions;
@@ -56,6 +63,9 @@ private:
     // The endpoints as the dispatchers declare them: those that only read, those that may write.
     QSet<QString> m_readOnly;
     QSet<QString> m_writable;
+    QSet<QString> m_atOnce;
+    std::unique_ptr<RequestDispatcher> m_atOnceDispatcher; // the starting thread's
+    QThread *m_startThread = nullptr;
     bool m_stopping = false;
     int m_openCount = 0;
     int m_failCount = 0;

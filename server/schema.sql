@@ -542,6 +542,9 @@ create index aa_goodsprice_goodsid on aa_goodsprice (goodsid, companyid);
 -- amount still to be received is v_ss_sale's, which takes the receipts off. emp_date and
 -- zf_date are the times of the audit and of the void. The table has no price or
 -- saledetailid column, so that the price history's join with its lines stays unambiguous.
+-- companykey is the customer key the lists filter and sort on (v_ss_sale's companyid), kept
+-- by the triggers below: the customer record's id, or for a note of a typed name without
+-- one the negative of the first such note's id.
 create table ss_sale (
     saleid integer primary key autoincrement,
     billcode varchar(50) not null default '',
@@ -596,12 +599,14 @@ create table ss_sale (
     printqty integer not null default 0,
     sndstatus integer not null default 0, -- 0 待发货, 1 已发货
     emp_date datetime,
-    zf_date datetime
+    zf_date datetime,
+    companykey integer
 );
 create index ss_sale_billdate on ss_sale (billdate);
 create index ss_sale_kh_name on ss_sale (kh_name);
 create index ss_sale_companyid on ss_sale (companyid);
 create index ss_sale_billcode on ss_sale (billcode);
+create index ss_sale_companykey on ss_sale (companykey);
 
 -- Delivery-note lines, read whole into the editor and written back by its change set, so
 -- every column here is one the line table carries. The goods values are copied at the
@@ -908,10 +913,7 @@ from aa_goodsprice p left join aa_company c on c.companyid = p.companyid;
 -- never a customer id, so that such notes group and are found as one customer.
 create view v_ss_sale as
 select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, s.op_name,
-    case when s.companyid is null or s.companyid = 0
-         then -(select min(t.saleid) from ss_sale t
-                where (t.companyid is null or t.companyid = 0) and t.kh_name = s.kh_name)
-         else s.companyid end as companyid,
+    s.companykey as companyid,
     s.kh_name,
     coalesce((select c.name from aa_company c where c.companyid = s.companyid), s.kh_name)
         as by_companyname,
@@ -927,11 +929,39 @@ select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, 
     coalesce((select c.useprice from aa_company c where c.companyid = s.companyid), 0) as by_useprice
 from ss_sale s;
 insert into xt_viewcoltype (viewname, colname, coltype) values
-    ('v_ss_sale', 'companyid', 'integer'),
     ('v_ss_sale', 'by_companyname', 'varchar(200)'),
     ('v_ss_sale', 'd_rvdamt', 'money'),
     ('v_ss_sale', 'by_disc', 'decimal(18,6)'),
     ('v_ss_sale', 'by_useprice', 'integer');
+
+-- A note's stored customer key, whoever writes the note: its customer's id, or for a note
+-- of a typed name without a customer record the negative of the first such note's id, which
+-- every note of that name shares; it changes as notes of the name come and go.
+create trigger ss_sale_companykey_insert after insert on ss_sale
+when not (new.companyid is null or new.companyid = 0) begin
+    update ss_sale set companykey = companyid where saleid = new.saleid;
+end;
+create trigger ss_sale_companykey_insert_typed after insert on ss_sale
+when new.companyid is null or new.companyid = 0 begin
+    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
+        where (t.companyid is null or t.companyid = 0) and t.kh_name = new.kh_name)
+    where (companyid is null or companyid = 0) and kh_name = new.kh_name;
+end;
+create trigger ss_sale_companykey_update after update of saleid, companyid, kh_name, companykey on ss_sale
+begin
+    update ss_sale set companykey = companyid
+    where saleid = new.saleid and not (companyid is null or companyid = 0);
+    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
+        where (t.companyid is null or t.companyid = 0) and t.kh_name = ss_sale.kh_name)
+    where (old.companyid is null or old.companyid = 0 or new.companyid is null or new.companyid = 0)
+        and (companyid is null or companyid = 0) and kh_name in (old.kh_name, new.kh_name);
+end;
+create trigger ss_sale_companykey_delete after delete on ss_sale
+when old.companyid is null or old.companyid = 0 begin
+    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
+        where (t.companyid is null or t.companyid = 0) and t.kh_name = old.kh_name)
+    where (companyid is null or companyid = 0) and kh_name = old.kh_name;
+end;
 
 -- A note's stored outstanding amount is its actual amount less what its receipt lines
 -- collect, whoever writes the note or the lines: the client writes it equal to factamt and

@@ -43,6 +43,20 @@ JsonValue JsonValue::asciiString(QByteArray bytes)
     return v;
 }
 
+JsonValue JsonValue::writtenAscii(QByteArray written)
+{
+    JsonValue v = asciiString(std::move(written));
+    v.m_asciiWritten = true;
+    return v;
+}
+
+void JsonValue::resolveAscii() const
+{
+    m_text = QString::fromLatin1(m_ascii);
+    if (m_asciiWritten)
+        m_text.replace(QLatin1String("\\/"), QLatin1String("/"));
+}
+
 JsonValue JsonValue::rawString(qsizetype offset, qsizetype length)
 {
     JsonValue v;

@@ -28,6 +28,10 @@ public:
     // A string of ASCII bytes, kept as bytes (a payload's Base64, tens of megabytes): the
     // writer copies them whole, and text() makes the characters only when asked.
     static JsonValue asciiString(QByteArray bytes);
+    // A string of ASCII in its written form, whose only escape is "\/" for the solidus
+    // (Base64 as Base64JsonText writes it): the writer puts it between its quotes as it
+    // stands, and text() resolves the escapes only when asked.
+    static JsonValue writtenAscii(QByteArray written);
     static JsonValue array();
     static JsonValue object();
 
@@ -48,11 +52,16 @@ public:
     const QString &text() const
     {
         if (!m_ascii.isEmpty() && m_text.isEmpty())
-            m_text = QString::fromLatin1(m_ascii);
+            resolveAscii();
         return m_text;
     }
     // The bytes of an ASCII string; null for any other value.
-    const QByteArray *asciiBytes() const { return m_ascii.isEmpty() ? nullptr : &m_ascii; }
+    const QByteArray *asciiBytes() const { return m_ascii.isEmpty() || m_asciiWritten ? nullptr : &m_ascii; }
+    // The written form of a writtenAscii() string; null for any other value.
+    const QByteArray *writtenAsciiBytes() const
+    {
+        return m_ascii.isEmpty() || !m_asciiWritten ? nullptr : &m_ascii;
+    }
 
     // Arrays
     int size() const;
@@ -67,10 +76,13 @@ public:
     bool operator==(const JsonValue &o) const;
 
 private:
+    void resolveAscii() const;
+
     Type m_type = Type::Null;
     bool m_bool = false;
     mutable QString m_text;
     QByteArray m_ascii;
+    bool m_asciiWritten = false; // m_ascii is the written form
     qsizetype m_rawOffset = -1;
     qsizetype m_rawLength = 0;
     std::vector<JsonValue> m_items;

@@ -1,5 +1,8 @@
 #include "platform/json/JsonWriter.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 const char kHex[] = "0123456789ABCDEF";
 }
@@ -57,26 +60,50 @@ void JsonWriter::writeString(QByteArray &out, QStringView s)
 
 void JsonWriter::writeAscii(QByteArray &out, const QByteArray &bytes)
 {
-    out.reserve(out.size() + bytes.size() + bytes.size() / 32 + 2);
-    out.append('"');
-    const char *p = bytes.constData();
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        qsizetype run = i;
-        while (run < n && uchar(p[run]) >= 0x20 && uchar(p[run]) < 0x80 && p[run] != '"' && p[run] != '/' &&
-               p[run] != '\\')
-            ++run;
-        if (run > i) {
-            out.append(p + i, run - i);
-            i = run;
-            continue;
+    // Each byte's escape, as writeString() writes its Latin-1 character; length 0: none.
+    struct Escapes
+    {
+        std::array<quint8, 256> length{};
+        std::array<quint8, 256> extra{}; // length less the byte itself
+        std::array<std::array<char, 6>, 256> text{};
+    };
+    static const Escapes escapes = [] {
+        Escapes e;
+        for (int c = 0; c < 256; ++c) {
+            QByteArray one;
+            writeString(one, QString(QChar(char16_t(c))));
+            if (one.size() > 3) {
+                e.length[c] = quint8(one.size() - 2);
+                e.extra[c] = quint8(e.length[c] - 1);
+                std::copy(one.cbegin() + 1, one.cend() - 1, e.text[c].begin());
+            }
         }
-        // The rare byte that needs an escape, as its Latin-1 character would have it.
-        QByteArray one;
-        writeString(one, QString(QChar(uchar(p[i++]))));
-        out.append(one.constData() + 1, one.size() - 2);
+        return e;
+    }();
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype escaped = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        escaped += escapes.extra[p[i]];
+    const qsizetype at = out.size();
+    out.resize(at + n + escaped + 2);
+    char *d = out.data() + at;
+    *d++ = '"';
+    if (escaped == 0) {
+        std::memcpy(d, p, size_t(n));
+        d += n;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            const quint8 length = escapes.length[p[i]];
+            if (length == 0) {
+                *d++ = char(p[i]);
+            } else {
+                std::memcpy(d, escapes.text[p[i]].data(), length);
+                d += length;
+            }
+        }
     }
-    out.append('"');
+    *d = '"';
 }
 
 void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
@@ -92,7 +119,9 @@ void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
         out.append(value.text().toLatin1());
         break;
     case JsonValue::Type::String:
-        if (const QByteArray *ascii = value.asciiBytes())
+        if (const QByteArray *written = value.writtenAsciiBytes())
+            out.append('"').append(*written).append('"');
+        else if (const QByteArray *ascii = value.asciiBytes())
             writeAscii(out, *ascii);
         else
             writeString(out, value.text());

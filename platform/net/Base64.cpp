@@ -40,6 +40,11 @@ struct Base64Pairs
 constexpr Base64Pairs kBase64Pairs;
 } // namespace
 
+const char *Base64::alphabet()
+{
+    return kAlphabet;
+}
+
 QByteArray Base64::encode(const QByteArray &data)
 {
     const qsizetype n = data.size();

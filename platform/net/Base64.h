@@ -11,6 +11,8 @@ class Base64
 public:
     static QByteArray encodeLines(const QByteArray &data);
     static QByteArray encode(const QByteArray &data);
+    // The 64 characters, in the order of their values.
+    static const char *alphabet();
     static QByteArray decode(QByteArrayView text);
     static QByteArray decode(QStringView text);
     // Decodes the written form of a JSON string (escapes unresolved) without first

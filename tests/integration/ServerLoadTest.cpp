@@ -110,6 +110,48 @@ TEST(ServerLoad, ALongRequestIsStoppedWithinTheBudgetWhileOtherClientsAreAnswere
     EXPECT_LT(slowMs, 3000 + 2000) << "stopped within the budget, give or take a statement step";
 }
 
+// Every worker on a long read and more long reads waiting for one: the link test is answered
+// while none of them has been, for it never queues behind them.
+TEST(ServerLoad, TheLinkTestIsAnsweredWhileEveryWorkerIsOnALongRead)
+{
+    ServerSettings settings = TestServer::defaultSettings();
+    settings.timeBudgetMs = 3000;
+    TestServer server(settings);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    constexpr int kSlowReads = 8; // twice the workers
+    ASSERT_LT(settings.workerThreads, kSlowReads);
+
+    std::atomic<int> answered{0};
+    std::vector<HttpClient::Result> slow(kSlowReads);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kSlowReads; ++i)
+        readers.emplace_back([&, i] {
+            slow[i] = server.post(QStringLiteral("AA_GetPackData/"), serverLoadSlowRead());
+            ++answered;
+        });
+    // Every read has reached the server: the workers are on the first ones, the others wait.
+    QElapsedTimer wait;
+    wait.start();
+    while (server.journal().forEndpoint(QStringLiteral("AA_GetPackData")).size() < kSlowReads &&
+           wait.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_EQ(server.journal().forEndpoint(QStringLiteral("AA_GetPackData")).size(), kSlowReads);
+    ASSERT_EQ(answered.load(), 0);
+
+    const HttpClient::Result link =
+        server.postWithoutSession(QStringLiteral("AA_LinkSrv/"), serverLoadLink());
+    const int answeredAtTheLink = answered.load();
+    EXPECT_TRUE(link.body.contains("\"linkstatus\":\"ok\"")) << link.body.constData();
+    EXPECT_EQ(answeredAtTheLink, 0) << "the link test waited for a long read";
+
+    for (std::thread &t : readers)
+        t.join();
+    // They were long indeed: each ran into the budget.
+    for (const HttpClient::Result &r : slow)
+        EXPECT_EQ(serverLoadMsg(r),
+                  QStringLiteral("操作超过了3秒的时间限制，已被终止，请缩小查询范围后重试！"));
+}
+
 TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
 {
     TestServer server;
@@ -125,6 +167,16 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
     std::vector<std::vector<Written>> written(kClients);
     std::atomic<int> refused{0};
     std::atomic<int> readsOk{0};
+    // Each acknowledgement of a write comes after a sync of the log that began after the
+    // write was sent: a power cut after the reply loses nothing.
+    std::atomic<int> unsynced{0};
+    const auto postWrite = [&](const char *endpoint, const QByteArray &body) {
+        const quint64 before = ServerDatabase::logSyncs();
+        HttpClient::Result r = server.post(QLatin1String(endpoint), body);
+        if (ServerDatabase::logSyncs() < before + 1)
+            ++unsynced;
+        return r;
+    };
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -133,8 +185,8 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
             const QByteArray envelope = R"({"loginflag":"0","accountid":1,"opid":)" + op + ',';
             for (int r = 0; r < kRounds; ++r) {
                 const QString name = QStringLiteral("并发%1-%2").arg(c).arg(r);
-                const HttpClient::Result ins = server.post(
-                    QStringLiteral("AA_Insert1/"),
+                const HttpClient::Result ins = postWrite(
+                    "AA_Insert1/",
                     envelope + R"("tbname":"aa_unit","fldname":"name,namecode","fldcontent":"')" +
                         name.toUtf8() +
                         R"(','C'","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,)"
@@ -147,8 +199,8 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
                     continue;
                 }
                 Written w{id.toLongLong(), name, 0};
-                const HttpClient::Result upd = server.post(
-                    QStringLiteral("AA_Update1/"),
+                const HttpClient::Result upd = postWrite(
+                    "AA_Update1/",
                     envelope + R"("tbname":"aa_unit","fldcontent":"useflag=)" + QByteArray::number(r + 1) +
                         R"(","checkid":"","checkfld":"","condition":"unitid=)" + id.toUtf8() + R"("})");
                 if (serverLoadMsg(upd).isEmpty())
@@ -190,6 +242,7 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
     EXPECT_EQ(total.value(0).toInt(), acknowledged) << "a row kept that no client was told of";
     // The busy time-out lets writers wait their turn: none is turned away here.
     EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(unsynced.load(), 0);
     EXPECT_EQ(acknowledged, kClients * kRounds);
     EXPECT_EQ(readsOk.load(), kClients * kRounds);
 }

@@ -1,4 +1,7 @@
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
+#include "platform/net/Base64JsonText.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -149,3 +152,31 @@ TEST(Base64, LongRunsReadAsCharacterByCharacter)
 }
 
 } // namespace
+
+// Base64 written for a JSON string is the Base64 of the bytes with each solidus escaped,
+// however the bytes are cut into pieces; as a JSON value it writes and reads as that text.
+TEST(Base64JsonText, IsTheBase64WithTheSolidusEscapedHoweverTheBytesArePieced)
+{
+    QRandomGenerator random(42);
+    for (int size : {0, 1, 2, 3, 4, 5, 47, 48, 49, 1000, 4099}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (char &c : data)
+            c = char(random.bounded(256));
+        // Bytes 0xFF make solidi wherever they stand.
+        if (size > 10)
+            data.replace(3, 6, QByteArray(6, '\xFF'));
+        const QByteArray plain = Base64::encode(data);
+        const QByteArray expected = QByteArray(plain).replace("/", "\\/");
+        EXPECT_EQ(Base64JsonText::of(data), expected) << size;
+        for (int cut : {1, 2, 4, 7}) {
+            Base64JsonText text;
+            for (qsizetype at = 0; at < data.size(); at += cut)
+                text.add(data.constData() + at, std::min<qsizetype>(cut, data.size() - at));
+            text.add(data.constData(), 0);
+            EXPECT_EQ(text.finish(), expected) << size << " in pieces of " << cut;
+        }
+        const JsonValue value = JsonValue::writtenAscii(expected);
+        EXPECT_EQ(value.text(), QString::fromLatin1(plain));
+        EXPECT_EQ(JsonWriter::write(value), JsonWriter::write(JsonValue(QString::fromLatin1(plain))));
+    }
+}

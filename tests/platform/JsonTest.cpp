@@ -33,6 +33,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""}, EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
                       EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
 
+// A string held as bytes is written as the string of their Latin-1 characters: every byte
+// alone, at the start, inside and at the end of a run, and a Base64 text of solidi.
+TEST(JsonWriter, ByteStringsAreWrittenAsTheirLatin1Text)
+{
+    QList<QByteArray> cases = {QByteArray(), QByteArray("AB+/cd/=/"), QByteArray(3000, '/')};
+    for (int c = 0; c < 256; ++c) {
+        const char b = char(c);
+        cases << QByteArray(1, b) << QByteArray(1, b) + "xy"
+              << "xy" + QByteArray(1, b) + "z"
+              << "xy" + QByteArray(1, b) << QByteArray(1, b) + QByteArray(1, b);
+    }
+    for (const QByteArray &bytes : cases) {
+        QByteArray expected;
+        JsonWriter::writeString(expected, QString::fromLatin1(bytes));
+        EXPECT_EQ(JsonWriter::write(JsonValue::asciiString(bytes)), expected) << bytes.toHex().constData();
+    }
+}
+
 TEST(JsonWriter, ObjectKeepsInsertionOrderAndIsCompact)
 {
     JsonValue o = JsonValue::object();

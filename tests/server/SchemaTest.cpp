@@ -555,6 +555,114 @@ TEST_F(SchemaTest, StoredOutstandingAmountsFollowEveryWriteOfNotesAndLines)
     }
 }
 
+namespace {
+// A note's customer key as the notes list computed it before it was stored.
+const char *const kComputedCustomerKey =
+    "case when s.companyid is null or s.companyid = 0 then -(select min(t.saleid) from ss_sale t where "
+    "(t.companyid is null or t.companyid = 0) and t.kh_name = s.kh_name) else s.companyid end";
+} // namespace
+
+// Whoever writes notes, and however, each note's stored customer key is the one the notes
+// list computed from the customer and the typed names, checked over every note after each
+// step: typed names that share a key, the first of them deleted, a note moved between
+// names and customers, and a key written by hand.
+TEST_F(SchemaTest, StoredCustomerKeysFollowEveryWriteOfNotes)
+{
+    QSqlQuery q(db->database());
+    const char *steps[] = {
+        "insert into ss_sale (billcode, companyid, kh_name) values ('K-A', 3, 'x')",
+        "insert into ss_sale (billcode, companyid, kh_name) values ('K-B', null, '散客甲')",
+        "insert into ss_sale (billcode, companyid, kh_name) values ('K-C', 0, '散客甲')",
+        "insert into ss_sale (billcode, companyid, kh_name) values ('K-D', null, '散客乙')",
+        "delete from ss_sale where billcode = 'K-B'",
+        "update ss_sale set kh_name = '散客乙' where billcode = 'K-C'",
+        "update ss_sale set companyid = 2 where billcode = 'K-D'",
+        "update ss_sale set companyid = 0, kh_name = '散客甲' where billcode = 'K-A'",
+        "update ss_sale set companykey = 99 where billcode like 'K-%'",
+        "update ss_sale set companyid = 3 where billcode = 'K-A'",
+        "delete from ss_sale where billcode = 'K-C'",
+    };
+    const QString wrong = QStringLiteral("select count(*) from ss_sale s where s.companykey is not (%1)")
+                              .arg(QLatin1String(kComputedCustomerKey));
+    ASSERT_EQ(scalar(wrong).toInt(), 0) << "the demo notes";
+    for (const char *step : steps) {
+        ASSERT_TRUE(q.exec(QLatin1String(step))) << step << ": " << str(q.lastError().text());
+        EXPECT_EQ(scalar(wrong).toInt(), 0) << step;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select companykey from ss_sale where billcode = 'K-D'")).toInt(), 2)
+        << "a customer's own id";
+}
+
+// A database made before the notes stored their customer key: no column, the list's view
+// computing the key for every note. Opening it adds the column and fills it, and the notes
+// list reads the same rows and the same payload bytes as before, now through the key's index.
+TEST_F(SchemaTest, AnOlderDatabaseWithoutStoredCustomerKeysGetsThemAndItsListReadsTheSame)
+{
+    const QString file = db->file();
+    QSqlQuery q(db->database());
+    for (const char *sql :
+         {"insert into ss_sale (billcode, companyid, kh_name) values ('U-1', null, '散客甲')",
+          "insert into ss_sale (billcode, companyid, kh_name) values ('U-2', 0, '散客甲')",
+          "insert into ss_sale (billcode, companyid, kh_name) values ('U-3', null, '散客乙')"})
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << ": " << str(q.lastError().text());
+    const QString view =
+        scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString();
+    QString oldView = view;
+    oldView.replace(QStringLiteral("s.companykey as companyid"),
+                    QLatin1String(kComputedCustomerKey) + QStringLiteral(" as companyid"));
+    ASSERT_NE(oldView, view);
+    for (const QString &sql :
+         {QStringLiteral("drop trigger ss_sale_companykey_insert"),
+          QStringLiteral("drop trigger ss_sale_companykey_insert_typed"),
+          QStringLiteral("drop trigger ss_sale_companykey_update"),
+          QStringLiteral("drop trigger ss_sale_companykey_delete"),
+          QStringLiteral("drop index ss_sale_companykey"),
+          // The number rules name every number column.
+          QStringLiteral("drop trigger rule_ss_sale_finite_insert"),
+          QStringLiteral("drop trigger rule_ss_sale_finite_update"), QStringLiteral("drop view v_ss_sale"),
+          QStringLiteral("alter table ss_sale drop column companykey"), oldView,
+          QStringLiteral("insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', "
+                         "'companyid', 'integer')")})
+        ASSERT_TRUE(q.exec(sql)) << str(sql) << ": " << str(q.lastError().text());
+    q.finish();
+    const QString list = QStringLiteral("select * from v_ss_sale order by saleid");
+    const auto read = [&] {
+        QSqlQuery r(db->database());
+        r.setForwardOnly(true);
+        EXPECT_TRUE(r.exec(list)) << str(r.lastError().text());
+        return SqlPayload::fromQuery(r, QStringLiteral("v_ss_sale"),
+                                     db->declaredTypes(QStringLiteral("v_ss_sale")));
+    };
+    const QList<QVariantList> before = rows(*db, list);
+    const QByteArray payloadBefore = read();
+    db.reset();
+
+    QString error;
+    db = std::make_unique<ServerDatabase>(file);
+    ASSERT_TRUE(db->open(&error)) << str(error);
+    EXPECT_EQ(scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString(),
+              view);
+    EXPECT_EQ(rows(*db, list), before);
+    EXPECT_EQ(read(), payloadBefore);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_sale s where s.companykey is not (%1)")
+                         .arg(QLatin1String(kComputedCustomerKey)))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(
+        rows(*db, QStringLiteral("explain query plan select count(*) from v_ss_sale where companyid = 3"))
+            .constFirst()
+            .constLast()
+            .toString()
+            .contains(QLatin1String("ss_sale_companykey")));
+
+    const int version = scalar(QStringLiteral("pragma schema_version")).toInt();
+    db.reset();
+    db = std::make_unique<ServerDatabase>(file);
+    ASSERT_TRUE(db->open(&error)) << str(error);
+    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
+        << "opened again, nothing made";
+}
+
 // Whoever writes, a number column of a table clients write never takes an infinity, nor a
 // NULL where it takes none (what SQLite makes of a NaN): each such column the catalog lists is
 // tried by an insert and by an update of a row that may still change. The outstanding amount

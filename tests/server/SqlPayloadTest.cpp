@@ -1,4 +1,6 @@
 #include "server/SqlPayload.h"
+#include "platform/json/JsonValue.h"
+#include "platform/net/Base64.h"
 #include "server/PayloadWriter.h"
 
 #include <QSqlDatabase>
@@ -193,4 +195,37 @@ TEST(ServerSqlPayload, ReadingSqliteValuesGivesTheBytesOfTheDriversValues)
     EXPECT_EQ(fast, slow) << "differs at " << at << ": "
                           << fast.mid(std::max<qsizetype>(0, at - 80), 160).constData()
                           << "\nexpected: " << slow.mid(std::max<qsizetype>(0, at - 80), 160).constData();
+}
+
+// A read encoded as its rows come, over many pieces, is the Base64 of the stream the same
+// read writes whole, in the written form of a JSON string.
+TEST(ServerSqlPayload, AReadEncodedAsItIsMadeIsTheBase64OfItsStream)
+{
+    QByteArray stream, written;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqlpayload-encoded"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t (i integer, v varchar(200), m money)")));
+        // Rows of every length around the pieces the writer encodes, to some 400 KB.
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "with recursive n(k) as (select 1 union all select k + 1 from n where k < 3000) "
+            "insert into t select k, substr(hex(randomblob(100)), 1, k % 173) || '送/货', k / 7.0 from n")));
+        const QString select = QStringLiteral("select * from t order by i");
+        const QHash<QString, QString> types = {{"i", "integer"}, {"v", "varchar(200)"}, {"m", "money"}};
+        QSqlQuery a(db);
+        a.setForwardOnly(true);
+        ASSERT_TRUE(a.exec(select));
+        stream = SqlPayload::fromQuery(a, QStringLiteral("t"), types);
+        QSqlQuery b(db);
+        b.setForwardOnly(true);
+        ASSERT_TRUE(b.exec(select));
+        written = SqlPayload::base64JsonFromQuery(b, QStringLiteral("t"), types);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sqlpayload-encoded"));
+    ASSERT_GT(stream.size(), 300 * 1024);
+    EXPECT_EQ(written, Base64::encode(stream).replace("/", "\\/"));
+    EXPECT_EQ(Base64::decode(JsonValue::writtenAscii(written).text()), stream);
 }
