@@ -136,6 +136,26 @@ TEST_F(ChargeEdit, ANewReceiptHasALinePerNoteAndTheCustomerOfTheLastNote)
     EXPECT_EQ(f->Edit11->value(), -4.5);
 }
 
+TEST_F(ChargeEdit, CtrlDDeletesTheCurrentLineAfterItsQuestion)
+{
+    TFrm_SS_ChargeEdit1 *f = newReceipt({3, 10});
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
+    QTest::mouseClick(f->BitBtn4, Qt::LeftButton);
+    ASSERT_EQ(f->Edit12->value(), 504.0);
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(0);
+    messages.answerNext(MessageSink::Answer::No);
+    QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.last().text, QStringLiteral("是否确定删除数据？"));
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
+    messages.answerNext(MessageSink::Answer::Yes);
+    QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 1);
+    EXPECT_EQ(lineAmount(f, 0, "referbillid"), 10.0);
+    EXPECT_EQ(f->Edit12->value(), 360.0);
+    EXPECT_EQ(f->Edit11->value(), 360.0);
+}
+
 TEST_F(ChargeEdit, ANewReceiptSendsItsHeaderAndLinesAndCollectsTheNote)
 {
     TFrm_SS_ChargeEdit1 *f = newReceipt({3});

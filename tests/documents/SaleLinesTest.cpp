@@ -201,12 +201,24 @@ TEST_F(SaleLines, TheLineMenuAddsInsertsAndDeletesByItsKeys)
     ASSERT_EQ(f->FDM_Detail1.rowCount(), 3);
     EXPECT_EQ(text(f, 1, "name"), QStringLiteral("first"));
     EXPECT_TRUE(text(f, 0, "name").isEmpty());
+    // Ctrl+D asks for the current line: No keeps it, Yes takes only that one.
+    f->cxGrid2->setFocus();
+    f->cxGrid2->setCurrentTableRow(1);
+    messages.answerNext(MessageSink::Answer::No);
+    QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.last().text, QStringLiteral("是否确定删除数据？"));
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 3);
+    messages.answerNext(MessageSink::Answer::Yes);
+    QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
+    EXPECT_TRUE(text(f, 0, "name").isEmpty());
+    EXPECT_EQ(text(f, 1, "name"), QStringLiteral("second"));
     // Ctrl+Alt+D: No keeps every line, Yes leaves none.
     f->cxGrid2->setFocus();
     messages.answerNext(MessageSink::Answer::No);
     QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(messages.last().text, QStringLiteral("是否确定删除数据？"));
-    EXPECT_EQ(f->FDM_Detail1.rowCount(), 3);
+    EXPECT_EQ(f->FDM_Detail1.rowCount(), 2);
     messages.answerNext(MessageSink::Answer::Yes);
     QTest::keyClick(f->cxGrid2, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(f->FDM_Detail1.rowCount(), 0);
