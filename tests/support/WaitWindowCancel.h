@@ -28,9 +28,12 @@ public:
     WaitWindowCancel(const WaitWindowCancel &) = delete;
     WaitWindowCancel &operator=(const WaitWindowCancel &) = delete;
 
-    // Presses the cancel now.
+    // Presses the cancel as soon as the operator could: once the window has come up in
+    // front. Its activation reaches the application as a window-system event, which may come
+    // after the work's first step; until then the keyboard is still where it was.
     void press(Press how)
     {
+        QTest::qWaitForWindowActive(Frm_WaitLoading1, 2000);
         QPushButton *button = Frm_WaitLoading1->BtnCancel();
         offered = button->isVisible() && button->isEnabled();
         hadKeyboard = QApplication::focusWidget() == button;
