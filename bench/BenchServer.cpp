@@ -119,9 +119,9 @@ qint64 BenchServer::PayloadChars(const EndpointOutcome &out)
     return content ? content->text().size() : 0;
 }
 
-QByteArray BenchServer::ReplyBody(const EndpointOutcome &out)
+QByteArray BenchServer::ReplyBody(EndpointOutcome &out)
 {
-    return RequestDispatcher::replyBody(out.result);
+    return RequestDispatcher::takeReplyBody(out.result);
 }
 
 QByteArray BenchServer::PayloadStream(const EndpointOutcome &out, benchmark::State &state)

@@ -43,7 +43,7 @@ public:
     static qint64 PayloadChars(const EndpointOutcome &out);
     // The bytes of the reply that carries the outcome, as the server sends them: the last
     // of the server's work on a read.
-    static QByteArray ReplyBody(const EndpointOutcome &out);
+    static QByteArray ReplyBody(EndpointOutcome &out);
     // The decoded payload stream, or empty with the benchmark skipped when it was refused.
     static QByteArray PayloadStream(const EndpointOutcome &out, benchmark::State &state);
     // Loads the stream into a fresh table in each iteration; counts the rows.

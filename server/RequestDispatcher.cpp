@@ -82,6 +82,11 @@ QByteArray RequestDispatcher::replyBody(const JsonValue &result)
     return JsonWriter::write(root);
 }
 
+QByteArray RequestDispatcher::takeReplyBody(JsonValue &result)
+{
+    return JsonWriter::writeAroundLargest(result, R"({"result":[)", "]}");
+}
+
 RequestDispatcher::RequestDispatcher(const ServerSettings &settings, SessionStore &sessions)
     : m_settings(settings), m_sessions(sessions)
 {
@@ -237,8 +242,9 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
         outcome.result = limitedResult(outcome.result, m_limits->refusal());
         outcome.ok = false;
     }
-    // What the reply would carry is known before anything is kept.
-    QByteArray body = replyBody(outcome.result);
+    // What the reply would carry is known before anything is kept. Nothing after this reads
+    // the payload: a refusal below empties it anyway.
+    QByteArray body = takeReplyBody(outcome.result);
     if (m_settings.maxReplyBytes > 0 && body.size() > m_settings.maxReplyBytes) {
         outcome.result =
             limitedResult(outcome.result, QStringLiteral("返回的数据太多，请缩小查询范围后重试！"));

@@ -74,6 +74,9 @@ public:
     static Reply message(const QString &msg, int status = 200);
     // The body of the reply that carries a handler's result.
     static QByteArray replyBody(const JsonValue &result);
+    // The same for a result about to be sent: its payload's text becomes the reply's storage
+    // instead of being copied, and is left empty in the result.
+    static QByteArray takeReplyBody(JsonValue &result);
     static QString sessionExpired(); // "登录已失效，请重新登录！"
 
 private:

@@ -142,6 +142,23 @@ const JsonValue *JsonValue::find(const QString &key) const
     return nullptr;
 }
 
+QByteArray JsonValue::takeLargestWrittenAscii(qsizetype *position)
+{
+    *position = -1;
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        const JsonValue &v = m_members[i].value;
+        if (v.m_asciiWritten && !v.m_ascii.isEmpty() &&
+            (*position < 0 || v.m_ascii.size() > m_members[size_t(*position)].value.m_ascii.size()))
+            *position = qsizetype(i);
+    }
+    if (*position < 0)
+        return {};
+    JsonValue &taken = m_members[size_t(*position)].value;
+    QByteArray bytes = std::move(taken.m_ascii);
+    taken = JsonValue(QString());
+    return bytes;
+}
+
 const std::vector<JsonValue::Member> &JsonValue::members() const
 {
     return m_members;

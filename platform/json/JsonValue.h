@@ -72,6 +72,9 @@ public:
     JsonValue &insert(const QString &key, const JsonValue &v);
     const JsonValue *find(const QString &key) const;
     const std::vector<Member> &members() const;
+    // Takes the written form out of the object's largest writtenAscii() member, which is
+    // left an empty string, and gives that member's position; null and -1 when there is none.
+    QByteArray takeLargestWrittenAscii(qsizetype *position);
 
     bool operator==(const JsonValue &o) const;
 

@@ -135,19 +135,53 @@ void JsonWriter::writeValue(QByteArray &out, const JsonValue &value)
         }
         out.append(']');
         break;
-    case JsonValue::Type::Object: {
-        out.append('{');
-        bool first = true;
-        for (const JsonValue::Member &m : value.members()) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeString(out, m.key);
-            out.append(':');
-            writeValue(out, m.value);
-        }
-        out.append('}');
+    case JsonValue::Type::Object:
+        writeObject(out, value);
         break;
     }
+}
+
+void JsonWriter::writeObject(QByteArray &out, const JsonValue &value, qsizetype holeAt, qsizetype *hole)
+{
+    out.append('{');
+    const std::vector<JsonValue::Member> &members = value.members();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i)
+            out.append(',');
+        writeString(out, members[i].key);
+        out.append(':');
+        if (qsizetype(i) == holeAt) {
+            out.append('"');
+            *hole = out.size();
+            out.append('"');
+        } else {
+            writeValue(out, members[i].value);
+        }
     }
+    out.append('}');
+}
+
+QByteArray JsonWriter::writeAroundLargest(JsonValue &object, QByteArrayView before, QByteArrayView after)
+{
+    qsizetype taken = -1;
+    QByteArray bytes = object.takeLargestWrittenAscii(&taken);
+    QByteArray text;
+    text.reserve(256);
+    text.append(before);
+    qsizetype hole = -1;
+    if (taken >= 0)
+        writeObject(text, object, taken, &hole);
+    else
+        writeValue(text, object);
+    text.append(after);
+    if (hole < 0)
+        return text;
+    const qsizetype n = bytes.size();
+    const qsizetype tail = text.size() - hole;
+    bytes.resize(hole + n + tail);
+    char *d = bytes.data();
+    std::memmove(d + hole, d, size_t(n));
+    std::memcpy(d, text.constData(), size_t(hole));
+    std::memcpy(d + hole + n, text.constData() + hole, size_t(tail));
+    return bytes;
 }

@@ -64,6 +64,40 @@ TEST(JsonWriter, ObjectKeepsInsertionOrderAndIsCompact)
     EXPECT_EQ(JsonWriter::write(o), QByteArray(R"({"z":"3","a":2,"m":["x",null],"b":false})"));
 }
 
+// Written around the largest written-ASCII member, the text is the one write() gives between
+// the two ends, wherever that member stands and whatever else the object holds; a copy of its
+// bytes held elsewhere is left as it was.
+TEST(JsonWriter, AnObjectWrittenAroundItsLargestPayloadIsItsUsualText)
+{
+    const QByteArray big = QByteArray("AB\\/cd") + QByteArray(5000, 'x') + "==";
+    const auto object = [](std::initializer_list<std::pair<const char *, JsonValue>> members) {
+        JsonValue o = JsonValue::object();
+        for (const auto &[key, value] : members)
+            o.insert(QString::fromLatin1(key), value);
+        return o;
+    };
+    const JsonValue cases[] = {
+        object({{"datacontent", JsonValue::writtenAscii(big)}, {"msg", JsonValue("")}}),
+        object({{"msg", JsonValue("说明/")}, {"datacontent", JsonValue::writtenAscii(big)},
+                {"n", JsonValue::number(3)}}),
+        object({{"a", JsonValue::array().append(JsonValue("x"))}, {"filecontent", JsonValue::writtenAscii(big)}}),
+        object({{"small", JsonValue::writtenAscii("QQ==")}, {"datacontent", JsonValue::writtenAscii(big)}}),
+        object({{"msg", JsonValue("无数据")}, {"datacontent", JsonValue::writtenAscii(QByteArray())}}),
+        object({}),
+        JsonValue("not an object"),
+    };
+    for (const JsonValue &c : cases) {
+        const QByteArray expected = "<" + JsonWriter::write(c) + ">";
+        JsonValue taken = c; // shares the bytes of the case, which must stay whole
+        EXPECT_EQ(JsonWriter::writeAroundLargest(taken, "<", ">"), expected);
+        EXPECT_EQ("<" + JsonWriter::write(c) + ">", expected);
+    }
+    // The largest is taken and its member left empty; the smaller one stays.
+    JsonValue two = cases[3];
+    JsonWriter::writeAroundLargest(two, {}, {});
+    EXPECT_EQ(JsonWriter::write(two), QByteArray(R"({"small":"QQ==","datacontent":""})"));
+}
+
 TEST(JsonReader, KeepsOrderAndNumberText)
 {
     const auto v = JsonReader::parse(uR"( {"b": 1.50, "a" : -0, "c":[1e5, "x\u00e9\/"], "d":{}} )");

@@ -33,7 +33,9 @@ public:
     // after the work's first step; until then the keyboard is still where it was.
     void press(Press how)
     {
-        QTest::qWaitForWindowActive(Frm_WaitLoading1, 2000);
+        // Not asserted: a window that never gets activated shows as the keyboard not on the
+        // button, which the tests check themselves.
+        static_cast<void>(QTest::qWaitForWindowActive(Frm_WaitLoading1, 2000));
         QPushButton *button = Frm_WaitLoading1->BtnCancel();
         offered = button->isVisible() && button->isEnabled();
         hadKeyboard = QApplication::focusWidget() == button;
