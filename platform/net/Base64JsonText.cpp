@@ -5,7 +5,32 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+// From this size on the text is asked to live on huge pages.
+constexpr qsizetype kHugePagesFrom = 8 * 1024 * 1024;
+
+// Every fresh page of a block costs a fault, and on a virtual machine the fault costs more
+// than writing the page: a payload of 80 MB took 20,000 of them. 2 MB pages take 512 times
+// fewer. Only the whole huge pages inside the block are concerned; a kernel that does not
+// take the advice changes nothing.
+void adviseHugePages(char *data, qsizetype size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 // The written characters of every 12 bits: two alphabet characters, a solidus among them
 // escaped. Copied four bytes at a time, and the text moves on by the length.
 struct Base64JsonPairs
@@ -63,8 +88,18 @@ void Base64JsonText::addGroups(const unsigned char *p, qsizetype groups)
         return;
     // Eight characters at most for a group, and the slack of the last four-byte copy.
     const qsizetype most = groups * 8 + 4;
-    if (m_out.size() - m_size < most)
-        m_out.resize(std::max(m_size + most, m_out.size() * 2));
+    if (m_out.size() - m_size < most) {
+        const qsizetype size = std::max(m_size + most, m_out.size() * 2);
+        if (size < kHugePagesFrom) {
+            m_out.resize(size);
+        } else {
+            // A new block, advised before its pages are first touched.
+            QByteArray grown(size, Qt::Uninitialized);
+            adviseHugePages(grown.data(), grown.size());
+            std::memcpy(grown.data(), m_out.constData(), size_t(m_size));
+            m_out = std::move(grown);
+        }
+    }
     const Base64JsonPairs &pairs = base64JsonPairs();
     char *const start = m_out.data() + m_size;
     char *d = start;

@@ -155,6 +155,20 @@ TEST(Base64, LongRunsReadAsCharacterByCharacter)
 
 // Base64 written for a JSON string is the Base64 of the bytes with each solidus escaped,
 // however the bytes are cut into pieces; as a JSON value it writes and reads as that text.
+// A text that grows past the size from which it moves to blocks of its own keeps every
+// character it had, fed in the pieces a payload comes in.
+TEST(Base64JsonText, AManyMegabyteTextIsWholeAcrossItsGrowth)
+{
+    QRandomGenerator random(7);
+    QByteArray data(7 * 1024 * 1024 + 1, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(random.bounded(256));
+    Base64JsonText text;
+    for (qsizetype at = 0; at < data.size(); at += 65537)
+        text.add(data.constData() + at, std::min<qsizetype>(65537, data.size() - at));
+    EXPECT_EQ(text.finish(), Base64::encode(data).replace("/", "\\/"));
+}
+
 TEST(Base64JsonText, IsTheBase64WithTheSolidusEscapedHoweverTheBytesArePieced)
 {
     QRandomGenerator random(42);
