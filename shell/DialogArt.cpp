@@ -1,9 +1,14 @@
 #include "shell/DialogArt.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,27 +18,31 @@ QRectF bannerBox(const QSize &size)
     return QRectF(size.width() / 2.0 - 45, size.height() * 0.28, 90, 70);
 }
 
-// The banner without its texts, the same in each dialog: drawn once a run.
-QPixmap bannerBackground(const QSize &size)
+void paintBannerBackground(QPainter &p, const QSize &size)
 {
-    const QString key = QStringLiteral("DialogArt/banner/%1x%2").arg(size.width()).arg(size.height());
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap = QPixmap(size);
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, size.width(), size.height());
     g.setColorAt(0, QColor(22, 96, 170));
     g.setColorAt(1, QColor(12, 52, 110));
-    p.fillRect(pixmap.rect(), g);
-    // A few soft rings for depth.
-    p.setPen(Qt::NoPen);
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    // A few soft rings for depth: discs of translucent white, each inside the last, as one
+    // radial fill whose stops are the discs' edges (a disc as a path would be rasterised
+    // whole, far beyond the banner, and handed to Qt's threads).
+    const qreal outer = size.width();
+    QRadialGradient rings(QPointF(size.width() / 5.0, size.height() - 60.0), outer);
+    const qreal edge = 1.0 / outer; // one pixel: the width of an antialiased edge
+    qreal clear = 1.0;              // what shows of the background through the discs so far
+    rings.setColorAt(1.0, QColor(255, 255, 255, 0));
     for (int i = 0; i < 4; ++i) {
-        p.setBrush(QColor(255, 255, 255, 14 + 6 * i));
-        const int r = size.width() - 40 * i;
-        p.drawEllipse(QPoint(size.width() / 5, size.height() - 60), r, r);
+        const qreal radius = (outer - 40 * i) / outer;
+        const QColor outside = QColor::fromRgbF(1, 1, 1, float(1 - clear));
+        clear *= 1 - (14 + 6 * i) / 255.0;
+        const QColor inside = QColor::fromRgbF(1, 1, 1, float(1 - clear));
+        rings.setColorAt(radius, outside);
+        rings.setColorAt(std::max<qreal>(0, radius - edge), inside);
     }
+    rings.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(1 - clear)));
+    p.fillRect(QRect(QPoint(0, 0), size), rings);
     // A delivery box.
     const QRectF box = bannerBox(size);
     p.setBrush(QColor(245, 190, 90));
@@ -42,7 +51,30 @@ QPixmap bannerBackground(const QSize &size)
     p.drawLine(box.topLeft() + QPointF(0, 18), box.topRight() + QPointF(0, 18));
     p.setBrush(QColor(200, 140, 60));
     p.drawRect(QRectF(box.center().x() - 10, box.top(), 20, 18));
-    p.end();
+}
+
+// The banner without its texts, the same in each dialog: drawn once a run.
+QPixmap bannerBackground(const QSize &size)
+{
+    const QString key = QStringLiteral("DialogArt/banner/%1x%2").arg(size.width()).arg(size.height());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    // Painted in bands of a few rows, each an image of its own: Qt's raster engine hands a
+    // fill of many rows to its pool of threads (a clip does not make it fewer), and the first
+    // dialog would start seven threads only to paint its banner.
+    constexpr int kBand = 64;
+    QImage image(size, QImage::Format_RGB32);
+    for (int top = 0; top < size.height(); top += kBand) {
+        QImage band(size.width(), std::min(kBand, size.height() - top), QImage::Format_RGB32);
+        QPainter p(&band);
+        p.translate(0, -top);
+        paintBannerBackground(p, size);
+        p.end();
+        for (int y = 0; y < band.height(); ++y)
+            std::memcpy(image.scanLine(top + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+    }
+    pixmap = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }

@@ -1,6 +1,7 @@
 #include "shell/StartDialogFrame.h"
 
 #include "core/session/Session.h"
+#include "shell/BannerLabel.h"
 #include "shell/DialogArt.h"
 #include "shell/TFrm_Main.h"
 
@@ -17,7 +18,7 @@ StartDialogFrame StartDialogFrame::build(QDialog *dialog, const QString &subtitl
     outer->setSpacing(0);
 
     StartDialogFrame frame;
-    frame.banner = new QLabel(dialog);
+    frame.banner = new BannerLabel(dialog);
     frame.banner->setObjectName(QStringLiteral("Image1"));
     frame.banner->setPixmap(DialogArt::banner(QSize(250, 518), session().ProductTitle, subtitle));
     frame.banner->setFixedWidth(250);
