@@ -1,7 +1,5 @@
 #include "server/WorkerPool.h"
 
-#include <QMutexLocker>
-
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -21,13 +19,13 @@ WorkerPool::WorkerPool(const ServerSettings &settings, SessionStore &sessions)
 WorkerPool::~WorkerPool()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_reads.jobs.clear();
         m_writes.jobs.clear();
     }
-    m_reads.wake.wakeAll();
-    m_writes.wake.wakeAll();
+    m_reads.wake.notify_all();
+    m_writes.wake.notify_all();
     for (const auto &t : m_threads)
         t->wait();
 }
@@ -49,9 +47,8 @@ bool WorkerPool::start(int readers, QString *error)
                                                   : QStringLiteral("ServerWriter"));
         m_threads.back()->start();
     }
-    QMutexLocker lock(&m_mutex);
-    while (m_openCount + m_failCount < int(m_threads.size()))
-        m_opened.wait(&m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return m_openCount + m_failCount >= int(m_threads.size()); });
     if (m_failCount > 0) {
         if (error)
             *error = m_openError;
@@ -74,19 +71,19 @@ void WorkerPool::submit(RequestDispatcher::Request request, Done done)
     }
     Queue *queue = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
         // An unknown endpoint is refused without touching the database: a reader does it.
         queue = m_writable.contains(request.endpoint) ? &m_writes : &m_reads;
         queue->jobs.push_back(Job{std::move(request), std::move(done)});
     }
-    queue->wake.wakeOne();
+    queue->wake.notify_one();
 }
 
 int WorkerPool::waiting() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return int(m_reads.jobs.size() + m_writes.jobs.size());
 }
 
@@ -97,7 +94,7 @@ void WorkerPool::run(Queue &queue)
     QString error;
     const bool opened = dispatcher.open(&error) && (!writer || dispatcher.deferLogSync(&error));
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (opened) {
             ++m_openCount;
             if (m_writable.isEmpty() && m_readOnly.isEmpty()) {
@@ -109,7 +106,7 @@ void WorkerPool::run(Queue &queue)
             m_openError = error;
         }
     }
-    m_opened.wakeAll();
+    m_opened.notify_all();
     if (!opened)
         return;
     if (writer) {
@@ -119,9 +116,8 @@ void WorkerPool::run(Queue &queue)
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&m_mutex);
-            while (!m_stopping && queue.jobs.empty())
-                queue.wake.wait(&m_mutex);
+            std::unique_lock lock(m_mutex);
+            queue.wake.wait(lock, [&] { return m_stopping || !queue.jobs.empty(); });
             if (m_stopping)
                 return;
             job = std::move(queue.jobs.front());
@@ -150,9 +146,8 @@ void WorkerPool::runWrites(Queue &queue, RequestDispatcher &dispatcher)
         bool taken = false;
         bool stopping = false;
         {
-            QMutexLocker lock(&m_mutex);
-            while (!m_stopping && held.empty() && queue.jobs.empty())
-                queue.wake.wait(&m_mutex);
+            std::unique_lock lock(m_mutex);
+            queue.wake.wait(lock, [&] { return m_stopping || !held.empty() || !queue.jobs.empty(); });
             stopping = m_stopping;
             if (!stopping && !queue.jobs.empty() &&
                 (held.empty() || (held.size() < kWriteBatchRequests && batch.elapsed() < kWriteBatchMs))) {

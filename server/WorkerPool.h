@@ -2,14 +2,14 @@
 
 #include "server/RequestDispatcher.h"
 
-#include <QMutex>
 #include <QSet>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The threads that answer the protocol's requests, each with a dispatcher of its own (and so
@@ -49,15 +49,18 @@ private:
     struct Queue
     {
         std::deque<Job> jobs;
-        QWaitCondition wake;
+        std::condition_variable wake;
     };
     void run(Queue &queue);
     void runWrites(Queue &queue, RequestDispatcher &dispatcher);
 
     ServerSettings m_settings;
     SessionStore &m_sessions;
-    mutable QMutex m_mutex;
-    QWaitCondition m_opened;
+    // The standard ones, not Qt's: a Qt wait condition relocks its mutex inside libQt6Core,
+    // where the thread checker cannot see it, and every queue access after a wait then
+    // looked like a race.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
     Queue m_reads;
     Queue m_writes;
     // The endpoints as the dispatchers declare them: those that only read, those that may write.
