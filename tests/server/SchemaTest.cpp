@@ -98,6 +98,18 @@ protected:
         return v;
     }
 
+    // An upgraded database opened once more is left as it is.
+    void expectOpenedAgainWithNothingMade(const QString &file)
+    {
+        const int version = scalar(QStringLiteral("pragma schema_version")).toInt();
+        db.reset();
+        db = std::make_unique<ServerDatabase>(file);
+        QString error;
+        ASSERT_TRUE(db->open(&error)) << str(error);
+        EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
+            << "opened again, nothing made";
+    }
+
     const ServerSettings settings = demoSettings();
     QTemporaryDir dir;
     std::unique_ptr<ServerDatabase> db;
@@ -655,12 +667,7 @@ TEST_F(SchemaTest, AnOlderDatabaseWithoutStoredCustomerKeysGetsThemAndItsListRea
             .toString()
             .contains(QLatin1String("ss_sale_companykey")));
 
-    const int version = scalar(QStringLiteral("pragma schema_version")).toInt();
-    db.reset();
-    db = std::make_unique<ServerDatabase>(file);
-    ASSERT_TRUE(db->open(&error)) << str(error);
-    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
-        << "opened again, nothing made";
+    expectOpenedAgainWithNothingMade(file);
 }
 
 // Whoever writes, a number column of a table clients write never takes an infinity, nor a
@@ -801,12 +808,7 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
     EXPECT_EQ(db->declaredTypes(QStringLiteral("v_ss_sale")).value(QStringLiteral("d_rveamt")),
               QStringLiteral("money"));
 
-    const int version = scalar(QStringLiteral("pragma schema_version")).toInt();
-    db.reset();
-    db = std::make_unique<ServerDatabase>(file);
-    ASSERT_TRUE(db->open(&error)) << str(error);
-    EXPECT_EQ(scalar(QStringLiteral("pragma schema_version")).toInt(), version)
-        << "opened again, nothing made";
+    expectOpenedAgainWithNothingMade(file);
 }
 
 TEST_F(SchemaTest, PasswordsAreStoredOnlyAsHashesThatVerify)
