@@ -25,20 +25,10 @@ const QString kBenchFile = QStringLiteral("{BE4C0000-0000-4000-8000-000000000050
 // The reference server with the demo data and the large file, and the operator's session.
 class AttachmentBenchWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    // Ended with the application, while its event loops still run.
-    static AttachmentBenchWorld &instance()
-    {
-        static AttachmentBenchWorld *world = nullptr;
-        if (!world) {
-            world = new AttachmentBenchWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static AttachmentBenchWorld &instance() { return once<AttachmentBenchWorld>(); }
     bool running() const { return server != nullptr; }
 
 private:

@@ -4,6 +4,7 @@
 #include "server/ServerSettings.h"
 #include "server/SqlTranslator.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,6 +39,23 @@ public:
     virtual ~BenchServer();
     BenchServer(const BenchServer &) = delete;
     BenchServer &operator=(const BenchServer &) = delete;
+
+    // A benchmark file's world, made on first use and ended with the application, while its
+    // event loops still run: a static's end after main() would find the server's thread
+    // still running. The world names BenchServer its friend for its private constructor.
+    template <typename World>
+    static World &once()
+    {
+        static World *world = nullptr;
+        if (!world) {
+            world = new World;
+            qAddPostRoutine([] {
+                delete world;
+                world = nullptr;
+            });
+        }
+        return *world;
+    }
 
     // The payload of a read's outcome in Base64 characters; 0 when the server refused it.
     static qint64 PayloadChars(const EndpointOutcome &out);

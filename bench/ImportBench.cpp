@@ -22,19 +22,10 @@ constexpr int kImportRows = 200;
 
 class ImportWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    static ImportWorld &instance()
-    {
-        static ImportWorld *world = nullptr;
-        if (!world) {
-            world = new ImportWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static ImportWorld &instance() { return once<ImportWorld>(); }
 
 private:
     ImportWorld() : BenchServer(QStringLiteral("bench-import-gridcfg"), {}, [](QSqlQuery &) {}) {}

@@ -20,19 +20,10 @@ constexpr int kMoreNotes = 50000;
 
 class OneRowWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    static OneRowWorld &instance()
-    {
-        static OneRowWorld *world = nullptr;
-        if (!world) {
-            world = new OneRowWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static OneRowWorld &instance() { return once<OneRowWorld>(); }
     bool running() const { return server != nullptr && db != nullptr; }
 
     // Adds the notes once; true when the database holds them.

@@ -53,21 +53,10 @@ QApplication *reportsApp()
 // The database, the server on a thread of its own, the client's session and column settings.
 class ReportsWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    // Made on first use and ended with the application, while its event loops still run: a
-    // static's end after main() would find the server's thread still running.
-    static ReportsWorld &instance()
-    {
-        static ReportsWorld *world = nullptr;
-        if (!world) {
-            world = new ReportsWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static ReportsWorld &instance() { return once<ReportsWorld>(); }
 
     // The server side of one report, in this thread, on a connection of its own.
     std::unique_ptr<ReportEndpoints> reports;

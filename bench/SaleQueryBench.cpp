@@ -52,19 +52,10 @@ const QString kSaleQueryCondition = QStringLiteral("1=1 and datediff(month,billd
 
 class SaleQueryWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    static SaleQueryWorld &instance()
-    {
-        static SaleQueryWorld *world = nullptr;
-        if (!world) {
-            world = new SaleQueryWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static SaleQueryWorld &instance() { return once<SaleQueryWorld>(); }
     ~SaleQueryWorld() override { ServerClock::reset(); }
 
     QString listFields;   // the field list of the default settings of "送货查询主项"

@@ -28,19 +28,10 @@ constexpr int kLoadRounds = 8; // per client and iteration; a round is four requ
 
 class LoadWorld : public BenchServer
 {
+    friend class BenchServer;
+
 public:
-    static LoadWorld &instance()
-    {
-        static LoadWorld *world = nullptr;
-        if (!world) {
-            world = new LoadWorld;
-            qAddPostRoutine([] {
-                delete world;
-                world = nullptr;
-            });
-        }
-        return *world;
-    }
+    static LoadWorld &instance() { return once<LoadWorld>(); }
 
 private:
     LoadWorld()
