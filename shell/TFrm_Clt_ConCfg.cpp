@@ -39,6 +39,8 @@ const QString kFailureText =
     QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n2、"
                    "IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！");
 const QString kRefused = QStringLiteral("自定义异常处理");
+// IP地址, 域名, 帐号: the entries of the connection mode's list.
+constexpr int kConnectionModes = 3;
 
 int wholeOrThrow(const QString &text)
 {
@@ -291,12 +293,18 @@ TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
         // The fields start from the saved row (or, without one, from the session) for the
         // first test of a start; from then on what the operator typed is what is tested.
         if (m_mode == 0 && !m_firstTestDone) {
-            const Fields start =
-                saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport), saved->srvpwd}
-                      : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
-            Synchronize([this, start] { fillFields(start); });
+            Fields start = saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport),
+                                          saved->srvpwd}
+                                 : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
+            if (start.flag < 0 || start.flag >= kConnectionModes)
+                start.flag = -1;
+            // The fields are filled while the window is still being painted, without waiting for
+            // it: the dialog is disabled until the test ends, so they hold just these values.
+            QMetaObject::invokeMethod(this, [this, start] { fillFields(start); }, Qt::QueuedConnection);
+            tested = start;
+        } else {
+            Synchronize([this, &tested] { tested = readFields(); });
         }
-        Synchronize([this, &tested] { tested = readFields(); });
 
         QString host = tested.host;
         if (tested.flag == 2) {
