@@ -250,6 +250,23 @@ TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
     }
 }
 
+// A mode the list does not have (a file written by hand or by another program) leaves the
+// list without an entry, and the address is tested as it stands, as the fields show it.
+TEST_F(ConCfgDialog, ASavedRowOfAModeTheListLacksIsTestedByItsAddress)
+{
+    session().SrvPort = 1;
+    saveRow({7, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("test-code")},
+            SecretStore::protect(QStringLiteral("test-code")));
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 0);
+    EXPECT_EQ(dialog.ComboBox1()->currentIndex(), -1);
+    EXPECT_EQ(dialog.Edit1()->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(dialog.Edit2()->text(), QString::number(server.port()));
+    EXPECT_TRUE(session().Connected);
+    EXPECT_EQ(session().SrvFlag, -1);
+    ASSERT_EQ(linkRequests().size(), 1);
+}
+
 TEST_F(ConCfgDialog, RefusingRepliesShowTheLongText)
 {
     const struct
