@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,8 +40,12 @@ const QString kFailureText =
     QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n2、"
                    "IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！");
 const QString kRefused = QStringLiteral("自定义异常处理");
-// IP地址, 域名, 帐号: the entries of the connection mode's list.
-constexpr int kConnectionModes = 3;
+// The connection modes in the list's order; a saved mode is an index into it.
+const QStringList &connectionModes()
+{
+    static const QStringList modes{QStringLiteral("IP地址"), QStringLiteral("域名"), QStringLiteral("帐号")};
+    return modes;
+}
 
 int wholeOrThrow(const QString &text)
 {
@@ -179,7 +184,7 @@ void TFrm_Clt_ConCfg::FormShow()
 {
     const Session &s = session();
     m_combo->clear();
-    m_combo->addItems({QStringLiteral("IP地址"), QStringLiteral("域名"), QStringLiteral("帐号")});
+    m_combo->addItems(connectionModes());
     const QString portHint = QStringLiteral("*在服务器中设置，默认") + QString::number(s.SrvPort);
     m_edit2->setToolTip(portHint);
     m_edit2->setPlaceholderText(portHint);
@@ -296,7 +301,7 @@ TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
             Fields start = saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport),
                                           saved->srvpwd}
                                  : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
-            if (start.flag < 0 || start.flag >= kConnectionModes)
+            if (start.flag < 0 || start.flag >= connectionModes().size())
                 start.flag = -1;
             // The fields are filled while the window is still being painted, without waiting for
             // it: the dialog is disabled until the test ends, so they hold just these values.
