@@ -76,11 +76,9 @@ int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
 }
 } // namespace
 
-HttpClient::HttpClient()
-{
-    globalInit();
-    m_curl = curl_easy_init();
-}
+// The handle is made with the first request, on the thread that sends it: windows make their
+// clients as they open, and libcurl's first handle sets up the TLS library.
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient()
 {
@@ -120,6 +118,10 @@ HttpClient::Result HttpClient::get(const QString &url)
 HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *body)
 {
     Result result;
+    if (!m_curl) {
+        globalInit();
+        m_curl = curl_easy_init();
+    }
     auto *curl = static_cast<CURL *>(m_curl);
     if (!curl) {
         result.error = QStringLiteral("HTTP client could not be created");

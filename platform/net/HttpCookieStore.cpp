@@ -8,6 +8,7 @@
 struct HttpCookieStore::Locks
 {
     std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+    std::once_flag shareMade;
 };
 
 namespace {
@@ -46,17 +47,25 @@ private:
 };
 } // namespace
 
-HttpCookieStore::HttpCookieStore() : m_locks(std::make_unique<Locks>())
+HttpCookieStore::HttpCookieStore() : m_locks(std::make_unique<Locks>()) {}
+
+void *HttpCookieStore::share() const
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURLSH *share = curl_share_init();
-    if (!share)
-        return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, cookieStoreLock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, cookieStoreUnlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, &m_locks->mutexes);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    m_share = share;
+    // Made when first used rather than with the store: the session's store is made as the
+    // program starts, and libcurl's first use sets up the TLS library, which a request's own
+    // thread can do instead.
+    std::call_once(m_locks->shareMade, [this] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        CURLSH *share = curl_share_init();
+        if (!share)
+            return;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, cookieStoreLock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, cookieStoreUnlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, &m_locks->mutexes);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        m_share = share;
+    });
+    return m_share;
 }
 
 HttpCookieStore::~HttpCookieStore()
@@ -68,9 +77,10 @@ HttpCookieStore::~HttpCookieStore()
 QList<QByteArray> HttpCookieStore::cookies() const
 {
     QList<QByteArray> out;
-    if (!m_share)
+    void *const store = share();
+    if (!store)
         return out;
-    CookieStoreHandle handle(m_share);
+    CookieStoreHandle handle(store);
     curl_slist *list = nullptr;
     if (!handle.get() || curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
         return out;
@@ -93,9 +103,10 @@ QByteArray HttpCookieStore::value(const QByteArray &name) const
 void HttpCookieStore::set(const QString &host, const QByteArray &path, const QByteArray &name,
                           const QByteArray &value)
 {
-    if (!m_share)
+    void *const store = share();
+    if (!store)
         return;
-    CookieStoreHandle handle(m_share);
+    CookieStoreHandle handle(store);
     if (!handle.get())
         return;
     const QByteArray line = host.toUtf8() + "\tFALSE\t" + path + "\tFALSE\t0\t" + name + '\t' + value;
@@ -104,9 +115,10 @@ void HttpCookieStore::set(const QString &host, const QByteArray &path, const QBy
 
 void HttpCookieStore::clear()
 {
-    if (!m_share)
+    void *const store = share();
+    if (!store)
         return;
-    CookieStoreHandle handle(m_share);
+    CookieStoreHandle handle(store);
     if (handle.get())
         curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
 }

@@ -18,8 +18,9 @@ public:
     HttpCookieStore(const HttpCookieStore &) = delete;
     HttpCookieStore &operator=(const HttpCookieStore &) = delete;
 
-    // The libcurl share handle (CURLSH *) the clients attach to.
-    void *share() const { return m_share; }
+    // The libcurl share handle (CURLSH *) the clients attach to; null when libcurl could not
+    // make one.
+    void *share() const;
 
     // The cookies held, one Netscape cookie-file line each.
     QList<QByteArray> cookies() const;
@@ -31,6 +32,6 @@ public:
 
 private:
     struct Locks;
-    void *m_share = nullptr;
+    mutable void *m_share = nullptr; // made with the first use
     std::unique_ptr<Locks> m_locks;
 };
