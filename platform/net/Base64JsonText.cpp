@@ -1,35 +1,14 @@
 #include "platform/net/Base64JsonText.h"
 
 #include "platform/net/Base64.h"
+#include "platform/sys/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 // From this size on the text is asked to live on huge pages.
 constexpr qsizetype kHugePagesFrom = 8 * 1024 * 1024;
-
-// Every fresh page of a block costs a fault, and on a virtual machine the fault costs more
-// than writing the page: a payload of 80 MB took 20,000 of them. 2 MB pages take 512 times
-// fewer. Only the whole huge pages inside the block are concerned; a kernel that does not
-// take the advice changes nothing.
-void adviseHugePages(char *data, qsizetype size)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr quintptr huge = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
-}
 
 // The written characters of every 12 bits: two alphabet characters, a solidus among them
 // escaped. Copied four bytes at a time, and the text moves on by the length.
@@ -95,7 +74,7 @@ void Base64JsonText::addGroups(const unsigned char *p, qsizetype groups)
         } else {
             // A new block, advised before its pages are first touched.
             QByteArray grown(size, Qt::Uninitialized);
-            adviseHugePages(grown.data(), grown.size());
+            AdviseHugePages(grown.data(), std::size_t(grown.size()));
             std::memcpy(grown.data(), m_out.constData(), size_t(m_size));
             m_out = std::move(grown);
         }

@@ -1,11 +1,11 @@
 #include "platform/sys/HeapTuning.h"
 
-#include <cstdint>
+#include "platform/sys/HugePages.h"
+
 #include <cstdlib> // defines __GLIBC__ on glibc
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 void TuneHeapForLargeData()
@@ -16,19 +16,13 @@ void TuneHeapForLargeData()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-#if defined(MADV_HUGEPAGE)
     // The heap's first 16 MB on 2 MB pages: the start alone touches some 1,300 fresh pages
-    // (two windows' backing stores of 1.4 MB among them), each a fault. The block, taken and
-    // given back at once, stays the heap's; only its whole huge pages are advised.
-    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+    // (two windows' backing stores of 1.4 MB among them). The block, taken and given back at
+    // once, stays the heap's.
     constexpr std::size_t kAdvised = 16 * 1024 * 1024;
     if (void *block = std::malloc(kAdvised)) {
-        const std::uintptr_t begin = (std::uintptr_t(block) + kHuge - 1) & ~(kHuge - 1);
-        const std::uintptr_t end = (std::uintptr_t(block) + kAdvised) & ~(kHuge - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+        AdviseHugePages(block, kAdvised);
         std::free(block);
     }
-#endif
 #endif
 }
