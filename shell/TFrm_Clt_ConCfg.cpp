@@ -272,12 +272,19 @@ void TFrm_Clt_ConCfg::startLinkTest()
     RunWorker(this,
               WorkerPlan{{},
                          [this, outcome] { *outcome = LinkTest(); },
-                         [this] {
+                         [this, outcome] {
                              m_firstTestDone = true;
                              TFrm_WaitLoading1::hidePrivate(this);
+                             // A test that passed closes the dialog in this same step: a
+                             // repaint of the dialog enabled again would be thrown away.
+                             if (outcome->message.isEmpty())
+                                 finishLinkTest(*outcome);
                          },
-                         // The message and the close come once the wait window is gone.
-                         [this, outcome] { Synchronize([this, outcome] { finishLinkTest(*outcome); }); }});
+                         // A failure's message comes once the wait window is gone.
+                         [this, outcome] {
+                             if (!outcome->message.isEmpty())
+                                 Synchronize([this, outcome] { finishLinkTest(*outcome); });
+                         }});
 }
 
 TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
