@@ -1,8 +1,7 @@
 #include "shell/StartDialogFrame.h"
 
-#include "core/session/Session.h"
 #include "shell/BannerLabel.h"
-#include "shell/DialogArt.h"
+#include "shell/StartPictures.h"
 #include "shell/TFrm_Main.h"
 
 #include <QDialog>
@@ -10,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-StartDialogFrame StartDialogFrame::build(QDialog *dialog, const QString &subtitle)
+StartDialogFrame StartDialogFrame::build(QDialog *dialog, const QString &banner)
 {
     dialog->setFixedSize(680, 518);
     auto *outer = new QHBoxLayout(dialog);
@@ -20,8 +19,8 @@ StartDialogFrame StartDialogFrame::build(QDialog *dialog, const QString &subtitl
     StartDialogFrame frame;
     frame.banner = new BannerLabel(dialog);
     frame.banner->setObjectName(QStringLiteral("Image1"));
-    frame.banner->setPixmap(DialogArt::banner(QSize(250, 518), session().ProductTitle, subtitle));
-    frame.banner->setFixedWidth(250);
+    frame.banner->setPixmap(StartPictures::pixmap(banner));
+    frame.banner->setFixedWidth(StartPictures::kBannerWidth);
     outer->addWidget(frame.banner);
 
     frame.panel = new QWidget(dialog);

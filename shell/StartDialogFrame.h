@@ -16,7 +16,8 @@ struct StartDialogFrame
     QWidget *panel = nullptr;
     QGridLayout *grid = nullptr;
 
-    static StartDialogFrame build(QDialog *dialog, const QString &subtitle);
+    // banner: the name of the dialog's banner picture (StartPictures).
+    static StartDialogFrame build(QDialog *dialog, const QString &banner);
 
     // The window such a dialog belongs to: none while it is a window of its own, else the
     // main window (or, before there is one, the opener's window).

@@ -12,11 +12,11 @@
 #include "core/session/SiteLookups.h"
 #include "core/session/WindowUtils.h"
 #include "platform/data/LocalDatabase.h"
-#include "shell/DialogArt.h"
 #include "shell/DialogHooks.h"
 #include "shell/HelpFile.h"
 #include "shell/SrvCfgTable.h"
 #include "shell/StartDialogFrame.h"
+#include "shell/StartPictures.h"
 #include "shell/TFrm_WaitLoading1.h"
 
 #include <QCloseEvent>
@@ -84,7 +84,7 @@ TFrm_Clt_ConCfg::~TFrm_Clt_ConCfg() = default;
 void TFrm_Clt_ConCfg::buildUi()
 {
     const Session &s = session();
-    const StartDialogFrame frame = StartDialogFrame::build(this, QStringLiteral("服务器配置"));
+    const StartDialogFrame frame = StartDialogFrame::build(this, StartPictures::kConCfgBanner);
     QWidget *panel = frame.panel;
     QGridLayout *grid = frame.grid;
     for (int r = 0; r < 18; ++r) {
@@ -109,7 +109,7 @@ void TFrm_Clt_ConCfg::buildUi()
 
     auto *emblem = new QLabel(panel);
     emblem->setObjectName(QStringLiteral("Image2"));
-    emblem->setPixmap(DialogArt::emblem(56));
+    emblem->setPixmap(StartPictures::pixmap(StartPictures::kEmblem));
     emblem->setAlignment(Qt::AlignCenter);
     grid->addWidget(emblem, 2, 3, 2, 1);
 

@@ -1,5 +1,6 @@
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/StartDialogFrame.h"
+#include "shell/StartPictures.h"
 
 #include "core/grid/GridStyles.h"
 #include "core/protocol/Endpoints.h"
@@ -16,7 +17,6 @@
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
 #include "shell/ClientConfigIni.h"
-#include "shell/DialogArt.h"
 #include "shell/DialogHooks.h"
 #include "shell/HelpFile.h"
 #include "shell/LoginIdentity.h"
@@ -65,7 +65,7 @@ TFrm_Clt_LoginUser::~TFrm_Clt_LoginUser() = default;
 void TFrm_Clt_LoginUser::buildUi()
 {
     const Session &s = session();
-    const StartDialogFrame frame = StartDialogFrame::build(this, QStringLiteral("系统登陆"));
+    const StartDialogFrame frame = StartDialogFrame::build(this, StartPictures::kLoginBanner);
     QLabel *banner = frame.banner;
 
     m_version = new QLabel(banner);
@@ -101,7 +101,7 @@ void TFrm_Clt_LoginUser::buildUi()
 
     auto *emblem = new QLabel(panel);
     emblem->setObjectName(QStringLiteral("Image2"));
-    emblem->setPixmap(DialogArt::emblem(56));
+    emblem->setPixmap(StartPictures::pixmap(StartPictures::kEmblem));
     emblem->setAlignment(Qt::AlignCenter);
     grid->addWidget(emblem, 2, 3, 2, 1);
 

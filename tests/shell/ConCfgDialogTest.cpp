@@ -5,6 +5,7 @@
 #include "platform/json/JsonReader.h"
 #include "platform/sys/SecretStore.h"
 #include "shell/SrvCfgTable.h"
+#include "shell/StartPictures.h"
 #include "shell/TFrm_Clt_ConCfg.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "tests/shell/ClientDialogFixture.h"
@@ -376,6 +377,18 @@ TEST_F(ConCfgDialog, FromTheMainWindowItShowsTheSessionWithoutATest)
     EXPECT_EQ(dialog.Edit2()->placeholderText(), QStringLiteral("*在服务器中设置，默认7001"));
     EXPECT_FALSE(dialog.firstTestDone());
     EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+TEST_F(ConCfgDialog, ItShowsThePicturesKeptInTheProgram)
+{
+    TFrm_Clt_ConCfg dialog;
+    open(dialog, 1);
+    const QLabel *banner = dialog.findChild<QLabel *>(QStringLiteral("Image1"));
+    const QLabel *emblem = dialog.findChild<QLabel *>(QStringLiteral("Image2"));
+    ASSERT_TRUE(banner && emblem);
+    EXPECT_EQ(banner->pixmap().toImage(), StartPictures::pixmap(StartPictures::kConCfgBanner).toImage());
+    EXPECT_EQ(banner->width(), 250);
+    EXPECT_EQ(emblem->pixmap().toImage(), StartPictures::pixmap(StartPictures::kEmblem).toImage());
 }
 
 TEST_F(ConCfgDialog, APortWithALeadingZeroGoesIntoTheUrlAsTyped)

@@ -1,14 +1,11 @@
-#include "shell/DialogArt.h"
+#include "shell/pictures/DialogArt.h"
 
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRadialGradient>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -26,8 +23,7 @@ void paintBannerBackground(QPainter &p, const QSize &size)
     g.setColorAt(1, QColor(12, 52, 110));
     p.fillRect(QRect(QPoint(0, 0), size), g);
     // A few soft rings for depth: discs of translucent white, each inside the last, as one
-    // radial fill whose stops are the discs' edges (a disc as a path would be rasterised
-    // whole, far beyond the banner, and handed to Qt's threads).
+    // radial fill whose stops are the discs' edges.
     const qreal outer = size.width();
     QRadialGradient rings(QPointF(size.width() / 5.0, size.height() - 60.0), outer);
     const qreal edge = 1.0 / outer; // one pixel: the width of an antialiased edge
@@ -53,39 +49,14 @@ void paintBannerBackground(QPainter &p, const QSize &size)
     p.drawRect(QRectF(box.center().x() - 10, box.top(), 20, 18));
 }
 
-// The banner without its texts, the same in each dialog: drawn once a run.
-QPixmap bannerBackground(const QSize &size)
-{
-    const QString key = QStringLiteral("DialogArt/banner/%1x%2").arg(size.width()).arg(size.height());
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    // Painted in bands of a few rows, each an image of its own: Qt's raster engine hands a
-    // fill of many rows to its pool of threads (a clip does not make it fewer), and the first
-    // dialog would start seven threads only to paint its banner.
-    constexpr int kBand = 64;
-    QImage image(size, QImage::Format_RGB32);
-    for (int top = 0; top < size.height(); top += kBand) {
-        QImage band(size.width(), std::min(kBand, size.height() - top), QImage::Format_RGB32);
-        QPainter p(&band);
-        p.translate(0, -top);
-        paintBannerBackground(p, size);
-        p.end();
-        for (int y = 0; y < band.height(); ++y)
-            std::memcpy(image.scanLine(top + y), band.constScanLine(y), size_t(band.bytesPerLine()));
-    }
-    pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
-}
-
 } // namespace
 
-QPixmap DialogArt::banner(const QSize &size, const QString &title, const QString &subtitle)
+QImage DialogArt::banner(const QSize &size, const QString &title, const QString &subtitle)
 {
-    QPixmap pixmap = bannerBackground(size);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    paintBannerBackground(p, size);
     const QRectF box = bannerBox(size);
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);
     QFont big = p.font();
@@ -98,14 +69,15 @@ QPixmap DialogArt::banner(const QSize &size, const QString &title, const QString
     small.setBold(false);
     p.setFont(small);
     p.drawText(QRect(10, int(box.bottom()) + 72, size.width() - 20, 24), Qt::AlignCenter, subtitle);
-    return pixmap;
+    p.end();
+    return image;
 }
 
-QPixmap DialogArt::emblem(int side)
+QImage DialogArt::emblem(int side)
 {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(22, 96, 170));
@@ -116,5 +88,6 @@ QPixmap DialogArt::emblem(int side)
     tick.lineTo(side * 0.45, side * 0.68);
     tick.lineTo(side * 0.74, side * 0.36);
     p.drawPath(tick);
-    return pixmap;
+    p.end();
+    return image;
 }
