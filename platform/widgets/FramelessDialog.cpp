@@ -188,11 +188,30 @@ void FramelessDialog::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
     // A thin edge in place of the frame, so the window stands out from what lies behind.
+    // Painted only where the repaint reaches it: the sides as plain lines of whole pixels,
+    // the rounded corners smoothed (a smoothed edge of the whole window is costly to draw).
+    const QRect r = rect();
+    const int d = m_radius;
+    QRegion edgeZone = QRegion(r).subtracted(QRegion(r.adjusted(1, 1, -1, -1)));
+    for (const QPoint &corner : {r.topLeft(), r.topRight() - QPoint(d, 0), r.bottomLeft() - QPoint(0, d),
+                                 r.bottomRight() - QPoint(d, d)})
+        edgeZone += QRect(corner, QSize(d + 1, d + 1));
+    if (!event->region().intersects(edgeZone))
+        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    painter.setPen(QPen(palette().color(QPalette::Mid), 0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    painter.drawLine(r.left() + d, r.top(), r.right() - d, r.top());
+    painter.drawLine(r.left() + d, r.bottom(), r.right() - d, r.bottom());
+    painter.drawLine(r.left(), r.top() + d, r.left(), r.bottom() - d);
+    painter.drawLine(r.right(), r.top() + d, r.right(), r.bottom() - d);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF edge = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal w = 2.0 * d;
+    painter.drawArc(QRectF(edge.left(), edge.top(), w, w), 90 * 16, 90 * 16);
+    painter.drawArc(QRectF(edge.right() - w, edge.top(), w, w), 0, 90 * 16);
+    painter.drawArc(QRectF(edge.left(), edge.bottom() - w, w, w), 180 * 16, 90 * 16);
+    painter.drawArc(QRectF(edge.right() - w, edge.bottom() - w, w, w), 270 * 16, 90 * 16);
 }
 
 void FramelessDialog::resizeEvent(QResizeEvent *event)
