@@ -195,8 +195,32 @@ void TFrm_Clt_ConCfg::FormShow()
         return;
     }
     // The first test starts with the window: its reading of the saved connection and its
-    // request go on while the window is laid out and painted.
+    // request go on while the window is laid out and painted, with the fields it will fill
+    // already shown.
+    showStartFields();
     startLinkTest();
+}
+
+void TFrm_Clt_ConCfg::showStartFields()
+{
+    Session &s = session();
+    QSqlDatabase db = LocalDatabase::connection(s.ConDefConCfg);
+    std::optional<SrvCfgTable::Row> saved;
+    QString error;
+    // A table that cannot be read is the test's to report.
+    if (db.isValid() && db.isOpen() && SrvCfgTable::read(db, &saved, &error))
+        fillFields(startFields(saved));
+    LocalDatabase::disconnect(s.ConDefConCfg);
+}
+
+TFrm_Clt_ConCfg::Fields TFrm_Clt_ConCfg::startFields(const std::optional<SrvCfgTable::Row> &saved)
+{
+    const Session &s = session();
+    Fields start = saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport), saved->srvpwd}
+                         : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
+    if (start.flag < 0 || start.flag >= connectionModes().size())
+        start.flag = -1;
+    return start;
 }
 
 bool TFrm_Clt_ConCfg::event(QEvent *event)
@@ -305,14 +329,17 @@ TFrm_Clt_ConCfg::LinkOutcome TFrm_Clt_ConCfg::LinkTest()
         // The fields start from the saved row (or, without one, from the session) for the
         // first test of a start; from then on what the operator typed is what is tested.
         if (m_mode == 0 && !m_firstTestDone) {
-            Fields start = saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport),
-                                          saved->srvpwd}
-                                 : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
-            if (start.flag < 0 || start.flag >= connectionModes().size())
-                start.flag = -1;
+            const Fields start = startFields(saved);
             // The fields are filled while the window is still being painted, without waiting for
             // it: the dialog is disabled until the test ends, so they hold just these values.
-            QMetaObject::invokeMethod(this, [this, start] { fillFields(start); }, Qt::QueuedConnection);
+            // Shown at the start already, they are left as they are.
+            QMetaObject::invokeMethod(
+                this,
+                [this, start] {
+                    if (readFields() != start)
+                        fillFields(start);
+                },
+                Qt::QueuedConnection);
             tested = start;
         } else {
             Synchronize([this, &tested] { tested = readFields(); });

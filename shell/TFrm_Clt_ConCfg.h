@@ -2,8 +2,11 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/widgets/FramelessDialog.h"
+#include "shell/SrvCfgTable.h"
 
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -63,6 +66,7 @@ private:
         QString host;
         QString port;
         QString pwd;
+        bool operator==(const Fields &) const = default;
     };
     void buildUi();
     void FormShow();
@@ -77,6 +81,9 @@ private:
     void finishLinkTest(const LinkOutcome &outcome);
     void closeConnected();
     void fillFields(const Fields &fields);
+    // What the first test of a start tests: the saved row, or without one the session's.
+    static Fields startFields(const std::optional<SrvCfgTable::Row> &saved);
+    void showStartFields();
     Fields readFields() const;
 
     HttpClient NHP_Conn;

@@ -251,6 +251,42 @@ TEST_F(ConCfgDialog, ASavedRowIsTestedAtOnceWhetherSealedOrPlain)
     }
 }
 
+// The saved connection is what the operator sees from the dialog's first paint on, not empty
+// fields that fill a moment later.
+TEST_F(ConCfgDialog, TheFirstPaintShowsTheSavedConnection)
+{
+    session().SrvPort = 1;
+    saveRow({1, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("test-code")},
+            SecretStore::protect(QStringLiteral("test-code")));
+    TFrm_Clt_ConCfg dialog;
+    QStringList firstPainted;
+    class FirstPaint : public QObject
+    {
+    public:
+        FirstPaint(TFrm_Clt_ConCfg *d, QStringList *out) : QObject(d), m_dialog(d), m_out(out)
+        {
+            d->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == m_dialog && event->type() == QEvent::Paint && m_out->isEmpty())
+                *m_out << m_dialog->ComboBox1()->currentText() << m_dialog->Edit1()->text()
+                       << m_dialog->Edit2()->text() << m_dialog->Edit3()->text();
+            return false;
+        }
+
+    private:
+        TFrm_Clt_ConCfg *m_dialog;
+        QStringList *m_out;
+    };
+    new FirstPaint(&dialog, &firstPainted);
+    open(dialog, 0);
+    EXPECT_EQ(firstPainted, (QStringList{QStringLiteral("域名"), QStringLiteral("127.0.0.1"),
+                                         QString::number(server.port()), QStringLiteral("test-code")}));
+    EXPECT_TRUE(session().Connected);
+    ASSERT_EQ(linkRequests().size(), 1);
+}
+
 // A mode the list does not have (a file written by hand or by another program) leaves the
 // list without an entry, and the address is tested as it stands, as the fields show it.
 TEST_F(ConCfgDialog, ASavedRowOfAModeTheListLacksIsTestedByItsAddress)
