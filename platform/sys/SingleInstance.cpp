@@ -87,11 +87,14 @@ bool SingleInstance::acquire(const QString &title)
             continue;
         }
         // The holder's process id and program, for whoever looks at the file; the lock holds
-        // without them.
+        // without them. Written over the last holder's note, and cut only where that was
+        // longer: emptying the file first would free its block and take a new one each start.
         const QByteArray who = QByteArray::number(qint64(::getpid())) + '\n' +
                                QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n';
+        struct stat note;
         [[maybe_unused]] const bool noted =
-            ::ftruncate(fd, 0) == 0 && ::write(fd, who.constData(), size_t(who.size())) == who.size();
+            ::pwrite(fd, who.constData(), size_t(who.size()), 0) == who.size() && ::fstat(fd, &note) == 0 &&
+            (note.st_size <= who.size() || ::ftruncate(fd, who.size()) == 0);
         if (heldFd >= 0)
             release();
         heldFd = fd;

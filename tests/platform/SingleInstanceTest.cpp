@@ -77,16 +77,23 @@ TEST_F(SingleInstanceTest, ATitleAnotherProcessHoldsIsRefused)
 TEST_F(SingleInstanceTest, TheFileOfAProcessThatIsGoneIsTakenOver)
 {
     const QString file = SingleInstance::lockFile(title);
-    {
-        QFile left(file);
-        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-        left.write("999999\n/opt/delivery/bin/delivery-client\nsome-host\n");
+    // The note left is longer or shorter than this process's.
+    for (const QByteArray left : {QByteArray("999999\n/opt/delivery/bin/delivery-client\nsome-host\n"
+                                             "/a/path/longer/than/the/test/program/may/have/by/far/and/more\n"),
+                                  QByteArray("9\n")}) {
+        {
+            QFile leftFile(file);
+            ASSERT_TRUE(leftFile.open(QIODevice::WriteOnly));
+            leftFile.write(left);
+        }
+        ASSERT_TRUE(SingleInstance::acquire(title));
+        QFile note(file);
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                      QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n')
+            << left.constData();
+        SingleInstance::release();
     }
-    ASSERT_TRUE(SingleInstance::acquire(title));
-    QFile note(file);
-    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-    EXPECT_EQ(note.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                                  QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n');
 }
 
 } // namespace
