@@ -247,14 +247,15 @@ TFrm_Main *StartAfterLink()
     Session &s = session();
     switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
     case 0: {
-        // The address and machine texts are found beside the dialog; the login waits for them.
-        LoginIdentity::start();
         {
             TFrm_Clt_LoginUser login(nullptr);
             login.setMode(1);
+            // The address and machine texts are found beside the dialog once it is up; the
+            // login waits for them.
+            LoginIdentity::startAfterFirstPaint(&login);
             login.exec();
         }
-        LoginIdentity::finish();
+        LoginIdentity::settle();
         if (!s.LoggedIn)
             return nullptr;
         // The navigation page's style sheet, script and pictures beside the page it writes;

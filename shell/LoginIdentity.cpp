@@ -2,6 +2,7 @@
 
 #include "core/session/MachineIdentity.h"
 #include "core/session/Session.h"
+#include "platform/widgets/AfterFirstPaint.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -15,12 +16,13 @@ namespace {
 
 QMutex LoginIdentityMutex;
 std::optional<std::future<std::pair<QString, QString>>> PendingLoginIdentity;
+// A search the start-up asked for once its dialog is painted, not yet started.
+bool DeferredLoginIdentity = false;
 
-} // namespace
-
-void LoginIdentity::start()
+// Under the mutex.
+void startSearch()
 {
-    QMutexLocker lock(&LoginIdentityMutex);
+    DeferredLoginIdentity = false;
     if (PendingLoginIdentity)
         return;
     const int port = session().SrvPort;
@@ -30,9 +32,9 @@ void LoginIdentity::start()
     });
 }
 
-void LoginIdentity::finish()
+// Under the mutex.
+void collectSearch()
 {
-    QMutexLocker lock(&LoginIdentityMutex);
     if (!PendingLoginIdentity)
         return;
     auto [clt, machine] = PendingLoginIdentity->get();
@@ -40,4 +42,40 @@ void LoginIdentity::finish()
     Session &s = session();
     s.LoginClt = std::move(clt);
     s.LoginMachine = std::move(machine);
+}
+
+} // namespace
+
+void LoginIdentity::start()
+{
+    QMutexLocker lock(&LoginIdentityMutex);
+    startSearch();
+}
+
+void LoginIdentity::startAfterFirstPaint(QWidget *dialog)
+{
+    {
+        QMutexLocker lock(&LoginIdentityMutex);
+        DeferredLoginIdentity = true;
+    }
+    AfterFirstPaint::run(dialog, [] {
+        QMutexLocker lock(&LoginIdentityMutex);
+        if (DeferredLoginIdentity)
+            startSearch();
+    });
+}
+
+void LoginIdentity::finish()
+{
+    QMutexLocker lock(&LoginIdentityMutex);
+    if (DeferredLoginIdentity)
+        startSearch();
+    collectSearch();
+}
+
+void LoginIdentity::settle()
+{
+    QMutexLocker lock(&LoginIdentityMutex);
+    DeferredLoginIdentity = false;
+    collectSearch();
 }

@@ -152,6 +152,58 @@ TEST_F(LoginUserDialog, ALoginDuringTheStartsAddressLookupCarriesItsTexts)
     EXPECT_EQ(s.LoginClt, clt);
 }
 
+// The start-up has the texts found once its login dialog is painted; a login carries them,
+// whether it comes after that or before it.
+TEST_F(LoginUserDialog, TheStartsSearchBeginsWithTheFirstPaintOrWithAnEarlierLogin)
+{
+    Session &s = session();
+    s.SiteBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    s.SrvPort = server.port();
+    const QString port = QStringLiteral(":%1").arg(server.port());
+    {
+        SCOPED_TRACE("painted first");
+        s.LoginClt.clear();
+        const auto siteRequests = [&] {
+            qsizetype n = 0;
+            for (const RequestJournal::Entry &e : server.journal().entries())
+                n += e.endpoint().isEmpty() ? 1 : 0;
+            return n;
+        };
+        const qsizetype before = siteRequests();
+        TFrm_Clt_LoginUser dialog;
+        LoginIdentity::startAfterFirstPaint(&dialog);
+        EXPECT_EQ(siteRequests(), before) << "nothing asked before the paint";
+        open(dialog, 1);
+        // The lookup site is asked with the dialog up, before any login.
+        ASSERT_TRUE(waitFor([&] { return siteRequests() > before; }));
+        choose(dialog, DemoData::kAdminId, QStringLiteral("管理员"), QStringLiteral("admin123"));
+        login(dialog);
+        const std::optional<JsonValue> body = lastBody("XT_LoginUser");
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->find(QStringLiteral("loginclt"))->text().endsWith(port));
+        LoginIdentity::settle();
+    }
+    {
+        SCOPED_TRACE("asked for before the paint");
+        s.LoginClt.clear();
+        s.LoginMachine.clear();
+        QWidget neverShown;
+        LoginIdentity::startAfterFirstPaint(&neverShown);
+        LoginIdentity::finish();
+        EXPECT_TRUE(s.LoginClt.endsWith(port)) << s.LoginClt.toStdString();
+        EXPECT_TRUE(s.LoginMachine.startsWith(QStringLiteral("PC@")));
+    }
+    {
+        SCOPED_TRACE("a dialog closed before its paint makes no search");
+        s.LoginClt.clear();
+        QWidget neverShown;
+        LoginIdentity::startAfterFirstPaint(&neverShown);
+        LoginIdentity::settle();
+        LoginIdentity::finish();
+        EXPECT_TRUE(s.LoginClt.isEmpty());
+    }
+}
+
 TEST_F(LoginUserDialog, TheResultDecidesWhatIsTaken)
 {
     Session &s = session();
