@@ -10,6 +10,7 @@
 #include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/widgets/AfterFirstPaint.h"
 #include "shell/ClientConfigIni.h"
 #include "shell/DataModuleAccess.h"
 #include "shell/LoginIdentity.h"
@@ -244,17 +245,22 @@ void OpenUpdateAtStart()
 
 TFrm_Main *StartAfterLink()
 {
+    return StartAfterLink(nullptr);
+}
+
+TFrm_Main *StartAfterLink(std::unique_ptr<TFrm_Clt_LoginUser> login)
+{
     Session &s = session();
     switch (CompareBuilds(s.SrvBuild, s.ClientBuild)) {
     case 0: {
-        {
-            TFrm_Clt_LoginUser login(nullptr);
-            login.setMode(1);
-            // The address and machine texts are found beside the dialog once it is up; the
-            // login waits for them.
-            LoginIdentity::startAfterFirstPaint(&login);
-            login.exec();
-        }
+        if (!login)
+            login = std::make_unique<TFrm_Clt_LoginUser>(nullptr);
+        login->setMode(1);
+        // The address and machine texts are found beside the dialog once it is up; the login
+        // waits for them.
+        LoginIdentity::startAfterFirstPaint(login.get());
+        login->exec();
+        login.reset();
         LoginIdentity::settle();
         if (!s.LoggedIn)
             return nullptr;
@@ -301,15 +307,19 @@ int ClientMain(int argc, char **argv)
         if (!CreateStartupDataModule())
             return 0;
 
+        // The login dialog is made while the connection dialog, painted, waits for its first
+        // test's answer; a start that ends otherwise throws it away unseen.
+        std::unique_ptr<TFrm_Clt_LoginUser> login;
         {
             TFrm_Clt_ConCfg connection(nullptr);
             connection.setMode(0);
+            AfterFirstPaint::run(&connection, [&login] { login = std::make_unique<TFrm_Clt_LoginUser>(nullptr); });
             connection.exec();
         }
         if (!s.Connected)
             return 0;
 
-        TFrm_Main *main = StartAfterLink();
+        TFrm_Main *main = StartAfterLink(std::move(login));
         if (!main)
             return 0;
         app.exec();

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QObject;
 class QTranslator;
+class TFrm_Clt_LoginUser;
 class TFrm_Main;
 
 // The start of the client: session values, fixed formats, one instance per user session,
@@ -49,6 +52,8 @@ void OpenUpdateAtStart();
 // online update in start-up mode; or the message that the client is newer. Nothing is
 // returned when the program ends here.
 TFrm_Main *StartAfterLink();
+// The same with the login dialog made ahead (none: made here); freed whichever way it goes.
+TFrm_Main *StartAfterLink(std::unique_ptr<TFrm_Clt_LoginUser> login);
 
 // The build settings of the product, replaceable on the command line.
 namespace ProductSettings {
