@@ -313,7 +313,8 @@ int ClientMain(int argc, char **argv)
         {
             TFrm_Clt_ConCfg connection(nullptr);
             connection.setMode(0);
-            AfterFirstPaint::run(&connection, [&login] { login = std::make_unique<TFrm_Clt_LoginUser>(nullptr); });
+            AfterFirstPaint::run(&connection,
+                                 [&login] { login = std::make_unique<TFrm_Clt_LoginUser>(nullptr); });
             connection.exec();
         }
         if (!s.Connected)

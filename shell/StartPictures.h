@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QList>
 #include <QPixmap>
-#include <QLatin1String>
 #include <QString>
 
 // The pictures of the dialogs before the main window and the data module's status images,

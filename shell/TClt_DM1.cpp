@@ -20,7 +20,6 @@
 #include <QThread>
 #include <QUuid>
 
-
 TClt_DM1 *Clt_DM1 = nullptr;
 
 namespace {

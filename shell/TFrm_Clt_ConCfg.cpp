@@ -216,8 +216,9 @@ void TFrm_Clt_ConCfg::showStartFields()
 TFrm_Clt_ConCfg::Fields TFrm_Clt_ConCfg::startFields(const std::optional<SrvCfgTable::Row> &saved)
 {
     const Session &s = session();
-    Fields start = saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport), saved->srvpwd}
-                         : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
+    Fields start =
+        saved ? Fields{saved->srvflag, saved->srvname, QString::number(saved->srvport), saved->srvpwd}
+              : Fields{s.SrvFlag, s.SrvHost, QString::number(s.SrvPort), s.SrvPwd};
     if (start.flag < 0 || start.flag >= connectionModes().size())
         start.flag = -1;
     return start;

@@ -29,7 +29,8 @@ int main(int argc, char **argv)
     const auto write = [&](const QString &name, const QImage &image) {
         QFile f(folder.filePath(StartPictures::fileName(name)));
         const QByteArray bytes = PictureFile::encode(image);
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() ||
+            !f.flush()) {
             err << "cannot write " << f.fileName() << "\n";
             return false;
         }

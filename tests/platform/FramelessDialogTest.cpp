@@ -36,7 +36,8 @@ TEST(FramelessDialog, ItsEdgeIsDrawnWhereverARepaintReachesIt)
     EXPECT_NE(whole.pixel(2, 2), dialog.palette().color(QPalette::Window).rgb()); // on the curve
 
     // A repaint of a corner alone or of one side alone draws that part as a whole one does.
-    const QRect parts[] = {QRect(190, 2, 6, 6), QRect(1, 140, 6, 6), QRect(60, 0, 40, 1), QRect(199, 20, 1, 30)};
+    const QRect parts[] = {QRect(190, 2, 6, 6), QRect(1, 140, 6, 6), QRect(60, 0, 40, 1),
+                           QRect(199, 20, 1, 30)};
     for (const QRect &part : parts) {
         const QImage repainted = renderRegion(dialog, QRegion(part));
         for (int y = part.top(); y <= part.bottom(); ++y)

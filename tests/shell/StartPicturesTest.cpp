@@ -37,7 +37,8 @@ TEST(StartPictures, EveryPictureIsInTheProgramAtItsSize)
     {
         QString name;
         qsizetype count;
-    } lists[] = {{StartPictures::kBillStatus, 10}, {StartPictures::kPrintStatus, 2}, {StartPictures::kBillSource, 2}};
+    } lists[] = {
+        {StartPictures::kBillStatus, 10}, {StartPictures::kPrintStatus, 2}, {StartPictures::kBillSource, 2}};
     for (const auto &l : lists) {
         const QList<QPixmap> list = StartPictures::list(l.name);
         ASSERT_EQ(list.size(), l.count) << l.name.toStdString();
@@ -71,10 +72,11 @@ TEST(StartPictures, BytesThatHoldNoPictureGiveNone)
     QByteArray hugeWidth = good;
     hugeWidth[4] = char(0xff);
     hugeWidth[5] = char(0xff);
-    const QByteArray cases[] = {QByteArray(), good.left(15), good.left(good.size() - 1), good + "x",
-                                badMagic,     badFormat,     hugeWidth};
+    const QByteArray cases[] = {QByteArray(), good.left(15), good.left(good.size() - 1), good + "x", badMagic,
+                                badFormat,    hugeWidth};
     for (const QByteArray &bytes : cases)
-        EXPECT_TRUE(PictureFile::decode(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()).isNull())
+        EXPECT_TRUE(
+            PictureFile::decode(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()).isNull())
             << bytes.size();
     EXPECT_TRUE(PictureFile::encode(QImage(2, 2, QImage::Format_Indexed8)).isEmpty());
 }
