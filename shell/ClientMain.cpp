@@ -261,7 +261,7 @@ TFrm_Main *StartAfterLink(std::unique_ptr<TFrm_Clt_LoginUser> login)
         LoginIdentity::startAfterFirstPaint(login.get());
         login->exec();
         login.reset();
-        LoginIdentity::settle();
+        LoginIdentity::finish();
         if (!s.LoggedIn)
             return nullptr;
         // The navigation page's style sheet, script and pictures beside the page it writes;

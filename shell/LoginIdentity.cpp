@@ -72,10 +72,3 @@ void LoginIdentity::finish()
         startSearch();
     collectSearch();
 }
-
-void LoginIdentity::settle()
-{
-    QMutexLocker lock(&LoginIdentityMutex);
-    DeferredLoginIdentity = false;
-    collectSearch();
-}

@@ -14,9 +14,7 @@ public:
     // The start-up's: the search starts once the dialog has been painted (beside it, it would
     // slow the first paint); a finish() before then starts it itself.
     static void startAfterFirstPaint(QWidget *dialog);
-    // Waits for a started search and writes its texts into the session; does nothing
-    // without one. Any thread.
+    // Waits for a started search (starting one still waiting for its dialog's paint) and
+    // writes its texts into the session; does nothing without one. Any thread.
     static void finish();
-    // As finish(), but a search still waiting for the dialog's paint is dropped, not made.
-    static void settle();
 };

@@ -181,7 +181,7 @@ TEST_F(LoginUserDialog, TheStartsSearchBeginsWithTheFirstPaintOrWithAnEarlierLog
         const std::optional<JsonValue> body = lastBody("XT_LoginUser");
         ASSERT_TRUE(body);
         EXPECT_TRUE(body->find(QStringLiteral("loginclt"))->text().endsWith(port));
-        LoginIdentity::settle();
+        LoginIdentity::finish();
     }
     {
         SCOPED_TRACE("asked for before the paint");
@@ -192,15 +192,6 @@ TEST_F(LoginUserDialog, TheStartsSearchBeginsWithTheFirstPaintOrWithAnEarlierLog
         LoginIdentity::finish();
         EXPECT_TRUE(s.LoginClt.endsWith(port)) << s.LoginClt.toStdString();
         EXPECT_TRUE(s.LoginMachine.startsWith(QStringLiteral("PC@")));
-    }
-    {
-        SCOPED_TRACE("a dialog closed before its paint makes no search");
-        s.LoginClt.clear();
-        QWidget neverShown;
-        LoginIdentity::startAfterFirstPaint(&neverShown);
-        LoginIdentity::settle();
-        LoginIdentity::finish();
-        EXPECT_TRUE(s.LoginClt.isEmpty());
     }
 }
 
