@@ -23,12 +23,6 @@ CookieSourceSlot &cookieSourceSlot()
     return slot;
 }
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer
 {
     QByteArray *body = nullptr;
@@ -105,6 +99,12 @@ HttpClient::CookieSource HttpClient::cookieSource()
     return slot.source;
 }
 
+void HttpClient::prepareLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 HttpClient::Result HttpClient::post(const QString &url, const QByteArray &body)
 {
     return perform(url, &body);
@@ -119,7 +119,7 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
 {
     Result result;
     if (!m_curl) {
-        globalInit();
+        prepareLibrary();
         m_curl = curl_easy_init();
     }
     auto *curl = static_cast<CURL *>(m_curl);

@@ -57,6 +57,10 @@ public:
     Result post(const QString &url, const QByteArray &body);
     Result get(const QString &url);
 
+    // libcurl's set-up for the process, with the TLS library's: done once, by whichever comes
+    // first of a client's first request and a cookie store's first use.
+    static void prepareLibrary();
+
     // Defaults of the protocol clients.
     static constexpr int kConnectMs = 5000;
     static constexpr int kResponseMs = 30000;

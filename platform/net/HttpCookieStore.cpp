@@ -1,5 +1,7 @@
 #include "platform/net/HttpCookieStore.h"
 
+#include "platform/net/HttpClient.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -55,7 +57,7 @@ void *HttpCookieStore::share() const
     // program starts, and libcurl's first use sets up the TLS library, which a request's own
     // thread can do instead.
     std::call_once(m_locks->shareMade, [this] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        HttpClient::prepareLibrary();
         CURLSH *share = curl_share_init();
         if (!share)
             return;
