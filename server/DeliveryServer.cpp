@@ -10,6 +10,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 const QByteArray kJsonType = QByteArrayLiteral("application/json;charset=UTF-8");
 
@@ -37,6 +43,28 @@ QByteArray methodName(QHttpServerRequest::Method m)
     default:
         return "UNKNOWN";
     }
+}
+
+// The system doubles a process's descriptor table as it fills, and in a process of several
+// threads each doubling waits for every processor to pass a quiet point: a connection that
+// finds the table full stops the connections' thread inside accept() for that long (16 ms
+// and more on a virtual machine), and every client behind it waits. The table is taken to
+// its size once, at start: it never shrinks.
+void reserveDescriptors(int count)
+{
+    rlimit limit{};
+    if (count <= 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
+        return;
+    if (limit.rlim_cur != RLIM_INFINITY)
+        count = int(std::min<rlim_t>(rlim_t(count), limit.rlim_cur - 1));
+    const int any = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (any < 0)
+        return;
+    // The lowest free descriptor at or above count: none that is open is touched.
+    const int high = fcntl(any, F_DUPFD_CLOEXEC, count);
+    if (high >= 0)
+        close(high);
+    close(any);
 }
 
 } // namespace
@@ -81,6 +109,10 @@ bool DeliveryServer::start(QString *error)
         if (m_settings.initDemo && !setup.fillDemoData(m_settings, error))
             return false;
     }
+    // Each connection is a descriptor; the databases of the workers take a few each.
+    const int connections =
+        m_settings.maxConnections > 0 ? m_settings.maxConnections : ServerSettings().maxConnections;
+    reserveDescriptors(connections + 64 + 4 * (m_settings.workerThreads + 2));
     m_pool = std::make_unique<WorkerPool>(m_settings, m_sessions);
     if (!m_pool->start(m_settings.workerThreads, error)) {
         m_pool.reset();

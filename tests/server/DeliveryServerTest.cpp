@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 // The result object of a reply, found the way the client finds it: the first member's
@@ -99,6 +102,45 @@ QByteArray packBody(int flag, const QString &table, const QString &fields, const
         .insert("condition", condition);
     return JsonWriter::write(body);
 }
+
+// The descriptor slots the system holds for this process (its table grows, never shrinks).
+int descriptorSlots()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("FDSize:"))
+            return line.mid(7).trimmed().toInt();
+    return -1;
+}
+
+int highestOpenDescriptor()
+{
+    int highest = -1;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max(highest, name.toInt());
+    return highest;
+}
+
+// The soft limit on open files set for a while, the old one put back at the end.
+class FileLimit
+{
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_old);
+        rlimit changed = m_old;
+        changed.rlim_cur = std::min(soft, m_old.rlim_max);
+        m_set = setrlimit(RLIMIT_NOFILE, &changed) == 0 ? changed.rlim_cur : m_old.rlim_cur;
+    }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &m_old); }
+    rlim_t soft() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    rlim_t m_set = 0;
+};
 
 class DeliveryServerTest : public ::testing::Test
 {
@@ -396,6 +438,37 @@ TEST_F(DeliveryServerTest, JournalKeepsHeadersInTheOrderSent)
     EXPECT_EQ(names, QByteArrayList({"Host", "X-Zulu", "X-Alpha", "X-Mike", "X-Bravo", "Content-Length"}));
     EXPECT_EQ(e.header("x-mike"), "3");
     EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
+}
+
+// A crowd of clients connecting at once must not find the descriptor table full: each
+// doubling of it under the server's threads stops the connections' thread for a while.
+TEST(DeliveryServerStart, TakesTheDescriptorTableToTheConnectionCapAtStart)
+{
+    const FileLimit limit(8192);
+    if (limit.soft() < 4096)
+        GTEST_SKIP() << "the open-file limit here is " << limit.soft();
+    ASSERT_LT(descriptorSlots(), 2000) << "this process already holds a table that large";
+    ServerSettings settings = TestServer::defaultSettings();
+    settings.maxConnections = 2000;
+    TestServer server(settings);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    EXPECT_GE(descriptorSlots(), 2000);
+    EXPECT_LT(highestOpenDescriptor(), 2000); // the slot was only borrowed
+    HttpClient client;
+    EXPECT_TRUE(client.post(server.baseUrl() + "AA_LinkSrv/", linkBody("test-code")).body.contains("\"ok\""));
+}
+
+TEST(DeliveryServerStart, StartsWhenTheOpenFileLimitIsBelowTheConnectionCap)
+{
+    const FileLimit limit(256);
+    ASSERT_EQ(limit.soft(), rlim_t(256));
+    ServerSettings settings = TestServer::defaultSettings();
+    settings.maxConnections = 100000;
+    TestServer server(settings);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    EXPECT_LT(highestOpenDescriptor(), 256);
+    HttpClient client;
+    EXPECT_TRUE(client.post(server.baseUrl() + "AA_LinkSrv/", linkBody("test-code")).body.contains("\"ok\""));
 }
 
 TEST_F(DeliveryServerTest, AStalledReplyArrivesLate)
