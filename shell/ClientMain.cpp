@@ -1,14 +1,15 @@
 #include "shell/ClientMain.h"
 
+#include "core/protocol/UpdateCheck.h"
+#include "core/runtime/MessageSink.h"
+#include "core/runtime/WindowFactoryRegistry.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "core/session/ErrorLog.h"
 #include "core/session/MachineIdentity.h"
-#include "core/runtime/MessageSink.h"
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
-#include "core/protocol/UpdateCheck.h"
-#include "core/runtime/WindowFactoryRegistry.h"
 #include "core/session/WindowUtils.h"
-#include "core/runtime/WorkerRegistry.h"
+#include "platform/sys/FontSetupAhead.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/widgets/AfterFirstPaint.h"
 #include "shell/ClientConfigIni.h"
@@ -287,6 +288,8 @@ TFrm_Main *StartAfterLink(std::unique_ptr<TFrm_Clt_LoginUser> login)
 
 int ClientMain(int argc, char **argv)
 {
+    // The font configuration loads beside the application's set-up; the first window waits.
+    FontSetupAhead fonts;
     QApplication app(argc, argv);
     try {
         Session &s = session();
@@ -310,6 +313,7 @@ int ClientMain(int argc, char **argv)
         // The login dialog is made while the connection dialog, painted, waits for its first
         // test's answer; a start that ends otherwise throws it away unseen.
         std::unique_ptr<TFrm_Clt_LoginUser> login;
+        fonts.wait();
         {
             TFrm_Clt_ConCfg connection(nullptr);
             connection.setMode(0);

@@ -78,7 +78,7 @@ TEST_F(SingleInstanceTest, TheFileOfAProcessThatIsGoneIsTakenOver)
 {
     const QString file = SingleInstance::lockFile(title);
     // The note left is longer or shorter than this process's.
-    for (const QByteArray left :
+    for (const QByteArray &left :
          {QByteArray("999999\n/opt/delivery/bin/delivery-client\nsome-host\n"
                      "/a/path/longer/than/the/test/program/may/have/by/far/and/more\n"),
           QByteArray("9\n")}) {
