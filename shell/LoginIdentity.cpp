@@ -46,12 +46,6 @@ void collectSearch()
 
 } // namespace
 
-void LoginIdentity::start()
-{
-    QMutexLocker lock(&LoginIdentityMutex);
-    startSearch();
-}
-
 void LoginIdentity::startAfterFirstPaint(QWidget *dialog)
 {
     {

@@ -15,8 +15,7 @@ FontSetupAhead::FontSetupAhead() : FontSetupAhead(loadFontConfiguration) {}
 FontSetupAhead::FontSetupAhead(void (*work)()) : m_work(work)
 {
     pthread_attr_t attr;
-    const bool withAttr = pthread_attr_init(&attr) == 0;
-    if (withAttr) {
+    if (pthread_attr_init(&attr) == 0) {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         const int here = sched_getcpu();

@@ -139,8 +139,8 @@ TEST_F(LoginUserDialog, ALoginDuringTheStartsAddressLookupCarriesItsTexts)
     s.LoginClt.clear();
     s.LoginMachine.clear();
     server.setStall(3, 1000);
-    LoginIdentity::start();
     TFrm_Clt_LoginUser dialog;
+    LoginIdentity::startAfterFirstPaint(&dialog);
     open(dialog, 1);
     choose(dialog, DemoData::kAdminId, QStringLiteral("管理员"), QStringLiteral("admin123"));
     login(dialog);
