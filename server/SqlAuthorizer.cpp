@@ -1,5 +1,7 @@
 #include "server/SqlAuthorizer.h"
 
+#include "server/DeniedColumns.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -68,20 +70,6 @@ void policyHas(sqlite3_context *ctx, int, sqlite3_value **argv)
                        code && a->caller().holds(QString::fromUtf8(reinterpret_cast<const char *>(code))));
 }
 } // namespace
-
-const QStringList &SqlAuthorizer::deniedColumns()
-{
-    static const QStringList columns = {QStringLiteral("aa_staff.pwdhash")};
-    return columns;
-}
-
-bool SqlAuthorizer::isDeniedColumn(QStringView column)
-{
-    for (const QString &denied : deniedColumns())
-        if (QStringView(denied).mid(denied.indexOf(u'.') + 1).compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 
 SqlAuthorizer::~SqlAuthorizer()
 {
@@ -219,7 +207,7 @@ int SqlAuthorizer::decide(int action, const char *a, const char *b, const char *
             return deny(action, a, b);
         const QString column = text(a) + u'.' + text(b);
         // NULL in place of the value: a view that passes the column on still works.
-        return deniedColumns().contains(column, Qt::CaseInsensitive) ? SQLITE_IGNORE : SQLITE_OK;
+        return DeniedColumns::all().contains(column, Qt::CaseInsensitive) ? SQLITE_IGNORE : SQLITE_OK;
     }
     case SQLITE_FUNCTION:
         // The policy's functions belong to its triggers; a fragment calls none of them.
@@ -235,7 +223,7 @@ int SqlAuthorizer::decide(int action, const char *a, const char *b, const char *
         if (byTrigger)
             return SQLITE_OK;
         if (m_mode == Mode::Write && writable &&
-            !deniedColumns().contains(text(a) + u'.' + text(b), Qt::CaseInsensitive))
+            !DeniedColumns::all().contains(text(a) + u'.' + text(b), Qt::CaseInsensitive))
             return policyWrite(action, a, b);
         return deny(action, a, b);
     default:

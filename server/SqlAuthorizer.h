@@ -16,7 +16,7 @@ struct sqlite3;
 //
 // - Trusted (outside any Scope): the server's own statements; everything is allowed.
 // - Read: SELECT, reading columns of the readable tables and calling functions; the
-//   denied columns read as NULL; nothing else (no write, ATTACH, PRAGMA, DDL, ...).
+//   denied columns (DeniedColumns) read as NULL; nothing else (no write, ATTACH, PRAGMA, DDL, ...).
 // - Write: as Read, plus INSERT, UPDATE and DELETE on the writable tables as the write
 //   policy allows them to the request's endpoint and caller; a denied column cannot be
 //   updated. The schema's triggers write what they write.
@@ -37,11 +37,6 @@ public:
         Read,
         Write,
     };
-
-    // Columns no fragment may read or set, as "table.column": the password hash.
-    static const QStringList &deniedColumns();
-    // By column name alone, whatever the table or view: a view may pass the column on.
-    static bool isDeniedColumn(QStringView column);
 
     SqlAuthorizer() = default;
     ~SqlAuthorizer(); // takes the callback off the connection

@@ -1,7 +1,7 @@
 #include "server/SqlTranslator.h"
 
+#include "server/DeniedColumns.h"
 #include "server/ServerClock.h"
-#include "server/SqlAuthorizer.h"
 #include "server/SqlTokenizer.h"
 #include "server/ValueCheck.h"
 
@@ -182,7 +182,7 @@ const Column *findColumn(const Source *source, QStringView name)
 bool hasDeniedColumn(const Source *source)
 {
     for (const Column &c : source->columns)
-        if (SqlAuthorizer::isDeniedColumn(c.name))
+        if (DeniedColumns::isDenied(c.name))
             return true;
     return false;
 }
@@ -1016,7 +1016,7 @@ Expr Parser::convert(const Scope &scope, bool isCast)
 
 Expr Parser::column(const Scope &scope, const QString &qualifier, const QString &name)
 {
-    if (SqlAuthorizer::isDeniedColumn(name)) {
+    if (DeniedColumns::isDenied(name)) {
         fail(kDenied);
         return {};
     }
@@ -1083,7 +1083,7 @@ QString Parser::star(const Scope &scope, const QString *qualifier)
     QStringList columns;
     for (const Bound *b : targets)
         for (const Column &c : b->source->columns)
-            if (!SqlAuthorizer::isDeniedColumn(c.name))
+            if (!DeniedColumns::isDenied(c.name))
                 columns.append(SqlTranslator::quoteName(b->alias) + u'.' + SqlTranslator::quoteName(c.name));
     return columns.join(QStringLiteral(", "));
 }
@@ -1549,7 +1549,7 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
     QList<Token> head;
     if (unplainItem(text, &head) >= 0 && head.size() >= 2 && head[1].isSymbol('=') &&
         (head[0].kind == Kind::Word || head[0].kind == Kind::QuotedName) &&
-        !SqlAuthorizer::isDeniedColumn(head[0].value())) {
+        !DeniedColumns::isDenied(head[0].value())) {
         if (const Column *c = findColumn(source, head[0].value())) {
             if (why)
                 *why = ValueCheck::controlCharacter(caption(source->name, c->name));
@@ -1566,7 +1566,7 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
     while (p.ok()) {
         const QString name = p.takeName();
         const Column *c = p.ok() ? findColumn(source, name) : nullptr;
-        if (p.ok() && SqlAuthorizer::isDeniedColumn(name))
+        if (p.ok() && DeniedColumns::isDenied(name))
             p.fail(kDenied);
         else if (p.ok() && !c)
             p.fail(kUnknownColumn.arg(name));
@@ -1623,7 +1623,7 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
     while (names.ok()) {
         const QString name = names.takeName();
         const Column *c = names.ok() ? findColumn(source, name) : nullptr;
-        if (names.ok() && SqlAuthorizer::isDeniedColumn(name))
+        if (names.ok() && DeniedColumns::isDenied(name))
             names.fail(kDenied);
         else if (names.ok() && !c)
             names.fail(kUnknownColumn.arg(name));
