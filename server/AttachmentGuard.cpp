@@ -1,8 +1,8 @@
 #include "server/AttachmentGuard.h"
 
-#include "server/EndpointContext.h"
 #include "server/GuardedRead.h"
 #include "server/RequestFragments.h"
+#include "server/RuleContext.h"
 
 namespace {
 const QString kConfidentialRight = QStringLiteral("0102702");
@@ -16,20 +16,20 @@ bool attachmentGuardIsName(const QString &word)
 
 } // namespace
 
-void AttachmentGuard::guard(const EndpointContext &context, EndpointHandlers &handlers)
+void AttachmentGuard::guard(const RuleContext &context, EndpointHandlers &handlers)
 {
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         EndpointHandler inner = it.value();
         it.value() = [&context, inner](const JsonValue &request) {
             if (RequestFragments::any(request, AttachmentGuard::namesAttachments) &&
                 !mayReadConfidential(context))
-                return EndpointContext::message(QStringLiteral("查询语句不能这样读取图文资料！"), false);
+                return RuleContext::message(QStringLiteral("查询语句不能这样读取图文资料！"), false);
             return inner(request);
         };
     }
 }
 
-bool AttachmentGuard::mayReadConfidential(const EndpointContext &context)
+bool AttachmentGuard::mayReadConfidential(const RuleContext &context)
 {
     return context.callerHolds(kConfidentialRight);
 }
@@ -40,9 +40,8 @@ bool AttachmentGuard::namesAttachments(QStringView fragment)
            GuardedRead::names(fragment, &attachmentGuardIsName);
 }
 
-bool AttachmentGuard::filterRead(const EndpointContext &context,
-                                 const SqlTranslator::ReadFragments &fragments, SqlTranslator::Read &read,
-                                 QString *why)
+bool AttachmentGuard::filterRead(const RuleContext &context, const SqlTranslator::ReadFragments &fragments,
+                                 SqlTranslator::Read &read, QString *why)
 {
     QString table;
     const GuardedRead::Use use = GuardedRead::use(fragments, &attachmentGuardIsName, &table);
@@ -57,7 +56,7 @@ bool AttachmentGuard::filterRead(const EndpointContext &context,
     return true;
 }
 
-bool AttachmentGuard::mayReadFile(const EndpointContext &context, const QString &name)
+bool AttachmentGuard::mayReadFile(const RuleContext &context, const QString &name)
 {
     QStringList names = {name};
     if (name.startsWith(u"l_") || name.startsWith(u"s_"))

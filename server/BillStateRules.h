@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class EndpointContext;
+class RuleContext;
 
 // What AA_YesNoDelBill/ may do to one kind of bill: for each proflag (0 audit, 1 undo
 // audit, 2 void, 3 undo void, 4 delete) the states it starts from, the statement that
@@ -23,10 +23,10 @@ struct BillStateRules
         QString action;         // "审核": the log row reads action + name
         // Empty when nothing else stands in the way, else the refusal (a receipt that names
         // the note, say). Runs inside the request's transaction.
-        std::function<QString(const EndpointContext &context, qint64 id)> blockedBy;
+        std::function<QString(const RuleContext &context, qint64 id)> blockedBy;
         // The delivery notes whose outstanding amounts the step changes, taken before it
         // runs; their stored amounts are brought in line after it (a receipt's delete).
-        std::function<QList<qint64>(const EndpointContext &context, qint64 id)> notesTouched;
+        std::function<QList<qint64>(const RuleContext &context, qint64 id)> notesTouched;
     };
 
     QString table; // "ss_sale"

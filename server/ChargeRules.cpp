@@ -1,7 +1,7 @@
 #include "server/ChargeRules.h"
 
 #include "core/numbers/NumberText.h"
-#include "server/EndpointContext.h"
+#include "server/RuleContext.h"
 #include "server/SchemaRules.h"
 
 #include <QHash>
@@ -23,7 +23,7 @@ struct ChargeRulesNote
 
 } // namespace
 
-QList<qint64> ChargeRules::notesOf(const EndpointContext &context, qint64 chargeId)
+QList<qint64> ChargeRules::notesOf(const RuleContext &context, qint64 chargeId)
 {
     QList<qint64> ids;
     QSqlQuery q(context.database());
@@ -37,7 +37,7 @@ QList<qint64> ChargeRules::notesOf(const EndpointContext &context, qint64 charge
     return ids;
 }
 
-bool ChargeRules::applyLines(const EndpointContext &context, qint64 chargeId,
+bool ChargeRules::applyLines(const RuleContext &context, qint64 chargeId,
                              const std::function<bool(QString *why)> &apply, QString *why)
 {
     QSqlQuery q(context.database());
@@ -64,8 +64,7 @@ bool ChargeRules::applyLines(const EndpointContext &context, qint64 chargeId,
     return false;
 }
 
-std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context, qint64 chargeId,
-                                                 QString *why)
+std::optional<QString> ChargeRules::linesRefusal(const RuleContext &context, qint64 chargeId, QString *why)
 {
     QSqlQuery q(context.database());
     if (!context.exec(
@@ -129,7 +128,7 @@ std::optional<QString> ChargeRules::linesRefusal(const EndpointContext &context,
     return std::nullopt;
 }
 
-bool ChargeRules::storeTypedCustomer(const EndpointContext &context, qint64 chargeId, QString *why)
+bool ChargeRules::storeTypedCustomer(const RuleContext &context, qint64 chargeId, QString *why)
 {
     QSqlQuery q(context.database());
     return context.exec(
@@ -137,7 +136,7 @@ bool ChargeRules::storeTypedCustomer(const EndpointContext &context, qint64 char
         {chargeId}, why);
 }
 
-bool ChargeRules::followNotes(const EndpointContext &context, const QList<qint64> &saleIds, QString *why)
+bool ChargeRules::followNotes(const RuleContext &context, const QList<qint64> &saleIds, QString *why)
 {
     QSqlQuery q(context.database());
     const QSet<qint64> unique(saleIds.cbegin(), saleIds.cend());

@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonValue.h"
 #include "server/EndpointOutcome.h"
+#include "server/RuleContext.h"
 #include "server/SqlTranslator.h"
 #include "server/StatementCache.h"
 #include "server/WritePolicy.h"
@@ -30,7 +31,7 @@ struct ServerSettings;
 //
 // One per worker thread, on that thread's own connection; used inside the transaction
 // of the request being answered.
-class EndpointContext
+class EndpointContext : public RuleContext
 {
 public:
     // The operator of the request's login session. For a public endpoint, the session the
@@ -44,12 +45,12 @@ public:
 
     EndpointContext(ServerDatabase &db, const SqlTranslator &sql, SqlAuthorizer &authorizer,
                     const ServerSettings &settings);
-    ~EndpointContext();
+    ~EndpointContext() override;
     EndpointContext(const EndpointContext &) = delete;
     EndpointContext &operator=(const EndpointContext &) = delete;
 
     ServerDatabase &db() const { return m_db; }
-    QSqlDatabase database() const;
+    QSqlDatabase database() const override;
     const SqlTranslator &sql() const { return m_sql; }
     SqlAuthorizer &authorizer() const { return m_authorizer; }
     const ServerSettings &settings() const { return m_settings; }
@@ -68,12 +69,11 @@ public:
     static JsonValue object() { return JsonValue::object(); }
     static EndpointOutcome done(const JsonValue &result) { return {result, true}; }
     static EndpointOutcome refused(const JsonValue &result) { return {result, false}; }
-    static EndpointOutcome message(const QString &msg, bool ok);
 
     // The server's own statement, every value bound. On failure *why holds the reason.
-    bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *why) const;
+    bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *why) const override;
     // The first column of the first row of the server's own query; invalid when none.
-    QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) const override;
     // A statement that carries translated client fragments, under the authorizer's write
     // mode; the server's own values are bound. Gives the new row id of an insert and the
     // rows changed.
@@ -107,7 +107,7 @@ public:
 
     // Turns every trigger of the connection off or on again (the schema's and the caller
     // rules): only for a try that is undone at once. False when the driver cannot.
-    bool setTriggersEnabled(bool enabled) const;
+    bool setTriggersEnabled(bool enabled) const override;
 
     // One row of the operation log, as the server writes it.
     bool log(qint64 billId, int logFlag, int loginFlag, qint64 opId, const QString &billCode,
@@ -124,10 +124,6 @@ public:
     // The folder the server keeps its files in (backups), made when missing.
     QString fileFolder() const;
 
-    // The words a failed statement gives the user: `what` and, for the errors an
-    // operator can act on, why in his words; SQLite's own text goes to the server's log.
-    static QString failure(const QString &what, const QString &detail);
-
     const Caller &caller() const { return m_caller; }
     // The caller is an administrator (gly_flag), as the database says now.
     bool callerIsAdministrator() const;
@@ -136,7 +132,7 @@ public:
     // The caller as the write policy sees him, read when the request began.
     const WritePolicy::Caller &policyCaller() const { return m_policyCaller; }
     // The caller is the administrator or holds the right code.
-    bool callerHolds(const QString &code) const { return m_policyCaller.holds(code); }
+    bool callerHolds(const QString &code) const override { return m_policyCaller.holds(code); }
     // The refusal of what only an administrator may do, in the system's words.
     static QString administratorOnly();
 

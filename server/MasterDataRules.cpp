@@ -1,6 +1,6 @@
 #include "server/MasterDataRules.h"
 
-#include "server/EndpointContext.h"
+#include "server/RuleContext.h"
 
 #include <QSqlQuery>
 
@@ -25,7 +25,7 @@ QString billsWithoutCustomer()
 }
 } // namespace
 
-MasterDataRules MasterDataRules::beforeDelete(const EndpointContext &context, const QString &table)
+MasterDataRules MasterDataRules::beforeDelete(const RuleContext &context, const QString &table)
 {
     MasterDataRules rules(context);
     const QString t = table.trimmed().toLower();
@@ -49,7 +49,7 @@ std::optional<QString> MasterDataRules::afterDelete(QString *why) const
     for (const Rule &r : m_rules) {
         const QVariant n = m_context->scalar(r.countSql);
         if (m_failed || !n.isValid()) {
-            *why = EndpointContext::failure(QStringLiteral("删除失败"), QStringLiteral("数据检查失败"));
+            *why = RuleContext::failure(QStringLiteral("删除失败"), QStringLiteral("数据检查失败"));
             return *why;
         }
         if (n.toLongLong() > r.before) {
@@ -60,7 +60,7 @@ std::optional<QString> MasterDataRules::afterDelete(QString *why) const
     return std::nullopt;
 }
 
-std::optional<QString> MasterDataRules::goodsPriceRefusal(const EndpointContext &context, qint64 goodsId,
+std::optional<QString> MasterDataRules::goodsPriceRefusal(const RuleContext &context, qint64 goodsId,
                                                           QString *why)
 {
     QSqlQuery q(context.database());

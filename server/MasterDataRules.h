@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class EndpointContext;
+class RuleContext;
 
 // What the master data keeps whole whatever a client's fragment says: a category keeps its
 // sub-categories until they are deleted first, a customer whom a bill names stays, and a
@@ -16,15 +16,14 @@ class MasterDataRules
 {
 public:
     // Taken before a delete on `table`: the counts the delete must not raise.
-    static MasterDataRules beforeDelete(const EndpointContext &context, const QString &table);
+    static MasterDataRules beforeDelete(const RuleContext &context, const QString &table);
     // After the delete: the refusal when it left children without their category or bills
     // without their customer; nothing when all is whole (or the table has no rule).
     std::optional<QString> afterDelete(QString *why) const;
 
     // After a goods record's customer prices were saved: the refusal when one customer
     // has two prices of this goods.
-    static std::optional<QString> goodsPriceRefusal(const EndpointContext &context, qint64 goodsId,
-                                                    QString *why);
+    static std::optional<QString> goodsPriceRefusal(const RuleContext &context, qint64 goodsId, QString *why);
 
 private:
     struct Rule
@@ -33,9 +32,9 @@ private:
         QString refusal;
         qint64 before = 0;
     };
-    explicit MasterDataRules(const EndpointContext &context) : m_context(&context) {}
+    explicit MasterDataRules(const RuleContext &context) : m_context(&context) {}
 
-    const EndpointContext *m_context;
+    const RuleContext *m_context;
     QList<Rule> m_rules;
     bool m_failed = false;
 };

@@ -1,8 +1,8 @@
 #include "server/OfficeGuard.h"
 
-#include "server/EndpointContext.h"
 #include "server/GuardedRead.h"
 #include "server/RequestFragments.h"
+#include "server/RuleContext.h"
 #include "server/SqlTokenizer.h"
 
 namespace {
@@ -23,13 +23,13 @@ bool OfficeGuard::namesNotes(QStringView fragment)
            GuardedRead::names(fragment, &officeIsNotesName);
 }
 
-void OfficeGuard::guard(const EndpointContext &, EndpointHandlers &handlers)
+void OfficeGuard::guard(const RuleContext &, EndpointHandlers &handlers)
 {
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         EndpointHandler inner = it.value();
         it.value() = [inner](const JsonValue &request) {
             if (RequestFragments::any(request, OfficeGuard::namesNotes))
-                return EndpointContext::message(kNotesNamed, false);
+                return RuleContext::message(kNotesNamed, false);
             return inner(request);
         };
     }

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class EndpointContext;
+class RuleContext;
 
 // The rules on notices (oa_callboard) and notes (oa_note) that hold whichever endpoint a
 // request goes through:
@@ -20,7 +20,7 @@ class EndpointContext;
 class OfficeGuard
 {
 public:
-    static void guard(const EndpointContext &context, EndpointHandlers &handlers);
+    static void guard(const RuleContext &context, EndpointHandlers &handlers);
 
     // For AA_GetPackData: narrows a read of the notes to what the sender may see (the
     // fragments name the notes only as their table, with an optional alias); false with

@@ -1,13 +1,13 @@
 #include "server/SaleStateRules.h"
 
-#include "server/EndpointContext.h"
+#include "server/RuleContext.h"
 
 #include <QVariant>
 
 namespace {
 
 // The number of a receipt with a line for the note, empty when there is none.
-QString saleStateReceiptFor(const EndpointContext &context, qint64 saleId)
+QString saleStateReceiptFor(const RuleContext &context, qint64 saleId)
 {
     return context
         .scalar(QStringLiteral(
@@ -38,7 +38,7 @@ BillStateRules SaleStateRules()
                     false,
                     QStringLiteral("只有已审核的单据才能反审核！"),
                     QStringLiteral("反审核"),
-                    [](const EndpointContext &context, qint64 id) {
+                    [](const RuleContext &context, qint64 id) {
                         const QString receipt = saleStateReceiptFor(context, id);
                         return receipt.isEmpty()
                                    ? QString()
@@ -49,7 +49,7 @@ BillStateRules SaleStateRules()
                        true,
                        QStringLiteral("该送货单已作废！"),
                        QStringLiteral("作废"),
-                       [](const EndpointContext &context, qint64 id) {
+                       [](const RuleContext &context, qint64 id) {
                            const QString receipt = saleStateReceiptFor(context, id);
                            return receipt.isEmpty()
                                       ? QString()

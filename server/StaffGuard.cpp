@@ -1,8 +1,8 @@
 #include "server/StaffGuard.h"
 
-#include "server/EndpointContext.h"
+#include "server/RuleContext.h"
 
-bool StaffGuard::isAdministrator(const EndpointContext &context, qint64 opId)
+bool StaffGuard::isAdministrator(const RuleContext &context, qint64 opId)
 {
     return opId > 0 &&
            context
