@@ -1,6 +1,6 @@
 #include "bench/BenchServer.h"
 
-#include "server/RequestDispatcher.h"
+#include "server/net/RequestDispatcher.h"
 
 #include "core/grid/GridCfgSeed.h"
 #include "core/protocol/RecordRequests.h"
@@ -10,11 +10,11 @@
 #include "platform/net/Base64.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
-#include "server/EndpointContext.h"
-#include "server/EndpointOutcome.h"
-#include "server/ServerDatabase.h"
-#include "server/SessionStore.h"
-#include "server/SqlAuthorizer.h"
+#include "server/endpoints/EndpointContext.h"
+#include "server/rules/EndpointOutcome.h"
+#include "server/rules/SqlAuthorizer.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/SessionStore.h"
 
 #include <QSqlQuery>
 

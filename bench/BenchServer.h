@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/net/HttpClient.h"
-#include "server/ServerSettings.h"
-#include "server/SqlTranslator.h"
+#include "server/sql/SqlTranslator.h"
+#include "server/store/ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QString>

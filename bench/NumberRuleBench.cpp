@@ -1,5 +1,5 @@
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "core/protocol/ServerRequest.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-#include "server/ServerDatabase.h"
+#include "server/store/ServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 #include "bench/BenchServer.h"
-#include "core/protocol/BillRequests.h"
 #include "core/grid/BuildGridColumns.h"
 #include "core/grid/ColumnSettings.h"
 #include "core/grid/GridCfgSeed.h"
+#include "core/protocol/BillRequests.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerReply.h"
 #include "core/protocol/ServerRequest.h"
@@ -16,12 +16,12 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
-#include "server/EndpointContext.h"
-#include "server/ReportEndpoints.h"
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
-#include "server/SessionStore.h"
-#include "server/SqlAuthorizer.h"
+#include "server/endpoints/EndpointContext.h"
+#include "server/endpoints/ReportEndpoints.h"
+#include "server/rules/SqlAuthorizer.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
+#include "server/store/SessionStore.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "bench/BenchServer.h"
 #include "core/protocol/ServerReply.h"
 #include "platform/net/HttpClient.h"
-#include "server/ServerDatabase.h"
+#include "server/store/ServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,11 +13,11 @@
 // writes the endpoint (bits 3 to 5) and the caller (bit 6: the administrator, else an
 // operator without rights); byte 1 picks the table. The rest is split at 0x01 into the
 // fragments.
-#include "server/SchemaRules.h"
-#include "server/SqlAuthorizer.h"
-#include "server/SqlTokenizer.h"
-#include "server/SqlTranslator.h"
-#include "server/WritePolicy.h"
+#include "server/rules/SchemaRules.h"
+#include "server/rules/SqlAuthorizer.h"
+#include "server/rules/WritePolicy.h"
+#include "server/sql/SqlTokenizer.h"
+#include "server/sql/SqlTranslator.h"
 
 #include <QFile>
 #include <QSet>

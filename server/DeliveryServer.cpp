@@ -1,9 +1,9 @@
 #include "server/DeliveryServer.h"
 
-#include "server/GuardedTcpServer.h"
-#include "server/ServerDatabase.h"
-#include "server/SitePaths.h"
-#include "server/WorkerPool.h"
+#include "server/net/GuardedTcpServer.h"
+#include "server/net/SitePaths.h"
+#include "server/net/WorkerPool.h"
+#include "server/store/ServerDatabase.h"
 
 #include <QHttpServerRequest>
 #include <QMutexLocker>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "server/RequestDispatcher.h"
-#include "server/RequestJournal.h"
-#include "server/ServerSettings.h"
-#include "server/SessionStore.h"
+#include "server/net/RequestDispatcher.h"
+#include "server/store/RequestJournal.h"
+#include "server/store/ServerSettings.h"
+#include "server/store/SessionStore.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "server/DeliveryServer.h"
-#include "server/ServerSettings.h"
-#include "server/SntpResponder.h"
+#include "server/net/SntpResponder.h"
+#include "server/store/ServerSettings.h"
 
 #include <QCoreApplication>
 

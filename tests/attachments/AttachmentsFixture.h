@@ -47,7 +47,7 @@ protected:
 
     static QByteArray demoFile(const char *name)
     {
-        QFile f(QStringLiteral(DELIVERY_SOURCE_DIR "/server/demo/") + QLatin1String(name));
+        QFile f(QStringLiteral(DELIVERY_SOURCE_DIR "/server/store/demo/") + QLatin1String(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QByteArray randomBytes(qint64 size)

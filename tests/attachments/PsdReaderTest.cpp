@@ -11,7 +11,7 @@ namespace {
 
 QByteArray psdDemo()
 {
-    QFile f(QStringLiteral(DELIVERY_SOURCE_DIR "/server/demo/poster.psd"));
+    QFile f(QStringLiteral(DELIVERY_SOURCE_DIR "/server/store/demo/poster.psd"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

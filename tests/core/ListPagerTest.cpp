@@ -1,11 +1,11 @@
 #include "core/frames/ListPager.h"
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/json/JsonReader.h"
 #include "platform/net/HttpClient.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "tests/support/TestServer.h"
 
 #include <QLabel>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/protocol/BillRequests.h"
 #include "core/numbers/NumberText.h"
+#include "core/protocol/BillRequests.h"
 #include "documents/TFrm_SS_ChargeEdit1.h"
 #include "platform/json/JsonReader.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/documents/SaleEditorFixture.h"
 
 #include <QCheckBox>

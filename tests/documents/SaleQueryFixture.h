@@ -4,7 +4,7 @@
 #include "core/session/AccountSettings.h"
 #include "documents/BillQueryWindow.h"
 #include "platform/json/JsonReader.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/documents/SaleEditorFixture.h"
 #include "tests/support/FailedRecordsReader.h"
 

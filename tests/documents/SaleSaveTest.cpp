@@ -2,17 +2,17 @@
 // bodies as the server received them, the checks before a save, and the notes it stores.
 #include "tests/documents/SaleEditorFixture.h"
 
-#include "core/session/AccountSettings.h"
-#include "core/sales/BillPricing.h"
 #include "core/numbers/ChineseAmount.h"
 #include "core/numbers/NumberFormats.h"
 #include "core/numbers/NumberText.h"
+#include "core/sales/BillPricing.h"
+#include "core/session/AccountSettings.h"
 #include "core/session/Rights.h"
 #include "platform/json/JsonReader.h"
 #include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 #include "printing/PrintOutputHooks.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 
 #include <QApplication>
 #include <QCheckBox>

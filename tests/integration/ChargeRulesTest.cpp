@@ -1,7 +1,7 @@
 #include "core/protocol/BillRequests.h"
 #include "core/protocol/DeltaPack.h"
 #include "core/protocol/Endpoints.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QDateTime>

@@ -6,8 +6,8 @@
 #include "platform/json/JsonReader.h"
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
-#include "server/DemoData.h"
-#include "server/PayloadWriter.h"
+#include "server/sql/PayloadWriter.h"
+#include "server/store/DemoData.h"
 #include "tests/support/TestServer.h"
 
 #include <QLabel>

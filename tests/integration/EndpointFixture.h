@@ -5,8 +5,8 @@
 #include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 #include "tests/support/TestServer.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "server/InputFileEndpoints.h"
+#include "server/endpoints/InputFileEndpoints.h"
 #include "core/protocol/Endpoints.h"
 #include "core/session/SharedUtils.h"
 #include "platform/net/Base64.h"

@@ -7,8 +7,8 @@
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpCookieStore.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
-#include "server/PayloadWriter.h"
+#include "server/sql/PayloadWriter.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "core/protocol/BillRequests.h"
 #include "core/protocol/Endpoints.h"
 #include "platform/net/Base64.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QDateTime>

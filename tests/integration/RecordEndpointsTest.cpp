@@ -1,6 +1,6 @@
 #include "core/protocol/DeltaPack.h"
 #include "core/protocol/Endpoints.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
 // Record saves through the shared request helpers and the change-set packer: inserts with

@@ -1,7 +1,7 @@
 #include "core/protocol/ServerReply.h"
 #include "platform/net/HttpCookieStore.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>

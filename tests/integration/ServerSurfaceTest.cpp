@@ -1,6 +1,6 @@
 #include "platform/net/HttpCookieStore.h"
-#include "server/ServerClock.h"
-#include "server/SessionStore.h"
+#include "server/sql/ServerClock.h"
+#include "server/store/SessionStore.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QDir>

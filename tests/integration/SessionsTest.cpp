@@ -1,9 +1,9 @@
 #include "core/protocol/BillRequests.h"
 #include "core/protocol/Endpoints.h"
 #include "platform/net/HttpCookieStore.h"
-#include "server/ServerEndpoints.h"
-#include "server/SessionStore.h"
-#include "server/SqlAuthorizer.h"
+#include "server/endpoints/ServerEndpoints.h"
+#include "server/rules/SqlAuthorizer.h"
+#include "server/store/SessionStore.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
-#include "core/protocol/Endpoints.h"
 #include "core/numbers/PinyinInitials.h"
-#include "server/ServerClock.h"
+#include "core/protocol/Endpoints.h"
+#include "server/sql/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QDateTime>

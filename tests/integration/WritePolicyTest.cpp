@@ -1,4 +1,4 @@
-#include "server/RequestDispatcher.h"
+#include "server/net/RequestDispatcher.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QSqlError>

@@ -1,5 +1,5 @@
 #include "core/protocol/BillRequests.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/integration/EndpointFixture.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "server/BillNumbers.h"
-#include "server/EndpointContext.h"
-#include "server/ServerClock.h"
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
-#include "server/SqlAuthorizer.h"
-#include "server/SqlTranslator.h"
+#include "server/endpoints/BillNumbers.h"
+#include "server/endpoints/EndpointContext.h"
+#include "server/rules/SqlAuthorizer.h"
+#include "server/sql/ServerClock.h"
+#include "server/sql/SqlTranslator.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "server/ConnectionGuard.h"
+#include "server/net/ConnectionGuard.h"
 #include "core/protocol/ServerReply.h"
 #include "tests/support/TestServer.h"
 

@@ -2,8 +2,8 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>

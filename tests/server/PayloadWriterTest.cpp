@@ -1,4 +1,4 @@
-#include "server/PayloadWriter.h"
+#include "server/sql/PayloadWriter.h"
 
 #include <QDate>
 #include <QDateTime>

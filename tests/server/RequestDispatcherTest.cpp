@@ -1,8 +1,8 @@
-#include "server/RequestDispatcher.h"
+#include "server/net/RequestDispatcher.h"
 #include "platform/json/JsonReader.h"
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
-#include "server/SessionStore.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
+#include "server/store/SessionStore.h"
 #include "tests/support/DemoDatabaseFile.h"
 
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 #include "core/numbers/ChineseAmount.h"
 #include "core/numbers/NumberFormats.h"
 #include "core/numbers/PinyinInitials.h"
-#include "server/DemoData.h"
-#include "server/PasswordHash.h"
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
-#include "server/SqlPayload.h"
-#include "server/WritePolicy.h"
+#include "server/rules/WritePolicy.h"
+#include "server/sql/SqlPayload.h"
+#include "server/store/DemoData.h"
+#include "server/store/PasswordHash.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
 #include "tests/support/DemoDatabaseFile.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
-#include "server/ServerSettings.h"
+#include "server/store/ServerSettings.h"
 #include "tests/support/TestServer.h"
 
 #include <QFile>

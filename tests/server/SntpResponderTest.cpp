@@ -1,7 +1,7 @@
-#include "server/SntpResponder.h"
+#include "server/net/SntpResponder.h"
 #include "platform/net/SntpClient.h"
-#include "server/ServerClock.h"
-#include "server/ServerSettings.h"
+#include "server/sql/ServerClock.h"
+#include "server/store/ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

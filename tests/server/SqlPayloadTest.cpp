@@ -1,7 +1,7 @@
-#include "server/SqlPayload.h"
+#include "server/sql/SqlPayload.h"
 #include "platform/json/JsonValue.h"
 #include "platform/net/Base64.h"
-#include "server/PayloadWriter.h"
+#include "server/sql/PayloadWriter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/session/AccountSettings.h"
 #include "core/runtime/Clock.h"
-#include "core/session/Session.h"
 #include "core/runtime/WindowFactoryRegistry.h"
-#include "core/session/WindowUtils.h"
 #include "core/runtime/WorkerRegistry.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "core/session/AccountSettings.h"
+#include "core/session/Session.h"
+#include "core/session/WindowUtils.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 #include "shell/MainCommand.h"
 #include "shell/TFrm_Main.h"
 #include "tests/support/MessageRecorder.h"

@@ -1,6 +1,6 @@
 #include "core/session/Session.h"
 #include "platform/sys/ClockSetter.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "shell/MainMaintenance.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"

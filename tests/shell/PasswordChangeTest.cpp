@@ -1,5 +1,5 @@
 #include "core/runtime/WindowFactoryRegistry.h"
-#include "server/PasswordHash.h"
+#include "server/store/PasswordHash.h"
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_Clt_UserChangePWD.h"
 #include "tests/shell/SettingsDialogFixture.h"

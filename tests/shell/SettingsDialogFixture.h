@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/json/JsonReader.h"
-#include "server/DemoData.h"
-#include "server/ServerDatabase.h"
+#include "server/store/DemoData.h"
+#include "server/store/ServerDatabase.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"
 

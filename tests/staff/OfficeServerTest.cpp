@@ -1,7 +1,7 @@
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "tests/staff/StaffFixture.h"
 
 // What the reference server lets operators do with notices, notes and the operation log:

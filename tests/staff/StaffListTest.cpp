@@ -1,7 +1,7 @@
 #include "core/frames/ListPager.h"
 #include "core/session/Rights.h"
 #include "platform/grid/DataGrid.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "shell/MainCommand.h"
 #include "staff/TFrm_AA_StaffEdit1.h"
 #include "staff/TFrm_Clt_StaffList.h"

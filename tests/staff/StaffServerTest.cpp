@@ -1,6 +1,6 @@
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "tests/staff/StaffFixture.h"
 
 // What the reference server does with staff records and rights, whichever endpoint a

@@ -1,7 +1,7 @@
 #include "staff/SysLogConditions.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
-#include "server/ServerClock.h"
+#include "server/sql/ServerClock.h"
 #include "tests/staff/StaffFixture.h"
 
 // The system log's conditions as the reference server reads them: each date preset against

@@ -1,7 +1,7 @@
 #include "tests/support/DemoDatabaseFile.h"
 
-#include "server/ServerDatabase.h"
-#include "server/ServerSettings.h"
+#include "server/store/ServerDatabase.h"
+#include "server/store/ServerSettings.h"
 
 #include <QFile>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "platform/json/JsonReader.h"
 #include "platform/net/HttpCookieStore.h"
 #include "server/DeliveryServer.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "tests/support/DemoDatabaseFile.h"
 
 #include <QMutexLocker>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/net/HttpClient.h"
-#include "server/RequestJournal.h"
-#include "server/ServerSettings.h"
+#include "server/store/RequestJournal.h"
+#include "server/store/ServerSettings.h"
 
 #include <QHash>
 #include <QMutex>

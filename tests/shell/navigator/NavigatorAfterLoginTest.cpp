@@ -1,6 +1,6 @@
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/runtime/WorkerRegistry.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "shell/LoginPickBox.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "shell/TFrm_Main.h"

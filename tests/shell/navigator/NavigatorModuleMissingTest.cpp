@@ -1,7 +1,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/WorkerRegistry.h"
 #include "core/session/Session.h"
-#include "server/DemoData.h"
+#include "server/store/DemoData.h"
 #include "shell/NavigatorModule.h"
 #include "shell/TFrm_XT_Welcome.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"

@@ -1,0 +1,230 @@
+#include "server/net/ConnectionGuard.h"
+
+#include "platform/json/JsonWriter.h"
+#include "server/net/RequestDispatcher.h"
+#include "server/store/SessionStore.h"
+
+#include <QTcpSocket>
+
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
+    : QObject(socket), m_socket(socket), m_limits(limits)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::onTimeout);
+    // Connected before the HTTP parser, so the bytes are looked at before it reads them.
+    connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    m_idle.start();
+    rearm();
+}
+
+ConnectionGuard *ConnectionGuard::of(QTcpSocket *socket)
+{
+    return socket ? socket->findChild<ConnectionGuard *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ConnectionGuard::replyPending()
+{
+    ++m_pending;
+    rearm();
+}
+
+void ConnectionGuard::replyWritten()
+{
+    m_pending = std::max(0, m_pending - 1);
+    m_idle.start();
+    rearm();
+}
+
+bool ConnectionGuard::isIdle() const
+{
+    return m_socket && !m_refused && !m_started && m_pending == 0 && m_socket->bytesToWrite() == 0;
+}
+
+void ConnectionGuard::drop()
+{
+    m_refused = true;
+    m_timer.stop();
+    if (m_socket)
+        m_socket->abort();
+}
+
+// A request on its way must arrive in time; a connection with nothing on its way may
+// idle that long, unless it waits for a reply.
+void ConnectionGuard::rearm()
+{
+    if (m_refused)
+        return;
+    if (m_started) {
+        if (!m_timer.isActive())
+            m_timer.start(m_limits.timeoutMs);
+    } else if (m_pending > 0) {
+        m_timer.stop();
+    } else {
+        m_timer.start(m_limits.timeoutMs);
+    }
+}
+
+void ConnectionGuard::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    if (m_refused) {
+        // Nothing more reaches the parser.
+        m_socket->readAll();
+        return;
+    }
+    const QByteArray bytes = m_socket->peek(m_socket->bytesAvailable());
+    m_idle.start();
+    take(bytes);
+    if (m_refused)
+        m_socket->readAll();
+}
+
+void ConnectionGuard::take(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && !m_refused) {
+        if (!m_started) {
+            m_started = true;
+            m_timer.start(m_limits.timeoutMs);
+        }
+        if (m_inHeaders) {
+            // Judged on the bytes alone, however the reads split them: the head ends at its
+            // first empty line and may take maxHeaderBytes, that line included.
+            const qsizetype before = m_headers.size();
+            m_headers.append(
+                bytes.first(std::min<qsizetype>(bytes.size(), m_limits.maxHeaderBytes - before)));
+            const qsizetype end = headEnd(m_headers, std::max<qsizetype>(0, before - 2));
+            if (end < 0) {
+                if (m_headers.size() >= m_limits.maxHeaderBytes)
+                    refuse(431, "Request Header Fields Too Large", QStringLiteral("请求头太长！"));
+                return;
+            }
+            const qsizetype used = end - before;
+            m_headers.truncate(end);
+            if (!headersEnded())
+                return;
+            m_inHeaders = false;
+            bytes = bytes.sliced(used);
+        }
+        if (!m_inHeaders) {
+            const qsizetype body = std::min<qint64>(m_bodyLeft, bytes.size());
+            m_bodyLeft -= body;
+            bytes = bytes.sliced(body);
+            if (m_bodyLeft == 0) {
+                // The request is complete: the next begins.
+                m_inHeaders = true;
+                m_started = false;
+                m_headers.clear();
+                m_timer.stop();
+                rearm();
+            }
+        }
+    }
+}
+
+// Just past the first empty line at or after `from`, or -1. Lines end in CRLF or a bare
+// LF, as the HTTP parser takes them.
+qsizetype ConnectionGuard::headEnd(const QByteArray &head, qsizetype from)
+{
+    for (qsizetype i = head.indexOf('\n', from); i >= 0; i = head.indexOf('\n', i + 1)) {
+        if (i + 1 < head.size() && head[i + 1] == '\n')
+            return i + 2;
+        if (i + 2 < head.size() && head[i + 1] == '\r' && head[i + 2] == '\n')
+            return i + 3;
+    }
+    return -1;
+}
+
+bool ConnectionGuard::headersEnded()
+{
+    qint64 length = -1;
+    QList<QPair<QByteArray, QByteArray>> cookies;
+    const QList<QByteArray> lines = m_headers.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "transfer-encoding") {
+            refuse(411, "Length Required", QStringLiteral("请求必须给出内容长度！"));
+            return false;
+        }
+        if (name == "cookie")
+            cookies.append({name, value});
+        if (name != "content-length")
+            continue;
+        // A second length, even an equal one ("12, 12"), is refused: the HTTP parser
+        // behind this guard would not read such a body as the guard counts it.
+        for (const QByteArray &part : value.split(',')) {
+            bool ok = false;
+            const QByteArray digits = part.trimmed();
+            const qint64 n = digits.toLongLong(&ok);
+            if (!ok || n < 0 || digits.isEmpty() || digits.startsWith('+')) {
+                refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度无效！"));
+                return false;
+            }
+            if (length >= 0) {
+                refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度重复或互相矛盾！"));
+                return false;
+            }
+            length = n;
+        }
+    }
+    if (length > m_limits.maxBodyBytes) {
+        refuse(
+            413, "Payload Too Large",
+            QStringLiteral("请求内容超过了%1 MB 的限制！").arg(QString::number(m_limits.maxBodyBytes >> 20)));
+        return false;
+    }
+    // Before a login only small requests are read: the link test, the login lists and
+    // the login. The session is known from the headers, so a large body is never read.
+    if (length > m_limits.anonymousBodyBytes && m_limits.anonymousBodyBytes > 0 && m_limits.sessionKnown) {
+        const QByteArray token = SessionStore::tokenFrom(cookies);
+        if (!m_limits.sessionKnown(token)) {
+            if (!token.isEmpty())
+                refuse(401, "Unauthorized", RequestDispatcher::sessionExpired());
+            else
+                refuse(413, "Payload Too Large",
+                       QStringLiteral("请先登录：登录前的请求内容不能超过%1 KB！")
+                           .arg(QString::number(m_limits.anonymousBodyBytes >> 10)));
+            return false;
+        }
+    }
+    m_bodyLeft = std::max<qint64>(0, length);
+    // A large body may take longer on a slow line (half a megabyte a second), but never
+    // more than a fixed time beyond the time-out, however long it says it is.
+    if (m_bodyLeft > 0)
+        m_timer.start(int(m_limits.timeoutMs +
+                          std::min<qint64>(m_bodyLeft / 512, std::max(0, m_limits.maxBodyExtraMs))));
+    return true;
+}
+
+void ConnectionGuard::refuse(int status, const QByteArray &reason, const QString &msg)
+{
+    m_refused = true;
+    m_timer.stop();
+    if (!m_socket)
+        return;
+    QByteArray body = "{\"result\":[{\"msg\":";
+    JsonWriter::writeString(body, msg);
+    body += "}]}";
+    m_socket->write(
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+        "\r\nContent-Type: application/json;charset=UTF-8\r\nConnection: close\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    m_socket->disconnectFromHost();
+}
+
+void ConnectionGuard::onTimeout()
+{
+    if (!m_socket || m_refused)
+        return;
+    if (m_started) {
+        refuse(408, "Request Timeout", QStringLiteral("请求超时：请求内容没有在规定时间内送达！"));
+        return;
+    }
+    m_refused = true;
+    m_socket->disconnectFromHost();
+}
