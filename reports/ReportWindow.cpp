@@ -8,7 +8,6 @@
 #include "core/grid/GridExport.h"
 #include "core/grid/GridNumericCell.h"
 #include "core/grid/GridStyles.h"
-#include "core/numbers/NumberText.h"
 #include "core/grid/OpenGridCfg.h"
 #include "core/runtime/PrintBillRoute.h"
 #include "core/session/Rights.h"
@@ -24,6 +23,7 @@
 #include "platform/widgets/ActivityIndicator.h"
 #include "platform/widgets/CalendarLocale.h"
 #include "platform/widgets/PopupEdit.h"
+#include "reports/StatementExportWorker.h"
 #include "reports/StatementWorkbook.h"
 #include "shell/ClientConfigIni.h"
 
@@ -41,7 +41,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -81,36 +80,6 @@ ReportWindow::StatementFileChooser &statementFileChooser()
     return chooser;
 }
 
-// The issuer, account and contact texts of the statement: config.ini [Statement].
-StatementWorkbook::Texts readStatementTexts()
-{
-    QSettings ini(ClientConfigIni::fileName(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Statement"));
-    StatementWorkbook::Texts texts;
-    texts.IssuerName = ini.value(QStringLiteral("IssuerName")).toString();
-    for (int i = 1; i <= 3; ++i)
-        texts.AccountLines.append(ini.value(QStringLiteral("AccountLine%1").arg(i)).toString());
-    texts.ContactLine = ini.value(QStringLiteral("ContactLine")).toString();
-    return texts;
-}
-
-// A report value as the statement writes it; "" for null.
-QString statementValueText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return NumberText::general(v.toDouble());
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    default:
-        return v.toString();
-    }
-}
 } // namespace
 
 ReportWindow::ReportWindow(const ReportWindowLayout &spec, QWidget *owner)
@@ -827,42 +796,7 @@ void ReportWindow::statementCommand(int kind)
 
 void ReportWindow::StartStatementExport(const QString &fileName)
 {
-    auto data = std::make_shared<StatementWorkbook::Data>();
-    WorkerPlan plan;
-    plan.busyOn = [this, data] {
-        StatementMessage.clear();
-        ShowReportBusy(true, QStringLiteral("正在导出数据，请稍候......"), 0);
-        // What the statement shows, read here; the file is written on the worker.
-        for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
-            data->columns.append({cxGDBTV_M->gridColumn(i).caption, cxGDBTV_M->gridColumn(i).width,
-                                  cxGDBTV_M->gridColumn(i).fieldName});
-        QVector<int> fields;
-        for (int i = 0; i < cxGDBTV_M->gridColumnCount(); ++i)
-            fields.append(FDM_Master1.fieldIndex(cxGDBTV_M->gridColumn(i).fieldName));
-        for (int r = 0; r < FDM_Master1.rowCount(); ++r) {
-            QStringList values;
-            for (int f : fields)
-                values.append(f < 0 ? QString() : statementValueText(FDM_Master1.value(r, f)));
-            data->rows.append(values);
-        }
-        if (QLineEdit *remark = edit(QStringLiteral("Edit1")))
-            data->title = remark->text();
-        data->from = picker(QStringLiteral("DateTimePicker1"))->date();
-        data->to = picker(QStringLiteral("DateTimePicker2"))->date();
-        data->today = Clock::today();
-        data->opName = session().OpName;
-        data->texts = readStatementTexts();
-        data->kind = StatementKind;
-    };
-    plan.work = [this, data, fileName] { ExportStatementWorkbook(*data, fileName); };
-    plan.busyOff = [this] { ShowReportBusy(false, QString(), 0); };
-    plan.after = [this] {
-        Synchronize([this] {
-            if (!StatementMessage.isEmpty())
-                ShowReportMessage(StatementMessage);
-        });
-    };
-    RunWorker(this, std::move(plan));
+    StatementExportWorker::start(*this, fileName);
 }
 
 void ReportWindow::ExportStatementWorkbook(const StatementWorkbook::Data &data, const QString &fileName)
