@@ -157,6 +157,37 @@ TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
     }
 }
 
+// The rules of a page go out as a few paths, one per pen, not as a stroke and a new line
+// width for every framed cell.
+TEST_F(ReportExport, PdfPagesStrokeTheirRulesOncePerPenNotPerCell)
+{
+    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    pdf->showDialog = false;
+    const QString path = dir.filePath(QStringLiteral("rules.pdf"));
+    ASSERT_TRUE(engine.exportTo(*pdf, path).ok());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pages = pdfPageContents(f.readAll());
+    ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
+    for (int i = 0; i < pages.size(); ++i) {
+        int framed = 0, filled = 0, others = 0;
+        for (const ReportDrawCommand &c : engine.preparedReport().page(i).commands) {
+            if (const auto *m = std::get_if<MemoCommand>(&c)) {
+                framed += m->frame.any() ? 1 : 0;
+                filled += m->background.isValid() && m->background.alpha() > 0 ? 1 : 0;
+            } else if (!std::holds_alternative<LineCommand>(c)) {
+                ++others; // shapes, pictures, bars and boxes draw on their own
+            }
+        }
+        ASSERT_GT(framed, 40) << "page " << i;
+        // Each fill may close the rules before it; then one path per pen, and the others'.
+        const int bound = filled + 2 * others + 3;
+        EXPECT_LE(pdfOperatorCount(pages[i], "S"), bound) << "page " << i;
+        // Qt writes the pen again after each restored state too, but not for every cell.
+        EXPECT_LT(pdfOperatorCount(pages[i], "w"), framed / 4) << "page " << i;
+    }
+}
+
 TEST_F(ReportExport, ImagesHoldAllPagesInOneFileAt96Dpi)
 {
     const PreparedReport &prepared = engine.preparedReport();
