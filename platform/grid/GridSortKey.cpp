@@ -173,7 +173,8 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     // that a probe compares texts only when their hashes agree.
     std::vector<quint64> &seen = scratch.textSlots;
     seen.assign(capacity, 0);
-    std::vector<int> firstRow; // the visible row of each distinct text
+    std::vector<int> &firstRow = scratch.firstRows; // the visible row of each distinct text
+    firstRow.clear();
     // The table is far larger than the caches: each row's slot is fetched a few rows ahead.
     constexpr int kAhead = 8;
     std::array<size_t, kAhead> hashes{};
@@ -210,7 +211,8 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
             at = (at + 1) & (capacity - 1);
         }
     }
-    std::vector<QStringView> texts;
+    std::vector<QStringView> &texts = scratch.texts;
+    texts.clear();
     texts.reserve(firstRow.size());
     for (int r : firstRow)
         texts.push_back(QStringView(textOf(r)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 #include <vector>
@@ -16,6 +17,8 @@ struct GridSortScratch
     };
 
     std::vector<quint64> textSlots; // the open-addressed table of a column's distinct texts
+    std::vector<int> firstRows;     // the first row of each distinct text
+    std::vector<QStringView> texts; // the distinct texts
     std::vector<quint8> keyBytes;   // the collator's keys of the distinct texts, end to end
     std::vector<size_t> keyStarts;
     std::vector<RankEntry> entries, entryScratch;
