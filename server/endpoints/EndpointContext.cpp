@@ -2,7 +2,6 @@
 
 #include "platform/net/Base64.h"
 #include "server/rules/SqlAuthorizer.h"
-#include "server/sql/RequestLimits.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTranslator.h"
@@ -327,7 +326,6 @@ std::optional<QString> EndpointContext::readPayload(const SqlTranslator::ReadFra
     if (!andWhere.isEmpty())
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
-    read->top = RequestLimits::statementRows(read->top);
     return payload(read->statement(), values, read->source, true, why, types);
 }
 
@@ -342,7 +340,6 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
     if (!andWhere.isEmpty())
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
-    read->top = RequestLimits::statementRows(read->top);
     std::optional<QByteArray> base64 =
         payloadBase64(read->statement(), values, read->source, true, why, types, true);
     if (!base64)

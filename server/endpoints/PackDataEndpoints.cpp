@@ -5,7 +5,6 @@
 #include "server/rules/AttachmentGuard.h"
 #include "server/rules/OfficeGuard.h"
 #include "server/rules/SqlAuthorizer.h"
-#include "server/sql/RequestLimits.h"
 #include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTranslator.h"
 #include "server/store/ServerDatabase.h"
@@ -124,7 +123,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         &prepared);
     if (!prepared)
         return failed();
-    q->bindValue(0, RequestLimits::statementRows(limit));
+    q->bindValue(0, limit);
     q->bindValue(1, offset);
     if (!q->exec())
         return failed();

@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -100,15 +99,6 @@ QString RequestLimits::refusal() const
         return QStringLiteral("返回的数据太多，请缩小查询范围后重试！");
     }
     return {};
-}
-
-qint64 RequestLimits::statementRows(qint64 top)
-{
-    const RequestLimits *limits = current();
-    if (!limits || !limits->m_active || limits->m_maxRows <= 0)
-        return top;
-    const qint64 past = limits->m_maxRows + 1;
-    return top < 0 ? past : std::min(top, past);
 }
 
 RequestLimits *RequestLimits::current()

@@ -40,11 +40,6 @@ public:
     // passed (the table must stop there and the request fails).
     bool addRow(qint64 bytes);
     qint64 maxBytes() const { return m_maxBytes; }
-    // The rows a statement of the current request needs to give at most: one past the row
-    // cap shows the cap passed, and SQLite stops there (an ordered read keeps only that many
-    // rows instead of sorting them all first). `top` is the statement's own limit, -1 for
-    // none; outside a request it stands.
-    static qint64 statementRows(qint64 top);
     int budgetMs() const { return m_budgetMs; }
 
     // The limits of the request this thread is answering; null outside a worker.

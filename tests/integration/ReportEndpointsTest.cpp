@@ -213,10 +213,9 @@ TEST_F(ReportEndpointsTest, TheClientsRequestLoadsTheTable)
               rows(QStringLiteral("select distinct skfs_name from ss_charge order by skfs_name")));
 }
 
-// A read of more rows than the server gives is refused once the row past the cap comes: the
-// statement asks for no more (a report of a million lines no longer waits for SQLite to sort
-// them all), and the words stay those of the cap that is passed first. At the cap itself
-// every row comes. The detail report's wide lines pass the reply's byte cap first.
+// A read of more rows than the server gives is refused in the words of the cap that is
+// passed first; at the row cap itself every row comes. The detail report's wide lines pass
+// the reply's byte cap first.
 TEST_F(ReportEndpointsTest, AReadPastTheRowCapIsRefusedInTheCapsWordsAndOneAtTheCapIsNot)
 {
     const qint64 cap = server.settings().maxResultRows;
