@@ -113,6 +113,17 @@ QList<QByteArray> pdfPageContents(const QByteArray &pdf)
     return out;
 }
 
+// The report exported as PDF, its page streams inflated; none when the export failed.
+QList<QByteArray> exportedPdfPages(ReportEngine &engine, const QString &path)
+{
+    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    pdf->showDialog = false;
+    QFile f(path);
+    if (!engine.exportTo(*pdf, path).ok() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return pdfPageContents(f.readAll());
+}
+
 int pdfOperatorCount(const QByteArray &content, const QByteArray &op)
 {
     int n = 0;
@@ -125,13 +136,7 @@ int pdfOperatorCount(const QByteArray &content, const QByteArray &op)
 // clip and font selection is an operator the file carries and the writer compresses.
 TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
 {
-    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
-    pdf->showDialog = false;
-    const QString path = dir.filePath(QStringLiteral("cells.pdf"));
-    ASSERT_TRUE(engine.exportTo(*pdf, path).ok());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> pages = pdfPageContents(f.readAll());
+    const QList<QByteArray> pages = exportedPdfPages(engine, dir.filePath(QStringLiteral("cells.pdf")));
     ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
     for (int i = 0; i < pages.size(); ++i) {
         int memos = 0, overflowing = 0;
@@ -161,13 +166,7 @@ TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
 // width for every framed cell.
 TEST_F(ReportExport, PdfPagesStrokeTheirRulesOncePerPenNotPerCell)
 {
-    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
-    pdf->showDialog = false;
-    const QString path = dir.filePath(QStringLiteral("rules.pdf"));
-    ASSERT_TRUE(engine.exportTo(*pdf, path).ok());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> pages = pdfPageContents(f.readAll());
+    const QList<QByteArray> pages = exportedPdfPages(engine, dir.filePath(QStringLiteral("rules.pdf")));
     ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
     for (int i = 0; i < pages.size(); ++i) {
         int framed = 0, filled = 0, others = 0;
