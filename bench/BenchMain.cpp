@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-// Prints, after the usual table, each peer's time against ours: a benchmark named
-// "BM_Name_Peer/args" is the peer of "BM_Name/args" (same bytes, same rows).
+// Prints, after the usual table, our time against each peer's (ours / peer: below 1 we are
+// quicker): a benchmark named "BM_Name_Peer/args" is the peer of "BM_Name/args" (same bytes,
+// same rows).
 class BenchPeerReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -36,6 +38,10 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        // A shared machine's figures move with its load: say what it was at the end.
+        double load[3] = {0, 0, 0};
+        if (getloadavg(load, 3) == 3)
+            std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
         bool header = false;
         for (const std::string &key : m_order) {
             const size_t bar = key.find('|');
@@ -48,14 +54,14 @@ public:
             if (it == m_times.end())
                 continue;
             if (!header) {
-                std::printf("\n%-50s %12s %12s %8s\n", "peer / ours (median wall time)", "ours ms", "peer ms",
-                            "ratio");
+                std::printf("\n%-50s %12s %12s %12s\n", "peer (median wall time)", "ours ms", "peer ms",
+                            "ours / peer");
                 header = true;
             }
             const double o = median(it->second), p = median(m_times[key]);
             const std::string args = key.substr(bar + 1);
             const std::string name = function + (args.empty() ? "" : "/" + args);
-            std::printf("%-50s %12.2f %12.2f %7.2fx\n", name.c_str(), o, p, o > 0 ? p / o : 0.0);
+            std::printf("%-50s %12.2f %12.2f %11.2fx\n", name.c_str(), o, p, p > 0 ? o / p : 0.0);
         }
         std::fflush(stdout);
     }

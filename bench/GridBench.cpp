@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QSortFilterProxyModel>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,6 +178,13 @@ void BM_GridLoad100k(benchmark::State &state)
 }
 BENCHMARK(BM_GridLoad100k)->Unit(benchmark::kMillisecond);
 
+qint64 gridBenchPageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return qint64(u.ru_minflt) + qint64(u.ru_majflt);
+}
+
 // The grid over a shared table (the grid reads it, never writes it).
 struct SortGrid
 {
@@ -206,7 +215,9 @@ void BM_GridSort(benchmark::State &state)
     }
     SortGrid g(int(state.range(0)));
     const int column = int(state.range(1));
+    qint64 faults = 0;
     for (auto _ : state) {
+        const qint64 before = gridBenchPageFaults();
         // Every sort starts from the table's own, unsorted order, with the rows read anew.
         state.PauseTiming();
         g.grid.clearSort();
@@ -215,9 +226,13 @@ void BM_GridSort(benchmark::State &state)
         // As a header click does (QTableView::sortByColumn sorts twice in Qt 6.4).
         g.grid.horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
         benchmark::DoNotOptimize(g.grid.gridModel()->tableRow(0));
+        faults += gridBenchPageFaults() - before;
     }
     state.SetLabel(gridBenchColumnLabel(column));
     state.counters["rows"] = double(state.range(0));
+    // Fresh pages a sort touches (the first sort's included): mapped afresh, they cost more
+    // than the sorting on them.
+    state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
 // The peer: the table's plain model behind a QSortFilterProxyModel, sorted by the same
@@ -284,6 +299,12 @@ void gridBenchTextSortArgs(benchmark::internal::Benchmark *b)
     b->ArgNames({"rows", "column"});
 }
 BENCHMARK(BM_GridSort)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
+// Four times the rows should cost about four times the work: a sort's buffers are kept.
+BENCHMARK(BM_GridSort)
+    ->ArgNames({"rows", "column"})
+    ->Args({4000000, kGridBenchCodeColumn})
+    ->Args({4000000, kGridBenchNumberColumn})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSort_Proxy)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSort_CollatorKeys)->Apply(gridBenchTextSortArgs)->Unit(benchmark::kMillisecond);
 

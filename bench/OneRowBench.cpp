@@ -25,6 +25,7 @@ class OneRowWorld : public BenchServer
 public:
     static OneRowWorld &instance() { return once<OneRowWorld>(); }
     bool running() const { return server != nullptr && db != nullptr; }
+    bool grown() const { return m_grown; }
 
     // Adds the notes once; true when the database holds them.
     bool grow()
@@ -76,6 +77,11 @@ void BM_OneRow(benchmark::State &state)
         state.SkipWithError("the notes could not be added");
         return;
     }
+    // The notes stay once added: a demo-data case after them would measure the larger tables.
+    if (state.range(0) == 0 && world.grown()) {
+        state.SkipWithError("the notes were added before this demo-data case");
+        return;
+    }
     const int write = int(state.range(1));
     HttpClient client;
     int n = 0;
@@ -116,9 +122,9 @@ BENCHMARK(BM_OneRow)
     ->ArgNames({"notes", "write"})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({1, 1})
-    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace

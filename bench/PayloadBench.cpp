@@ -451,32 +451,48 @@ void BM_PayloadLoad_Simdjson(benchmark::State &state)
 }
 BENCHMARK(BM_PayloadLoad_Simdjson)->Unit(benchmark::kMillisecond);
 
-// A fresh parser per reply, as a client that keeps none between lists.
+// Warm: the parsers and the stream's buffer kept from one reply to the next, as a client
+// keeping them would; cold: fresh ones on memory given back to the system first, as ours
+// is measured cold.
 void BM_ReplyToTable_Simdjson(benchmark::State &state)
 {
     const Fixture &f = fixture();
     const bool cold = state.range(0) != 0;
     const simdjson::padded_string body(f.body.constData(), size_t(f.body.size()));
+    std::optional<simdjson::dom::parser> parser, streamParser;
+    QByteArray stream;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
+            parser.reset();
+            streamParser.reset();
+            stream = QByteArray();
             malloc_trim(0);
             state.ResumeTiming();
         }
-        simdjson::dom::parser parser;
+        if (!parser)
+            parser.emplace();
+        if (!streamParser)
+            streamParser.emplace();
         simdjson::dom::element reply;
         std::string_view text;
-        if (parser.parse(body).get(reply) != simdjson::SUCCESS ||
+        if (parser->parse(body).get(reply) != simdjson::SUCCESS ||
             reply["result"].at(0)["datacontent"].get(text) != simdjson::SUCCESS) {
             state.SkipWithError("parse failed");
             return;
         }
-        QByteArray stream = Base64::decode(QByteArrayView(text.data(), qsizetype(text.size())));
-        const qsizetype size = stream.size();
-        stream.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
-        simdjson::dom::parser streamParser;
+        // The text holds no escapes any more: its line breaks are skipped as in the written form.
+        const QByteArrayView written(text.data(), qsizetype(text.size()));
+        const qsizetype room = written.size() / 4 * 3 + 3 + qsizetype(simdjson::SIMDJSON_PADDING);
+        if (stream.size() < room)
+            stream.resize(room);
+        const qsizetype size = Base64::decodeJsonStringTo(written, stream.data());
+        if (size != f.stream.size()) {
+            state.SkipWithError("the stream did not decode");
+            return;
+        }
         simdjson::dom::element doc;
-        if (streamParser.parse(stream.constData(), size_t(size), false).get(doc) != simdjson::SUCCESS) {
+        if (streamParser->parse(stream.constData(), size_t(size), false).get(doc) != simdjson::SUCCESS) {
             state.SkipWithError("parse failed");
             return;
         }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
@@ -179,8 +180,22 @@ void BM_PdfDeliveryNote2000(benchmark::State &state)
     state.counters["pdf_KB"] = double(QFileInfo(dir.filePath(QStringLiteral("out.pdf"))).size()) / 1024.0;
 }
 
+// The pages and their texts as a PDF reader finds them; empty when the file does not load.
+QStringList pdfPageTexts(const QString &path)
+{
+    QPdfDocument doc;
+    if (doc.load(path) != QPdfDocument::Error::None)
+        return {};
+    QStringList pages;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        pages.append(doc.getAllText(i).text());
+    return pages;
+}
+
 // Its peer: Qt's own PDF writer drawing the same texts and cell frames on the same pages,
-// with a font set only when it changes and every frame and line of a page in one stroke.
+// with a font set only when it changes and every frame and line of a page in one stroke of
+// a flat-capped, mitred pen (as ours draws rules: a square cap is written as outlines). Its
+// file is checked against ours: the same pages with the same texts.
 void BM_PdfDeliveryNote2000_QtWriter(benchmark::State &state)
 {
     auto bill = makeBill(2000, 1);
@@ -211,7 +226,7 @@ void BM_PdfDeliveryNote2000_QtWriter(benchmark::State &state)
             }
             QFont font;
             bool fontSet = false;
-            painter.setPen(QPen(Qt::black, 1));
+            painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             QVector<QLineF> strokes; // every cell frame and line of the page, in one stroke
             for (const ReportDrawCommand &c : report.page(i).commands) {
                 if (const auto *m = std::get_if<MemoCommand>(&c)) {
@@ -240,6 +255,11 @@ void BM_PdfDeliveryNote2000_QtWriter(benchmark::State &state)
         }
         painter.end();
     }
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    ReportExportFilter *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    const QStringList peerPages = pdfPageTexts(path);
+    if (!engine.exportTo(*pdf, ours).ok() || peerPages.isEmpty() || peerPages != pdfPageTexts(ours))
+        state.SkipWithError("the peer's pages or texts differ from ours");
     state.counters["pages"] = double(report.pageCount());
     state.counters["pdf_KB"] = double(QFileInfo(path).size()) / 1024.0;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@
 // window's reads and saves would; the peer is the same clients sending only the link
 // test, the cheapest request there is. Every acknowledged write is looked for in the
 // database afterwards. Figures: requests a second, the median and 99th-percentile time of
-// one request, errors and lost writes.
+// one request, errors and lost writes, and the machine's load average over the last minute.
 namespace {
 
 constexpr int kLoadNotes = 2000;
@@ -202,6 +203,9 @@ void runLoad(benchmark::State &state, bool linkOnly)
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
     state.counters["p99_p50"] = at(0.50) > 0 ? at(0.99) / at(0.50) : 0;
+    // The tail moves with the machine's load as much as with the server: the load beside it.
+    double load = 0;
+    state.counters["load_1min"] = getloadavg(&load, 1) == 1 ? load : -1;
     state.counters["errors"] = errors;
     state.counters["lost_writes"] = lost;
     if (!firstError.isEmpty())

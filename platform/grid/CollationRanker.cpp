@@ -1,5 +1,7 @@
 #include "platform/grid/CollationRanker.h"
 
+#include "platform/grid/GridSortScratch.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QString>
@@ -11,11 +13,7 @@
 #include <cstring>
 
 namespace {
-struct RankerEntry
-{
-    quint64 prefix; // the first eight key bytes, big-endian, zero-padded
-    quint32 id;
-};
+using RankerEntry = GridSortScratch::RankEntry;
 
 quint64 rankerPrefix(const quint8 *key, size_t len)
 {
@@ -26,7 +24,7 @@ quint64 rankerPrefix(const quint8 *key, size_t len)
 }
 
 // Stable LSD radix sort by prefix, eleven bits a pass; digits equal in every entry skipped.
-void rankerRadix(std::vector<RankerEntry> &v)
+void rankerRadix(std::vector<RankerEntry> &v, std::vector<RankerEntry> &scratch)
 {
     constexpr int kBits = 11;
     constexpr quint64 kMask = (quint64(1) << kBits) - 1;
@@ -36,7 +34,7 @@ void rankerRadix(std::vector<RankerEntry> &v)
         all &= e.prefix;
     }
     const quint64 varying = any ^ all;
-    std::vector<RankerEntry> scratch(v.size());
+    scratch.resize(v.size());
     std::array<size_t, size_t(1) << kBits> count;
     for (int shift = 0; shift < 64; shift += kBits) {
         if (((varying >> shift) & kMask) == 0)
@@ -109,9 +107,9 @@ CollationRanker::CollationRanker(const QCollator &collator) : m_collator(collato
     status = U_ZERO_ERROR;
     ucol_setAttribute(m_icu, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     status = U_ZERO_ERROR;
-    ucol_setAttribute(m_icu, UCOL_STRENGTH,
-                      collator.caseSensitivity() == Qt::CaseSensitive ? UCOL_DEFAULT_STRENGTH : UCOL_SECONDARY,
-                      &status);
+    ucol_setAttribute(
+        m_icu, UCOL_STRENGTH,
+        collator.caseSensitivity() == Qt::CaseSensitive ? UCOL_DEFAULT_STRENGTH : UCOL_SECONDARY, &status);
     status = U_ZERO_ERROR;
     ucol_setAttribute(m_icu, UCOL_NUMERIC_COLLATION, collator.numericMode() ? UCOL_ON : UCOL_OFF, &status);
     status = U_ZERO_ERROR;
@@ -146,7 +144,8 @@ void CollationRanker::appendKey(QStringView text, std::vector<quint8> &arena) co
     arena.resize(at + size_t(std::max(len - 1, 0)));
 }
 
-std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts) const
+std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts,
+                                           GridSortScratch &scratch) const
 {
     const size_t n = texts.size();
     std::vector<quint32> ranks(n, 0);
@@ -161,7 +160,8 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
         std::vector<quint32> order(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = quint32(i);
-        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
         quint32 next = 0;
         for (size_t i = 0; i < n; ++i) {
             if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
@@ -171,9 +171,11 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
         return ranks;
     }
 
-    std::vector<quint8> arena;
+    std::vector<quint8> &arena = scratch.keyBytes;
+    arena.clear();
     arena.reserve(n * 24);
-    std::vector<size_t> start(n + 1);
+    std::vector<size_t> &start = scratch.keyStarts;
+    start.resize(n + 1);
     for (size_t i = 0; i < n; ++i) {
         start[i] = arena.size();
         appendKey(texts[i], arena);
@@ -188,23 +190,26 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
         return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
     };
 
-    std::vector<RankerEntry> entries(n);
+    std::vector<RankerEntry> &entries = scratch.entries;
+    entries.resize(n);
     for (size_t i = 0; i < n; ++i)
         entries[i] = {rankerPrefix(keyOf(quint32(i)), lenOf(quint32(i))), quint32(i)};
-    rankerRadix(entries);
+    rankerRadix(entries, scratch.entryScratch);
     // Runs that share the first eight bytes are ordered by the rest of their keys.
     for (size_t b = 0; b < n;) {
         size_t e = b + 1;
         while (e < n && entries[e].prefix == entries[b].prefix)
             ++e;
         if (e - b > 1)
-            std::stable_sort(entries.begin() + qsizetype(b), entries.begin() + qsizetype(e),
-                             [&](const RankerEntry &x, const RankerEntry &y) { return compareKeys(x.id, y.id) < 0; });
+            std::stable_sort(
+                entries.begin() + qsizetype(b), entries.begin() + qsizetype(e),
+                [&](const RankerEntry &x, const RankerEntry &y) { return compareKeys(x.id, y.id) < 0; });
         b = e;
     }
     quint32 next = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && (entries[i - 1].prefix != entries[i].prefix || compareKeys(entries[i - 1].id, entries[i].id) != 0))
+        if (i > 0 && (entries[i - 1].prefix != entries[i].prefix ||
+                      compareKeys(entries[i - 1].id, entries[i].id) != 0))
             ++next;
         ranks[entries[i].id] = next;
     }

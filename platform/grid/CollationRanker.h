@@ -6,6 +6,7 @@
 #include <vector>
 
 class QCollator;
+struct GridSortScratch;
 struct UCollator;
 
 // Ranks distinct texts in a collator's order: texts it holds equal share a rank. The keys
@@ -20,8 +21,9 @@ public:
     CollationRanker(const CollationRanker &) = delete;
     CollationRanker &operator=(const CollationRanker &) = delete;
 
-    // ranks[i] belongs to texts[i]; ranks start at 0 and have no gaps.
-    std::vector<quint32> rank(const std::vector<QStringView> &texts) const;
+    // ranks[i] belongs to texts[i]; ranks start at 0 and have no gaps. The keys are made in
+    // the buffers of scratch, which the caller keeps between sorts.
+    std::vector<quint32> rank(const std::vector<QStringView> &texts, GridSortScratch &scratch) const;
 
 private:
     void appendKey(QStringView text, std::vector<quint8> &arena) const;

@@ -220,9 +220,9 @@ void GridModel::buildOrder()
     collator.setNumericMode(false);
     std::vector<GridSortKey> keys(levels.size() + (sortCol >= 0 ? 1 : 0));
     for (size_t i = 0; i < levels.size(); ++i)
-        keys[i].load(*m_table, levels[i], m_records, collator);
+        keys[i].load(*m_table, levels[i], m_records, collator, m_sortScratch);
     if (sortCol >= 0)
-        keys.back().load(*m_table, sortCol, m_records, collator);
+        keys.back().load(*m_table, sortCol, m_records, collator, m_sortScratch);
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     const size_t nLevels = levels.size();
 
@@ -232,9 +232,9 @@ void GridModel::buildOrder()
     for (int i = 0; i < m_records; ++i)
         m_order[size_t(i)] = i;
     if (sortCol >= 0)
-        keys.back().sort(m_order, descending);
+        keys.back().sort(m_order, descending, m_sortScratch);
     for (size_t i = nLevels; i-- > 0;)
-        keys[i].sort(m_order, false);
+        keys[i].sort(m_order, false, m_sortScratch);
 
     // Groups in pre-order: each one a run of rows with the same keys down to its level.
     std::function<void(size_t, int, int)> split = [&](size_t level, int begin, int end) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/GridColumn.h"
+#include "platform/grid/GridSortScratch.h"
 #include "platform/grid/GridSummary.h"
 
 #include <QAbstractTableModel>
@@ -156,6 +157,7 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<int> m_order; // display order of table rows; empty: table order
+    GridSortScratch m_sortScratch;
 
     QStringList m_groupFields;
     std::vector<Group> m_groups;

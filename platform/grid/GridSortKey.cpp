@@ -2,6 +2,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/grid/CollationRanker.h"
+#include "platform/grid/GridSortScratch.h"
 
 #include <QCollator>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr quint64 kGridSortKeySign = quint64(1) << 63;
@@ -50,19 +52,29 @@ double gridSortKeyNumber(FieldKind kind, qint64 v)
     }
 }
 
+// The kept buffers of one key width: the keys and their radix scratch.
+template <typename Key>
+std::pair<std::vector<Key> &, std::vector<Key> &> gridSortKeyBuffers(GridSortScratch &s)
+{
+    if constexpr (sizeof(Key) == sizeof(quint32))
+        return {s.textKeys, s.textKeyScratch};
+    else
+        return {s.numberKeys, s.numberKeyScratch};
+}
+
 // Stable LSD radix sort of rows by keys (keys[i] belongs to rows[i]), eleven bits at a
 // time; digits that are the same in every key are skipped. The scratch vectors are used
 // as buffers; the result is in rows.
 template <typename Key>
 void gridSortKeyRadix(std::vector<int> &rows, std::vector<Key> &keys, std::vector<int> &rowScratch,
-                      Key varying)
+                      std::vector<Key> &keyScratch, Key varying)
 {
     constexpr int kBits = 11;
     constexpr Key kMask = (Key(1) << kBits) - 1;
     const size_t n = rows.size();
     if (varying == 0 || n < 2)
         return;
-    std::vector<Key> keyScratch(n);
+    keyScratch.resize(n);
     rowScratch.resize(n);
     std::array<size_t, size_t(1) << kBits> count;
     for (int shift = 0; shift < int(sizeof(Key) * 8); shift += kBits) {
@@ -89,15 +101,17 @@ void gridSortKeyRadix(std::vector<int> &rows, std::vector<Key> &keys, std::vecto
 
 // Sorts order by keyOf(row), stable, with the null rows first (last when descending).
 template <typename Key, typename IsNull, typename KeyOf>
-void gridSortKeyOrder(std::vector<int> &order, size_t nullCount, bool descending, IsNull isNull, KeyOf keyOf)
+void gridSortKeyOrder(std::vector<int> &order, bool descending, GridSortScratch &scratch, IsNull isNull,
+                      KeyOf keyOf)
 {
-    const size_t n = order.size();
-    std::vector<int> nulls;
-    nulls.reserve(std::min(nullCount, n));
-    std::vector<int> rows;
-    rows.reserve(n);
-    std::vector<Key> keys;
-    keys.reserve(n);
+    std::vector<int> &nulls = scratch.nulls;
+    std::vector<int> &rows = scratch.rows;
+    auto [keys, keyScratch] = gridSortKeyBuffers<Key>(scratch);
+    nulls.clear();
+    rows.clear();
+    keys.clear();
+    rows.reserve(order.size());
+    keys.reserve(order.size());
     Key any = 0, all = Key(~Key(0));
     for (int r : order) {
         if (isNull(r)) {
@@ -111,7 +125,7 @@ void gridSortKeyOrder(std::vector<int> &order, size_t nullCount, bool descending
         all &= k;
     }
     // order serves as the radix's second row buffer, then takes the result.
-    gridSortKeyRadix<Key>(rows, keys, order, Key(any ^ all));
+    gridSortKeyRadix<Key>(rows, keys, order, keyScratch, Key(any ^ all));
     order.clear();
     if (!descending)
         order.insert(order.end(), nulls.begin(), nulls.end());
@@ -121,7 +135,8 @@ void gridSortKeyOrder(std::vector<int> &order, size_t nullCount, bool descending
 }
 } // namespace
 
-void GridSortKey::load(const MemTable &table, int column, int rows, const QCollator &collator)
+void GridSortKey::load(const MemTable &table, int column, int rows, const QCollator &collator,
+                       GridSortScratch &scratch)
 {
     m_table = &table;
     m_column = column;
@@ -129,11 +144,8 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     m_class = table.storageClass(column);
     m_kind = table.column(column).kind;
     m_text = m_class == StorageClass::Text || m_class == StorageClass::Bytes;
-    m_nullCount = size_t(std::max(rows, 0) - m_readable);
     m_ids.clear();
     m_rank.clear();
-    for (int r = 0; r < m_readable; ++r)
-        m_nullCount += table.storedIsNull(table.storageRow(r), column) ? 1 : 0;
     if (!m_text)
         return;
 
@@ -159,8 +171,10 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
         capacity <<= 1;
     // A slot holds the distinct number + 1 (0 for free) and, above it, the text's hash, so
     // that a probe compares texts only when their hashes agree.
-    std::vector<quint64> seen(capacity, 0);
-    std::vector<int> firstRow; // the visible row of each distinct text
+    std::vector<quint64> &seen = scratch.textSlots;
+    seen.assign(capacity, 0);
+    std::vector<int> &firstRow = scratch.firstRows; // the visible row of each distinct text
+    firstRow.clear();
     // The table is far larger than the caches: each row's slot is fetched a few rows ahead.
     constexpr int kAhead = 8;
     std::array<size_t, kAhead> hashes{};
@@ -197,13 +211,13 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
             at = (at + 1) & (capacity - 1);
         }
     }
-    seen = {};
-    std::vector<QStringView> texts;
+    std::vector<QStringView> &texts = scratch.texts;
+    texts.clear();
     texts.reserve(firstRow.size());
     for (int r : firstRow)
         texts.push_back(QStringView(textOf(r)));
     // Texts the collator holds equal share a rank, so they keep their table order.
-    m_rank = CollationRanker(collator).rank(texts);
+    m_rank = CollationRanker(collator).rank(texts, scratch);
 }
 
 bool GridSortKey::isNull(int row) const
@@ -220,14 +234,14 @@ quint64 GridSortKey::numberKey(int row) const
     return gridSortKeyBits(v);
 }
 
-void GridSortKey::sort(std::vector<int> &order, bool descending) const
+void GridSortKey::sort(std::vector<int> &order, bool descending, GridSortScratch &scratch) const
 {
     const auto isNullRow = [this](int r) { return isNull(r); };
     if (m_text)
-        gridSortKeyOrder<quint32>(order, m_nullCount, descending, isNullRow,
+        gridSortKeyOrder<quint32>(order, descending, scratch, isNullRow,
                                   [this](int r) { return m_rank[m_ids[size_t(r)]]; });
     else
-        gridSortKeyOrder<quint64>(order, m_nullCount, descending, isNullRow,
+        gridSortKeyOrder<quint64>(order, descending, scratch, isNullRow,
                                   [this](int r) { return numberKey(r); });
 }
 

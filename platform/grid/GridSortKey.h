@@ -8,6 +8,7 @@
 
 class MemTable;
 class QCollator;
+struct GridSortScratch;
 
 // The sort key of one table column over the visible rows, made once per sort so that
 // ordering touches no variants and compares nothing twice: a text is ranked among the
@@ -16,11 +17,13 @@ class QCollator;
 class GridSortKey
 {
 public:
-    void load(const MemTable &table, int column, int rows, const QCollator &collator);
+    // The work buffers come from scratch, which the caller keeps between sorts.
+    void load(const MemTable &table, int column, int rows, const QCollator &collator,
+              GridSortScratch &scratch);
 
     // Sorts the visible rows in order by this key, stable; descending puts the nulls last.
     // Sorting by the inner keys first and the outer ones last orders by all of them.
-    void sort(std::vector<int> &order, bool descending) const;
+    void sort(std::vector<int> &order, bool descending, GridSortScratch &scratch) const;
 
     // Rows a and b belong to one group: both null, or the same text, or equal numbers.
     bool same(int a, int b) const;
@@ -35,7 +38,6 @@ private:
     StorageClass m_class = StorageClass::Int;
     FieldKind m_kind = FieldKind::Unknown;
     bool m_text = false;
-    size_t m_nullCount = 0;
     std::vector<quint32> m_ids;  // texts: which distinct text
     std::vector<quint32> m_rank; // texts: the collation rank of each distinct text
 };

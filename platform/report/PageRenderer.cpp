@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,11 +31,17 @@ QPen penFor(const QColor &color, double width, ReportFrame::Style style)
 
 // The font and pen a page is being drawn with, set on the painter only when they change:
 // each change is an operator in a PDF, and a page of cells would otherwise set them for
-// every cell.
+// every cell. Rules (frame sides and lines) wait and go out as one path per pen, before
+// anything that paints an area over them and at the end: a page of framed cells is then a
+// few strokes instead of one per cell.
 class PaintState
 {
 public:
     explicit PaintState(QPainter &painter) : p(painter) {}
+    ~PaintState() { flushRules(); }
+    PaintState(const PaintState &) = delete;
+    PaintState &operator=(const PaintState &) = delete;
+
     void setFont(const QFont &font)
     {
         if (m_fontSet && font == m_font)
@@ -50,6 +58,35 @@ public:
         m_penSet = true;
         p.setPen(pen);
     }
+    // Text takes only the pen's colour: a rule's pen of that colour serves as it is.
+    void setTextColor(const QColor &color)
+    {
+        if (m_penSet && m_pen.style() != Qt::NoPen && m_pen.brush().style() == Qt::SolidPattern &&
+            m_pen.color() == color)
+            return;
+        setPen(QPen(color));
+    }
+    void addRules(const QPen &pen, const QLineF *lines, int count)
+    {
+        Rules &r = rulesOf(pen);
+        for (int i = 0; i < count; ++i)
+            r.lines.append(lines[i]);
+    }
+    void addBox(const QPen &pen, const QRectF &box) { rulesOf(pen).boxes.append(box); }
+    // Draws the rules waiting; called before an area is painted that may cover them.
+    void flushRules()
+    {
+        for (const Rules &r : m_rules) {
+            setPen(r.pen);
+            if (!r.boxes.isEmpty()) {
+                p.setBrush(Qt::NoBrush);
+                p.drawRects(r.boxes.constData(), int(r.boxes.size()));
+            }
+            if (!r.lines.isEmpty())
+                p.drawLines(r.lines);
+        }
+        m_rules.clear();
+    }
     QPainter &p;
 
 private:
@@ -57,6 +94,21 @@ private:
     QPen m_pen;
     bool m_fontSet = false;
     bool m_penSet = false;
+    struct Rules
+    {
+        QPen pen;
+        QList<QRectF> boxes; // boxes framed all round
+        QList<QLineF> lines;
+    };
+    Rules &rulesOf(const QPen &pen)
+    {
+        auto it = std::find_if(m_rules.begin(), m_rules.end(), [&](const Rules &r) { return r.pen == pen; });
+        if (it != m_rules.end())
+            return *it;
+        m_rules.push_back(Rules{pen, {}, {}});
+        return m_rules.back();
+    }
+    std::vector<Rules> m_rules;
 };
 
 void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame);
@@ -64,11 +116,13 @@ void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame
 void drawMemo(PaintState &st, const MemoCommand &m)
 {
     QPainter &p = st.p;
-    if (m.background.isValid() && m.background.alpha() > 0)
+    if (m.background.isValid() && m.background.alpha() > 0) {
+        st.flushRules();
         p.fillRect(m.rect, m.background);
+    }
     if (!m.lines.isEmpty()) {
         st.setFont(m.font);
-        st.setPen(QPen(m.color.isValid() ? m.color : QColor(Qt::black)));
+        st.setTextColor(m.color.isValid() ? m.color : QColor(Qt::black));
         // Only text that reaches past its box needs a clip (and the state save around it).
         const bool clip = m.clip && !m.textInside;
         if (clip) {
@@ -159,7 +213,13 @@ void drawRich(QPainter &p, const RichTextCommand &r)
 
 void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame)
 {
-    // Each side is centred on the box's edge, as the designer shows it.
+    // Each side is centred on the box's edge, as the designer shows it. A box framed all
+    // round in one solid pen is one rectangle, its mitred corners closed.
+    if (frame.style == ReportFrame::Style::Solid && frame.width[0] > 0 && frame.width[1] == frame.width[0] &&
+        frame.width[2] == frame.width[0] && frame.width[3] == frame.width[0]) {
+        st.addBox(penFor(frame.color, frame.width[0], frame.style), rect);
+        return;
+    }
     const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
     const int from[4] = {3, 0, 1, 2}; // left: bottomLeft→topLeft, top, right, bottom
     const int to[4] = {0, 1, 2, 3};
@@ -191,8 +251,7 @@ void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame
                 same[count++] = lines[other];
                 drawn[other] = true;
             }
-        st.setPen(penFor(frame.color, frame.width[side], frame.style));
-        st.p.drawLines(same, count);
+        st.addRules(penFor(frame.color, frame.width[side], frame.style), same, count);
     }
 }
 
@@ -201,8 +260,10 @@ void drawFrameSides(PaintState &st, const QRectF &rect, const ReportFrame &frame
 void PageRenderer::drawFrame(QPainter &p, const QRectF &rect, const ReportFrame &frame)
 {
     p.save();
-    PaintState st(p);
-    drawFrameSides(st, rect, frame);
+    {
+        PaintState st(p);
+        drawFrameSides(st, rect, frame);
+    }
     p.restore();
 }
 
@@ -212,10 +273,16 @@ void drawCommand(PaintState &st, const ReportDrawCommand &command)
     QPainter &p = st.p;
     if (const auto *m = std::get_if<MemoCommand>(&command)) {
         drawMemo(st, *m);
-    } else if (const auto *l = std::get_if<LineCommand>(&command)) {
-        st.setPen(penFor(l->color, l->width, l->style));
-        p.drawLine(l->from, l->to);
-    } else if (const auto *s = std::get_if<ShapeCommand>(&command)) {
+        return;
+    }
+    if (const auto *l = std::get_if<LineCommand>(&command)) {
+        const QLineF line(l->from, l->to);
+        st.addRules(penFor(l->color, l->width, l->style), &line, 1);
+        return;
+    }
+    // Everything else paints areas or sets its own pen: the rules before it go out first.
+    st.flushRules();
+    if (const auto *s = std::get_if<ShapeCommand>(&command)) {
         drawShape(p, *s);
     } else if (const auto *i = std::get_if<ImageCommand>(&command)) {
         if (!i->image.isNull()) {
@@ -250,17 +317,21 @@ void drawCommand(PaintState &st, const ReportDrawCommand &command)
 void PageRenderer::renderCommand(QPainter &p, const ReportDrawCommand &command)
 {
     p.save();
-    PaintState st(p);
-    drawCommand(st, command);
+    {
+        PaintState st(p);
+        drawCommand(st, command);
+    }
     p.restore();
 }
 
 void PageRenderer::render(QPainter &painter, const PreparedPage &page)
 {
     painter.save();
-    PaintState st(painter);
-    for (const auto &c : page.commands)
-        drawCommand(st, c);
+    {
+        PaintState st(painter);
+        for (const auto &c : page.commands)
+            drawCommand(st, c);
+    }
     painter.restore();
 }
 

@@ -39,6 +39,9 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    // A reply goes out in pieces (head, then body): without this the last piece waits for the
+    // client's delayed acknowledgement, some 40 ms on every kept-alive request.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const QHostAddress peer = socket->peerAddress();
     bool room = true;
     if (m_maxPerPeer > 0 && m_perPeer.value(peer) >= m_maxPerPeer)

@@ -2,6 +2,9 @@
 #include "core/protocol/Endpoints.h"
 #include "tests/integration/EndpointFixture.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <cmath>
 
 // The four statistics reports against the demo data: their rows and totals are compared with
@@ -208,6 +211,50 @@ TEST_F(ReportEndpointsTest, TheClientsRequestLoadsTheTable)
     ASSERT_TRUE(t.isActive());
     EXPECT_EQ(columnTexts(t, QStringLiteral("by_name")),
               rows(QStringLiteral("select distinct skfs_name from ss_charge order by skfs_name")));
+}
+
+// A read of more rows than the server gives is refused in the words of the cap that is
+// passed first; at the row cap itself every row comes. The detail report's wide lines pass
+// the reply's byte cap first.
+TEST_F(ReportEndpointsTest, AReadPastTheRowCapIsRefusedInTheCapsWordsAndOneAtTheCapIsNot)
+{
+    const qint64 cap = server.settings().maxResultRows;
+    ASSERT_GT(cap, 0);
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billdate, billstate) values "
+                                      "('CAP-NOTE', '2031-01-02', 0)")))
+        << q.lastError().text().toStdString();
+    const auto addLines = [&](qint64 n) {
+        return q.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                           "insert into ss_saledetail (saleid, name) select saleid, 'x' from ss_sale, n "
+                           "where billcode = 'CAP-NOTE'")
+                .arg(n));
+    };
+    const auto allLines = [&] {
+        return post(
+            ServerRequest(QStringLiteral("AA_GetPackData/"))
+                .number(QStringLiteral("flag"), 0)
+                .text(QStringLiteral("tablename"), QStringLiteral("ss_saledetail a"))
+                .text(QStringLiteral("fldname"), QStringLiteral("a.saledetailid"))
+                .text(QStringLiteral("sort"), QStringLiteral("a.saledetailid desc"))
+                .number(QStringLiteral("curpage"), 1)
+                .text(QStringLiteral("condition"),
+                      QStringLiteral("a.saleid in (select saleid from ss_sale where billcode='CAP-NOTE')")));
+    };
+    ASSERT_TRUE(addLines(cap)) << q.lastError().text().toStdString();
+    const ServerReply atCap = allLines();
+    EXPECT_EQ(key(atCap, "msg"), QString());
+    EXPECT_EQ(table(atCap).rowCount(), cap);
+
+    ASSERT_TRUE(addLines(1)) << q.lastError().text().toStdString();
+    const ServerReply past = allLines();
+    EXPECT_EQ(key(past, "msg"), QStringLiteral("查询结果超过了%1行，请缩小查询范围后重试！").arg(cap));
+    EXPECT_FALSE(table(past).isActive());
+    const ServerReply report = this->report(0, QStringLiteral("b.billcode='CAP-NOTE'"), {}, {},
+                                            QStringLiteral("a.saledetailid desc"));
+    EXPECT_EQ(key(report, "msg"), QStringLiteral("返回的数据太多，请缩小查询范围后重试！"));
+    EXPECT_FALSE(table(report).isActive());
 }
 
 } // namespace

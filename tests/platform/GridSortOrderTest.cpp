@@ -267,6 +267,34 @@ TEST_P(GridSortOrderTest, ManyDistinctTextsThatDifferLateMatchTheCollator)
     EXPECT_EQ(displayedRows(m), referenceGroupRows(many, referenceOrder(many, {0}, -1, false), 0));
 }
 
+// The work buffers a sort leaves behind serve the next one: a smaller table after a larger
+// one, by texts and by numbers, orders as it would in a fresh grid.
+TEST_P(GridSortOrderTest, ASortAfterALargerOneOrdersAsAFreshOne)
+{
+    MemTable large;
+    large.setColumns({MemColumn::make(QStringLiteral("text"), FieldDataType::WideString, 40),
+                      MemColumn::make(QStringLiteral("real"), FieldDataType::Double)});
+    for (int i = 0; i < 5000; ++i) {
+        large.addLoadedRow();
+        large.setLoadedText(0, QStringLiteral("客户%1").arg((i * 7919) % 5003));
+        large.setLoadedFloat(1, double((i * 104729) % 4999) - 2500);
+    }
+    large.open();
+    GridModel m;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[t, columns] : {std::pair<MemTable *, std::vector<int>>{&large, {0, 1}},
+                                         std::pair<MemTable *, std::vector<int>>{&table, {Text, Real}}}) {
+            m.setTable(t);
+            for (int col : columns)
+                for (bool descending : {false, true}) {
+                    m.sort(col, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                    EXPECT_EQ(m.tableRowsInOrder(), referenceOrder(*t, {}, col, descending))
+                        << t->rowCount() << " rows by " << col << (descending ? " descending" : "");
+                }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GridSortOrder, GridSortOrderTest,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::Values(QLocale::C, QLocale::Chinese)));

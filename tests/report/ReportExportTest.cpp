@@ -113,6 +113,17 @@ QList<QByteArray> pdfPageContents(const QByteArray &pdf)
     return out;
 }
 
+// The report exported as PDF, its page streams inflated; none when the export failed.
+QList<QByteArray> exportedPdfPages(ReportEngine &engine, const QString &path)
+{
+    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
+    pdf->showDialog = false;
+    QFile f(path);
+    if (!engine.exportTo(*pdf, path).ok() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return pdfPageContents(f.readAll());
+}
+
 int pdfOperatorCount(const QByteArray &content, const QByteArray &op)
 {
     int n = 0;
@@ -125,13 +136,7 @@ int pdfOperatorCount(const QByteArray &content, const QByteArray &op)
 // clip and font selection is an operator the file carries and the writer compresses.
 TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
 {
-    auto *pdf = engine.exportFilter(ReportExportFilter::Format::Pdf);
-    pdf->showDialog = false;
-    const QString path = dir.filePath(QStringLiteral("cells.pdf"));
-    ASSERT_TRUE(engine.exportTo(*pdf, path).ok());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> pages = pdfPageContents(f.readAll());
+    const QList<QByteArray> pages = exportedPdfPages(engine, dir.filePath(QStringLiteral("cells.pdf")));
     ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
     for (int i = 0; i < pages.size(); ++i) {
         int memos = 0, overflowing = 0;
@@ -154,6 +159,31 @@ TEST_F(ReportExport, PdfPagesSetTheirFontAndStateOncePerPageNotPerCell)
         EXPECT_LT(clips, memos / 4) << "page " << i;
         // Qt brackets each text run in a saved state of its own; ours add none per cell.
         EXPECT_LE(pdfOperatorCount(pages[i], "q"), pdfOperatorCount(pages[i], "BT") + memos / 3) << "page " << i;
+    }
+}
+
+// The rules of a page go out as a few paths, one per pen, not as a stroke and a new line
+// width for every framed cell.
+TEST_F(ReportExport, PdfPagesStrokeTheirRulesOncePerPenNotPerCell)
+{
+    const QList<QByteArray> pages = exportedPdfPages(engine, dir.filePath(QStringLiteral("rules.pdf")));
+    ASSERT_EQ(pages.size(), engine.preparedReport().pageCount());
+    for (int i = 0; i < pages.size(); ++i) {
+        int framed = 0, filled = 0, others = 0;
+        for (const ReportDrawCommand &c : engine.preparedReport().page(i).commands) {
+            if (const auto *m = std::get_if<MemoCommand>(&c)) {
+                framed += m->frame.any() ? 1 : 0;
+                filled += m->background.isValid() && m->background.alpha() > 0 ? 1 : 0;
+            } else if (!std::holds_alternative<LineCommand>(c)) {
+                ++others; // shapes, pictures, bars and boxes draw on their own
+            }
+        }
+        ASSERT_GT(framed, 40) << "page " << i;
+        // Each fill may close the rules before it; then one path per pen, and the others'.
+        const int bound = filled + 2 * others + 3;
+        EXPECT_LE(pdfOperatorCount(pages[i], "S"), bound) << "page " << i;
+        // Qt writes the pen again after each restored state too, but not for every cell.
+        EXPECT_LT(pdfOperatorCount(pages[i], "w"), framed / 4) << "page " << i;
     }
 }
 

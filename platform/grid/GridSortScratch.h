@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringView>
+#include <QtGlobal>
+
+#include <vector>
+
+// The work buffers of a grid's sorts, kept from one sort to the next: sorting millions of
+// rows takes blocks past the heap's mmap threshold, which would otherwise be mapped afresh
+// for every sort, a page fault every 4 KB. Each sort overwrites what the last one left.
+struct GridSortScratch
+{
+    struct RankEntry
+    {
+        quint64 prefix; // the first eight key bytes, big-endian, zero-padded
+        quint32 id;
+    };
+
+    std::vector<quint64> textSlots; // the open-addressed table of a column's distinct texts
+    std::vector<int> firstRows;     // the first row of each distinct text
+    std::vector<QStringView> texts; // the distinct texts
+    std::vector<quint8> keyBytes;   // the collator's keys of the distinct texts, end to end
+    std::vector<size_t> keyStarts;
+    std::vector<RankEntry> entries, entryScratch;
+    std::vector<int> rows, rowScratch, nulls;
+    std::vector<quint32> textKeys, textKeyScratch;
+    std::vector<quint64> numberKeys, numberKeyScratch;
+};
