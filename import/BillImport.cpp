@@ -148,13 +148,13 @@ void BillImport::readHeader(const QString &key, const QString &cell)
     const QString field = billHeaderFields().value(key);
     if (field.isEmpty())
         return;
+    if (key == u"开单人")
+        m_opNameGiven = true;
     QString value = cell;
     if (key == u"送货日期")
         value = cell.isEmpty() ? m_today : NormalizeDateText(2, cell);
     else if (key == u"开单人" && cell.isEmpty())
         value = m_opName;
-    if (key == u"开单人")
-        m_opNameGiven = true;
     else if (key == u"*客户名称")
         m_customer = value = accountSettings().lower2upper ? billUpper(cell) : cell;
     else if (key == u"联系人")
