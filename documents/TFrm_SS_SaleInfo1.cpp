@@ -292,10 +292,15 @@ void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, Po
                           QStringLiteral("*"), QStringLiteral("goodsid"), QString());
         });
         // After the editor has closed: the lookup may show a message and rewrites the line.
-        delegate->setTypedHandler([this](const QModelIndex &, const QString &text) {
-            const int row = cxGrid2->currentTableRow();
+        delegate->setTypedHandler([this](const QModelIndex &cell, const QString &text) {
+            // The cell's own row (a click on another line moves the current row first). The
+            // text is held in the line meanwhile, so that a fresh line left by that click stays.
+            const int row = cxGrid2->gridModel()->tableRow(cell.row());
+            const QString before = cell.data(Qt::EditRole).toString();
+            cxGrid2->model()->setData(cell, text, Qt::EditRole);
             QMetaObject::invokeMethod(
-                this, [this, row, text] { TakeTypedGoodsCode(row, text); }, Qt::QueuedConnection);
+                this, [this, row, text, before] { TakeTypedGoodsCode(row, text, before); },
+                Qt::QueuedConnection);
         });
         return;
     }
@@ -630,7 +635,7 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
         cxGrid2->edit(cell);
 }
 
-void TFrm_SS_SaleInfo1::TakeTypedGoodsCode(int row, const QString &text)
+void TFrm_SS_SaleInfo1::TakeTypedGoodsCode(int row, const QString &text, const QString &before)
 {
     MemTable &lines = FDM_Detail1;
     const QString code = text.trimmed();
@@ -645,6 +650,10 @@ void TFrm_SS_SaleInfo1::TakeTypedGoodsCode(int row, const QString &text)
     const bool found = FDM_TypedGoods.isActive() && !FDM_TypedGoods.isEmpty();
     const bool keepTyped = !found && accountSettings().autosave_billboxdata;
     if (!found && !keepTyped) {
+        lines.setRecNo(row + 1);
+        lines.edit();
+        lines.setFieldValue(QStringLiteral("tablecode"), before);
+        lines.post();
         ShowInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"));
         cxGrid2->setCurrentTableRow(row);
         return;

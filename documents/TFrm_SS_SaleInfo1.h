@@ -88,8 +88,8 @@ public:
     void InsertSaleLine();
     // A code or barcode typed into the goods-code cell of a line: the goods in use with that
     // code or barcode fill the line as a pick does; without such goods a message, and the
-    // line stays as it was (unless the account set keeps typed texts).
-    void TakeTypedGoodsCode(int row, const QString &text);
+    // line gets back the code it held, `before` (unless the account set keeps typed texts).
+    void TakeTypedGoodsCode(int row, const QString &text, const QString &before);
 
     // Totals and the save
     void RecalcSaleTotals();

@@ -56,7 +56,8 @@ protected:
     }
 
     // Down in the grid makes a line with its goods cell open; the code typed and Enter.
-    void typeGoodsLine(TFrm_SS_SaleInfo1 *f, const QString &code)
+    // `clickFirstLine`: the cell is left by a click on the first line's quantity instead.
+    void typeGoodsLine(TFrm_SS_SaleInfo1 *f, const QString &code, bool clickFirstLine = false)
     {
         f->cxGrid2->setFocus();
         f->cxGrid2->setCurrentTableRow(f->FDM_Detail1.rowCount() - 1);
@@ -65,7 +66,13 @@ protected:
         ASSERT_NE(cell, nullptr);
         ASSERT_NE(cell, f->cxGrid2);
         QTest::keyClicks(cell, code);
-        QTest::keyClick(cell, Qt::Key_Return);
+        if (clickFirstLine) {
+            DataGrid *grid = f->cxGrid2;
+            const QModelIndex qty = grid->model()->index(0, grid->columnIndex(QStringLiteral("qty")));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(qty).center());
+        } else {
+            QTest::keyClick(cell, Qt::Key_Return);
+        }
         // The editor closes on a later turn of the event loop, and the code is looked up on
         // the turn after.
         settle();
@@ -344,16 +351,20 @@ TEST_F(UnsavedBill, ATypedCodeOrBarcodeFindsItsGoods)
     {
         QString typed;
         QString goodsCondition; // empty: nothing matches
-    } cases[] = {{QStringLiteral("SP0004"), QStringLiteral("tablecode='SP0004'")},
-                 {barcode, QStringLiteral("barcode='%1'").arg(barcode)},
-                 {QStringLiteral("NOSUCH9"), QString()}};
+        bool afterALine; // a line of SP0004 first; the cell is left by a click on it
+    } cases[] = {{QStringLiteral("SP0004"), QStringLiteral("tablecode='SP0004'"), false},
+                 {barcode, QStringLiteral("barcode='%1'").arg(barcode), false},
+                 {barcode, QStringLiteral("barcode='%1'").arg(barcode), true},
+                 {QStringLiteral("NOSUCH9"), QString(), false}};
     for (const Case &c : cases) {
         TFrm_SS_SaleInfo1 *f = openNewNote();
         ASSERT_NE(f, nullptr);
         f->CheckBox1->setChecked(false);
         pickCustomer(f);
         messages.clear();
-        typeGoodsLine(f, c.typed);
+        if (c.afterALine)
+            typeGoodsLine(f, QStringLiteral("SP0004"));
+        typeGoodsLine(f, c.typed, c.afterALine);
         const int before = notes();
         messages.answerNext(MessageSink::Answer::No); // audit
         QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
@@ -372,8 +383,18 @@ TEST_F(UnsavedBill, ATypedCodeOrBarcodeFindsItsGoods)
             continue;
         }
         ASSERT_EQ(notes(), before + 1) << c.typed.toStdString() << messages.texts().join(u'|').toStdString();
+        // The line typed last: its goods, and the first line's left as they were.
         const QString stored = QStringLiteral("select %1 from ss_saledetail where saleid=(select max(saleid) "
-                                              "from ss_sale)");
+                                              "from ss_sale) order by saledetailid desc limit 1");
+        const QString lines = QStringLiteral("select count(*) from ss_saledetail where saleid=(select "
+                                             "max(saleid) from ss_sale)");
+        EXPECT_EQ(scalar(lines).toInt(), c.afterALine ? 2 : 1);
+        if (c.afterALine)
+            EXPECT_EQ(scalar(QStringLiteral("select b.tablecode from ss_saledetail a join aa_goods b on "
+                                            "b.goodsid=a.goodsid where a.saleid=(select max(saleid) from "
+                                            "ss_sale) order by a.saledetailid limit 1"))
+                          .toString(),
+                      QStringLiteral("SP0004"));
         const QString goods = QStringLiteral("select %1 from aa_goods where ") + c.goodsCondition;
         EXPECT_EQ(scalar(stored.arg(QStringLiteral("goodsid"))).toInt(),
                   scalar(goods.arg(QStringLiteral("goodsid"))).toInt());
