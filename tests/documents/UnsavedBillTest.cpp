@@ -351,7 +351,7 @@ TEST_F(UnsavedBill, ATypedCodeOrBarcodeFindsItsGoods)
     {
         QString typed;
         QString goodsCondition; // empty: nothing matches
-        bool afterALine; // a line of SP0004 first; the cell is left by a click on it
+        bool afterALine;        // a line of SP0004 first; the cell is left by a click on it
     } cases[] = {{QStringLiteral("SP0004"), QStringLiteral("tablecode='SP0004'"), false},
                  {barcode, QStringLiteral("barcode='%1'").arg(barcode), false},
                  {barcode, QStringLiteral("barcode='%1'").arg(barcode), true},
