@@ -13,6 +13,7 @@
 #include "core/runtime/MessageSink.h"
 #include "core/runtime/SharedWaitWindow.h"
 #include "core/runtime/SyncProcedure.h"
+#include "core/runtime/UnsavedWork.h"
 #include "core/session/AccountSettings.h"
 #include "core/session/Rights.h"
 #include "core/session/Session.h"
@@ -410,7 +411,8 @@ void BillEditor::runLinesWorker(LinesJob job)
         MemTable remarks;
         load->headerRemarks = ReadRemarkNames(remarks, NHP_DefaultData, 0);
         load->lineRemarks = ReadRemarkNames(remarks, NHP_DefaultData, 1);
-        job.read(load->lines, load->more);
+        if (!job.keepLines)
+            job.read(load->lines, load->more);
         // One step: the grid from the settings, the remark lists, the lines and the rest.
         Synchronize([this, self, load, job] {
             if (!self)
@@ -425,7 +427,8 @@ void BillEditor::runLinesWorker(LinesJob job)
             Edit2->clear();
             Edit2->addItems(load->headerRemarks);
             Edit2->setEditText(typed);
-            FDM_Detail1.takeRows(std::move(load->lines));
+            if (!job.keepLines)
+                FDM_Detail1.takeRows(std::move(load->lines));
             if (job.show)
                 job.show(load->more);
             applyLineLock();
@@ -597,6 +600,83 @@ QString BillEditor::postBill(BillEditRequest &request, const BillHeaderValues &h
     request.passflag = PassFlag;
     request.billid = request.isNew && header.billcode != defaultNumber ? header.billcode : QString();
     return request.post(NHP_Edit1, FDM_Detail1, id);
+}
+
+// --- Unsaved work ----------------------------------------------------------------------------
+
+namespace {
+
+QString billEditorFieldText(const QWidget *w)
+{
+    // An amount box shows its value otherwise while it has the focus.
+    if (const auto *amount = qobject_cast<const CurrencyEdit *>(w))
+        return QString::number(amount->value(), 'g', 15);
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    const auto *inner = w->findChild<QLineEdit *>();
+    return inner ? inner->text() : QString();
+}
+
+} // namespace
+
+QStringList BillEditor::editorState() const
+{
+    QStringList state;
+    for (const QWidget *w : m_enterOrder)
+        state << billEditorFieldText(w);
+    const MemTable &d = FDM_Detail1;
+    if (!d.isActive())
+        return state;
+    const int fresh = m_freshLine.isUntouched(d) ? m_freshLine.row(d) : -1;
+    for (int r = 0; r < d.rowCount(); ++r) {
+        if (r == fresh)
+            continue;
+        state << QStringLiteral("\x1e");
+        for (int c = 0; c < d.columnCount(); ++c)
+            state << d.value(r, c).toString();
+    }
+    return state;
+}
+
+void BillEditor::markClean()
+{
+    m_cleanState = editorState();
+    m_cleanKnown = true;
+    m_closing = false;
+}
+
+bool BillEditor::hasUnsavedChanges() const
+{
+    if (!m_cleanKnown || m_locked || !BitBtn1->isEnabledTo(m_editor))
+        return false;
+    // A cell being typed in counts once something was typed.
+    if (cxGrid2->isEditing()) {
+        const QWidget *cell = cxGrid2->indexWidget(cxGrid2->currentIndex());
+        const auto *line = cell ? qobject_cast<const QLineEdit *>(cell) : nullptr;
+        if (!line && cell)
+            line = cell->findChild<QLineEdit *>();
+        if (line && line->isModified())
+            return true;
+    }
+    return editorState() != m_cleanState;
+}
+
+bool BillEditor::confirmClose()
+{
+    if (m_closing || !hasUnsavedChanges())
+        return true;
+    switch (UnsavedWork::askToSave(m_editor)) {
+    case MessageSink::Answer::Yes:
+        saveThenClose();
+        return false;
+    case MessageSink::Answer::No:
+        m_closing = true;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- Keys ------------------------------------------------------------------------------------

@@ -130,6 +130,16 @@ public:
     // The window the exports name and the line commands ask over.
     virtual QWidget *hostWindow() const { return m_editor; }
 
+    // --- Unsaved work
+    // What the editor now holds is what it was loaded or started with.
+    void markClean();
+    // Something was typed, picked or deleted since markClean, and the bill can be saved.
+    bool hasUnsavedChanges() const;
+    // Before the editor's window closes: true when it may. With unsaved changes the operator
+    // is asked: Yes starts the save, which closes the window once it succeeded; No closes
+    // without saving; Cancel stays.
+    bool confirmClose();
+
 protected:
     // What differs between the two bills' title: the text, its font (made bold and
     // underlined), the captions of date and number, the customer label's object name.
@@ -218,8 +228,10 @@ protected:
     // runs `show` with the more and locks a locked bill's lines. `readAfter` and `showAfter`
     // make a second step; `end` runs last with the busy step gone and the customer box
     // focused. These run only while the editor exists; `release`, last, runs in any case.
+    // With keepLines the lines stay as they are: neither read nor replaced.
     struct LinesJob
     {
+        bool keepLines = false;
         QString gridName;
         QString windowClass;
         GridPopupBinder bindPopup;
@@ -262,6 +274,12 @@ protected:
     QString postBill(BillEditRequest &request, const BillHeaderValues &header, const QString &defaultNumber,
                      int &id);
 
+    // The save a close asked for: the window closes when it succeeds.
+    virtual void saveThenClose() = 0;
+    // The values the operator can change: the walked fields and every line but an
+    // untouched fresh one.
+    QStringList editorState() const;
+
     // --- Keys
     // The editor's event filter for the keys of the grid and the Enter walk: true when it
     // took the event. `extra` are fields outside the walk whose Enter moveFocusOn handles.
@@ -278,4 +296,8 @@ protected:
     bool m_locked = false;
     FreshBillLine m_freshLine;
     QList<QWidget *> m_enterOrder;
+    QStringList m_cleanState;
+    bool m_cleanKnown = false;     // markClean has run
+    bool m_closeAfterSave = false; // the running save was asked for by a close
+    bool m_closing = false;        // saved or discarded: the window closes without asking
 };

@@ -49,6 +49,11 @@ void TFrm_AA_ModalAdd1::N_CopyDataClick()
         m_frame->InitSaleBill();
 }
 
+bool TFrm_AA_ModalAdd1::hasUnsavedWork() const
+{
+    return m_frame && m_frame->hasUnsavedChanges();
+}
+
 void TFrm_AA_ModalAdd1::closeHost()
 {
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -79,6 +84,10 @@ void TFrm_AA_ModalAdd1::closeEvent(QCloseEvent *event)
     if (WorkerRegistry::refuseCloseWhileBusy(this, event) ||
         (m_frame && WorkerRegistry::refuseCloseWhileBusy(m_frame, event)))
         return;
+    if (m_frame && !m_frame->confirmClose()) {
+        event->ignore();
+        return;
+    }
     SyncMainTab(false, windowTitle());
     event->accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/runtime/UnsavedWork.h"
+
 #include <QWidget>
 
 class QAction;
@@ -8,8 +10,8 @@ class TFrm_SS_SaleInfo1;
 
 // "送货开单": the main window's tab in which new delivery notes are written one after
 // another. Its item "复制单据" starts the embedded editor over, so that it takes the note
-// the query asked to copy.
-class TFrm_AA_ModalAdd1 : public QWidget
+// the query asked to copy. A note not yet saved is not closed without a question.
+class TFrm_AA_ModalAdd1 : public QWidget, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
 
     void FormShow();
     void N_CopyDataClick();
+
+    bool hasUnsavedWork() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -41,7 +41,7 @@ bool TFrm_AA_ModalEdit1::busy() const
 
 void TFrm_AA_ModalEdit1::reject()
 {
-    if (busy())
+    if (busy() || (m_frame && !m_frame->confirmClose()))
         return;
     QDialog::reject();
 }

@@ -30,7 +30,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -235,6 +238,7 @@ void TFrm_SS_ChargeEdit1::InitChargeBill()
     // 4. The header, 5. the lines, side by side.
     m_defaultsApplied = false;
     m_customerPending = false;
+    m_loadsRunning = 2;
     if (EditFlag == 1) {
         LoadChargeMaster();
     } else {
@@ -259,7 +263,10 @@ void TFrm_SS_ChargeEdit1::LoadChargeMaster()
         FDM_Master1.takeRows(std::move(row));
         ShowChargeMaster();
     };
-    job.end = [this] { Q_EMIT headerLoaded(); };
+    job.end = [this] {
+        Q_EMIT headerLoaded();
+        loadEnded();
+    };
     runHeaderWorker(std::move(job));
 }
 
@@ -297,7 +304,10 @@ void TFrm_SS_ChargeEdit1::StartNewChargeBill()
 {
     HeaderJob job;
     job.start = [this] { ApplyNewChargeDefaults(kChargeEditDefaultNumber); };
-    job.end = [this] { Q_EMIT headerLoaded(); };
+    job.end = [this] {
+        Q_EMIT headerLoaded();
+        loadEnded();
+    };
     runHeaderWorker(std::move(job));
 }
 
@@ -348,8 +358,17 @@ void TFrm_SS_ChargeEdit1::LoadChargeLinesWorker()
         if (m_defaultsApplied)
             customerStepReady();
     };
-    job.end = [this] { Q_EMIT linesLoaded(); };
+    job.end = [this] {
+        Q_EMIT linesLoaded();
+        loadEnded();
+    };
     runLinesWorker(std::move(job));
+}
+
+void TFrm_SS_ChargeEdit1::loadEnded()
+{
+    if (--m_loadsRunning == 0)
+        markClean();
 }
 
 void TFrm_SS_ChargeEdit1::AddLinesFromSales()
@@ -361,6 +380,7 @@ void TFrm_SS_ChargeEdit1::AddLinesFromSales()
     const bool detached = !cxGrid2->isUpdating();
     if (detached)
         cxGrid2->beginUpdate();
+    const QScopedValueRollback<bool> filling(m_fillingLines, true);
     try {
         notes.first();
         while (!notes.eof()) {
@@ -417,6 +437,15 @@ void TFrm_SS_ChargeEdit1::FDM_Detail1BeforePost(MemTable &lines)
     const double cap = capCol < 0 ? 0.0 : lines.fieldValue(capCol).toDouble();
     double amt = lines.fieldValue(amtCol).toDouble();
     if (amt > cap || amt < 0) {
+        // What the operator typed is not changed in silence; the lines the editor fills
+        // itself are.
+        if (!m_fillingLines && amt != cap) {
+            const QString text = (amt < 0 ? QStringLiteral("收款金额不能为负数，已改为%1！")
+                                          : QStringLiteral("收款金额不能大于未收金额，已改为%1！"))
+                                     .arg(NumberText::format(cap, QStringLiteral("0.00")));
+            QMetaObject::invokeMethod(
+                this, [text] { ShowInfo(text); }, Qt::QueuedConnection);
+        }
         amt = cap;
         lines.setFieldValue(amtCol, amt);
     } else if (lines.fieldValue(amtCol).isNull()) {
@@ -438,6 +467,7 @@ void TFrm_SS_ChargeEdit1::BitBtn4Click()
     MemTable &t = FDM_Detail1;
     postLine();
     const int capCol = t.fieldIndex(QStringLiteral("by_d_rveamt"));
+    const QScopedValueRollback<bool> filling(m_fillingLines, true);
     cxGrid2->beginUpdate();
     for (int r = 0; r < t.rowCount(); ++r) {
         t.setRecNo(r + 1);
@@ -510,6 +540,14 @@ void TFrm_SS_ChargeEdit1::ValidateChargeBill()
     // 2. A customer, 3. lines.
     if (!customerAndLinesGiven(Label1, QStringLiteral("明细不能为空！")))
         return;
+    // A line that collects nothing is no receipt of money.
+    const int amtCol = FDM_Detail1.fieldIndex(QStringLiteral("amt"));
+    for (int r = 0; amtCol >= 0 && r < FDM_Detail1.rowCount(); ++r) {
+        if (std::abs(FDM_Detail1.value(r, amtCol).toDouble()) < 0.00005) {
+            ShowInfo(QStringLiteral("收款明细：第(%1)行收款金额为0，请修改或删除！").arg(r + 1));
+            return;
+        }
+    }
     // 4. Discount and invoice amount; a changed discount recomputes the totals.
     ClampNonNegative(Edit7);
     ClampNonNegative(Edit6);
@@ -637,7 +675,7 @@ void TFrm_SS_ChargeEdit1::closeWhenIdle()
 
 void TFrm_SS_ChargeEdit1::reject()
 {
-    if (busy())
+    if (busy() || !confirmClose())
         return;
     QDialog::reject();
 }

@@ -108,6 +108,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool gridKey(QKeyEvent *event) override;
+    void saveThenClose() override { BitBtn1Click(); }
     QString clipboardText() const override { return BuildReceiptText(); }
 
 private:
@@ -124,6 +125,9 @@ private:
     bool m_shown = false;
     bool m_defaultsApplied = false; // the new-receipt defaults have been set
     bool m_customerPending = false; // the notes wait for them to give the customer
+    bool m_fillingLines = false;    // the editor itself sets the amounts (notes, take-all)
+    int m_loadsRunning = 0;         // the header and lines loads; the receipt is clean once both end
+    void loadEnded();
     ChargeBillHeader m_saveHeader;
     QMetaObject::Connection m_idleClose;
 };

@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -325,10 +326,16 @@ QString TFrm_SS_ChargeQuery1::BuildSaleCondition() const
     const int key = FDM_Master1.fieldIndex(QStringLiteral("saleid"));
     if (key < 0)
         return condition;
+    // A note re-read after its last receipt stays listed until the next query; it has
+    // nothing left to collect.
+    const int owed = FDM_Master1.fieldIndex(QStringLiteral("d_rveamt"));
     const std::vector<int> ticked = cxGrid1->checkedTableRows();
-    for (auto it = ticked.rbegin(); it != ticked.rend(); ++it)
+    for (auto it = ticked.rbegin(); it != ticked.rend(); ++it) {
+        if (owed >= 0 && std::abs(FDM_Master1.value(*it, owed).toDouble()) < 0.00005)
+            continue;
         condition += (condition.isEmpty() ? QStringLiteral(" saleid=") : QStringLiteral(" or saleid=")) +
                      QString::number(FDM_Master1.value(*it, key).toLongLong());
+    }
     return condition;
 }
 
@@ -342,11 +349,16 @@ void TFrm_SS_ChargeQuery1::SpBtPayAmtClick()
         ShowInfo(QStringLiteral("请先勾选单据！"));
         return;
     }
+    const QString notes = BuildSaleCondition();
+    if (notes.isEmpty()) {
+        ShowInfo(QStringLiteral("所选单据已全部收款！"));
+        return;
+    }
     TFrm_SS_ChargeEdit1 editor(this);
     editor.ChargeID = 0;
     editor.EditFlag = 0;
     editor.ReadOnlyFlag = 0;
-    editor.SaleCondition = BuildSaleCondition();
+    editor.SaleCondition = notes;
     editor.exec();
     if (editor.SavedFlag)
         StartRowsReread();

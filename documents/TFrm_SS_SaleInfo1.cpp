@@ -3,6 +3,7 @@
 #include "core/session/AccountSettings.h"
 #include "core/sales/BillPricing.h"
 #include "core/sales/CalcSaleLine.h"
+#include "core/sales/FillGoodsLine.h"
 #include "core/grid/GridNumericCell.h"
 #include "core/runtime/MessageSink.h"
 #include "core/numbers/NumberText.h"
@@ -10,6 +11,7 @@
 #include "core/protocol/RecordRequests.h"
 #include "core/session/Rights.h"
 #include "core/session/Session.h"
+#include "core/session/SharedUtils.h"
 #include "core/lookup/TFrm_AA_OneQuery.h"
 #include "core/lookup/TFrm_AA_TwoQuery.h"
 #include "core/session/TextHelpers.h"
@@ -91,7 +93,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(QWidget *parent) : QWidget(parent), BillEdi
     setObjectName(QStringLiteral("Frm_SS_SaleInfo1"));
     setWindowTitle(QStringLiteral("送货单"));
     m_pricing = BillPricing::attach(this);
-    setupClients({&NHP_CopyData_M, &NHP_CopyData_D});
+    setupClients({&NHP_CopyData_M, &NHP_CopyData_D, &NHP_TypedGoods});
 
     buildUi();
     buildLookupPanels();
@@ -138,7 +140,10 @@ void TFrm_SS_SaleInfo1::buildUi()
     layout->addWidget(buildBottomBar("LB_FixedFlagPrintStyle", QStringLiteral("新单(&N)"), LB_PrintStyle));
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn4Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        m_closeAfterSave = false;
+        BitBtn1Click();
+    });
 
     setEnterWalk({DateTimePicker1, Edit1, EditOP, Box_Company, Edit5, Edit3, Edit4, Edit8, Edit9, Box_Batchno,
                   Box_Deliverytype, Box_Carno, Box_ZG, Box_YWY, Box_Department, Edit2, Edit7, Edit11});
@@ -286,6 +291,17 @@ void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, Po
                           nullptr, nullptr, QStringLiteral("aa_goods"), QStringLiteral("goodsid"),
                           QStringLiteral("*"), QStringLiteral("goodsid"), QString());
         });
+        // After the editor has closed: the lookup may show a message and rewrites the line.
+        delegate->setTypedHandler([this](const QModelIndex &cell, const QString &text) {
+            // The cell's own row (a click on another line moves the current row first). The
+            // text is held in the line meanwhile, so that a fresh line left by that click stays.
+            const int row = cxGrid2->gridModel()->tableRow(cell.row());
+            const QString before = cell.data(Qt::EditRole).toString();
+            cxGrid2->model()->setData(cell, text, Qt::EditRole);
+            QMetaObject::invokeMethod(
+                this, [this, row, text, before] { TakeTypedGoodsCode(row, text, before); },
+                Qt::QueuedConnection);
+        });
         return;
     }
     for (const SaleInfoLineLookup &l : kSaleInfoLineLookups) {
@@ -334,6 +350,7 @@ void TFrm_SS_SaleInfo1::InitSaleBill()
     applyDateCodeSettings();
 
     m_locked = false;
+    m_startPending = true;
     for (QAction *item : {N1, N3, N4, N5, N13, N11, N10})
         item->setEnabled(true);
     SpBtAdd->setEnabled(true);
@@ -355,10 +372,17 @@ void TFrm_SS_SaleInfo1::InitSaleBill()
 
 void TFrm_SS_SaleInfo1::noteWorkerEnded()
 {
-    if (--m_noteWorkers > 0 || !m_initPending)
+    if (--m_noteWorkers > 0)
         return;
-    m_initPending = false;
-    InitSaleBill();
+    if (m_initPending) {
+        m_initPending = false;
+        InitSaleBill();
+        return;
+    }
+    if (m_startPending) {
+        m_startPending = false;
+        markClean();
+    }
 }
 
 void TFrm_SS_SaleInfo1::SaleMasterWorker()
@@ -480,12 +504,13 @@ void TFrm_SS_SaleInfo1::ShowSaleBusy(bool on, const QString &text)
     Box_Company->moveCaretToEnd();
 }
 
-void TFrm_SS_SaleInfo1::SaleLinesWorker()
+void TFrm_SS_SaleInfo1::SaleLinesWorker(bool keepLines)
 {
     ++m_noteWorkers;
     const int saleId = SaleID;
-    const int copyId = session().CopyLineSaleID;
+    const int copyId = keepLines ? 0 : session().CopyLineSaleID;
     LinesJob job;
+    job.keepLines = keepLines;
     job.gridName = kSaleInfoLineGrid;
     job.windowClass = QStringLiteral("TFrm_SS_SaleInfo1");
     job.bindPopup = [this](int column, const GridColumn &spec, PopupColumnDelegate *delegate) {
@@ -610,6 +635,47 @@ void TFrm_SS_SaleInfo1::addSaleLine(bool beforeCurrent)
         cxGrid2->edit(cell);
 }
 
+void TFrm_SS_SaleInfo1::TakeTypedGoodsCode(int row, const QString &text, const QString &before)
+{
+    MemTable &lines = FDM_Detail1;
+    const QString code = text.trimmed();
+    if (m_locked || code.isEmpty() || !lines.isActive() || row < 0 || row >= lines.rowCount())
+        return;
+    postLine();
+    const QString t = EscapeQuotes(code);
+    SrvGetPackData(FDM_TypedGoods, NHP_TypedGoods, 0, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
+                   QStringLiteral("goodsid asc"), 1,
+                   QStringLiteral(" (a.tablecode='") + t + QStringLiteral("' or a.barcode='") + t +
+                       QStringLiteral("') and a.useflag=0"));
+    const bool found = FDM_TypedGoods.isActive() && !FDM_TypedGoods.isEmpty();
+    const bool keepTyped = !found && accountSettings().autosave_billboxdata;
+    if (!found && !keepTyped) {
+        lines.setRecNo(row + 1);
+        lines.edit();
+        lines.setFieldValue(QStringLiteral("tablecode"), before);
+        lines.post();
+        ShowInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"));
+        cxGrid2->setCurrentTableRow(row);
+        return;
+    }
+    lines.setRecNo(row + 1);
+    lines.edit();
+    if (keepTyped) {
+        // The account set keeps what was typed: a line of goods not in the list.
+        lines.setFieldValue(QStringLiteral("goodsid"), 0);
+        lines.setFieldValue(QStringLiteral("tablecode"), code);
+    } else if (!FillGoodsLine(lines, FDM_TypedGoods, 0, m_pricing->CurUsePrice, m_pricing->CurDisc,
+                              Box_Company->tag(), Frm_TwoQuery->Prices)) {
+        lines.cancel();
+        ShowInfo(QStringLiteral("操作失败：") + GoodsPriceReadFailedText() + QStringLiteral("！"));
+        return;
+    } else {
+        lines.setFieldValue(QStringLiteral("qty"), 1);
+    }
+    lines.post();
+    FDM_TypedGoods.close();
+}
+
 void TFrm_SS_SaleInfo1::N11Click()
 {
     if (m_locked)
@@ -648,8 +714,10 @@ void TFrm_SS_SaleInfo1::OpenLineGridCfg()
 {
     if (m_locked)
         return;
+    // Lines typed but not saved survive the new columns; the saved ones are read again.
+    postTypedLines();
     if (OpenGridCfg(kSaleInfoLineGrid))
-        SaleLinesWorker();
+        SaleLinesWorker(FDM_Detail1.isActive() && FDM_Detail1.changeCount() > 0);
 }
 
 // --- Totals and the save ------------------------------------------------------------------
@@ -682,14 +750,15 @@ void TFrm_SS_SaleInfo1::ValidateSaleBill()
     // 2. to 4. A customer, lines, goods on every line.
     if (!customerAndLinesGiven(LB_Company, QStringLiteral("产品明细不能为空，请添加！")))
         return;
-    // A line without goods: no goods id (empty or 0) and no goods code typed for it. Lines of
-    // typed goods (id 0, saved as NULL) keep their code.
+    // A line without goods: no goods id (empty or 0). Only where the account set keeps typed
+    // texts may a line hold a code of goods not in the list (id 0, saved as NULL).
     const int goodsCol = FDM_Detail1.fieldIndex(QStringLiteral("goodsid"));
     const int codeCol = FDM_Detail1.fieldIndex(QStringLiteral("tablecode"));
     for (int r = 0; r < FDM_Detail1.rowCount(); ++r) {
         const QString goods = goodsCol < 0 ? QString() : FDM_Detail1.value(r, goodsCol).toString();
         const QString code = codeCol < 0 ? QString() : FDM_Detail1.value(r, codeCol).toString();
-        if ((goods.isEmpty() || goods == u"0") && code.trimmed().isEmpty()) {
+        const bool typedKept = a.autosave_billboxdata && !code.trimmed().isEmpty();
+        if ((goods.isEmpty() || goods == u"0") && !typedKept) {
             ShowInfo(QStringLiteral("产品明细：第(%1)行为空，请删除！").arg(r + 1));
             return;
         }
@@ -745,11 +814,17 @@ void TFrm_SS_SaleInfo1::SaveSaleBillWorker()
             [this] {
                 if (BillMode == 1) {
                     SavedFlag = 1;
+                    m_closing = true;
                     closeHostWhenIdle();
                     return;
                 }
                 if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
                     PrintSavedSaleBill();
+                if (m_closeAfterSave) {
+                    m_closing = true;
+                    closeHostWhenIdle();
+                    return;
+                }
                 InitSaleBill();
             });
 }
@@ -829,6 +904,12 @@ void TFrm_SS_SaleInfo1::BitBtn4Click()
 void TFrm_SS_SaleInfo1::BitBtn3Click()
 {
     Q_EMIT closeRequested();
+}
+
+void TFrm_SS_SaleInfo1::saveThenClose()
+{
+    m_closeAfterSave = true;
+    BitBtn1Click();
 }
 
 void TFrm_SS_SaleInfo1::moveFocusOn(QWidget *from)

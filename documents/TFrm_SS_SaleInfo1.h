@@ -60,6 +60,9 @@ public:
     HttpClient NHP_CopyData_M;
     MemTable FDM_CopyData_D;
     HttpClient NHP_CopyData_D;
+    // The goods of a code typed into a line
+    MemTable FDM_TypedGoods;
+    HttpClient NHP_TypedGoods;
 
     // The discount and price level of this note's customer.
     BillPricing *Pricing() const { return m_pricing; }
@@ -70,7 +73,9 @@ public:
     void ShowSaleMaster();
     void StartNewSaleBill();
     void ApplyNewBillDefaults(const QString &numberText);
-    void SaleLinesWorker();
+    // keepLines: the grid is rebuilt around the lines as they stand (after a change of the
+    // column settings while lines wait to be saved).
+    void SaleLinesWorker(bool keepLines = false);
     void ShowSaleBusy(bool on, const QString &text);
     void CopySaleHeader();
     void CopySaleLines();
@@ -81,6 +86,10 @@ public:
     // first cell edited.
     void AppendSaleLine();
     void InsertSaleLine();
+    // A code or barcode typed into the goods-code cell of a line: the goods in use with that
+    // code or barcode fill the line as a pick does; without such goods a message, and the
+    // line gets back the code it held, `before` (unless the account set keeps typed texts).
+    void TakeTypedGoodsCode(int row, const QString &text, const QString &before);
 
     // Totals and the save
     void RecalcSaleTotals();
@@ -119,6 +128,7 @@ protected:
     void moveFocusOn(QWidget *from) override;
     bool gridKey(QKeyEvent *event) override;
     QString clipboardText() const override { return BuildDeliveryText(); }
+    void saveThenClose() override;
 
 private:
     void buildUi();
@@ -136,6 +146,7 @@ private:
     BillPricing *m_pricing = nullptr;
     int m_noteWorkers = 0;       // header and lines workers running
     bool m_initPending = false;  // a restart waits for them
+    bool m_startPending = false; // the note being started is clean once its workers end
     SaleBillHeader m_saveHeader; // what the running save sends
     QMetaObject::Connection m_idleClose;
 };

@@ -92,6 +92,11 @@ QString billUpper(QString text)
 
 } // namespace
 
+QString BillImport::skippedRowText(int sheetRow)
+{
+    return QStringLiteral("第%1行产品编号和产品名称为空，该行未导入！").arg(sheetRow);
+}
+
 QString BillImport::unfinishedText()
 {
     return QStringLiteral("单据不完整：明细行数多于表格余下的行数！");
@@ -116,6 +121,8 @@ void BillImport::startBill(const SheetRows &sheet, int row)
     m_phone.clear();
     m_address.clear();
     m_companyId = 0;
+    m_opNameGiven = false;
+    m_skippedRows.clear();
     SrvGetPackData(m_clients.lines, m_clients.detail, 0, QStringLiteral("ss_saledetail a"),
                    QStringLiteral("*"), QStringLiteral("saledetailid asc"), 1, QStringLiteral("saleid=0"));
     m_firstRow = true;
@@ -141,6 +148,8 @@ void BillImport::readHeader(const QString &key, const QString &cell)
     const QString field = billHeaderFields().value(key);
     if (field.isEmpty())
         return;
+    if (key == u"开单人")
+        m_opNameGiven = true;
     QString value = cell;
     if (key == u"送货日期")
         value = cell.isEmpty() ? m_today : NormalizeDateText(2, cell);
@@ -340,6 +349,11 @@ void BillImport::closeBill()
         m_companyId = FindOrCreateCustomer();
         const double discount = 0;
         const double net = totals[4] - discount;
+        // Without a column for it the note is written by the importing operator.
+        if (!m_opNameGiven) {
+            m_fields += QStringLiteral("op_name,");
+            m_values += QuotedText(m_opName) + u',';
+        }
         m_fields += QStringLiteral("billsource,billtype,companyid,");
         m_values += QStringLiteral("0,0,%1,").arg(m_companyId);
         m_fields += QStringLiteral("discamt,factamt,d_rveamt,");
@@ -364,6 +378,9 @@ void BillImport::closeBill()
         m_report(true, m_ordinal, m_message);
     } else {
         m_report(false, m_ordinal, QString());
+        // A failed bill's line stands for all its rows; an imported one names those it left.
+        for (const int sheetRow : std::as_const(m_skippedRows))
+            m_report(true, m_ordinal, skippedRowText(sheetRow));
     }
 }
 
@@ -398,6 +415,7 @@ void BillImport::step(const SheetRows &sheet, int row)
         m_columns = sheet.columnNames();
     Line line;
     line.taxrate = m_defaultTaxRate;
+    bool lineCellGiven = false;
     if (m_lineCounter != 0)
         m_firstRow = false;
     else
@@ -411,12 +429,18 @@ void BillImport::step(const SheetRows &sheet, int row)
             readHeader(map.key, cell);
             continue;
         }
+        if (!cell.isEmpty() && !headerKeys.contains(map.key))
+            lineCellGiven = true;
         readLine(line, map, cell);
     }
     --m_lineCounter;
     if (m_inputFlag == InputFields::BillsGoods) {
         if (!line.tablecode.isEmpty() || !line.name.isEmpty())
             AddImportLine(line);
+        else if (lineCellGiven)
+            // A line without goods is not imported: the bill goes on without it, and the sheet
+            // row is named as a spreadsheet numbers it (the captions are row 1).
+            m_skippedRows << row + 1;
     } else {
         for (size_t i = 0; i < line.itemNames.size(); ++i) {
             if (line.itemNames[i].isEmpty() || line.itemValues[i] == 0)

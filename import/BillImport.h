@@ -3,6 +3,7 @@
 #include "import/ImportMapping.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,8 @@ public:
     void finish();
 
     static QString unfinishedText();
+    // A row with line values but neither goods code nor name, by its spreadsheet row.
+    static QString skippedRowText(int sheetRow);
 
 private:
     struct Line
@@ -91,5 +94,7 @@ private:
     QString m_contact;
     QString m_phone;
     QString m_address;
+    bool m_opNameGiven = false; // the bill's first row had an operator's column
+    QList<int> m_skippedRows;   // of line values without goods, by their spreadsheet rows
     int m_companyId = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/protocol/RecordRequests.h"
 #include "core/runtime/BusyWorker.h"
 #include "core/runtime/SyncProcedure.h"
+#include "core/runtime/UnsavedWork.h"
 #include "core/runtime/WorkerRegistry.h"
 #include "core/session/Rights.h"
 #include "core/session/Session.h"
@@ -134,6 +135,7 @@ void ListRecordForm::loadRecord(const QString &view, const QString &keyField, st
                      [this] {
                          RecordFormBusy(false, QString());
                          FocusName();
+                         markClean();
                      },
                      {}});
 }
@@ -207,4 +209,34 @@ void ListRecordForm::endSave(bool saved, const QString &result, int saveMode,
     showEmpty();
     FDM_Edit1.close();
     FocusName();
+    markClean();
+}
+
+void ListRecordForm::markClean()
+{
+    m_cleanValues = fieldValues();
+    m_cleanKnown = true;
+}
+
+bool ListRecordForm::hasUnsavedChanges() const
+{
+    return m_cleanKnown && BitBtn2 && BitBtn2->isEnabledTo(this) && fieldValues() != m_cleanValues;
+}
+
+void ListRecordForm::reject()
+{
+    if (WorkerRegistry::instance().isBusy(this))
+        return;
+    if (hasUnsavedChanges()) {
+        switch (UnsavedWork::askToSave(this)) {
+        case MessageSink::Answer::Yes:
+            BitBtn2Click();
+            return;
+        case MessageSink::Answer::No:
+            break;
+        default:
+            return;
+        }
+    }
+    MasterRecordForm::reject();
 }

@@ -61,7 +61,18 @@ public:
     // not 0); 0 for an add, without a grid or without a current row.
     static qint64 HostRecordID(int editFlag, const DataGrid *host, const QString &keyField);
 
+    // Something was typed or picked since the record was shown, and 保存退出 can save it.
+    bool hasUnsavedChanges() const;
+
+public Q_SLOTS:
+    // Esc, 取消退出 and the close box: with unsaved changes the operator is asked; Yes saves
+    // as 保存退出 (the form closes once the save succeeded), No closes, Cancel stays.
+    void reject() override;
+
 protected:
+    // What the form shows now is the record as read or emptied.
+    void markClean();
+
     // The form's checks and its save, for SaveMode.
     virtual void validateRecord() = 0;
 
@@ -96,4 +107,8 @@ protected:
 
     // What a save sends back when it cannot start or has failed.
     static QString saveFailedText();
+
+private:
+    QStringList m_cleanValues;
+    bool m_cleanKnown = false;
 };

@@ -10,9 +10,12 @@
 #include "core/runtime/SyncProcedure.h"
 #include "platform/grid/GridHelpers.h"
 #include "platform/widgets/ActivityIndicator.h"
+#include "platform/widgets/CurrencyEdit.h"
 #include "platform/widgets/PopupEdit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +40,33 @@ void MasterRecordForm::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     FormShow();
+}
+
+QStringList MasterRecordForm::fieldValues() const
+{
+    const auto inDropDown = [this](const QWidget *w) {
+        for (const QPointer<QFrame> &panel : m_dropDowns)
+            if (panel && panel->isAncestorOf(w))
+                return true;
+        return false;
+    };
+    QStringList values;
+    for (const QWidget *w : findChildren<QWidget *>()) {
+        if (inDropDown(w))
+            continue;
+        // An amount box shows its value otherwise while it has the focus.
+        if (const auto *amount = qobject_cast<const CurrencyEdit *>(w))
+            values << QString::number(amount->value(), 'g', 15);
+        else if (const auto *line = qobject_cast<const QLineEdit *>(w))
+            values << line->text();
+        else if (const auto *memo = qobject_cast<const QTextEdit *>(w))
+            values << memo->toPlainText();
+        else if (const auto *box = qobject_cast<const QAbstractButton *>(w); box && box->isCheckable())
+            values << QString::number(box->isChecked());
+        else if (const auto *combo = qobject_cast<const QComboBox *>(w); combo && !combo->isEditable())
+            values << combo->currentText();
+    }
+    return values;
 }
 
 void MasterRecordForm::makeSaveButtons(QWidget *parent)
@@ -148,6 +178,7 @@ void MasterRecordForm::setupCategoryPicker(PopupEdit *box, QWidget *next)
     PL_TreeView->setObjectName(QStringLiteral("PL_TreeView"));
     PL_TreeView->setFrameShape(QFrame::Box);
     PL_TreeView->resize(260, 300);
+    m_dropDowns << PL_TreeView;
     TreeView1 = new QTreeWidget(PL_TreeView);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
@@ -340,6 +371,7 @@ QFrame *MasterRecordForm::makePanelFrame(const char *name, QSize size)
     auto *panel = new QFrame(this);
     panel->setObjectName(QLatin1String(name));
     panel->resize(size);
+    m_dropDowns << panel;
     return panel;
 }
 

@@ -118,6 +118,10 @@ protected:
     // The operator's label captions of the set applied to the containers' labels (AID_Label).
     void startLabelCaptions(const QString &setName, const QList<QWidget *> &containers);
 
+    // The values of the form's fields, its drop-downs left out: what the operator changed
+    // shows as a difference.
+    QStringList fieldValues() const;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -126,6 +130,7 @@ private:
     QFrame *makePanelFrame(const char *name, QSize size);
     static void fillPanel(QFrame *panel, QWidget *form, const char *formName);
 
+    QList<QPointer<QFrame>> m_dropDowns;
     QPointer<PopupEdit> m_categoryBox;
     QPointer<QWidget> m_afterCategory;
     QList<QWidget *> m_chain;

@@ -2,6 +2,7 @@
 
 #include "core/protocol/Endpoints.h"
 #include "core/runtime/MessageSink.h"
+#include "core/runtime/UnsavedWork.h"
 #include "core/numbers/PinyinInitials.h"
 #include "core/session/Rights.h"
 #include "core/protocol/ServerRequest.h"
@@ -173,13 +174,7 @@ bool TFrm_Clt_TreeEdit1::ConfirmTreeEditClose()
     const QPushButton *save = TreeEditMode == 0 ? BitBtn1 : BitBtn2;
     if (!changed || m_cancel || !save->isEnabled())
         return true;
-    MessageSink::Box box;
-    box.icon = MessageSink::Icon::Question;
-    box.buttons = MessageSink::Buttons::YesNoCancel;
-    box.title = MessageSink::questionTitle();
-    box.text = QStringLiteral("当前数据已更改，是否保存？");
-    box.defaultAnswer = MessageSink::Answer::Yes;
-    switch (MessageSink::instance().show(box, this)) {
+    switch (UnsavedWork::askToSave(this)) {
     case MessageSink::Answer::Yes:
         return SaveTreeNode();
     case MessageSink::Answer::No:

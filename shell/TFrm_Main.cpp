@@ -2,6 +2,7 @@
 
 #include "core/session/AccountSettings.h"
 #include "core/protocol/BillRequests.h"
+#include "core/protocol/LoginLapse.h"
 #include "core/runtime/BusyWorker.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/MessageSink.h"
@@ -9,6 +10,7 @@
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
 #include "core/runtime/SyncProcedure.h"
+#include "core/runtime/UnsavedWork.h"
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/session/WindowUtils.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -29,6 +31,7 @@
 #include "shell/TFrm_XT_Welcome.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -184,11 +187,13 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent)
     Frm_Main = this;
     MainTabHost::setCurrent(this);
     MainCommandHost::setCurrent(this);
+    LoginLapse::setRecovery([this] { return LoginLapsed(); });
 }
 
 TFrm_Main::~TFrm_Main()
 {
     // The child windows go first, while the tab strip they report to still stands.
+    LoginLapse::setRecovery({});
     m_syncingTabs = true;
     for (QMdiSubWindow *sub : m_mdi->subWindowList())
         delete sub;
@@ -831,6 +836,7 @@ bool TFrm_Main::onlyNavigatorOpen()
 
 bool TFrm_Main::runReloginDialog(ReloginDialog which, int mode)
 {
+    const QScopedValueRollback<bool> open(m_reloginOpen, true);
     if (const ReloginDialogRunner &runner = dialogRunner())
         return runner(this, which, mode);
     if (which == ReloginDialog::Connection) {
@@ -899,6 +905,17 @@ void TFrm_Main::B_S_LockClick()
         return;
     m_lockTimer->stop();
     afterRelogin(runReloginDialog(ReloginDialog::Login, 3));
+}
+
+bool TFrm_Main::LoginLapsed()
+{
+    // Not while the program stops, nor on top of a login dialog already open.
+    if (m_exiting || m_reloginOpen)
+        return false;
+    m_lockTimer->stop();
+    const bool loggedIn = runReloginDialog(ReloginDialog::Login, 3);
+    afterRelogin(loggedIn);
+    return loggedIn;
 }
 
 // --- Idle lock --------------------------------------------------------------------------
@@ -994,8 +1011,20 @@ void TFrm_Main::FormClose()
     if (m_exiting)
         return;
     m_lockTimer->stop();
-    if (!PendingUpdate::isWaiting() &&
-        !MessageSink::instance().question(QStringLiteral("是否确定退出系统？"), this)) {
+    // Windows holding work not yet saved are named before the question, which is then asked
+    // even when an update program waits.
+    QStringList unsaved;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        const auto *work = dynamic_cast<const UnsavedWork *>(sub->widget());
+        if (work && work->hasUnsavedWork())
+            unsaved << sub->widget()->windowTitle();
+    }
+    QString question = QStringLiteral("是否确定退出系统？");
+    if (!unsaved.isEmpty())
+        question = QStringLiteral("以下窗口的数据尚未保存：\r\n") + unsaved.join(QStringLiteral("\r\n")) +
+                   QStringLiteral("\r\n") + question;
+    if ((!PendingUpdate::isWaiting() || !unsaved.isEmpty()) &&
+        !MessageSink::instance().question(question, this)) {
         m_lockTimer->start();
         return;
     }

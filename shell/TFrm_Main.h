@@ -66,6 +66,9 @@ public:
     void B_S_ChangeOPClick();
     void B_S_ChangeActClick();
     void B_S_LockClick();
+    // The server said the login has lapsed: the login dialog as the lock brings it up; true
+    // when the operator logged in again.
+    bool LoginLapsed();
     void B_S_SysSetClick();
     void B_B_BaseListClick();
     void B_S_NewShdClick();
@@ -187,6 +190,7 @@ private:
     QHash<QString, QAction *> m_actions;
     bool m_shownOnce = false;
     bool m_exiting = false;
+    bool m_reloginOpen = false; // a login or connection dialog is up
     bool m_syncingTabs = false;
 };
 

@@ -1,5 +1,7 @@
 #include "core/protocol/ServerRequest.h"
 
+#include "core/protocol/Endpoints.h"
+#include "core/protocol/LoginLapse.h"
 #include "core/session/Session.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/net/HttpClient.h"
@@ -64,10 +66,20 @@ ServerReply ServerRequest::postTo(HttpClient &client, const QString &baseUrl) co
     try {
         if (baseUrl.isEmpty())
             return ServerReply::failed(QStringLiteral("No server address"));
-        const HttpClient::Result r = client.post(baseUrl + m_endpoint, serialize());
-        if (!r.ok)
-            return ServerReply::failed(r.error);
-        return ServerReply::fromBody(r.body);
+        // The login's own requests (the logout at the stop among them) never bring up the
+        // login dialog.
+        const bool mayRecover = m_endpoint != Endpoint::XT_LoginUser && m_endpoint != Endpoint::AA_LinkSrv;
+        for (int attempt = 0;; ++attempt) {
+            const quint64 sentAt = LoginLapse::generation();
+            const HttpClient::Result r = client.post(baseUrl + m_endpoint, serialize());
+            if (!r.ok)
+                return ServerReply::failed(r.error);
+            ServerReply reply = ServerReply::fromBody(r.body);
+            const JsonValue *msg = reply.result() ? reply.result()->find(QStringLiteral("msg")) : nullptr;
+            const bool lapsed = msg && msg->text() == LoginLapse::text();
+            if (!lapsed || !mayRecover || attempt > 0 || !LoginLapse::recover(sentAt))
+                return reply;
+        }
     } catch (const std::exception &e) {
         return ServerReply::failed(QString::fromUtf8(e.what()));
     } catch (...) {

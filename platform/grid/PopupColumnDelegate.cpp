@@ -6,6 +6,10 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 
+namespace {
+const char *const kDroppedDown = "popupColumnDroppedDown";
+} // namespace
+
 PopupColumnDelegate::PopupColumnDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QWidget *PopupColumnDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -16,6 +20,7 @@ QWidget *PopupColumnDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     editor->setPopupControl(m_panel);
     const QPersistentModelIndex cell(index);
     connect(editor, &PopupEdit::initPopup, this, [this, editor, cell] {
+        editor->setProperty(kDroppedDown, true);
         if (m_init)
             m_init(cell, editor);
         Q_EMIT const_cast<PopupColumnDelegate *>(this)->initPopup(cell, editor);
@@ -44,7 +49,12 @@ void PopupColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    if (popup->isModified())
+    if (!popup->isModified())
+        return;
+    // Once the drop-down was open, the picker has done with the row what it does.
+    if (m_typed && !popup->property(kDroppedDown).toBool())
+        m_typed(index, popup->text());
+    else
         model->setData(index, popup->text(), Qt::EditRole);
 }
 

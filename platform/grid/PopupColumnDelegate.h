@@ -17,12 +17,15 @@ class PopupColumnDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     using InitHandler = std::function<void(const QModelIndex &index, PopupEdit *editor)>;
+    // Gets the text typed into the cell in place of the model; the window resolves it.
+    using TypedHandler = std::function<void(const QModelIndex &index, const QString &text)>;
 
     explicit PopupColumnDelegate(QObject *parent = nullptr);
 
     void setPopupControl(QWidget *panel) { m_panel = panel; }
     QWidget *popupControl() const { return m_panel; }
     void setInitHandler(InitHandler handler) { m_init = std::move(handler); }
+    void setTypedHandler(TypedHandler handler) { m_typed = std::move(handler); }
     // Open the drop-down as soon as the editor opens (as a click on the cell's button).
     void setDropDownOnOpen(bool on) { m_dropDownOnOpen = on; }
 
@@ -39,5 +42,6 @@ Q_SIGNALS:
 private:
     QPointer<QWidget> m_panel;
     InitHandler m_init;
+    TypedHandler m_typed;
     bool m_dropDownOnOpen = false;
 };

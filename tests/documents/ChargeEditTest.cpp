@@ -215,7 +215,9 @@ TEST_F(ChargeEdit, ARowAppendedByDownAndLeftEmptyIsDroppedBeforeItReachesTheServ
     QTest::keyClick(f->cxGrid2, Qt::Key_Up);
     QCoreApplication::processEvents();
     EXPECT_EQ(f->FDM_Detail1.rowCount(), 1);
-    // Down again and the save at once: the receipt is stored with its one line.
+    // Down again and the save at once: the receipt is stored with its one line (which
+    // collects something: a line of 0 is refused).
+    setLine(f, 0, "amt", 20.0);
     f->cxGrid2->setCurrentTableRow(0);
     QTest::keyClick(f->cxGrid2, Qt::Key_Down);
     ASSERT_EQ(f->FDM_Detail1.rowCount(), 2);
@@ -471,6 +473,60 @@ TEST(ChargeBillHeaderDigits, TheCurrencySignIsQuotedLikeAnyText)
         EXPECT_TRUE(changes.contains(QStringLiteral(",b1=") + c.box + QLatin1Char(',')))
             << changes.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A line that collects nothing is refused at the save; an amount typed beyond what the note
+// owes, or below 0, is changed and the operator told so.
+TEST_F(ChargeEdit, NothingCollectedIsRefusedAndACapSaysSo)
+{
+    TFrm_SS_ChargeEdit1 *f = newReceipt({3});
+    ASSERT_EQ(f->FDM_Detail1.rowCount(), 1);
+    f->CheckBox1->setChecked(false);
+    const double owed = lineAmount(f, 0, "by_d_rveamt");
+    ASSERT_GT(owed, 0);
+    const int amt = f->cxGrid2->columnIndex(QStringLiteral("amt"));
+    const auto type = [f, amt](const QString &text) {
+        f->cxGrid2->setFocus();
+        f->cxGrid2->setCurrentIndex(f->cxGrid2->model()->index(0, amt));
+        QTest::keyClick(f->cxGrid2, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor closes on a later turn of the event loop, the message on the turn after.
+        settle();
+        settle();
+        settle();
+    };
+    const QString owedText = NumberText::format(owed, QStringLiteral("0.00"));
+    struct Case
+    {
+        QString typed;
+        double stored;
+        QString message; // empty: none
+    } cases[] = {
+        {QStringLiteral("5000"), owed, QStringLiteral("收款金额不能大于未收金额，已改为%1！").arg(owedText)},
+        {QStringLiteral("-3"), owed, QStringLiteral("收款金额不能为负数，已改为%1！").arg(owedText)},
+        {QStringLiteral("12"), 12, QString()},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        type(c.typed);
+        EXPECT_EQ(lineAmount(f, 0), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
+            << c.typed.toStdString();
+    }
+    type(QStringLiteral("0"));
+    server.journal().clear();
+    messages.clear();
+    saveReceipt(f);
+    EXPECT_EQ(messages.last().text, QStringLiteral("收款明细：第(1)行收款金额为0，请修改或删除！"));
+    EXPECT_TRUE(receiptSaves().isEmpty());
+    EXPECT_TRUE(f->isVisible());
 }
 
 } // namespace

@@ -94,6 +94,19 @@ protected:
                 return r;
         return -1;
     }
+    // Note 6 made one of 500 and audited, its customer clicked and the note ticked.
+    void tickNoteOf500(TFrm_SS_ChargeQuery1 *&w)
+    {
+        QSqlQuery arrange(db->database());
+        ASSERT_TRUE(arrange.exec(QStringLiteral("update ss_sale set factamt=500, d_rveamt=500 where saleid=6")));
+        ASSERT_EQ(audit(6), QString());
+        TFrm_SS_ChargeQuery1 *awaiting = openAwaiting();
+        ASSERT_NE(awaiting, nullptr);
+        clickCustomer(awaiting, 3);
+        ASSERT_EQ(column(awaiting->FDM_Master1, "saleid"), QStringList{"6"});
+        awaiting->cxGrid1->setRowChecked(0, true);
+        w = awaiting;
+    }
     // 收款开单 with the editor driven by `inEditor` (which saves or closes it).
     void payAmount(TFrm_SS_ChargeQuery1 *w, std::function<void(TFrm_SS_ChargeEdit1 *)> inEditor)
     {
@@ -172,14 +185,9 @@ TEST_F(ChargeQuery, WithoutTheRightNoReceiptIsStarted)
 TEST_F(ChargeQuery, ANoteOf500IsCollectedAndTheReceiptFoundAgain)
 {
     ASSERT_TRUE(db->scalar(QStringLiteral("select 1")).isValid());
-    QSqlQuery arrange(db->database());
-    ASSERT_TRUE(arrange.exec(QStringLiteral("update ss_sale set factamt=500, d_rveamt=500 where saleid=6")));
-    ASSERT_EQ(audit(6), QString());
-    TFrm_SS_ChargeQuery1 *w = openAwaiting();
+    TFrm_SS_ChargeQuery1 *w = nullptr;
+    tickNoteOf500(w);
     ASSERT_NE(w, nullptr);
-    clickCustomer(w, 3);
-    ASSERT_EQ(column(w->FDM_Master1, "saleid"), QStringList{"6"});
-    w->cxGrid1->setRowChecked(0, true);
     payAmount(w, [this](TFrm_SS_ChargeEdit1 *f) {
         EXPECT_EQ(f->SaleCondition, QStringLiteral(" saleid=6"));
         EXPECT_EQ(f->FDM_Detail1.rowCount(), 1);
@@ -344,6 +352,34 @@ TEST_F(ChargeQuery, TheReceiptWindowsAt1024By768)
     settle();
     EXPECT_EQ(main->findChildWindow(QStringLiteral("待收款送货单")), nullptr);
     EXPECT_FALSE(tabTexts().contains(QStringLiteral("待收款送货单")));
+}
+
+} // namespace
+
+namespace {
+
+// A note collected in full stays listed until the next query, as read again; 收款开单 on it
+// opens no receipt of nothing.
+TEST_F(ChargeQuery, ACollectedNoteStillListedOffersNoReceipt)
+{
+    TFrm_SS_ChargeQuery1 *w = nullptr;
+    tickNoteOf500(w);
+    ASSERT_NE(w, nullptr);
+    payAmount(w, [this](TFrm_SS_ChargeEdit1 *f) {
+        f->CheckBox1->setChecked(false);
+        QTest::mouseClick(f->BitBtn4, Qt::LeftButton);
+        saveReceipt(f);
+    });
+    ASSERT_EQ(column(w->FDM_Master1, "d_rveamt"), QStringList{"0"});
+    const int receipts = scalar(QStringLiteral("select count(*) from ss_charge")).toInt();
+    w->cxGrid1->setRowChecked(0, true);
+    messages.clear();
+    ModalDriver<TFrm_SS_ChargeEdit1> editor([](TFrm_SS_ChargeEdit1 *f) { f->reject(); });
+    QTest::mouseClick(w->SpBtPayAmt, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor.runs(), 0);
+    EXPECT_EQ(messages.last().text, QStringLiteral("所选单据已全部收款！"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ss_charge")).toInt(), receipts);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/sales/SaleLineSettings.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -97,7 +98,7 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     EXPECT_EQ(member(sent.at(1), "insertcnt0"), QStringLiteral("1"));
     EXPECT_EQ(member(first, "masterfldname"),
               QStringLiteral(
-                  "billdate,kh_name,linkman,phone,adr,billsource,billtype,companyid,discamt,factamt,"
+                  "billdate,kh_name,linkman,phone,adr,op_name,billsource,billtype,companyid,discamt,factamt,"
                   "d_rveamt,totalqty,totalmarea,totalweight,totaltaxamt,totalamt,totalcostamt,totalprofit,"
                   "m_t_fuserdef1,m_t_fuserdef2,m_t_fuserdef3,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,yy1,sy1,"
                   "by1,qy1"));
@@ -105,7 +106,7 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     EXPECT_TRUE(
         member(first, "masterfldcontent")
             .startsWith(
-                QStringLiteral("'2023-08-07','新客户甲','张三','123','某路1号',0,0,%1,0,").arg(customer)))
+                QStringLiteral("'2023-08-07','新客户甲','张三','123','某路1号','管理员',0,0,%1,0,").arg(customer)))
         << member(first, "masterfldcontent").toStdString();
 
     const QStringList stored = rows(QStringLiteral(
@@ -343,6 +344,34 @@ TEST_F(BillImportTest, ItemValuesNegativeMakeLinesAndUnmappedItemsNone)
     EXPECT_EQ(rows(QStringLiteral("select d.name, d.price from ss_saledetail d join ss_sale s on s.saleid = "
                                   "d.saleid where s.kh_name = '客户丁' order by d.saledetailid")),
               (QStringList{"运费|8", "折让|-2"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BillImportTest, ARowOfLineValuesWithoutGoodsIsListedAndTheImporterWritesTheNote)
+{
+    const QString code =
+        rows(QStringLiteral("select tablecode from aa_goods order by goodsid limit 1")).first();
+    open(3);
+    // No 开单人 column; the bill's second row has only a header cell (ignored there), its
+    // third a quantity and a price but no goods.
+    choose(writeSheet(QStringLiteral("bills.xls"),
+                      {"*明细行数", "*客户名称", "*产品编号", "*产品名称", "数量", "单价"},
+                      {{"4", "丙公司", code, "", "2", "3"},
+                       {"", "别的客户", "", "", "", ""},
+                       {"", "", "", "", "5", "8"},
+                       {"", "", code, "", "1", "1"}}));
+    next();
+    runImport();
+    EXPECT_EQ(window->successLines(), QStringList{QStringLiteral("导入成功！行(1)")});
+    EXPECT_EQ(window->errorLines(),
+              QStringList{QStringLiteral("导入失败！行(1)") + BillImport::skippedRowText(4)});
+    EXPECT_EQ(
+        rows(QStringLiteral("select s.op_name, count(d.saledetailid) from ss_sale s join ss_saledetail d on "
+                            "d.saleid = s.saleid where s.kh_name = '丙公司' group by s.saleid")),
+        QStringList{server.settings().adminName + QStringLiteral("|2")});
 }
 
 } // namespace

@@ -58,12 +58,16 @@ protected:
     void throughForm(QPushButton *button, const std::function<void(TFrm_AA_BaseEdit1 &)> &fill)
     {
         throughModal<TFrm_AA_BaseEdit1>(
-            [fill](TFrm_AA_BaseEdit1 *e) {
+            [this, fill](TFrm_AA_BaseEdit1 *e) {
                 settle();
                 fill(*e);
                 settle();
-                if (e->isVisible())
+                if (e->isVisible()) {
+                    // Left open by a refused save: closed without saving what was typed.
+                    if (e->hasUnsavedChanges())
+                        messages.answerNext(MessageSink::Answer::No);
                     e->reject();
+                }
             },
             [button] { button->click(); });
     }
@@ -134,7 +138,7 @@ TEST_F(BaseList, ALineRemarkIsInsertedWithItsKindAndTestedWithinIt)
         e.Edit1->setText(u"轻'放"_qs);
         e.BitBtn2->click();
     });
-    EXPECT_EQ(messages.texts(), QStringList{u"说明已存在，请重新输入！"_qs});
+    EXPECT_EQ(messages.texts(), (QStringList{u"说明已存在，请重新输入！"_qs, u"当前数据已更改，是否保存？"_qs}));
 }
 
 TEST_F(BaseList, AnEditSendsOnlyWhatChanged)

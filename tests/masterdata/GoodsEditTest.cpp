@@ -496,11 +496,14 @@ TEST_F(GoodsEdit, TheFormShowsTheRecordAndItsLastSave)
     EXPECT_EQ(n.FDM_Detail1.rowCount(), 0);
     EXPECT_TRUE(n.FDM_Detail1.isActive());
 
-    // Esc closes it without a word to the server; a pending price row goes with it.
+    // Esc asks; 否 closes it without a word to the server, and a pending price row goes with it.
     n.Edit1->setText(u"不要了"_qs);
     n.SpeedButton1->click();
+    messages.clear();
+    messages.answerNext(MessageSink::Answer::No);
     QTest::keyClick(&n, Qt::Key_Escape);
     settle();
+    EXPECT_EQ(messages.texts(), QStringList{u"当前数据已更改，是否保存？"_qs});
     EXPECT_FALSE(n.isVisible());
     EXPECT_EQ(n.RecordSaved, 0);
     EXPECT_TRUE(bodies(u"AA_EditMulit"_qs).isEmpty());

@@ -88,6 +88,28 @@ TestServer::~TestServer()
     }
 }
 
+bool TestServer::restart()
+{
+    if (!m_server)
+        return false;
+    ServerSettings again = m_settings;
+    again.initDemo = false;
+    again.port = m_port;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &again] {
+            delete m_server;
+            m_server = nullptr;
+            auto *server = new DeliveryServer(again);
+            if (server->start(&m_error))
+                m_server = server;
+            else
+                delete server;
+        },
+        Qt::BlockingQueuedConnection);
+    return m_server != nullptr;
+}
+
 QString TestServer::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + DeliveryServer::endpointPrefix();

@@ -67,6 +67,9 @@ public:
     std::shared_ptr<HttpCookieStore> sessionFor(qint64 accountId, qint64 opId) const;
     // On by default: the client's requests carry a session of its session state's operator.
     void setAutoSessions(bool on) { m_autoSessions = on; }
+    // Stops the server and starts it again on the same port and database, as an
+    // installation's restart does: every login it held is gone. False when it did not start.
+    bool restart();
 
 private:
     // The account set and operator a body names, those given for what it leaves out.
