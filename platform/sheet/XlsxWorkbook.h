@@ -4,7 +4,6 @@
 #include "platform/sheet/SheetLimits.h"
 #include "platform/sheet/SheetRows.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -51,7 +50,6 @@ private:
     QVector<Sheet> m_sheets;
     QStringList m_strings;
     qint64 m_stringBytes = 0;
-    QVector<int> m_styleFormats; // cellXfs in order: their number format id
-    QHash<int, QString> m_formats;
+    QVector<SheetCellText::Kind> m_styleKinds; // cellXfs in order: the kind of their number format
     bool m_date1904 = false;
 };
