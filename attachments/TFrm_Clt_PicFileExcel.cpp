@@ -70,6 +70,14 @@ TFrm_Clt_PicFileExcel::TFrm_Clt_PicFileExcel(QWidget *owner) : AttachmentFileVie
     layout->addLayout(buttons);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TFrm_Clt_PicFileExcel::updateSheetButtons);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TFrm_Clt_PicFileExcel::sheetChosen);
+    // One grid for all the tabs, moved into the page of the sheet shown: a workbook of a
+    // thousand sheets costs a thousand empty pages, not a thousand grids.
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("SheetView"));
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->horizontalHeader()->setDefaultSectionSize(90);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->hide();
     setControl(host);
     updateSheetButtons();
 }
@@ -92,6 +100,9 @@ void TFrm_Clt_PicFileExcel::emptyControl()
     m_firstSheet.reset();
     m_reader.reset();
     m_file.reset();
+    sheetViewModel(m_view, nullptr);
+    m_view->hide();
+    m_view->setParent(this); // out of the page about to go
     while (m_tabs->count() > 0) {
         QWidget *page = m_tabs->widget(0);
         m_tabs->removeTab(0);
@@ -151,12 +162,10 @@ QString TFrm_Clt_PicFileExcel::loadBytes(const QByteArray &)
     // Every tab but the first stays empty until it is chosen.
     m_shownSheet = 0;
     for (int i = 0; i < m_sheetNames.size(); ++i) {
-        auto *view = new QTableView;
-        view->setObjectName(QStringLiteral("Sheet%1").arg(i + 1));
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->horizontalHeader()->setDefaultSectionSize(90);
-        view->verticalHeader()->setDefaultSectionSize(22);
-        m_tabs->addTab(view, m_sheetNames[i]);
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("Sheet%1").arg(i + 1));
+        (new QVBoxLayout(page))->setContentsMargins(0, 0, 0, 0);
+        m_tabs->addTab(page, m_sheetNames[i]);
     }
     m_tabs->setCurrentIndex(0);
     showSheet(0, std::move(*m_firstSheet));
@@ -167,16 +176,19 @@ QString TFrm_Clt_PicFileExcel::loadBytes(const QByteArray &)
 
 void TFrm_Clt_PicFileExcel::showSheet(int index, SheetRows rows)
 {
-    if (auto *view = qobject_cast<QTableView *>(m_tabs->widget(index))) {
-        sheetViewModel(view, new SheetRowsModel(std::move(rows), view));
-        m_shownSheet = index;
-    }
+    QWidget *page = m_tabs->widget(index);
+    if (!page)
+        return;
+    page->layout()->addWidget(m_view);
+    sheetViewModel(m_view, new SheetRowsModel(std::move(rows), m_view));
+    m_view->show();
+    m_shownSheet = index;
 }
 
 void TFrm_Clt_PicFileExcel::releaseShownSheet()
 {
-    if (auto *view = qobject_cast<QTableView *>(m_tabs->widget(m_shownSheet)))
-        sheetViewModel(view, nullptr);
+    sheetViewModel(m_view, nullptr);
+    m_view->hide();
     m_shownSheet = -1;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QTableView;
 class QTabWidget;
 class QTemporaryFile;
 class QToolButton;
@@ -29,6 +30,8 @@ public:
     QTabWidget *dxSpreadSheet1() const { return m_tabs; }
     // The tab whose sheet is read and shown; -1 while none is.
     int shownSheet() const { return m_shownSheet; }
+    // The grid of the sheet shown, inside its tab's page.
+    QTableView *sheetView() const { return m_view; }
     QToolButton *sheetButton(int which) const { return m_sheetButtons.value(which); } // 0 first .. 3 last
 
 protected:
@@ -45,6 +48,7 @@ private:
     void releaseShownSheet();
 
     QTabWidget *m_tabs;
+    QTableView *m_view;
     QVector<QToolButton *> m_sheetButtons;
     // The workbook stays open while the viewer shows it, for the sheets still to be read.
     std::shared_ptr<QTemporaryFile> m_file;

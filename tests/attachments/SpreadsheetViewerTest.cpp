@@ -37,9 +37,12 @@ protected:
     }
     static QString cell(TFrm_Clt_PicFileExcel &w, int sheet, int row, int column)
     {
-        auto *view = qobject_cast<QTableView *>(w.dxSpreadSheet1()->widget(sheet));
-        if (!view)
+        QWidget *page = w.dxSpreadSheet1()->widget(sheet);
+        if (!page)
             return QStringLiteral("<no sheet>");
+        auto *view = page->findChild<QTableView *>();
+        if (!view || view->isHidden())
+            return QStringLiteral("<not read>");
         return view->model() ? view->model()->index(row, column).data().toString()
                              : QStringLiteral("<not read>");
     }
@@ -239,13 +242,13 @@ TEST_F(SpreadsheetViewerTest, DamagedWorkbooksOfTheRegressionSetShowTheNoticeOrO
         EXPECT_EQ(cell(*w, 0, c.lastRow, 999), QStringLiteral("x"));
         // Only the first sheet has been read.
         for (int i = 1; i < c.tabs; ++i)
-            ASSERT_EQ(qobject_cast<QTableView *>(w->dxSpreadSheet1()->widget(i))->model(), nullptr) << i;
+            ASSERT_EQ(cell(*w, i, 0, 0), QStringLiteral("<not read>")) << i;
         QTest::mouseClick(w->sheetButton(3), Qt::LeftButton);
         waitForSheet();
         EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), c.tabs - 1);
         EXPECT_EQ(w->shownSheet(), c.tabs - 1);
         EXPECT_EQ(cell(*w, c.tabs - 1, c.lastRow, 999), QStringLiteral("x"));
-        EXPECT_EQ(qobject_cast<QTableView *>(w->dxSpreadSheet1()->widget(0))->model(), nullptr);
+        EXPECT_EQ(cell(*w, 0, 0, 0), QStringLiteral("<not read>"));
     }
     EXPECT_TRUE(messages.texts().isEmpty());
     if (!ResourceCap::sanitized()) {
