@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -114,6 +115,7 @@ bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString 
 {
     m_limits = limits;
     m_progress = progress;
+    m_fileBytes = QFileInfo(path).size();
     m_zip = std::make_unique<ZipArchive>();
     if (!m_zip->open(path, kXlsxMaxEntries)) {
         if (error)
@@ -217,7 +219,9 @@ bool XlsxWorkbook::readStyles(const QString &part, QString *error)
 
 bool XlsxWorkbook::readStrings(const QString &part, QString *error)
 {
-    ZipXmlPart strings(*m_zip, part, m_limits.maxStringsXmlBytes, m_progress);
+    const qint64 limit = qMin(m_limits.maxStringsXmlBytes,
+                              qMax<qint64>(128ll << 20, m_fileBytes * m_limits.stringsXmlPerFileByte));
+    ZipXmlPart strings(*m_zip, part, limit, m_progress);
     m_strings.clear();
     m_stringBytes = 0;
     QString current;

@@ -46,6 +46,7 @@ private:
 
     std::unique_ptr<ZipArchive> m_zip;
     SheetLimits m_limits;
+    qint64 m_fileBytes = 0;
     SheetReadProgress *m_progress = nullptr;
     QVector<Sheet> m_sheets;
     QStringList m_strings;

@@ -5,6 +5,7 @@
 #include "tests/support/RegressionSet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -232,6 +233,8 @@ TEST(RealWorkbooks, TheSharedStringsOfASheetOfRichTextNamesAsLongAsTheFormatAllo
     ASSERT_GT(bytes, 2000 * 500) << "the names are not written as rich text";
     const qint64 perRow = bytes / 2000 + 1;
     EXPECT_GE(SheetLimits().maxStringsXmlBytes, perRow * 1048576);
+    // A file of that many rows packs its strings as well as this one does.
+    EXPECT_LE(bytes, QFileInfo(file).size() * SheetLimits().stringsXmlPerFileByte);
 }
 
 } // namespace

@@ -226,6 +226,20 @@ if group == 'zip-bomb':
     bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
 if group == 'endless-text':
     bomb('endless-text.xlsx', b' ' * (1 << 20))
+# Shared strings of 200 MB of rich-text markup from some 200 KB: more than a small file's
+# strings may unpack to.
+if group == 'strings-bomb':
+    with zipfile.ZipFile(folder + '/strings-bomb.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('_rels/.rels', ROOT_RELS)
+        z.writestr('xl/workbook.xml', WB.format(pr=''))
+        z.writestr('xl/_rels/workbook.xml.rels', WB_RELS)
+        z.writestr('xl/styles.xml', STYLES)
+        z.writestr('xl/worksheets/sheet1.xml', SHEET)
+        with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:
+            f.write(b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><r>')
+            for _ in range(200):
+                f.write(b'<rPr><b/></rPr>' * ((1 << 20) // 15))
+            f.write(b'<t>x</t></r></si></sst>')
 if group == 'small':
     package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
             '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
@@ -317,18 +331,19 @@ TEST_P(DamagedFileTest, GivesItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Xlsx, DamagedFileTest,
-    ::testing::Values(DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
-                      DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false,
-                                  "endless-text"},
-                      DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
-                      DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
-                      DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
-                      DamagedCase{"no-workbook.xlsx", "不是Excel工作簿（.xls或.xlsx）。", true},
-                      DamagedCase{"no-sheet-part.xlsx", "文件已损坏：缺少xl/worksheets/sheet1.xml。", false},
-                      DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
-                      DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
-                      DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
-                      DamagedCase{"missing.xlsx", "文件不存在。", true}),
+    ::testing::Values(
+        DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
+        DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false, "endless-text"},
+        DamagedCase{"strings-bomb.xlsx", "文件内容过大，超出可读取的范围。", true, "strings-bomb"},
+        DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
+        DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
+        DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
+        DamagedCase{"no-workbook.xlsx", "不是Excel工作簿（.xls或.xlsx）。", true},
+        DamagedCase{"no-sheet-part.xlsx", "文件已损坏：缺少xl/worksheets/sheet1.xml。", false},
+        DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
+        DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
+        DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
+        DamagedCase{"missing.xlsx", "文件不存在。", true}),
     damagedCaseName);
 
 // Workbooks of xlwt with one field each changed to what a hostile file would claim.
