@@ -6,9 +6,10 @@
 
 // The one set of rules by which a cell's value becomes its text, for .xls and .xlsx alike:
 // whole numbers up to 2^53 with every digit and without ".0", other numbers with "." and
-// the fewest digits that read back as the same number, numbers under a date format as "yyyy-mm-dd", under a
-// date-and-time format as "yyyy-mm-dd hh:mm:ss", under a time format as "hh:mm:ss"; booleans "TRUE" and
-// "FALSE"; errors as the sheet shows them ("#DIV/0!"). Any other display format is ignored.
+// the fewest digits that read back as the same number, numbers under a date format as
+// "yyyy-mm-dd", under a date-and-time format as "yyyy-mm-dd hh:mm:ss", under a time format
+// as "hh:mm:ss"; booleans "TRUE" and "FALSE"; errors as the sheet shows them ("#DIV/0!").
+// Any other display format is ignored.
 class SheetCellText
 {
 public:
