@@ -30,8 +30,6 @@ public:
     QTabWidget *dxSpreadSheet1() const { return m_tabs; }
     // The tab whose sheet is read and shown; -1 while none is.
     int shownSheet() const { return m_shownSheet; }
-    // The grid of the sheet shown, inside its tab's page.
-    QTableView *sheetView() const { return m_view; }
     QToolButton *sheetButton(int which) const { return m_sheetButtons.value(which); } // 0 first .. 3 last
 
 protected:
