@@ -1,10 +1,14 @@
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 
 #include "attachments/SheetRowsModel.h"
+#include "core/runtime/BusyWorker.h"
+#include "core/session/Session.h"
 #include "platform/sheet/SpreadsheetReader.h"
+#include "shell/CancellableWait.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -14,6 +18,16 @@
 
 namespace {
 const QString kSheetDamaged = QStringLiteral("表格文件已损坏或格式无法识别，无法显示！");
+
+// Gives the view another sheet (or none), letting the one before go with its selection.
+void sheetViewModel(QTableView *view, QAbstractItemModel *model)
+{
+    QAbstractItemModel *old = view->model();
+    QItemSelectionModel *selection = view->selectionModel();
+    view->setModel(model);
+    delete selection;
+    delete old;
+}
 } // namespace
 
 TFrm_Clt_PicFileExcel::TFrm_Clt_PicFileExcel(QWidget *owner) : AttachmentFileViewer(owner)
@@ -55,6 +69,15 @@ TFrm_Clt_PicFileExcel::TFrm_Clt_PicFileExcel(QWidget *owner) : AttachmentFileVie
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TFrm_Clt_PicFileExcel::updateSheetButtons);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TFrm_Clt_PicFileExcel::sheetChosen);
+    // One grid for all the tabs, moved into the page of the sheet shown: a workbook of a
+    // thousand sheets costs a thousand empty pages, not a thousand grids.
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("SheetView"));
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->horizontalHeader()->setDefaultSectionSize(90);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->hide();
     setControl(host);
     updateSheetButtons();
 }
@@ -71,13 +94,20 @@ void TFrm_Clt_PicFileExcel::updateSheetButtons()
 
 void TFrm_Clt_PicFileExcel::emptyControl()
 {
+    // The workbook goes first, so that the tabs going do not ask for their sheets.
+    m_shownSheet = -1;
+    m_sheetNames.clear();
+    m_firstSheet.reset();
+    m_reader.reset();
+    m_file.reset();
+    sheetViewModel(m_view, nullptr);
+    m_view->hide();
+    m_view->setParent(this); // out of the page about to go
     while (m_tabs->count() > 0) {
         QWidget *page = m_tabs->widget(0);
         m_tabs->removeTab(0);
         delete page;
     }
-    m_sheetNames.clear();
-    m_sheets.clear();
     updateSheetButtons();
 }
 
@@ -94,60 +124,106 @@ void TFrm_Clt_PicFileExcel::endControlUpdate()
 QByteArray TFrm_Clt_PicFileExcel::prepareBytes(const QByteArray &bytes, QString *notice)
 {
     m_sheetNames.clear();
-    m_sheets.clear();
-    // The reader takes a file: the bytes go to a temporary one that goes with the read.
-    QTemporaryFile file;
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+    m_firstSheet.reset();
+    // The reader takes a file: the bytes go to a temporary one that stays with the viewer.
+    auto file = std::make_shared<QTemporaryFile>();
+    if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
         *notice = kSheetDamaged;
         return {};
     }
-    // The workbook's opening, then its sheets together, each from 0 to 100 per cent.
-    SpreadsheetReader reader;
-    int sheet = -1;
-    int sheets = 1;
-    reader.setProgress([this, &sheet, &sheets](qint64 done, qint64 total) {
-        if (sheet < 0 || total <= 0)
-            return prepareProgress(done, total);
-        return prepareProgress(sheet * 1000 + done * 1000 / total, sheets * 1000ll);
-    });
-    if (!reader.open(file.fileName())) {
-        if (!reader.cancelled())
+    // The workbook's opening, then its first sheet, each from 0 to 100 per cent.
+    auto reader = std::make_shared<SpreadsheetReader>();
+    reader->setProgress([this](qint64 done, qint64 total) { return prepareProgress(done, total); });
+    const auto refused = [&] {
+        if (!reader->cancelled())
             *notice = kSheetDamaged;
-        return {};
-    }
-    const QStringList names = reader.sheetNames();
-    sheets = int(names.size());
-    for (sheet = 0; sheet < names.size(); ++sheet) {
-        std::optional<SheetRows> rows = reader.readSheet(sheet);
-        if (!rows) {
-            if (!reader.cancelled())
-                *notice = kSheetDamaged;
-            m_sheets.clear();
-            return {};
-        }
-        m_sheets.append(std::move(*rows));
-    }
+        return QByteArray();
+    };
+    if (!reader->open(file->fileName()))
+        return refused();
+    const QStringList names = reader->sheetNames();
+    if (names.isEmpty())
+        return refused();
+    std::optional<SheetRows> first = reader->readSheet(0);
+    if (!first)
+        return refused();
+    reader->setProgress({});
+    m_file = std::move(file);
+    m_reader = std::move(reader);
     m_sheetNames = names;
-    if (m_sheetNames.isEmpty()) {
-        *notice = kSheetDamaged;
-        return {};
-    }
+    m_firstSheet = std::move(first);
     return bytes;
 }
 
 QString TFrm_Clt_PicFileExcel::loadBytes(const QByteArray &)
 {
+    if (!m_firstSheet)
+        return kSheetDamaged;
+    // Every tab but the first stays empty until it is chosen.
+    m_shownSheet = 0;
     for (int i = 0; i < m_sheetNames.size(); ++i) {
-        auto *view = new QTableView;
-        view->setObjectName(QStringLiteral("Sheet%1").arg(i + 1));
-        view->setModel(new SheetRowsModel(m_sheets[i], view));
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->horizontalHeader()->setDefaultSectionSize(90);
-        view->verticalHeader()->setDefaultSectionSize(22);
-        m_tabs->addTab(view, m_sheetNames[i]);
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("Sheet%1").arg(i + 1));
+        (new QVBoxLayout(page))->setContentsMargins(0, 0, 0, 0);
+        m_tabs->addTab(page, m_sheetNames[i]);
     }
-    m_sheets.clear();
     m_tabs->setCurrentIndex(0);
+    showSheet(0, std::move(*m_firstSheet));
+    m_firstSheet.reset();
     updateSheetButtons();
     return m_tabs->count() > 0 ? QString() : kSheetDamaged;
+}
+
+void TFrm_Clt_PicFileExcel::showSheet(int index, SheetRows rows)
+{
+    QWidget *page = m_tabs->widget(index);
+    if (!page)
+        return;
+    page->layout()->addWidget(m_view);
+    sheetViewModel(m_view, new SheetRowsModel(std::move(rows), m_view));
+    m_view->show();
+    m_shownSheet = index;
+}
+
+void TFrm_Clt_PicFileExcel::releaseShownSheet()
+{
+    sheetViewModel(m_view, nullptr);
+    m_view->hide();
+    m_shownSheet = -1;
+}
+
+void TFrm_Clt_PicFileExcel::sheetChosen(int index)
+{
+    // One read at a time: the read in hand looks at the tab chosen meanwhile when it ends.
+    if (m_sheetReading || index < 0 || index == m_shownSheet || !m_reader || index >= m_sheetNames.size())
+        return;
+    releaseShownSheet();
+    m_sheetReading = true;
+    auto wait = std::make_shared<CancellableWait>(session().WaitTextLoad);
+    auto rows = std::make_shared<std::optional<SheetRows>>();
+    WorkerPlan plan;
+    plan.busyOn = [this, wait] { wait->show(this); };
+    plan.work = [reader = m_reader, wait, rows, index] {
+        reader->setProgress([wait](qint64 done, qint64 total) { return wait->progress(done, total); });
+        *rows = reader->readSheet(index);
+        reader->setProgress({});
+    };
+    // A cancelled read leaves the tab empty, to be read when it is chosen again; a sheet
+    // that cannot be read shows the notice in place of the workbook, as at the start.
+    plan.busyOff = [this, wait, rows, index, reader = m_reader] {
+        m_sheetReading = false;
+        wait->hide(this);
+        if (reader != m_reader)
+            return;
+        if (!wait->cancelled() && !*rows) {
+            emptyControl();
+            showNotice(kSheetDamaged);
+            return;
+        }
+        if (m_tabs->currentIndex() != index)
+            sheetChosen(m_tabs->currentIndex());
+        else if (!wait->cancelled())
+            showSheet(index, std::move(**rows));
+    };
+    RunWorker(this, std::move(plan));
 }

@@ -123,4 +123,39 @@ void BM_ReadGoodsSheetXlsx(benchmark::State &state)
 }
 BENCHMARK(BM_ReadGoodsSheetXlsx)->Unit(benchmark::kMillisecond);
 
+// The damaged workbooks of the regression set beside the clone that a trusting reader spent
+// seconds or gigabytes on, read as the viewer and the import read them: opened, the first
+// sheet read. Each iteration is one file met with its message or its cells.
+void readDamagedBench(benchmark::State &state, const char *name)
+{
+    const QString path =
+        QStringLiteral(DELIVERY_SOURCE_DIR "/../shared/regress/damaged-files/") + QLatin1String(name);
+    if (!QFile::exists(path)) {
+        state.SkipWithError("the regression set is not beside the clone");
+        return;
+    }
+    qint64 cells = 0;
+    for (auto _ : state) {
+        SpreadsheetReader reader;
+        if (reader.open(path)) {
+            const std::optional<SheetRows> rows = reader.readSheet(0);
+            for (const QStringList &row : rows ? rows->rows : QVector<QStringList>())
+                cells += row.size();
+        }
+        benchmark::DoNotOptimize(reader.error().size());
+    }
+    state.counters["cells"] = double(cells) / double(state.iterations());
+}
+
+BENCHMARK_CAPTURE(readDamagedBench, format_code_1M_letters, "xlsx-format-code-1M-letters.xlsx")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readDamagedBench, format_code_1M_100k_cells, "xlsx-format-code-1M-100k-cells.xlsx")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readDamagedBench, xls_format_code_8k_100k_cells, "xls-format-code-8k-100k-cells.xls")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readDamagedBench, sheets_16_one_part, "xlsx-16-sheets-one-part.xlsx")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readDamagedBench, sheets_1024_one_part, "xlsx-1024-sheets-one-part.xlsx")
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
@@ -140,17 +141,22 @@ QString biffString(const BiffRecord &r, int at, int countBytes)
     return n > 0 ? QString::fromLatin1(reinterpret_cast<const char *>(r.data + p), n) : QString();
 }
 
-// The shared-string table: an SST record and the CONTINUE records after it, read as one
-// run of bytes, except that characters split by a record boundary resume after a new
-// flags byte that says whether they are one or two bytes wide.
+// A text that may run over records: the shared-string table (an SST record) or a formula's
+// text result (a STRING record), with the CONTINUE records after it, read as one run of
+// bytes, except that characters split by a record boundary resume after a new flags byte
+// that says whether they are one or two bytes wide.
 class BiffSstReader
 {
 public:
     void add(const BiffRecord &r) { m_parts.append({r.data, r.size}); }
     bool ok() const { return m_ok; }
 
-    // The bytes after the SST's own counts.
-    void start() { m_at = 8; }
+    // The first string at `at` of the first record (8: after the SST's own counts).
+    void start(int at)
+    {
+        m_part = 0;
+        m_at = at;
+    }
 
     QString next()
     {
@@ -232,20 +238,9 @@ QString biffDamaged(const QString &what)
 
 } // namespace
 
-QString BiffScanner::formatOfXf(int xf) const
-{
-    if (xf < 0 || xf >= m_xfFormats.size())
-        return {};
-    return m_formats.value(m_xfFormats.at(xf));
-}
-
 SheetCellText::Kind BiffScanner::kindOfXf(int xf) const
 {
-    if (xf < 0 || xf >= m_xfFormats.size())
-        return SheetCellText::Kind::Number;
-    const int id = m_xfFormats.at(xf);
-    const auto custom = m_formats.constFind(id);
-    return custom != m_formats.cend() ? SheetCellText::kindOfCode(*custom) : SheetCellText::kindOfBuiltin(id);
+    return xf >= 0 && xf < m_xfKinds.size() ? m_xfKinds.at(xf) : SheetCellText::Kind::Number;
 }
 
 bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QString *error,
@@ -259,8 +254,7 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
     };
     m_stream = stream;
     m_sheets.clear();
-    m_formats.clear();
-    m_xfFormats.clear();
+    m_xfKinds.clear();
     m_strings.clear();
     m_stringBytes = 0;
     m_date1904 = false;
@@ -273,6 +267,8 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
         return fail(QStringLiteral("不支持的Excel版本：只能读取Excel 97及以后的工作簿。"));
 
     // The workbook globals, up to their EOF.
+    QHash<int, QString> formats; // FORMAT records: id → code
+    QVector<int> xfFormats;      // XF records in order: their format id
     QVector<Sheet> all;
     QVector<bool> isWorksheet;
     bool globalsEnd = false;
@@ -287,10 +283,10 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
             m_date1904 = r.u16(0) == 1;
             break;
         case kBiffFormat:
-            m_formats.insert(r.u16(0), biffString(r, 2, 2));
+            formats.insert(r.u16(0), biffString(r, 2, 2));
             break;
         case kBiffXf:
-            m_xfFormats << r.u16(2);
+            xfFormats << r.u16(2);
             break;
         case kBiffBoundSheet: {
             if (all.size() >= limits.maxSheets)
@@ -322,7 +318,7 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
             m_strings.clear();
             m_strings.reserve(int(qMin<qint64>(count, 65536)));
             m_stringBytes = 0;
-            sst.start();
+            sst.start(8);
             for (qint64 i = 0; i < count; ++i) {
                 if (progress && i % kBiffStringsPerStep == kBiffStringsPerStep - 1 &&
                     !progress->step(r.offset, m_stream.size()))
@@ -343,60 +339,22 @@ bool BiffScanner::scan(const QByteArray &stream, const SheetLimits &limits, QStr
     if (!globalsEnd)
         return fail(biffDamaged(QStringLiteral("工作簿数据不完整。")));
 
-    // Every substream: the sizes its sheet claims and the date cells in it.
-    qint64 claimedCells = 0;
+    m_xfKinds = SheetCellText::kindsOfStyles(xfFormats, formats);
+
+    // Every substream: the record chain and the size its sheet claims, each sheet alone.
     int depth = 0;
     while (reader.next(r)) {
         if (r.type == kBiffBof) {
             ++depth;
-            continue;
-        }
-        if (r.type == kBiffEof) {
+        } else if (r.type == kBiffEof) {
             depth = qMax(0, depth - 1);
-            continue;
-        }
-        if (depth == 0)
-            continue;
-        if (r.type == kBiffDimension) {
+        } else if (depth > 0 && r.type == kBiffDimension) {
             const quint32 rows = r.u32(4);
             const quint32 columns = r.u16(10);
-            claimedCells += qint64(rows) * columns;
-            if (rows > kBiffMaxRows || columns > kBiffMaxColumns || claimedCells > limits.maxCells)
+            if (rows > kBiffMaxRows || columns > kBiffMaxColumns || qint64(rows) * columns > limits.maxCells)
                 return fail(
                     QStringLiteral("工作表过大（%1 行 × %2 列），超出可读取的范围。").arg(rows).arg(columns));
-            continue;
         }
-        // A day number past the calendar under a date format: refused before any reader
-        // counts its way through millions of days.
-        int row = -1, column = -1;
-        const auto dateOk = [&](int xf, double v) {
-            if (v <= SheetCellText::MaxDateSerial || xf < 0 || xf >= m_xfFormats.size())
-                return true;
-            const int id = m_xfFormats.at(xf);
-            const auto custom = m_formats.constFind(id);
-            const bool dateish = custom != m_formats.cend()
-                                     ? SheetCellText::mayShowDate(*custom)
-                                     : SheetCellText::kindOfBuiltin(id) != SheetCellText::Kind::Number;
-            return !dateish;
-        };
-        bool ok = true;
-        if (r.type == kBiffNumber && r.size >= 14) {
-            row = r.u16(0), column = r.u16(2);
-            ok = dateOk(r.u16(4), r.f64(6));
-        } else if (r.type == kBiffRk && r.size >= 10) {
-            row = r.u16(0), column = r.u16(2);
-            ok = dateOk(r.u16(4), biffRk(r.u32(6)));
-        } else if (r.type == kBiffMulRk && r.size >= 12) {
-            row = r.u16(0);
-            for (int i = 0, at = 4; at + 6 <= r.size - 2; ++i, at += 6)
-                if (!dateOk(r.u16(at), biffRk(r.u32(at + 2)))) {
-                    column = r.u16(2) + i;
-                    ok = false;
-                    break;
-                }
-        }
-        if (!ok)
-            return fail(QStringLiteral("单元格%1的日期超出范围。").arg(SheetRows::cellName(row, column)));
     }
     if (progress && progress->stopped())
         return fail(QString());
@@ -486,7 +444,17 @@ bool BiffScanner::readCells(int sheet, SheetRowsBuilder &builder, QString *error
             } else if ((r.type == kBiffLabel || r.type == kBiffRString) && r.size >= 9) {
                 ok = builder.set(r.u16(0), r.u16(2), biffString(r, 6, 2));
             } else if (r.type == kBiffString && pendingRow >= 0) {
-                ok = builder.set(pendingRow, pendingColumn, biffString(r, 0, 2));
+                // A text longer than one record goes on in CONTINUE records, as the SST does.
+                BiffSstReader text;
+                text.add(r);
+                BiffRecordReader ahead = reader;
+                BiffRecord c;
+                while (ahead.next(c) && c.type == kBiffContinue) {
+                    text.add(c);
+                    reader.next(c);
+                }
+                text.start(0);
+                ok = builder.set(pendingRow, pendingColumn, text.next());
                 pendingRow = pendingColumn = -1;
             }
             break;

@@ -4,7 +4,6 @@
 #include "platform/sheet/SheetLimits.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -43,13 +42,11 @@ public:
 
 private:
     SheetCellText::Kind kindOfXf(int xf) const;
-    QString formatOfXf(int xf) const;
 
     QByteArray m_stream;
     QVector<Sheet> m_sheets;
-    QHash<int, QString> m_formats; // FORMAT records: id → code
-    QVector<int> m_xfFormats;      // XF records in order: their format id
-    QStringList m_strings;         // the shared-string table
+    QVector<SheetCellText::Kind> m_xfKinds; // XF records in order: the kind of their format
+    QStringList m_strings;                  // the shared-string table
     qint64 m_stringBytes = 0;
     bool m_date1904 = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetCellText.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QTime>
 
 #include <cmath>
@@ -21,7 +22,7 @@ namespace {
 
 // The letters of a format code's first section that are not quoted, escaped or bracketed,
 // lower-cased; an elapsed-time bracket ([h], [mm], [ss]) leaves its letter.
-QString sheetCellTextLetters(const QString &code, bool firstSectionOnly)
+QString sheetCellTextLetters(QStringView code)
 {
     QString out;
     const qsizetype n = code.size();
@@ -34,15 +35,13 @@ QString sheetCellTextLetters(const QString &code, bool firstSectionOnly)
             ++i;
         } else if (c == u'[') {
             const qsizetype end = code.indexOf(u']', i);
-            const QString inner = code.mid(i + 1, (end < 0 ? n : end) - i - 1).toLower();
+            const QString inner = code.mid(i + 1, (end < 0 ? n : end) - i - 1).toString().toLower();
             if (!inner.isEmpty() && (inner.count(u'h') == inner.size() || inner.count(u'm') == inner.size() ||
                                      inner.count(u's') == inner.size()))
                 out += inner.at(0);
             i = end < 0 ? n : end;
         } else if (c == u';') {
-            if (firstSectionOnly)
-                break;
-            out += u' ';
+            break;
         } else if (c.isLetter()) {
             out += c.toLower();
         }
@@ -57,7 +56,7 @@ QString sheetCellTextLetters(const QString &code, bool firstSectionOnly)
 
 SheetCellText::Kind SheetCellText::kindOfCode(const QString &code)
 {
-    const QString letters = sheetCellTextLetters(code, true);
+    const QString letters = sheetCellTextLetters(QStringView(code).left(MaxCodeLength));
     const bool time = letters.contains(u'h') || letters.contains(u's');
     const bool date = letters.contains(u'y') || letters.contains(u'd') || (letters.contains(u'm') && !time);
     if (date && time)
@@ -69,13 +68,21 @@ SheetCellText::Kind SheetCellText::kindOfCode(const QString &code)
     return Kind::Number;
 }
 
-bool SheetCellText::mayShowDate(const QString &code)
+QVector<SheetCellText::Kind> SheetCellText::kindsOfStyles(const QVector<int> &styleFormats,
+                                                          const QHash<int, QString> &codes)
 {
-    const QString letters = sheetCellTextLetters(code, false);
-    for (const QChar c : letters)
-        if (c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u's')
-            return true;
-    return false;
+    QHash<int, Kind> kinds;
+    QVector<Kind> out;
+    out.reserve(styleFormats.size());
+    for (const int id : styleFormats) {
+        auto kind = kinds.constFind(id);
+        if (kind == kinds.cend()) {
+            const auto code = codes.constFind(id);
+            kind = kinds.insert(id, code != codes.cend() ? kindOfCode(*code) : kindOfBuiltin(id));
+        }
+        out << *kind;
+    }
+    return out;
 }
 
 QString SheetCellText::number(double value)
@@ -84,9 +91,10 @@ QString SheetCellText::number(double value)
         return {};
     if (value == 0)
         return QStringLiteral("0");
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+    // Up to 2^53 every whole number is held exactly (a 16-digit account number among them).
+    if (value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0)
         return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString SheetCellText::value(double value, Kind kind, bool date1904)

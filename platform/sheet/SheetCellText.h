@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 // The one set of rules by which a cell's value becomes its text, for .xls and .xlsx alike:
-// whole numbers without ".0", other numbers with "." and at most 15 significant digits,
-// numbers under a date format as "yyyy-mm-dd", under a date-and-time format as
-// "yyyy-mm-dd hh:mm:ss", under a time format as "hh:mm:ss"; booleans "TRUE" and "FALSE";
-// errors as the sheet shows them ("#DIV/0!"). Any other display format is ignored.
+// whole numbers up to 2^53 with every digit and without ".0", other numbers with "." and
+// the fewest digits that read back as the same number, numbers under a date format as
+// "yyyy-mm-dd", under a date-and-time format as "yyyy-mm-dd hh:mm:ss", under a time format
+// as "hh:mm:ss"; booleans "TRUE" and "FALSE"; errors as the sheet shows them ("#DIV/0!").
+// Any other display format is ignored.
 class SheetCellText
 {
 public:
@@ -23,12 +26,13 @@ public:
     static Kind kindOfBuiltin(int formatId);
     // The kind of a format code: its first section, without quoted text, escapes and
     // bracketed parts, holds date letters (y, d, or m without h and s), time letters
-    // (h, s) or both. "[h]:mm" and the like count as time.
+    // (h, s) or both. "[h]:mm" and the like count as time. Only the first MaxCodeLength
+    // characters are looked at: the programs write far shorter codes, and a file may
+    // hold one of a million letters.
     static Kind kindOfCode(const QString &code);
-    // Whether a format code could show a date at all: any of y, m, d, h, s outside quoted
-    // text. Wider than kindOfCode; the .xls check uses it to stay clear of every format
-    // another reader might take for a date.
-    static bool mayShowDate(const QString &code);
+    // The kind of each cell style, by the format id each style names (custom codes by id,
+    // others built in): each format worked out once, so that no cell costs a code's length.
+    static QVector<Kind> kindsOfStyles(const QVector<int> &styleFormats, const QHash<int, QString> &codes);
 
     static QString number(double value);
     // A value under a format of that kind. A date outside 1900-01-01 .. 9999-12-31 is
@@ -40,4 +44,5 @@ public:
 
     // The largest serial that is still a date (9999-12-31 in the 1900 system).
     static constexpr double MaxDateSerial = 2958465.0;
+    static constexpr qsizetype MaxCodeLength = 1024;
 };

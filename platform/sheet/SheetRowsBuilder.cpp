@@ -71,9 +71,16 @@ bool SheetRowsBuilder::set(int row, int column, QString text)
         return false;
     m_rows.rows.resize(rows);
     QStringList &cells = m_rows.rows[row];
-    while (cells.size() <= column)
-        cells.append(QString());
-    cells[column] = text;
+    // A row is most often as wide as the rows before it: one allocation, not one per growth.
+    if (cells.isEmpty())
+        cells.reserve(std::max<qint64>(m_rows.columnCount, qint64(column) + 1));
+    if (cells.size() == column) {
+        cells.append(std::move(text));
+    } else {
+        if (cells.size() < column)
+            cells.resize(column + 1);
+        cells[column] = std::move(text);
+    }
     m_rows.columnCount = int(columns);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -69,7 +70,7 @@ QString xlsxUnescape(const QString &text)
 }
 
 // "AB12" as a zero-based row and column; false when it is no cell inside the format's grid.
-bool xlsxCellRef(const QString &ref, int &row, int &column)
+bool xlsxCellRef(QStringView ref, int &row, int &column)
 {
     qsizetype i = 0;
     int c = 0;
@@ -114,6 +115,7 @@ bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString 
 {
     m_limits = limits;
     m_progress = progress;
+    m_fileBytes = QFileInfo(path).size();
     m_zip = std::make_unique<ZipArchive>();
     if (!m_zip->open(path, kXlsxMaxEntries)) {
         if (error)
@@ -190,16 +192,19 @@ bool XlsxWorkbook::readWorkbook(QString *error)
 bool XlsxWorkbook::readStyles(const QString &part, QString *error)
 {
     ZipXmlPart styles(*m_zip, part, m_limits.maxOtherXmlBytes, m_progress);
+    QHash<int, QString> formats;
+    QVector<int> styleFormats; // cellXfs in order: their number format id
     bool inCellXfs = false;
     while (styles.next()) {
         QXmlStreamReader &xml = styles.xml();
         if (xml.isStartElement()) {
             if (xml.name() == u"numFmt")
-                m_formats.insert(xlsxAttribute(xml, u"numFmtId").toInt(), xlsxAttribute(xml, u"formatCode"));
+                formats.insert(xlsxAttribute(xml, u"numFmtId").toInt(),
+                               xlsxAttribute(xml, u"formatCode").left(SheetCellText::MaxCodeLength));
             else if (xml.name() == u"cellXfs")
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == u"xf")
-                m_styleFormats << xlsxAttribute(xml, u"numFmtId").toInt();
+                styleFormats << xlsxAttribute(xml, u"numFmtId").toInt();
         } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
             inCellXfs = false;
         }
@@ -208,12 +213,15 @@ bool XlsxWorkbook::readStyles(const QString &part, QString *error)
         *error = styles.error();
         return false;
     }
+    m_styleKinds = SheetCellText::kindsOfStyles(styleFormats, formats);
     return true;
 }
 
 bool XlsxWorkbook::readStrings(const QString &part, QString *error)
 {
-    ZipXmlPart strings(*m_zip, part, m_limits.maxStringsXmlBytes, m_progress);
+    const qint64 limit = qMin(m_limits.maxStringsXmlBytes,
+                              qMax<qint64>(128ll << 20, m_fileBytes * m_limits.stringsXmlPerFileByte));
+    ZipXmlPart strings(*m_zip, part, limit, m_progress);
     m_strings.clear();
     m_stringBytes = 0;
     QString current;
@@ -256,11 +264,7 @@ QStringList XlsxWorkbook::sheetNames() const
 
 SheetCellText::Kind XlsxWorkbook::kindOfStyle(int style) const
 {
-    if (style < 0 || style >= m_styleFormats.size())
-        return SheetCellText::Kind::Number;
-    const int id = m_styleFormats.at(style);
-    const auto custom = m_formats.constFind(id);
-    return custom != m_formats.cend() ? SheetCellText::kindOfCode(*custom) : SheetCellText::kindOfBuiltin(id);
+    return style >= 0 && style < m_styleKinds.size() ? m_styleKinds.at(style) : SheetCellText::Kind::Number;
 }
 
 std::optional<SheetRows> XlsxWorkbook::readSheet(int index, QString *error)
@@ -286,6 +290,7 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
     }
     int row = -1;
     int column = -1;
+    QString value; // of the cell in hand; its room serves the next
     while (sheet.next()) {
         QXmlStreamReader &xml = sheet.xml();
         if (!xml.isStartElement())
@@ -307,11 +312,11 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
         if (xml.name() != u"c")
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
-        const QString ref = attributes.value(QLatin1String("r")).toString();
+        const QStringView ref = attributes.value(QLatin1String("r"));
         if (ref.isEmpty()) {
             ++column;
         } else if (!xlsxCellRef(ref, row, column)) {
-            *error = QStringLiteral("文件已损坏：单元格位置“%1”无效。").arg(ref.left(20));
+            *error = QStringLiteral("文件已损坏：单元格位置“%1”无效。").arg(ref.left(20).toString());
             return false;
         }
         if (row < 0 || column >= kXlsxMaxColumns) {
@@ -320,7 +325,6 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
         }
         const QStringView type = attributes.value(QLatin1String("t"));
         const int style = attributes.value(QLatin1String("s")).toInt();
-        QString value;
         QString inline_;
         bool hasValue = false;
         // Every child is read to its end here, so the next end tag is the cell's own.
@@ -330,7 +334,7 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == u"v") {
-                value = sheet.elementText();
+                sheet.readElementText(value);
                 hasValue = true;
             } else if (xml.name() == u"is") {
                 for (int inner = 0; sheet.next();) {

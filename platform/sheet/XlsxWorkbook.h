@@ -4,7 +4,6 @@
 #include "platform/sheet/SheetLimits.h"
 #include "platform/sheet/SheetRows.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -47,11 +46,11 @@ private:
 
     std::unique_ptr<ZipArchive> m_zip;
     SheetLimits m_limits;
+    qint64 m_fileBytes = 0;
     SheetReadProgress *m_progress = nullptr;
     QVector<Sheet> m_sheets;
     QStringList m_strings;
     qint64 m_stringBytes = 0;
-    QVector<int> m_styleFormats; // cellXfs in order: their number format id
-    QHash<int, QString> m_formats;
+    QVector<SheetCellText::Kind> m_styleKinds; // cellXfs in order: the kind of their number format
     bool m_date1904 = false;
 };

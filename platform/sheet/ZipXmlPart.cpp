@@ -55,6 +55,13 @@ bool ZipXmlPart::next()
 QString ZipXmlPart::elementText()
 {
     QString text;
+    readElementText(text);
+    return text;
+}
+
+void ZipXmlPart::readElementText(QString &text)
+{
+    text.resize(0);
     for (int depth = 0; next();) {
         if (m_xml.isStartElement())
             ++depth;
@@ -63,7 +70,6 @@ QString ZipXmlPart::elementText()
         else if (m_xml.isCharacters() && text.size() < kMaxText)
             text += m_xml.text().left(kMaxText - text.size());
     }
-    return text;
 }
 
 bool ZipXmlPart::skipElement()

@@ -29,6 +29,8 @@ public:
     // On a start tag: the text up to its end tag, that of nested elements included, cut at
     // 32767 characters.
     QString elementText();
+    // The same into `text`, whose room is used again: for a text per cell.
+    void readElementText(QString &text);
     // On a start tag: reads past its end tag.
     bool skipElement();
 

@@ -2,6 +2,7 @@
 #include "attachments/TFrm_Clt_PicFileExcel.h"
 #include "tests/attachments/AttachmentsFixture.h"
 #include "tests/support/LargeWorkbook.h"
+#include "tests/support/RegressionSet.h"
 #include "tests/support/ResourceCap.h"
 #include "tests/support/WaitWindowCancel.h"
 
@@ -36,8 +37,20 @@ protected:
     }
     static QString cell(TFrm_Clt_PicFileExcel &w, int sheet, int row, int column)
     {
-        auto *view = qobject_cast<QTableView *>(w.dxSpreadSheet1()->widget(sheet));
-        return view ? view->model()->index(row, column).data().toString() : QStringLiteral("<no sheet>");
+        QWidget *page = w.dxSpreadSheet1()->widget(sheet);
+        if (!page)
+            return QStringLiteral("<no sheet>");
+        auto *view = page->findChild<QTableView *>();
+        if (!view || view->isHidden())
+            return QStringLiteral("<not read>");
+        return view->model() ? view->model()->index(row, column).data().toString()
+                             : QStringLiteral("<not read>");
+    }
+    // A chosen tab's sheet is read on a worker.
+    static void waitForSheet()
+    {
+        ASSERT_TRUE(WorkerRegistry::instance().waitForAll(60000));
+        QCoreApplication::processEvents();
     }
     static QStringList tabs(TFrm_Clt_PicFileExcel &w)
     {
@@ -68,14 +81,27 @@ TEST_F(SpreadsheetViewerTest, BothWorkbookKindsOpenWithTheirSheetTabs)
     EXPECT_EQ(cell(*xlsx, 0, 0, 1), QStringLiteral("名称"));
     EXPECT_EQ(cell(*xlsx, 0, 3, 1), QStringLiteral("橙汁"));
     EXPECT_EQ(cell(*xlsx, 0, 1, 4), QStringLiteral("2.5"));
+    // The second sheet is read when its tab is chosen.
+    EXPECT_EQ(cell(*xlsx, 1, 2, 0), QStringLiteral("<not read>"));
+    QTest::mouseClick(xlsx->sheetButton(2), Qt::LeftButton);
+    waitForSheet();
     EXPECT_EQ(cell(*xlsx, 1, 2, 0), QStringLiteral("便民店"));
+    EXPECT_EQ(cell(*xlsx, 0, 3, 1), QStringLiteral("<not read>"));
     EXPECT_TRUE(xlsx->notice().isEmpty());
+    QTest::mouseClick(xlsx->sheetButton(0), Qt::LeftButton);
+    waitForSheet();
+    EXPECT_EQ(cell(*xlsx, 0, 3, 1), QStringLiteral("橙汁"));
     screenshot(xlsx.get(), QStringLiteral("spreadsheet-viewer-xlsx"));
 
     auto xls = open(QStringLiteral("可乐进货记录.xls"));
     EXPECT_EQ(tabs(*xls), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("汇总")}));
     EXPECT_EQ(cell(*xls, 0, 1, 0), QStringLiteral("2023-08-01"));
     EXPECT_EQ(cell(*xls, 0, 3, 2), QStringLiteral("120"));
+    // By keyboard: Ctrl+Tab goes to the next tab.
+    xls->dxSpreadSheet1()->setFocus();
+    QTest::keyClick(xls->dxSpreadSheet1(), Qt::Key_Tab, Qt::ControlModifier);
+    waitForSheet();
+    EXPECT_EQ(xls->dxSpreadSheet1()->currentIndex(), 1);
     EXPECT_EQ(cell(*xls, 1, 0, 1), QStringLiteral("300"));
     screenshot(xls.get(), QStringLiteral("spreadsheet-viewer-xls"));
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -92,14 +118,19 @@ TEST_F(SpreadsheetViewerTest, TheSheetButtonsStepThroughTheTabs)
     EXPECT_FALSE(prior->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     QTest::mouseClick(next, Qt::LeftButton);
+    waitForSheet(); // each tab's sheet is read when it is chosen
     EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 1);
     EXPECT_FALSE(last->isEnabled());
     QTest::mouseClick(first, Qt::LeftButton);
+    waitForSheet();
     EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 0);
     QTest::mouseClick(last, Qt::LeftButton);
+    waitForSheet();
     EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 1);
     QTest::mouseClick(prior, Qt::LeftButton);
+    waitForSheet();
     EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), 0);
+    EXPECT_EQ(cell(*w, 0, 3, 1), QStringLiteral("橙汁"));
 }
 
 TEST_F(SpreadsheetViewerTest, RefreshEmptiesTheSheetsAndLoadsThemAgainFromZero)
@@ -150,27 +181,74 @@ TEST_F(SpreadsheetViewerTest, DamagedWorkbooksSaySo)
 namespace {
 
 // The damaged workbooks of the regression set opened in the viewer: each shows the
-// viewer's notice and no sheet, without a box, within 200 MB of what the process held.
-TEST_F(SpreadsheetViewerTest, DamagedWorkbooksOfTheRegressionSetShowTheNotice)
+// viewer's notice and no sheet, without a box, or its first sheet, and the notice when the
+// damaged sheet's tab is chosen, within 200 MB of what the process held. Of a workbook
+// whose entries all name one part of a million cells only the sheet shown is read and
+// kept: going to the last tab reads that one and lets the first go.
+TEST_F(SpreadsheetViewerTest, DamagedWorkbooksOfTheRegressionSetShowTheNoticeOrOneSheet)
 {
-    const QString folder = QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files");
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral("xls-*.xls"), QStringLiteral("xlsx-*.xlsx")}, QDir::Files);
-    ASSERT_EQ(names.size(), 7);
-    for (int i = 0; i < names.size(); ++i) {
-        QFile f(folder + u'/' + names.at(i));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString type = names.at(i).mid(names.at(i).lastIndexOf(u'.'));
+    const struct
+    {
+        const char *file;
+        int tabs;            // 0: the notice at once
+        const char *a1 = ""; // of the first sheet
+        int lastRow = -1;    // of the first sheet, from 0; -1: not looked at
+        bool damagedSecond = false;
+    } cases[] = {
+        {"xls-library-crash-1.xls", 3, "", -1, true},
+        {"xls-library-crash-2.xls", 0},
+        {"xls-library-overread.xls", 0},
+        {"xls-library-overlap.xls", 0},
+        {"xls-library-leak.xls", 3, "编号", -1, true},
+        {"xls-dimension-4M-cells.xls", 3, "编号", -1, true},
+        {"xlsx-row-int-min.xlsx", 0},
+        {"xlsx-format-code-1M-letters.xlsx", 1, "1"},
+        {"xlsx-format-code-1M-100k-cells.xlsx", 1, "1"},
+        {"xls-format-code-8k-100k-cells.xls", 1, "0"},
+        {"xlsx-16-sheets-one-part.xlsx", 16, "x", 999},
+        {"xlsx-1024-sheets-one-part.xlsx", 1024, "x", 999},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        QFile f(RegressionSet::file(QStringLiteral("damaged-files"), QLatin1String(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const QString name = QLatin1String(c.file);
         addAttachment(
-            QStringLiteral("{5E6F7081-0000-4000-8000-0000000001%1}").arg(i, 2, 10, QLatin1Char('0')) + type,
-            f.readAll(), names.at(i), 0);
+            QStringLiteral("{5E6F7081-0000-4000-8000-0000000001%1}").arg(++n, 2, 10, QLatin1Char('0')) +
+                name.mid(name.lastIndexOf(u'.')),
+            f.readAll(), name, 0);
     }
     loadList(list);
     const qint64 before = ResourceCap::peakResidentBytes();
-    for (const QString &name : names) {
-        auto w = open(name);
-        EXPECT_EQ(w->notice(), kSheetDamaged) << name.toStdString();
-        EXPECT_EQ(w->dxSpreadSheet1()->count(), 0) << name.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        auto w = open(QLatin1String(c.file));
+        ASSERT_EQ(w->dxSpreadSheet1()->count(), c.tabs);
+        if (c.tabs == 0) {
+            EXPECT_EQ(w->notice(), kSheetDamaged);
+            continue;
+        }
+        EXPECT_TRUE(w->notice().isEmpty());
+        EXPECT_EQ(w->shownSheet(), 0);
+        EXPECT_EQ(cell(*w, 0, 0, 0), QString::fromUtf8(c.a1));
+        if (c.damagedSecond) {
+            QTest::mouseClick(w->sheetButton(2), Qt::LeftButton);
+            waitForSheet();
+            EXPECT_EQ(w->notice(), kSheetDamaged);
+            EXPECT_EQ(w->dxSpreadSheet1()->count(), 0);
+        }
+        if (c.lastRow < 0)
+            continue;
+        EXPECT_EQ(cell(*w, 0, c.lastRow, 999), QStringLiteral("x"));
+        // Only the first sheet has been read.
+        for (int i = 1; i < c.tabs; ++i)
+            ASSERT_EQ(cell(*w, i, 0, 0), QStringLiteral("<not read>")) << i;
+        QTest::mouseClick(w->sheetButton(3), Qt::LeftButton);
+        waitForSheet();
+        EXPECT_EQ(w->dxSpreadSheet1()->currentIndex(), c.tabs - 1);
+        EXPECT_EQ(w->shownSheet(), c.tabs - 1);
+        EXPECT_EQ(cell(*w, c.tabs - 1, c.lastRow, 999), QStringLiteral("x"));
+        EXPECT_EQ(cell(*w, 0, 0, 0), QStringLiteral("<not read>"));
     }
     EXPECT_TRUE(messages.texts().isEmpty());
     if (!ResourceCap::sanitized()) {

@@ -242,3 +242,58 @@ TEST_F(GoodsCustomerImportTest, CellsWithANulOrALoneSurrogateAreCleanedAndNamed)
 }
 
 } // namespace
+
+namespace {
+
+// Number cells as xlwt and openpyxl write them (a double each): whole numbers up to 2^53,
+// a 16-digit card number among them, reach the server with every digit; other numbers with
+// the digits that read back as the number the file holds (openpyxl writes 16 significant
+// digits, xlwt the double itself). The server keeps the barcode as the text it received.
+TEST_F(GoodsCustomerImportTest, NumberCellsReachTheServerWithEveryDigit)
+{
+    const struct
+    {
+        double value;
+        const char *xls;
+        const char *xlsx = nullptr; // when openpyxl holds another number
+    } cases[] = {
+        {6222021234567891.0, "6222021234567891"},
+        {9007199254740992.0, "9007199254740992"}, // 2^53
+        {9007199254740991.0, "9007199254740991"},
+        {-9007199254740992.0, "-9007199254740992"},
+        {4503599627370497.0, "4503599627370497"}, // 2^52 + 1
+        {1000000000000000.0, "1000000000000000"},
+        {999999999999999.0, "999999999999999"},
+        {9007199254740994.0, "9007199254740994"}, // past 2^53 every other whole number is held
+        {0.1 + 0.2, "0.30000000000000004", "0.3"},
+        {2.675, "2.675"},
+        {-1234567.8901234567, "-1234567.8901234567", "-1234567.890123457"},
+        {1e-7, "1e-07"},
+    };
+    for (int f = 0; f < 2; ++f) {
+        const char *suffix = f == 0 ? ".xls" : ".xlsx";
+        SCOPED_TRACE(suffix);
+        const QString prefix = QStringLiteral("NUM%1-").arg(f);
+        QList<QVariantList> sheet;
+        QStringList expected;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            sheet << QVariantList{prefix + QString::number(i + 10), QStringLiteral("卡号%1").arg(i),
+                                  cases[i].value};
+            expected << QString::fromLatin1(f == 1 && cases[i].xlsx ? cases[i].xlsx : cases[i].xls);
+        }
+        open(0);
+        choose(writeTypedSheet(QStringLiteral("numbers") + QLatin1String(suffix),
+                               {"产品编号", "产品名称", "条码"}, sheet));
+        next();
+        ASSERT_EQ(mapped(QStringLiteral("条码")), QStringLiteral("条码"));
+        runImport();
+        EXPECT_EQ(window->successLines().size(), int(std::size(cases)))
+            << window->errorLines().join(u'\n').toStdString();
+        EXPECT_EQ(
+            rows(QStringLiteral("select barcode from aa_goods where tablecode like ? order by tablecode"),
+                 {prefix + u'%'}),
+            expected);
+    }
+}
+
+} // namespace

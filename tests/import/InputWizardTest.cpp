@@ -7,6 +7,7 @@
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/LargeWorkbook.h"
+#include "tests/support/RegressionSet.h"
 #include "tests/support/ResourceCap.h"
 #include "tests/support/WaitWindowCancel.h"
 
@@ -232,13 +233,15 @@ namespace {
 
 // The damaged workbooks of the regression set chosen in the wizard: each is refused with
 // the wizard's message and the reader's reason, when the file is opened or when its damaged
-// sheet is read, and the reading keeps the process within 200 MB of what it held before.
-TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirReason)
+// sheet is read, or its first sheet is read and mapped; the reading keeps the process
+// within 200 MB of what it held before.
+TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirReasonOrRead)
 {
     const struct
     {
         const char *file;
-        const char *reason;
+        const char *reason; // empty: the first sheet is read, its first column named
+        const char *column = "";
     } cases[] = {
         {"xls-library-crash-1.xls", "文件已损坏：找不到工作表的数据。"},
         {"xls-library-crash-2.xls", "文件已损坏：共享字符串表无效。"},
@@ -247,16 +250,35 @@ TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirRea
         {"xls-library-leak.xls", "文件已损坏：找不到工作表的数据。"},
         {"xls-dimension-4M-cells.xls", "文件已损坏：找不到工作表的数据。"},
         {"xlsx-row-int-min.xlsx", "文件已损坏：行号“-2147483648”无效。"},
+        {"xlsx-format-code-1M-letters.xlsx", "", "1"},
+        {"xlsx-format-code-1M-100k-cells.xlsx", "", "1"},
+        {"xls-format-code-8k-100k-cells.xls", "", "0"},
+        {"xlsx-16-sheets-one-part.xlsx", "", "x"},
+        {"xlsx-1024-sheets-one-part.xlsx", "", "x"},
     };
     open(0);
     const qint64 before = ResourceCap::peakResidentBytes();
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
         const QString copy = path(QLatin1String(c.file));
         QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(
-            QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files/") + QLatin1String(c.file), copy));
+        ASSERT_TRUE(
+            QFile::copy(RegressionSet::file(QStringLiteral("damaged-files"), QLatin1String(c.file)), copy));
         messages.clear();
         choose(copy);
+        if (!*c.reason) {
+            ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+            next();
+            ASSERT_EQ(page(), 1);
+            EXPECT_TRUE(messages.texts().isEmpty());
+            // The choices of the mapping: the first row's texts as column names.
+            auto *choices =
+                qobject_cast<MappingValueDelegate *>(window->ValueListEditor1->itemDelegateForColumn(1));
+            ASSERT_NE(choices, nullptr);
+            EXPECT_EQ(choices->choices().value(0), QLatin1String(c.column));
+            prior();
+            continue;
+        }
         // Opened: the damage is in a sheet; each is read in turn, as an operator would try.
         for (int i = 0; messages.texts().isEmpty() && i < window->Box_Sheet->count(); ++i) {
             window->Box_Sheet->setCurrentIndex(i);
@@ -264,11 +286,10 @@ TEST_F(InputWizardTest, DamagedWorkbooksOfTheRegressionSetAreRefusedWithTheirRea
             if (page() == 1)
                 prior();
         }
-        ASSERT_EQ(messages.texts().size(), 1) << c.file;
+        ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_EQ(messages.last().text,
-                  QStringLiteral("您要导入的文件错误，请重新选择！详细信息：") + QString::fromUtf8(c.reason))
-            << c.file;
-        EXPECT_EQ(page(), 0) << c.file;
+                  QStringLiteral("您要导入的文件错误，请重新选择！详细信息：") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(page(), 0);
     }
     if (!ResourceCap::sanitized()) {
         EXPECT_LT(ResourceCap::peakResidentBytes() - before, 200ll << 20);

@@ -6,6 +6,7 @@
 #include "platform/sheet/SheetRowsBuilder.h"
 #include "platform/xls/XlsWriter.h"
 #include "tests/support/LargeWorkbook.h"
+#include "tests/support/RegressionSet.h"
 #include "tests/support/ResourceCap.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <cctype>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -117,23 +119,29 @@ TEST_F(SpreadsheetReaderTest, SameSheetGivesTheSameRowsAsXlsAndXlsx)
         {"编号", "名称", "", "数量", "单价", "是否", "日期", "时间点", "时刻", "中文日期", "金额", "大数",
          "小数"},
         {"A-1", "  螺丝 M6  ", "x", "3", "2.675", "TRUE", "2023-08-07", "2023-08-07 13:05:09", "13:05:09",
-         "2023-03-15", "45000.5", "1.23456789012346e+17", "1e-07"},
+         "2023-03-15", "45000.5", "123456789012345680", "1e-07"},
         {},
-        {"B-2", "O'Neil", "", "0.3", "-12.5", "FALSE", "1900-01-01", "1999-12-31 23:59:59", "00:00:01",
-         "1900-02-29", "3", "0", "100"},
+        {"B-2", "O'Neil", "", "0.30000000000000004", "-12.5", "FALSE", "1900-01-01", "1999-12-31 23:59:59",
+         "00:00:01", "1900-02-29", "3", "0", "100"},
     };
+    // openpyxl writes a number with 16 significant digits, so two of its numbers are not the
+    // doubles xlwt stores: each reads as the number its file holds.
+    QList<QStringList> xlsxExpected = expected;
+    xlsxExpected[1][11] = QStringLiteral("123456789012345700");
+    xlsxExpected[3][3] = QStringLiteral("0.3");
     for (const char *name : {"same.xls", "same.xlsx"}) {
         SCOPED_TRACE(name);
+        const QList<QStringList> &wanted = QByteArray(name).endsWith(".xlsx") ? xlsxExpected : expected;
         SpreadsheetReader reader;
         ASSERT_TRUE(reader.open(file(name))) << reader.error().toStdString();
         EXPECT_EQ(reader.sheetNames(), (QStringList{QStringLiteral("货品`表"), QStringLiteral("Empty")}));
         const std::optional<SheetRows> rows = reader.readSheet(0);
         ASSERT_TRUE(rows) << reader.error().toStdString();
-        ASSERT_EQ(rows->rowCount(), expected.size());
+        ASSERT_EQ(rows->rowCount(), wanted.size());
         EXPECT_EQ(rows->columnCount, 13);
-        for (int r = 0; r < expected.size(); ++r)
+        for (int r = 0; r < wanted.size(); ++r)
             for (int c = 0; c < 13; ++c)
-                EXPECT_EQ(rows->cell(r, c), c < expected[r].size() ? expected[r][c] : QString())
+                EXPECT_EQ(rows->cell(r, c), c < wanted[r].size() ? wanted[r][c] : QString())
                     << "row " << r << " column " << c;
         EXPECT_EQ(rows->columnNames().mid(1, 3),
                   (QStringList{QStringLiteral("名称"), QStringLiteral("F3"), QStringLiteral("数量")}));
@@ -218,6 +226,20 @@ if group == 'zip-bomb':
     bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
 if group == 'endless-text':
     bomb('endless-text.xlsx', b' ' * (1 << 20))
+# Shared strings of 200 MB of rich-text markup from some 200 KB: more than a small file's
+# strings may unpack to.
+if group == 'strings-bomb':
+    with zipfile.ZipFile(folder + '/strings-bomb.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('_rels/.rels', ROOT_RELS)
+        z.writestr('xl/workbook.xml', WB.format(pr=''))
+        z.writestr('xl/_rels/workbook.xml.rels', WB_RELS)
+        z.writestr('xl/styles.xml', STYLES)
+        z.writestr('xl/worksheets/sheet1.xml', SHEET)
+        with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:
+            f.write(b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><r>')
+            for _ in range(200):
+                f.write(b'<rPr><b/></rPr>' * ((1 << 20) // 15))
+            f.write(b'<t>x</t></r></si></sst>')
 if group == 'small':
     package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
             '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
@@ -309,18 +331,19 @@ TEST_P(DamagedFileTest, GivesItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Xlsx, DamagedFileTest,
-    ::testing::Values(DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
-                      DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false,
-                                  "endless-text"},
-                      DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
-                      DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
-                      DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
-                      DamagedCase{"no-workbook.xlsx", "不是Excel工作簿（.xls或.xlsx）。", true},
-                      DamagedCase{"no-sheet-part.xlsx", "文件已损坏：缺少xl/worksheets/sheet1.xml。", false},
-                      DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
-                      DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
-                      DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
-                      DamagedCase{"missing.xlsx", "文件不存在。", true}),
+    ::testing::Values(
+        DamagedCase{"zip-bomb.xlsx", "文件内容过大，超出可读取的范围。", false, "zip-bomb"},
+        DamagedCase{"endless-text.xlsx", "文件内容过大，超出可读取的范围。", false, "endless-text"},
+        DamagedCase{"strings-bomb.xlsx", "文件内容过大，超出可读取的范围。", true, "strings-bomb"},
+        DamagedCase{"entities.xlsx", "文件含有不允许的文档类型定义", true},
+        DamagedCase{"huge-dimension.xlsx", "工作表过大（1048576 行 × 16384 列）", false},
+        DamagedCase{"bad-ref.xlsx", "文件已损坏：单元格位置“XFE1”无效。", false},
+        DamagedCase{"no-workbook.xlsx", "不是Excel工作簿（.xls或.xlsx）。", true},
+        DamagedCase{"no-sheet-part.xlsx", "文件已损坏：缺少xl/worksheets/sheet1.xml。", false},
+        DamagedCase{"broken-xml.xlsx", "文件已损坏：xl/worksheets/sheet1.xml", false},
+        DamagedCase{"truncated.xlsx", "文件已损坏：无法打开压缩的工作簿。", true},
+        DamagedCase{"text.xls", "不是Excel工作簿（.xls或.xlsx）。", true},
+        DamagedCase{"missing.xlsx", "文件不存在。", true}),
     damagedCaseName);
 
 // Workbooks of xlwt with one field each changed to what a hostile file would claim.
@@ -366,6 +389,18 @@ class DamagedXlsTest : public SpreadsheetReaderTest, public ::testing::WithParam
 {
 };
 
+// A day number past 9999-12-31 under a date format is no damage: the cell reads as its
+// number, as spreadsheet programs keep it.
+TEST_F(SpreadsheetReaderTest, ADatePastTheCalendarReadsAsItsNumber)
+{
+    make(kDamagedXls, "xls");
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(file("huge-date.xls"))) << reader.error().toStdString();
+    const std::optional<SheetRows> rows = reader.readSheet(0);
+    ASSERT_TRUE(rows) << reader.error().toStdString();
+    EXPECT_EQ(rows->rows.at(1), (QStringList{QStringLiteral("2000000000"), QStringLiteral("2000000000")}));
+}
+
 TEST_P(DamagedXlsTest, GivesItsMessage)
 {
     make(kDamagedXls, "xls");
@@ -381,7 +416,6 @@ TEST_P(DamagedXlsTest, GivesItsMessage)
 INSTANTIATE_TEST_SUITE_P(
     Xls, DamagedXlsTest,
     ::testing::Values(DamagedCase{"huge-dimension.xls", "工作表过大（4294967295 行 × 3 列）", true},
-                      DamagedCase{"huge-date.xls", "单元格A2的日期超出范围。", true},
                       DamagedCase{"sst-count.xls", "文件已损坏：共享字符串表无效。", true},
                       DamagedCase{"encrypted.xls", "工作簿已加密，无法读取。", true},
                       DamagedCase{"truncated.xls", "文件已损坏：", true},
@@ -468,13 +502,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatKindCase{"[h]:mm:ss", Kind::Time},
                       FormatKindCase{"[Red]0;\"yyyy\"", Kind::Number}));
 
-TEST(SheetCellTextTest, NumbersAndDays)
+// Whole numbers up to 2^53 with every digit; others with the fewest digits that read back
+// as the same number.
+TEST(SheetCellTextTest, Numbers)
 {
-    EXPECT_EQ(SheetCellText::number(3.0), QStringLiteral("3"));
-    EXPECT_EQ(SheetCellText::number(-0.0), QStringLiteral("0"));
-    EXPECT_EQ(SheetCellText::number(1e15), QStringLiteral("1e+15"));
-    EXPECT_EQ(SheetCellText::number(999999999999999.0), QStringLiteral("999999999999999"));
-    EXPECT_EQ(SheetCellText::number(1.0 / 3), QStringLiteral("0.333333333333333"));
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {3.0, "3"},
+        {-0.0, "0"},
+        {999999999999999.0, "999999999999999"},
+        {1e15, "1000000000000000"},
+        {6222021234567891.0, "6222021234567891"},
+        {9007199254740991.0, "9007199254740991"},
+        {9007199254740992.0, "9007199254740992"},
+        {-9007199254740992.0, "-9007199254740992"},
+        {9007199254740994.0, "9007199254740994"},
+        {123456789012345678.0, "123456789012345680"},
+        {1e16, "1e+16"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {2.675, "2.675"},
+        {45000.5, "45000.5"},
+        {1e-7, "1e-07"},
+        {-1234567.8901234567, "-1234567.8901234567"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SheetCellText::number(c.value), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(SheetCellText::number(c.value).toDouble(), c.value) << c.text;
+    }
+    EXPECT_EQ(SheetCellText::number(std::numeric_limits<double>::infinity()), QString());
+}
+
+TEST(SheetCellTextTest, Days)
+{
     EXPECT_EQ(SheetCellText::value(0.5, Kind::Date, false), QStringLiteral("0.5")); // no day before the first
     EXPECT_EQ(SheetCellText::value(61, Kind::Date, false), QStringLiteral("1900-03-01"));
     EXPECT_EQ(SheetCellText::value(2958465.99999, Kind::DateTime, false),
@@ -485,67 +549,91 @@ TEST(SheetCellTextTest, NumbersAndDays)
     EXPECT_EQ(SheetCellText::value(0, Kind::Date, true), QStringLiteral("1904-01-01"));
 }
 
+// A format code is read no further than any program writes one: a code of a million
+// letters has the kind of its start.
+TEST(SheetCellTextTest, AFormatCodeIsReadOnlyAsFarAsItsBound)
+{
+    EXPECT_EQ(SheetCellText::kindOfCode(QString(1000000, u'G')), Kind::Number);
+    EXPECT_EQ(SheetCellText::kindOfCode(QStringLiteral("yyyy-mm-dd") + QString(1000000, u'0')), Kind::Date);
+    EXPECT_EQ(SheetCellText::kindOfCode(QString(SheetCellText::MaxCodeLength, u'0') + QStringLiteral("yyyy")),
+              Kind::Number);
+    const QVector<Kind> kinds = SheetCellText::kindsOfStyles(
+        {0, 164, 14, 165, 164}, {{164, QStringLiteral("hh:mm")}, {165, QString(1000000, u'G')}});
+    EXPECT_EQ(kinds, (QVector<Kind>{Kind::Number, Kind::Time, Kind::Date, Kind::Number, Kind::Time}));
+}
+
 } // namespace
 
 namespace {
 
 // The damaged workbooks of the regression set, each read as the viewer and the import read
-// it (opened, every sheet read), in a child process held to 200 MB more than the test
-// holds and 1 s of processor time: the message it gives.
+// it (opened, then the sheet chosen: the first, or the one the damage is in), in a child
+// process held to 200 MB more than the test holds: the message it gives, or the sheet's A1.
+// The child's processor time is capped too, at a second, or at five for the sheets of a
+// million cells, where it only stops a reader gone back to work without end.
 struct RegressionCase
 {
     const char *file;
-    const char *outcome; // the start of the message
+    const char *outcome; // the start of the message, or "rows " and A1
+    int sheet = 0;
+    int cpuSeconds = 1;
 };
 
 class DamagedRegressionTest : public ::testing::TestWithParam<RegressionCase>
 {
 };
 
-QString regressionOutcome(const QString &path)
+QString regressionOutcome(const QString &path, int sheet)
 {
     SpreadsheetReader reader;
     if (!reader.open(path))
         return reader.error();
-    QString a1;
-    for (int i = 0; i < reader.sheetNames().size(); ++i) {
-        const std::optional<SheetRows> rows = reader.readSheet(i);
-        if (!rows)
-            return reader.error();
-        if (i == 0)
-            a1 = rows->cell(0, 0);
-    }
-    return QStringLiteral("rows ") + a1;
+    if (sheet >= reader.sheetNames().size())
+        return QStringLiteral("no sheet %1").arg(sheet);
+    const std::optional<SheetRows> rows = reader.readSheet(sheet);
+    return rows ? QStringLiteral("rows ") + rows->cell(0, 0) : reader.error();
 }
 
-TEST_P(DamagedRegressionTest, GivesItsMessageWithin200MegabytesAndASecond)
+TEST_P(DamagedRegressionTest, GivesItsMessageOrItsCellsWithin200Megabytes)
 {
-    const QString path =
-        QStringLiteral(DELIVERY_SOURCE_DIR "/tests/data/damaged-files/") + QLatin1String(GetParam().file);
-    ASSERT_TRUE(QFile::exists(path));
-    const QString expected = QString::fromUtf8(GetParam().outcome);
+    const RegressionCase &c = GetParam();
+    const QString path = RegressionSet::file(QStringLiteral("damaged-files"), QLatin1String(c.file));
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    const QString expected = QString::fromUtf8(c.outcome);
     const QString outcome = ResourceCap::runCapped(
         [&] {
-            const QString got = regressionOutcome(path);
+            const QString got = regressionOutcome(path, c.sheet);
             if (!got.startsWith(expected))
                 fprintf(stderr, "%s\n", got.toUtf8().constData());
             return got.startsWith(expected);
         },
-        200ll << 20, 1);
+        200ll << 20, c.cpuSeconds);
     EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Regression, DamagedRegressionTest,
-    ::testing::Values(RegressionCase{"xls-library-crash-1.xls", "文件已损坏：找不到工作表的数据。"},
+    ::testing::Values(RegressionCase{"xls-library-crash-1.xls", "rows "},
+                      RegressionCase{"xls-library-crash-1.xls", "文件已损坏：找不到工作表的数据。", 1},
                       RegressionCase{"xls-library-crash-2.xls", "文件已损坏：共享字符串表无效。"},
                       RegressionCase{"xls-library-overread.xls", "文件已损坏：共享字符串表无效。"},
                       RegressionCase{"xls-library-overlap.xls", "文件已损坏：共享字符串表无效。"},
-                      RegressionCase{"xls-library-leak.xls", "文件已损坏：找不到工作表的数据。"},
-                      RegressionCase{"xls-dimension-4M-cells.xls", "文件已损坏：找不到工作表的数据。"},
-                      RegressionCase{"xlsx-row-int-min.xlsx", "文件已损坏：行号“-2147483648”无效。"}),
+                      RegressionCase{"xls-library-leak.xls", "rows 编号"},
+                      RegressionCase{"xls-library-leak.xls", "文件已损坏：找不到工作表的数据。", 2},
+                      RegressionCase{"xls-dimension-4M-cells.xls", "rows 编号"},
+                      RegressionCase{"xls-dimension-4M-cells.xls", "文件已损坏：找不到工作表的数据。", 1},
+                      RegressionCase{"xlsx-row-int-min.xlsx", "文件已损坏：行号“-2147483648”无效。"},
+                      // A style whose format code is a million letters, on 1,000 and 100,000
+                      // cells; an 8,000-letter one on 100,000 .xls cells.
+                      RegressionCase{"xlsx-format-code-1M-letters.xlsx", "rows 1"},
+                      RegressionCase{"xlsx-format-code-1M-100k-cells.xlsx", "rows 1"},
+                      RegressionCase{"xls-format-code-8k-100k-cells.xls", "rows 0"},
+                      // 16 and 1,024 entries naming one part of a million cells: the sheet
+                      // chosen is read, once.
+                      RegressionCase{"xlsx-16-sheets-one-part.xlsx", "rows x", 15, 5},
+                      RegressionCase{"xlsx-1024-sheets-one-part.xlsx", "rows x", 1023, 5}),
     [](const ::testing::TestParamInfo<RegressionCase> &info) {
-        std::string name = info.param.file;
+        std::string name = info.param.file + std::string("_sheet") + std::to_string(info.param.sheet);
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
