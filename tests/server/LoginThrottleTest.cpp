@@ -1,6 +1,6 @@
 #include "platform/json/JsonReader.h"
-#include "server/store/DemoData.h"
 #include "server/net/RequestDispatcher.h"
+#include "server/store/DemoData.h"
 #include "server/store/ServerSettings.h"
 #include "server/store/SessionStore.h"
 #include "tests/support/DemoDatabaseFile.h"

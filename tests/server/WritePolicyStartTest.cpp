@@ -1,8 +1,8 @@
 #include "server/net/RequestDispatcher.h"
+#include "server/rules/WritePolicy.h"
 #include "server/store/ServerDatabase.h"
 #include "server/store/ServerSettings.h"
 #include "server/store/SessionStore.h"
-#include "server/rules/WritePolicy.h"
 #include "tests/support/DemoDatabaseFile.h"
 
 #include <QSqlQuery>
