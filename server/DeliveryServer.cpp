@@ -242,6 +242,7 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             name.chop(1);
         RequestDispatcher::Request job{name, request.method() == QHttpServerRequest::Method::Post,
                                        request.body(), SessionStore::tokenFrom(request.headers())};
+        job.peer = request.remoteAddress().toString();
         m_pool->submit(std::move(job), [this, id](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
             QMetaObject::invokeMethod(

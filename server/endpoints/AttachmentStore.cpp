@@ -5,6 +5,7 @@
 #include "platform/net/Base64.h"
 #include "server/endpoints/EndpointContext.h"
 #include "server/endpoints/FileEndpoints.h"
+#include "server/sql/ServerClock.h"
 #include "server/sql/SqlTranslator.h"
 #include "server/store/ServerSettings.h"
 
@@ -87,6 +88,14 @@ bool AttachmentStore::storeUpload(const EndpointContext &context, const QString 
             *why = QStringLiteral("上传的文件为空！");
         return false;
     }
+    // A stored name takes only a copy of its file: another record's file is never replaced.
+    if (const std::optional<QByteArray> stored = FileEndpoints::stored(context, kStoreAttachment, name)) {
+        if (*stored == data)
+            return true;
+        if (why)
+            *why = QStringLiteral("文件名称已存在：%1！").arg(name);
+        return false;
+    }
     if (qint64(data.size()) / 1024 > kMaxUploadKb) {
         if (why)
             *why = QStringLiteral("上传的文件超过%1K，不能保存！").arg(kMaxUploadKb);
@@ -136,9 +145,10 @@ std::optional<qint64> AttachmentStore::insertRow(const EndpointContext &context,
     qint64 id = 0;
     if (!sql || !context.execFragment(*sql, {}, why, &id) || id <= 0)
         return std::nullopt;
-    // The row names the file that was stored, whatever its value list said.
-    QString set = QStringLiteral("filename = ?, upstatus = 0");
-    QVariantList values = {name};
+    // The row names the file that was stored and the session's operator as its uploader,
+    // whatever its value list said.
+    QString set = QStringLiteral("filename = ?, upstatus = 0, opid = ?, opdate = ?");
+    QVariantList values = {name, context.caller().opId, ServerClock::nowText()};
     for (auto it = own.cbegin(); it != own.cend(); ++it) {
         set += QStringLiteral(", ") + SqlTranslator::quoteName(it.key()) + QStringLiteral(" = ?");
         values.append(it.value());

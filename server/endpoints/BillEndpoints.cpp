@@ -72,7 +72,8 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
     const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
     const std::optional<qint64> passflag = EndpointContext::whole(request, "passflag", 0);
     const std::optional<qint64> tbcnt = EndpointContext::whole(request, "tbcnt", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!modalflag || !billflag || !updateflag || !tbid || !passflag || !tbcnt || !opId || !loginFlag ||
         *tbcnt < 0 || *tbcnt > 16)
@@ -110,6 +111,13 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
         if (t.name.compare(QLatin1String(kind.detail), Qt::CaseInsensitive) != 0)
             return EndpointContext::refused(
                 billResult(QStringLiteral("不支持的明细表：%1！").arg(t.name), 0));
+    // Lines saved without the header are an edit all the same.
+    int lineRows = 0;
+    for (const ChangeSet::Table &t : *details)
+        lineRows += ChangeSet::rowCount(t);
+    if (*updateflag == 0 && lineRows > 0 && !m_context.callerHolds(WritePolicy::billSaveRight(receipt, true)))
+        return EndpointContext::refused(
+            billResult(WritePolicy::rightRefusal({WritePolicy::billSaveRight(receipt, true)}), 0));
 
     const auto refuse = [](const QString &msg, qint64 id) {
         return EndpointContext::refused(billResult(msg, id));

@@ -102,7 +102,9 @@ bool ChangeSet::apply(const EndpointContext &context, const Table &table, const 
 
     for (int i = 0; i < table.edits.size(); ++i) {
         const QStringList &row = table.edits[i];
-        const std::optional<QString> set = sql.translateSetList(table.name, row[0], &reason);
+        // The row stays with its owner, whatever the SET list says of the owner column.
+        const std::optional<QString> set = sql.translateSetList(
+            table.name, row[0], &reason, owner ? QSet<QString>{owner->column.toLower()} : QSet<QString>());
         if (!set)
             return fail(rowText("修改明细", i));
         const std::optional<QString> where = sql.translateCondition(table.name, row[1], &reason);
@@ -114,10 +116,6 @@ bool ChangeSet::apply(const EndpointContext &context, const Table &table, const 
         }
         QString statement = QStringLiteral("update %1 set %2").arg(name, *set);
         QVariantList bound;
-        if (owner) {
-            statement += QStringLiteral(", %1 = ?").arg(ownerName);
-            bound.append(owner->value);
-        }
         statement += QStringLiteral(" where (%1)").arg(*where);
         if (owner) {
             statement += QStringLiteral(" and %1 = ?").arg(ownerName);

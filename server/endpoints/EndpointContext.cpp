@@ -129,7 +129,7 @@ QStringList EndpointContext::callerRights() const
 
 QString EndpointContext::administratorOnly()
 {
-    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：增加管理员权限！");
+    return WritePolicy::administratorOnly();
 }
 
 void EndpointContext::startSession(qint64 accountId, qint64 opId, const QString &loginGuid) const

@@ -154,6 +154,9 @@ public:
         Caller login;
     };
     void beginRequest(const Caller &caller, const QString &endpoint = {});
+    // The address the request came from; empty when it came from no connection.
+    void setPeer(const QString &peer) { m_peer = peer; }
+    const QString &peer() const { return m_peer; }
     SessionChange takeSessionChange();
 
 private:
@@ -169,6 +172,7 @@ private:
     SqlAuthorizer &m_authorizer;
     const ServerSettings &m_settings;
     Caller m_caller;
+    QString m_peer;
     WritePolicy::Caller m_policyCaller;
     mutable SessionChange m_sessionChange;
     // Who asks is read at every request: these two statements are prepared once.

@@ -4,6 +4,7 @@
 #include "server/endpoints/AttachmentStore.h"
 #include "server/endpoints/EndpointContext.h"
 #include "server/rules/AttachmentGuard.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/SqlTranslator.h"
 #include "server/store/ServerDatabase.h"
@@ -203,6 +204,14 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
             return EndpointContext::refused(postResult(why, *tbid));
         return EndpointContext::done(postResult(QString(), *tbid));
     }
+    // The delete of the gallery, with the right of the kind of record the file belongs to.
+    const QString right =
+        m_context.scalar(QStringLiteral("select referbilltype from aa_picfile where picfileid = ?"), {*tbid})
+                    .toInt() == 1
+            ? QStringLiteral("0100405")
+            : QStringLiteral("0101005");
+    if (!m_context.callerHolds(right))
+        return EndpointContext::refused(postResult(WritePolicy::rightRefusal({right}), *tbid));
     if (!AttachmentStore::removeRow(m_context, *tbid, &why))
         return EndpointContext::refused(postResult(why, *tbid));
     return EndpointContext::done(postResult(QString(), *tbid));
@@ -210,7 +219,8 @@ EndpointOutcome FileEndpoints::postFile(const JsonValue &request)
 
 EndpointOutcome FileEndpoints::backup(const JsonValue &request)
 {
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!opId || !loginFlag)
         return backupResult(kFileBadRequest, QString(), false);

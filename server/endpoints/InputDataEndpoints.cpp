@@ -2,6 +2,7 @@
 
 #include "core/numbers/PinyinInitials.h"
 #include "server/endpoints/EndpointContext.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/ValueCheck.h"
 
@@ -125,7 +126,8 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
     const auto refuse = [](const QString &msg) { return EndpointContext::message(msg, false); };
     const std::optional<qint64> inflag = EndpointContext::whole(request, "inflag", -1);
     const std::optional<qint64> fldcnt = EndpointContext::whole(request, "fldcnt", -1);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<QStringList> captions = EndpointContext::strings(request, QStringLiteral("inputfld"));
     const std::optional<QStringList> cells = EndpointContext::strings(request, QStringLiteral("inputdata"));
     if (!inflag || !fldcnt || !opId || !captions || !cells || captions->size() != cells->size() ||
@@ -134,6 +136,10 @@ EndpointOutcome InputDataEndpoints::inputData(const JsonValue &request)
     if (*inflag < 0 || *inflag > 2)
         return refuse(QStringLiteral("不支持的导入类型：%1！").arg(*inflag));
     const InputKind &kind = *inflag == 2 ? kInputCustomerKind : kInputGoodsKind;
+    // The import windows' own rights: goods, or customers.
+    const QString right = *inflag == 2 ? QStringLiteral("0100703") : QStringLiteral("0101103");
+    if (!m_context.callerHolds(right))
+        return refuse(WritePolicy::rightRefusal({right}));
     const QString what = QString::fromUtf16(kind.what);
     const SqlTranslator::Source source = m_context.sql().schema().value(QLatin1String(kind.table));
     const auto declaredType = [&source](const QString &column) {

@@ -4,6 +4,7 @@
 #include "server/endpoints/AttachmentStore.h"
 #include "server/endpoints/BillNumbers.h"
 #include "server/endpoints/EndpointContext.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/ServerClock.h"
 
 #include <QRegularExpression>
@@ -82,9 +83,13 @@ EndpointOutcome InputFileEndpoints::inputFile(const JsonValue &request)
     const std::optional<qint64> editflag = EndpointContext::whole(request, "editflag", -1);
     const std::optional<qint64> fileflag = EndpointContext::whole(request, "fileflag", 0);
     const std::optional<qint64> addflag = EndpointContext::whole(request, "addflag", 1);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     if (!editflag || !fileflag || !addflag || !opId || *editflag != 0 || (*addflag != 0 && *addflag != 1))
         return inputFileRefused(QStringLiteral("请求参数错误！"));
+    // The picture import's own right.
+    if (!m_context.callerHolds(QStringLiteral("0101203")))
+        return inputFileRefused(WritePolicy::rightRefusal({QStringLiteral("0101203")}));
     const QString key = EndpointContext::text(request, "checkuser");
     if (key.trimmed().isEmpty())
         return inputFileRefused(QStringLiteral("图片名称中没有可匹配的内容！"));

@@ -13,7 +13,7 @@ bool LogEndpoints::isLogTable(const QString &table)
 
 EndpointOutcome LogEndpoints::deleteRows(const EndpointContext &context, const JsonValue &request)
 {
-    const qint64 opId = EndpointContext::whole(request, "opid", 0).value_or(0);
+    const qint64 opId = context.caller().opId;
     if (!StaffGuard::isAdministrator(context, opId))
         return EndpointContext::message(QStringLiteral("只有管理员才能删除系统日志！"), false);
     // One row by its key: the only condition the log's delete sends.

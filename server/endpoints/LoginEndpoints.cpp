@@ -249,13 +249,13 @@ EndpointOutcome LoginEndpoints::loginUser(const JsonValue &request)
     // Guessing is slowed: after a run of wrong passwords the next try waits.
     LoginThrottle &throttle = LoginThrottle::instance();
     const QString database = m_context.db().file();
-    if (const qint64 wait = throttle.waitSeconds(database, *accountId, *newOpId); wait > 0)
+    if (const qint64 wait = throttle.waitSeconds(database, *accountId, *newOpId, m_context.peer()); wait > 0)
         return loginRefused(QStringLiteral("密码错误次数过多，请%1秒后再试！").arg(wait));
     if (!passwordMatches(op, EndpointContext::text(request, "pwd"))) {
-        throttle.failed(database, *accountId, *newOpId);
+        throttle.failed(database, *accountId, *newOpId, m_context.peer());
         return loginRefused(kWrongPassword);
     }
-    throttle.succeeded(database, *accountId, *newOpId);
+    throttle.succeeded(database, *accountId, *newOpId, m_context.peer());
 
     if (*status == 3) {
         if (!guid.isEmpty() &&

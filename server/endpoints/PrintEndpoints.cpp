@@ -4,6 +4,7 @@
 #include "server/endpoints/BillEndpoints.h"
 #include "server/endpoints/EndpointContext.h"
 #include "server/endpoints/FileEndpoints.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/ValueCheck.h"
 #include "server/store/ServerDatabase.h"
@@ -65,7 +66,8 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
     const std::optional<qint64> kind = EndpointContext::whole(request, "flag1", 0);
     const std::optional<qint64> index = EndpointContext::whole(request, "flag2", 0);
     const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!kind || !index || !tbid || !opId || !loginFlag)
         return EndpointContext::refused(dataResult(QString(), kPrintBadRequest));
@@ -225,6 +227,9 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
     const std::optional<qint64> defaultStyle = EndpointContext::whole(request, "defaultstyle", 0);
     if (!accountId || !flag1 || !flag2 || !qty || !curno || !defaultStyle)
         return refuse(kPrintBadRequest);
+    // The print-style list's upload to the server.
+    if (!m_context.callerHolds(WritePolicy::printStyleUploadRight()))
+        return refuse(WritePolicy::rightRefusal({WritePolicy::printStyleUploadRight()}));
     for (const PrintStyleText &t : kStyleTexts) {
         const QString refusal = ValueCheck::refusal(
             QString::fromUtf16(t.caption),
@@ -259,7 +264,12 @@ EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)
             {EndpointContext::text(request, "stylename"), EndpointContext::text(request, "defaultname"),
              EndpointContext::text(request, "mydefinename"), file, *curno, *flag1, *flag2, *qty,
              *defaultStyle != 0 ? -1 : 0, EndpointContext::text(request, "remark"),
-             EndpointContext::text(request, "postop"), *accountId, now},
+             // Who uploaded it is the session's operator.
+             m_context
+                 .scalar(QStringLiteral("select name from aa_staff where staffid = ?"),
+                         {m_context.caller().opId})
+                 .toString(),
+             m_context.caller().accountId, now},
             &why) ||
         !FileEndpoints::store(m_context, kPrintTemplateFlag, file, data, &why))
         return refuse(why);

@@ -174,17 +174,27 @@ bool RecordEndpoints::updateRecord(const QString &table, const QString &set, con
     const std::optional<QString> sql = m_context.sql().updateStatement(table, set, condition, why);
     if (!sql)
         return false;
-    // The client's condition stands whole in its brackets; the key is the server's own.
-    const QString statement = key.isEmpty()
+    // The client's condition stands whole in its brackets; the key and the rows the caller
+    // may see are the server's own.
+    QStringList own;
+    QVariantList values;
+    if (!key.isEmpty()) {
+        own.append(SqlTranslator::quoteName(key) + QStringLiteral(" = ?"));
+        values.append(id);
+    }
+    if (const QString visible = OfficeGuard::visibleRows(table); !visible.isEmpty()) {
+        own.append(visible);
+        values.append(m_context.caller().opId);
+    }
+    const QString statement = own.isEmpty()
                                   ? *sql
-                                  : QStringLiteral("update %1 set %2 where (%3) and %4 = ?")
+                                  : QStringLiteral("update %1 set %2 where (%3) and %4")
                                         .arg(SqlTranslator::quoteName(table.trimmed().toLower()),
                                              *m_context.sql().translateSetList(table, set, nullptr),
                                              *m_context.sql().translateCondition(table, condition, nullptr),
-                                             SqlTranslator::quoteName(key));
+                                             own.join(QStringLiteral(" and ")));
     int changed = 0;
-    if (!m_context.execFragment(statement, key.isEmpty() ? QVariantList() : QVariantList{id}, why, nullptr,
-                                &changed))
+    if (!m_context.execFragment(statement, values, why, nullptr, &changed))
         return false;
     if (changed == 0) {
         *why = kNotFound;
@@ -197,7 +207,8 @@ EndpointOutcome RecordEndpoints::insert1(const JsonValue &request)
 {
     const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
     const std::optional<qint64> billid = EndpointContext::whole(request, "billid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     if (!billflag || !billid || !opId)
         return EndpointContext::refused(insertResult(kRecordBadRequest, 0));
     Insert in;
@@ -220,7 +231,7 @@ EndpointOutcome RecordEndpoints::update1(const JsonValue &request)
 {
     QString why;
     const QString table = EndpointContext::text(request, "tbname");
-    const qint64 opId = EndpointContext::whole(request, "opid", 0).value_or(0);
+    const qint64 opId = m_context.caller().opId;
     if (!updateRecord(
             table, EndpointContext::text(request, "fldcontent"), EndpointContext::text(request, "checkid"),
             OfficeGuard::scopeDuplicateTest(table, EndpointContext::text(request, "checkfld"), opId),
@@ -240,8 +251,19 @@ EndpointOutcome RecordEndpoints::delete1(const JsonValue &request)
         m_context.sql().deleteStatement(table, EndpointContext::text(request, "condition"), &why);
     if (!sql)
         return EndpointContext::message(why, false);
+    // A row the caller may not see is not there for his condition.
+    const QString visible = OfficeGuard::visibleRows(table);
+    const QString statement = visible.isEmpty()
+                                  ? *sql
+                                  : QStringLiteral("delete from %1 where (%2) and %3")
+                                        .arg(SqlTranslator::quoteName(table.trimmed().toLower()),
+                                             *m_context.sql().translateCondition(
+                                                 table, EndpointContext::text(request, "condition"), nullptr),
+                                             visible);
     const MasterDataRules rules = MasterDataRules::beforeDelete(m_context, table);
-    if (!m_context.execFragment(*sql, {}, &why) || rules.afterDelete(&why))
+    if (!m_context.execFragment(
+            statement, visible.isEmpty() ? QVariantList() : QVariantList{m_context.caller().opId}, &why) ||
+        rules.afterDelete(&why))
         return EndpointContext::message(why, false);
     return EndpointContext::message(QString(), true);
 }
@@ -252,7 +274,8 @@ EndpointOutcome RecordEndpoints::editMulit(const JsonValue &request)
     const std::optional<qint64> recordId = EndpointContext::whole(request, "m_tbid", 0);
     const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
     const std::optional<qint64> billid = EndpointContext::whole(request, "billid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> updateflag = EndpointContext::whole(request, "updateflag", -1);
     if (!tbcnt || !recordId || !billflag || !billid || !opId || !updateflag || *tbcnt < 0 || *tbcnt > 1)
         return EndpointContext::refused(mulitResult(kRecordBadRequest, 0));

@@ -3,6 +3,7 @@
 #include "core/numbers/PinyinInitials.h"
 #include "platform/net/Base64.h"
 #include "server/endpoints/EndpointContext.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/PayloadWriter.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/SqlTranslator.h"
@@ -147,11 +148,15 @@ EndpointOutcome SettingsEndpoints::warn(const JsonValue &)
 
 EndpointOutcome SettingsEndpoints::columnConfig(const JsonValue &request)
 {
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> rows = EndpointContext::whole(request, "rowcnt", 0);
     const QString grid = EndpointContext::text(request, "gridname").trimmed();
     if (!opId || !rows || *rows < 0 || *rows > kSettingsMaxRows || grid.isEmpty())
         return EndpointContext::message(kSettingsBadRequest, false);
+    if (!m_context.callerHolds(WritePolicy::columnSettingsRight()))
+        return EndpointContext::message(WritePolicy::rightRefusal({WritePolicy::columnSettingsRight()}),
+                                        false);
     if (!m_context.scalar(QStringLiteral("select 1 from aa_staff where staffid = ?"), {*opId}).isValid())
         return EndpointContext::message(QStringLiteral("操作员不存在！"), false);
     QSqlQuery q(m_context.database());
@@ -188,6 +193,9 @@ EndpointOutcome SettingsEndpoints::columnCopy(const JsonValue &request)
     const QString grid = EndpointContext::text(request, "gridname").trimmed();
     if (!source || !rows || *rows < 0 || *rows > kSettingsMaxRows || grid.isEmpty())
         return EndpointContext::message(kSettingsBadRequest, false);
+    if (!m_context.callerHolds(WritePolicy::columnSettingsRight()))
+        return EndpointContext::message(WritePolicy::rightRefusal({WritePolicy::columnSettingsRight()}),
+                                        false);
     QStringList columns;
     for (const ServerDatabase::Column &c : m_context.db().columns(kSettings))
         if (c.name != u"stafflvcfgid" && c.name != u"staffid")

@@ -2,6 +2,7 @@
 
 #include "server/endpoints/EndpointContext.h"
 #include "server/endpoints/RecordEndpoints.h"
+#include "server/rules/WritePolicy.h"
 #include "server/sql/SqlTokenizer.h"
 #include "server/sql/SqlTranslator.h"
 
@@ -44,6 +45,15 @@ EndpointOutcome TreeEndpoints::tree1(const JsonValue &request)
     if (key.isEmpty())
         return EndpointContext::message(QStringLiteral("不支持的分类表：%1！").arg(table), false);
     const QString flag = EndpointContext::text(request, "treeflag").trimmed();
+    // The tree's moves and its delete are the server's own statements: the rights of the
+    // category window first.
+    const WritePolicy::Action action = flag == u"0"   ? WritePolicy::Action::Insert
+                                       : flag == u"1" ? WritePolicy::Action::Update
+                                                      : WritePolicy::Action::Delete;
+    if (flag == u"0" || flag == u"1" || flag == u"2")
+        if (const std::optional<QString> refusal = WritePolicy::actionRefusal(
+                QStringLiteral("AA_Tree1"), action, table, m_context.policyCaller()))
+            return EndpointContext::message(*refusal, false);
     if (flag == u"0")
         return insertNode(request, table, key);
     if (flag == u"1")

@@ -33,7 +33,8 @@ EndpointOutcome YesNoDelBillEndpoints::yesNoDelBill(const JsonValue &request)
     const std::optional<qint64> proflag = EndpointContext::whole(request, "proflag", -1);
     const std::optional<qint64> billflag = EndpointContext::whole(request, "billflag", 0);
     const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
+    // The operator is the session's, whatever the body says or leaves out.
+    const std::optional<qint64> opId = m_context.caller().opId;
     const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
     if (!modalflag || !proflag || !billflag || !tbid || !opId || !loginFlag)
         return EndpointContext::message(QStringLiteral("请求格式错误！"), false);

@@ -4,6 +4,7 @@
 #include "platform/json/JsonWriter.h"
 #include "server/endpoints/EndpointContext.h"
 #include "server/endpoints/ServerEndpoints.h"
+#include "server/rules/AttachmentGuard.h"
 #include "server/rules/SqlAuthorizer.h"
 #include "server/rules/WritePolicy.h"
 #include "server/sql/RequestLimits.h"
@@ -125,6 +126,7 @@ bool RequestDispatcher::open(QString *error)
     schema->removeIf([&](const auto &it) { return !known.contains(it.key()); });
     m_sql.setSchema(*schema);
     m_sql.setServerOwnedTables(WritePolicy::serverOwnedTables());
+    m_sql.setNewRowKeys(WritePolicy::newRowKeys());
     m_sql.setColumnCaptions(SqlTranslator::defaultColumnCaptions());
     const QSet<QString> billColumns = {QStringLiteral("billstate"), QStringLiteral("emp_date"),
                                        QStringLiteral("zf_date"), QStringLiteral("printqty")};
@@ -134,9 +136,18 @@ bool RequestDispatcher::open(QString *error)
     for (const SqlTranslator::Source &source : std::as_const(*schema))
         if (!source.view)
             tables.insert(source.name);
+    // A table the write policy does not name would be open to nobody but unknown to it.
+    const QStringList unnamed = WritePolicy::tablesWithoutEntry(WritePolicy::schemaKeys(m_db->database()));
+    if (!unnamed.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The write policy names no rule for the tables: ") +
+                     unnamed.join(QStringLiteral(", "));
+        return false;
+    }
     m_authorizer = std::make_unique<SqlAuthorizer>();
     m_authorizer->setReadableTables(known);
     m_authorizer->setWritableTables(tables);
+    m_authorizer->setCascades(WritePolicy::schemaCascades(m_db->database()));
     if (!m_authorizer->install(m_db->database(), error))
         return false;
     // The write policy's rules on who writes which rows, on this connection.
@@ -148,6 +159,19 @@ bool RequestDispatcher::open(QString *error)
             return false;
         }
     }
+    // Views that would show a confidential file's name, as each caller may see them.
+    const std::optional<QStringList> shadows = AttachmentGuard::shadowViews(m_db->database(), error);
+    if (!shadows)
+        return false;
+    for (const QString &statement : *shadows) {
+        QSqlQuery view(m_db->database());
+        if (!view.exec(statement)) {
+            if (error)
+                *error = QStringLiteral("Cannot shadow a view: ") + view.lastError().text();
+            return false;
+        }
+    }
+    m_authorizer->setShadowViews(AttachmentGuard::shadowedViewNames());
     m_limits = std::make_unique<RequestLimits>(m_settings.timeBudgetMs, m_settings.maxResultRows,
                                                m_settings.maxReplyBytes);
     if (!m_limits->install(m_db->database(), error))
@@ -231,6 +255,7 @@ RequestDispatcher::Reply RequestDispatcher::dispatch(const Request &request)
     begin.finish();
     // The caller's flag and rights as this transaction sees the database.
     context.beginRequest(caller, request.endpoint);
+    context.setPeer(request.peer);
     m_limits->begin(request.since);
     EndpointOutcome outcome;
     if (handler->access() == EndpointHandler::Access::Administrator && !context.policyCaller().administrator)

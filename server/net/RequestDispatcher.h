@@ -43,6 +43,7 @@ public:
         // When the request was handed over: its time budget runs from then, the wait for a
         // worker included. Not started: from when its handler begins.
         QElapsedTimer since;
+        QString peer; // the client's address, as the connection gives it
     };
     struct Reply
     {

@@ -4,6 +4,9 @@
 #include "server/rules/RuleContext.h"
 #include "server/sql/RequestFragments.h"
 
+#include <QRegularExpression>
+#include <QSqlQuery>
+
 namespace {
 const QString kConfidentialRight = QStringLiteral("0102702");
 
@@ -73,4 +76,36 @@ bool AttachmentGuard::mayReadFile(const RuleContext &context, const QString &nam
             confidential = true;
     }
     return !confidential || mayReadConfidential(context);
+}
+
+const QStringList &AttachmentGuard::shadowedViewNames()
+{
+    static const QStringList names = {QStringLiteral("v_aa_goodslist")};
+    return names;
+}
+
+std::optional<QStringList> AttachmentGuard::shadowViews(const QSqlDatabase &db, QString *error)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*create\\s+view\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression picture(QStringLiteral("from\\s+aa_picfile\\s+p\\s+where\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &view : shadowedViewNames()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select sql from sqlite_master where type = 'view' and name = ?"));
+        q.addBindValue(view);
+        QString sql = q.exec() && q.next() ? q.value(0).toString() : QString();
+        if (!head.match(sql).hasMatch() || sql.count(picture) != 1) {
+            if (error)
+                *error = QStringLiteral("The view %1 does not read the attachments as expected").arg(view);
+            return std::nullopt;
+        }
+        sql.replace(head, QStringLiteral("create temp view "));
+        sql.replace(
+            picture,
+            QStringLiteral("from aa_picfile p where (coalesce(p.bm, 0) = 0 or policy_confidential()) and "));
+        out.append(sql);
+    }
+    return out;
 }

@@ -3,7 +3,11 @@
 #include "server/rules/EndpointOutcome.h"
 #include "server/sql/SqlTranslator.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class RuleContext;
 
@@ -28,6 +32,13 @@ public:
     // Whether an attachment file may be served: a file that only confidential rows name
     // (also as its "l_" / "s_" copy) is refused to a caller without the right.
     static bool mayReadFile(const RuleContext &context, const QString &name);
+
+    // The views that carry an attachment's stored name (the goods list's default picture),
+    // made again as temporary views of the connection that shadow them: a confidential
+    // file's name shows only where policy_confidential() holds. Nothing, and *error, when a
+    // view no longer reads the attachments as expected.
+    static std::optional<QStringList> shadowViews(const QSqlDatabase &db, QString *error);
+    static const QStringList &shadowedViewNames();
 
     // Whether SQL text names the attachment table or view outside a string literal.
     static bool namesAttachments(QStringView fragment);

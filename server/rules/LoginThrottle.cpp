@@ -10,15 +10,15 @@ LoginThrottle &LoginThrottle::instance()
     return throttle;
 }
 
-QString LoginThrottle::keyOf(const QString &database, qint64 accountId, qint64 opId)
+QString LoginThrottle::keyOf(const QString &database, qint64 accountId, qint64 opId, const QString &peer)
 {
-    return database + u'|' + QString::number(accountId) + u'|' + QString::number(opId);
+    return database + u'|' + QString::number(accountId) + u'|' + QString::number(opId) + u'|' + peer;
 }
 
-qint64 LoginThrottle::waitSeconds(const QString &database, qint64 accountId, qint64 opId)
+qint64 LoginThrottle::waitSeconds(const QString &database, qint64 accountId, qint64 opId, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    const auto it = m_records.find(keyOf(database, accountId, opId));
+    const auto it = m_records.find(keyOf(database, accountId, opId, peer));
     if (it == m_records.end())
         return 0;
     const qint64 since = it->last.secsTo(ServerClock::now());
@@ -33,10 +33,10 @@ qint64 LoginThrottle::waitSeconds(const QString &database, qint64 accountId, qin
     return std::max<qint64>(0, delay - since);
 }
 
-void LoginThrottle::failed(const QString &database, qint64 accountId, qint64 opId)
+void LoginThrottle::failed(const QString &database, qint64 accountId, qint64 opId, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    Record &r = m_records[keyOf(database, accountId, opId)];
+    Record &r = m_records[keyOf(database, accountId, opId, peer)];
     ++r.failures;
     r.last = ServerClock::now();
     // The records of operators who stopped failing long ago are dropped now and then.
@@ -47,8 +47,8 @@ void LoginThrottle::failed(const QString &database, qint64 accountId, qint64 opI
     }
 }
 
-void LoginThrottle::succeeded(const QString &database, qint64 accountId, qint64 opId)
+void LoginThrottle::succeeded(const QString &database, qint64 accountId, qint64 opId, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    m_records.remove(keyOf(database, accountId, opId));
+    m_records.remove(keyOf(database, accountId, opId, peer));
 }

@@ -5,12 +5,14 @@
 #include <QMutex>
 #include <QString>
 
-// Slows the guessing of one operator's password: after five wrong passwords in a row,
-// each further try must wait a delay that doubles with every failure (1 s, 2 s, 4 s ...,
-// five minutes at most); a try within the delay is refused without looking at the
-// password. The right password clears the count, and so does an hour without a failure,
-// so nobody is locked out for good. Kept in memory for the server process, by database
-// and operator; time is the server clock's. Safe to use from any thread.
+// Slows the guessing of one operator's password from one address: after five wrong
+// passwords in a row from there, each further try must wait a delay that doubles with
+// every failure (1 s, 2 s, 4 s ..., five minutes at most); a try within the delay is
+// refused without looking at the password. The right password clears the count of its
+// address, and so does an hour without a failure,
+// so nobody is locked out for good. Kept in memory for the server process, by database,
+// operator and peer address: wrong passwords from one machine do not keep the operator out
+// on the shop's others. Time is the server clock's. Safe to use from any thread.
 class LoginThrottle
 {
 public:
@@ -21,9 +23,9 @@ public:
     static LoginThrottle &instance();
 
     // Seconds the operator must still wait before his password is looked at; 0: now.
-    qint64 waitSeconds(const QString &database, qint64 accountId, qint64 opId);
-    void failed(const QString &database, qint64 accountId, qint64 opId);
-    void succeeded(const QString &database, qint64 accountId, qint64 opId);
+    qint64 waitSeconds(const QString &database, qint64 accountId, qint64 opId, const QString &peer);
+    void failed(const QString &database, qint64 accountId, qint64 opId, const QString &peer);
+    void succeeded(const QString &database, qint64 accountId, qint64 opId, const QString &peer);
 
 private:
     struct Record
@@ -31,7 +33,7 @@ private:
         int failures = 0;
         QDateTime last;
     };
-    static QString keyOf(const QString &database, qint64 accountId, qint64 opId);
+    static QString keyOf(const QString &database, qint64 accountId, qint64 opId, const QString &peer);
 
     QMutex m_mutex;
     QHash<QString, Record> m_records;

@@ -53,9 +53,27 @@ bool OfficeGuard::filterRead(const SqlTranslator::ReadFragments &fragments, SqlT
     return true;
 }
 
+QString OfficeGuard::visibleRows(const QString &table)
+{
+    if (table.trimmed().compare(u"oa_note", Qt::CaseInsensitive) != 0)
+        return {};
+    return QStringLiteral("(coalesce(\"flag\", 0) <> 1 or \"opid\" = ?)");
+}
+
 QString OfficeGuard::scopeDuplicateTest(const QString &table, const QString &condition, qint64 opId)
 {
     if (table.trimmed().compare(u"oa_note", Qt::CaseInsensitive) != 0 || condition.trimmed().isEmpty())
+        return condition;
+    // A condition that closes more brackets than it opens would step out of its own; as it
+    // stands the translator refuses it.
+    int depth = 0;
+    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(condition)) {
+        if (t.kind == SqlTokenizer::Kind::Symbol && t.value() == u"(")
+            ++depth;
+        else if (t.kind == SqlTokenizer::Kind::Symbol && t.value() == u")" && --depth < 0)
+            return condition;
+    }
+    if (depth != 0)
         return condition;
     return QStringLiteral("(") + condition + QStringLiteral(") and opid=") + QString::number(opId);
 }

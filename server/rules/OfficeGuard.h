@@ -28,6 +28,11 @@ public:
     static bool filterRead(const SqlTranslator::ReadFragments &fragments, SqlTranslator::Read &read,
                            qint64 opId, QString *why);
 
+    // The rows of a table a write's condition may reach: for the notes, the shared ones and
+    // the sender's own, as a clause on the table's columns with the sender's id bound in
+    // place of its one "?"; empty for every other table.
+    static QString visibleRows(const QString &table);
+
     // A duplicate test on notes, narrowed to the sender's own.
     static QString scopeDuplicateTest(const QString &table, const QString &condition, qint64 opId);
 

@@ -58,6 +58,14 @@ void policyAdmin(sqlite3_context *ctx, int, sqlite3_value **)
         sqlite3_result_null(ctx);
 }
 
+// Whether the caller sees confidential attachments: the server's own statements do.
+void policyConfidential(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    SqlAuthorizer *a = authorizerOf(ctx);
+    sqlite3_result_int(ctx, a->mode() == SqlAuthorizer::Mode::Trusted ||
+                                a->caller().holds(WritePolicy::confidentialFileRight()));
+}
+
 void policyHas(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     SqlAuthorizer *a = authorizerOf(ctx);
@@ -125,6 +133,8 @@ bool SqlAuthorizer::installFunctions(sqlite3 *h)
                SQLITE_OK &&
            sqlite3_create_function(h, "policy_has", 1, flags, this, &policyHas, nullptr, nullptr) ==
                SQLITE_OK &&
+           sqlite3_create_function(h, "policy_confidential", 0, flags, this, &policyConfidential, nullptr,
+                                   nullptr) == SQLITE_OK &&
            sqlite3_create_function(h, "policy_end_sessions", 1, flags, this, endSessions, nullptr, nullptr) ==
                SQLITE_OK;
 }
@@ -148,6 +158,13 @@ void SqlAuthorizer::setReadableTables(const QSet<QString> &tables)
     m_readable.clear();
     for (const QString &t : tables)
         m_readable.insert(t.toLower());
+}
+
+void SqlAuthorizer::setShadowViews(const QStringList &views)
+{
+    m_shadowViews.clear();
+    for (const QString &v : views)
+        m_shadowViews.insert(v.toLower());
 }
 
 void SqlAuthorizer::setWritableTables(const QSet<QString> &tables)
@@ -202,7 +219,10 @@ int SqlAuthorizer::decide(int action, const char *a, const char *b, const char *
     case SQLITE_SELECT:
         return SQLITE_OK;
     case SQLITE_READ: {
-        if (!mainDatabase || startsWithSqlite(a) ||
+        // A view the server shadows with a temporary one of its own reads as the main one.
+        const bool shadow =
+            is(database, "temp") && a && m_shadowViews.contains(QString::fromUtf8(a).toLower());
+        if ((!mainDatabase && !shadow) || startsWithSqlite(a) ||
             (!m_readable.isEmpty() && !m_readable.contains(QString::fromUtf8(a).toLower())))
             return deny(action, a, b);
         const QString column = text(a) + u'.' + text(b);
@@ -218,6 +238,14 @@ int SqlAuthorizer::decide(int action, const char *a, const char *b, const char *
     case SQLITE_DELETE:
         if (byTrigger)
             return SQLITE_OK;
+        // A fragment statement writes one table; rows that go with its deleted ones are its.
+        if (m_mode == Mode::Write && action == SQLITE_DELETE && a) {
+            const QString table = QString::fromUtf8(a).toLower();
+            if (m_statementTable.isEmpty())
+                m_statementTable = table;
+            else if (table != m_statementTable && m_cascades.value(m_statementTable).contains(table))
+                return SQLITE_OK;
+        }
         return m_mode == Mode::Write && writable ? policyWrite(action, a, b) : deny(action, a, b);
     case SQLITE_UPDATE:
         if (byTrigger)
@@ -235,6 +263,7 @@ SqlAuthorizer::Scope::Scope(SqlAuthorizer &authorizer, Mode mode)
     : m_authorizer(authorizer), m_previous(authorizer.m_mode), m_denialsAtStart(authorizer.m_denials)
 {
     m_authorizer.m_mode = mode;
+    m_authorizer.m_statementTable.clear();
 }
 
 SqlAuthorizer::Scope::~Scope()

@@ -2,6 +2,7 @@
 
 #include "server/rules/WritePolicy.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
@@ -23,7 +24,8 @@ struct sqlite3;
 //
 // It also gives the caller rules of the write policy their functions: policy_op(),
 // policy_admin() and policy_has(code) say who writes while a fragment writes (NULL
-// otherwise); policy_refuse(text) fails the statement with that text;
+// otherwise); policy_confidential() says whether the caller sees confidential attachments
+// (the server's own statements do); policy_refuse(text) fails the statement with that text;
 // policy_end_sessions(staffid) notes an operator whose sessions must end.
 //
 // SQLite asks while it prepares a statement (and again if it re-prepares one), so a
@@ -55,6 +57,11 @@ public:
     // table and view of the main database.
     void setReadableTables(const QSet<QString> &tables);
     void setWritableTables(const QSet<QString> &tables);
+    // The tables whose rows go with a deleted row of another (parent → children): within
+    // one fragment statement the children's delete is the parent's.
+    void setCascades(const QHash<QString, QSet<QString>> &cascades) { m_cascades = cascades; }
+    // Views of the main database the connection shadows with temporary views of its own.
+    void setShadowViews(const QStringList &views);
     Mode mode() const { return m_mode; }
     int denials() const { return m_denials; } // refused actions so far
     QString lastDenial() const { return m_lastDenial; }
@@ -98,6 +105,9 @@ private:
     Mode m_mode = Mode::Trusted;
     QSet<QString> m_readable;
     QSet<QString> m_writable;
+    QSet<QString> m_shadowViews;
+    QHash<QString, QSet<QString>> m_cascades;
+    QString m_statementTable; // the table the fragment statement being prepared writes
     int m_denials = 0;
     QString m_lastDenial;
     QString m_lastPolicyRefusal;

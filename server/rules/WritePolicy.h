@@ -2,14 +2,16 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// What a client may write, in one place: which endpoints may write a table with the
-// client's own fragments, which columns the server owns, which right (or the
-// administrator flag) each action needs, and the rules on rows that hang on who asks.
+// What a client may write, in one place: for every table of the schema, which endpoints
+// may insert, update or delete it, with which right (or the administrator flag), which
+// columns the server owns, and the rules on rows that hang on who asks. What it does not
+// name is refused; the server does not start while a table of its schema has no entry.
 //
 // Three layers use it:
 // - SQLite's authorizer asks fragmentRefusal() for every insert, update (column by column)
@@ -40,10 +42,65 @@ public:
         bool holds(const QString &code) const { return administrator || rights.contains(code); }
     };
 
+    // Who may do one action on a table through these endpoints: the holder of any of these
+    // right codes, or the administrator alone.
+    struct Grant
+    {
+        enum class Who
+        {
+            Right,
+            Administrator,
+        };
+        QStringList endpoints;
+        Who who = Who::Right;
+        QStringList rights;
+        QString refusal; // the table's own words for a write without the right, if any
+    };
+    // A table's entry: the grants of each action (none: only the server's own statements
+    // write it), its key, the columns no update sets (the key, the ids other rows refer to,
+    // the server's stamps), the columns anyone may update through the update's endpoints
+    // where the table's rules let him, and the words for a write through another endpoint.
+    struct Entry
+    {
+        QString table;
+        QString key;
+        QList<Grant> insert;
+        QList<Grant> update;
+        QList<Grant> remove;
+        QSet<QString> serverColumns;
+        QSet<QString> openColumns;
+        QString elsewhereText; // a write through an endpoint not named
+    };
+
+    // Every table of the schema has an entry; a table without one is written by nobody.
+    static const QList<Entry> &entries();
+    static const Entry *entry(const QString &table);
+    static const QList<Grant> &grants(const Entry &entry, Action action);
+    // The tables of the list that have no entry, or whose entry names another key;
+    // `keys` gives each table's key as the schema declares it.
+    static QStringList tablesWithoutEntry(const QHash<QString, QString> &keys);
+    // Every table of a database with its key column (empty when it has none of one column).
+    static QHash<QString, QString> schemaKeys(const QSqlDatabase &db);
+    // The tables whose rows go with a deleted row of another (on delete cascade): parent →
+    // children, in lower case. Such a delete is the parent's, as the policy judged it.
+    static QHash<QString, QSet<QString>> schemaCascades(const QSqlDatabase &db);
+    // The endpoints whose own fragments write a table the request names.
+    static const QStringList &fragmentEndpoints();
+    // Whether a refusal text is one of the policy's (the rule's, not the data's).
+    static bool isPolicyRefusal(const QString &text);
+    // The refusal of a write without one of the right codes, in the client's own words.
+    static QString rightRefusal(const QStringList &codes);
+
     // Tables only the server's own statements write (logins, logs, stored files, the
     // account-set list, the company data), in lower case.
     static const QSet<QString> &serverOwnedTables();
+    // The key of every table with an entry: ids of new rows are the server's own.
+    static QHash<QString, QSet<QString>> newRowKeys();
 
+    // The refusal of an action on a table through an endpoint without the grant the policy
+    // names (for an update, of `column` when it is one anyone may set); nothing when allowed.
+    static std::optional<QString> actionRefusal(const QString &endpoint, Action action, const QString &table,
+                                                const Caller &caller, const QString &column = {});
     // The refusal of a fragment's write of table (and column, for an update) through
     // endpoint; nothing when it is allowed. Table and column compare without regard to case.
     static std::optional<QString> fragmentRefusal(const QString &endpoint, Action action,
@@ -62,9 +119,13 @@ public:
     static QString confidentialFileRight(); // set, clear, read or delete a confidential file
     static QString staffRightsRight();      // edit and copy rights
     static QString staffEditRight();        // edit another operator's record
+    static QString printStyleUploadRight(); // upload a print style to the server
+    static QString columnSettingsRight();   // save, restore and copy column settings
 
     // The refusal of an action without its right, in the client's own words.
     static QString noRight();
+    // The refusal of what only an administrator may do.
+    static QString administratorOnly();
 
     // The statements that make the caller rules on a connection (temporary triggers,
     // which use the functions the authorizer installs: policy_op(), policy_admin(),

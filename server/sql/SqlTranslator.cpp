@@ -1449,6 +1449,14 @@ void SqlTranslator::setServerSetColumns(const QHash<QString, QSet<QString>> &col
             m_serverSet[it.key().toLower()].insert(c.toLower());
 }
 
+void SqlTranslator::setNewRowKeys(const QHash<QString, QSet<QString>> &columns)
+{
+    m_newRowKeys.clear();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        for (const QString &c : it.value())
+            m_newRowKeys[it.key().toLower()].insert(c.toLower());
+}
+
 bool SqlTranslator::isServerSet(const QString &table, const QString &column) const
 {
     const auto it = m_serverSet.constFind(table.toLower());
@@ -1539,8 +1547,8 @@ std::optional<QString> SqlTranslator::translateCondition(const QString &table, Q
     return sql;
 }
 
-std::optional<QString> SqlTranslator::translateSetList(const QString &table, QStringView text,
-                                                       QString *why) const
+std::optional<QString> SqlTranslator::translateSetList(const QString &table, QStringView text, QString *why,
+                                                       const QSet<QString> &kept) const
 {
     const Source *source = writableTable(table, why);
     if (!source)
@@ -1580,7 +1588,7 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
             if (!tooLong.isEmpty())
                 p.fail(tooLong);
         }
-        if (p.ok() && isServerSet(source->name, c->name))
+        if (p.ok() && (isServerSet(source->name, c->name) || kept.contains(c->name.toLower())))
             dropped = true; // the server's own, whatever the client says
         else if (p.ok())
             items.append(quoteName(c->name) + QStringLiteral(" = ") + value.sql);
@@ -1592,10 +1600,18 @@ std::optional<QString> SqlTranslator::translateSetList(const QString &table, QSt
             *why = p.refusal();
         return std::nullopt;
     }
-    // A list of nothing but the server's columns still finds its rows, and changes nothing.
-    if (items.isEmpty() && dropped && !source->columns.isEmpty())
-        items.append(quoteName(source->columns.first().name) + QStringLiteral(" = ") +
-                     quoteName(source->columns.first().name));
+    // A list of nothing but the server's columns still finds its rows, and changes nothing:
+    // one of the client's columns is set to itself.
+    if (items.isEmpty() && dropped) {
+        for (const Column &c : source->columns) {
+            const QString name = c.name.toLower();
+            if (isServerSet(source->name, name) || kept.contains(name) ||
+                m_newRowKeys.value(source->name.toLower()).contains(name))
+                continue;
+            items.append(quoteName(c.name) + QStringLiteral(" = ") + quoteName(c.name));
+            break;
+        }
+    }
     QString sql = items.join(QStringLiteral(", "));
     if (sql.size() > kMaxOutput) {
         if (why)
@@ -1673,7 +1689,8 @@ std::optional<SqlTranslator::Insert> SqlTranslator::translateInsert(const QStrin
                 *why = tooLong;
             return std::nullopt;
         }
-        if (isServerSet(source->name, columnList[i]->name))
+        if (isServerSet(source->name, columnList[i]->name) ||
+            m_newRowKeys.value(source->name.toLower()).contains(columnList[i]->name.toLower()))
             continue; // the server's own, whatever the client says
         outColumns.append(quoteName(columnList[i]->name));
         outValues.append(valueList[i].sql);

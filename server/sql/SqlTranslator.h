@@ -96,6 +96,9 @@ public:
     // audit and void): an insert's or a SET list's items on them are left out.
     void setServerSetColumns(const QHash<QString, QSet<QString>> &columns);
     bool isServerSet(const QString &table, const QString &column) const;
+    // Columns an insert leaves to the server (the keys of new rows), by table: a client's
+    // value for one is dropped.
+    void setNewRowKeys(const QHash<QString, QSet<QString>> &columns);
     // The captions a refusal names columns by (lower-case column name → caption); a
     // column without one is named by itself. The default ones come from the grids'
     // default column settings.
@@ -114,7 +117,9 @@ public:
     // A condition on one table (a write's condition or duplicate test); empty in, empty out.
     std::optional<QString> translateCondition(const QString &table, QStringView condition,
                                               QString *why) const;
-    std::optional<QString> translateSetList(const QString &table, QStringView setList, QString *why) const;
+    // `kept`: columns of this list left out as the server's (a change set's owner column).
+    std::optional<QString> translateSetList(const QString &table, QStringView setList, QString *why,
+                                            const QSet<QString> &kept = {}) const;
     std::optional<Insert> translateInsert(const QString &table, QStringView columns, QStringView values,
                                           QString *why) const;
 
@@ -137,5 +142,6 @@ private:
     Schema m_schema;
     QSet<QString> m_serverOwned;
     QHash<QString, QSet<QString>> m_serverSet;
+    QHash<QString, QSet<QString>> m_newRowKeys;
     QHash<QString, QString> m_captions;
 };

@@ -116,7 +116,9 @@ TEST_F(FileThreadSlices, ANameThatIsNoStoredFileIsRefused)
     EXPECT_FALSE(key(t, "msg").isEmpty());
 }
 
-TEST_F(FileThreadSlices, AFileStoredAgainIsSlicedFromItsNewBytes)
+// A stored name takes only a copy of its file: other bytes under it are refused, and the
+// slices stay those of the file first stored.
+TEST_F(FileThreadSlices, AStoredNameKeepsItsBytes)
 {
     const QString name = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1}.png");
     const QString fields =
@@ -125,22 +127,24 @@ TEST_F(FileThreadSlices, AFileStoredAgainIsSlicedFromItsNewBytes)
     const QString values =
         QStringLiteral("1,'2023-08-14 10:00:00',0,2,2,0,0,'p.png','%1','','.png','1K','',0,1").arg(name);
     const auto upload = [&](const QByteArray &data) {
-        ServerReply r =
-            post(ServerRequest(Endpoint::AA_PostFile)
-                     .number(QStringLiteral("editflag"), 0)
-                     .number(QStringLiteral("fileflag"), 1)
-                     .text(QStringLiteral("filedata"), QString::fromLatin1(Base64::encodeLines(data)))
-                     .text(QStringLiteral("filename"), name)
-                     .text(QStringLiteral("fldname"), fields)
-                     .text(QStringLiteral("fldcontent"), values)
-                     .number(QStringLiteral("tbid"), 0));
-        ASSERT_EQ(key(r, "msg"), QString());
+        return key(post(ServerRequest(Endpoint::AA_PostFile)
+                            .number(QStringLiteral("editflag"), 0)
+                            .number(QStringLiteral("fileflag"), 1)
+                            .text(QStringLiteral("filedata"), QString::fromLatin1(Base64::encodeLines(data)))
+                            .text(QStringLiteral("filename"), name)
+                            .text(QStringLiteral("fldname"), fields)
+                            .text(QStringLiteral("fldcontent"), values)
+                            .number(QStringLiteral("tbid"), 0)),
+                   "msg");
     };
-    upload(QByteArray(300, 'a'));
+    ASSERT_EQ(upload(QByteArray(300, 'a')), QString());
     EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(300, 'a')));
-    upload(QByteArray(240, 'b'));
-    EXPECT_EQ(key(size(name), "filesize"), QStringLiteral("320"));
-    EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(240, 'b')));
+    EXPECT_EQ(upload(QByteArray(240, 'b')), QString::fromUtf16(u"文件名称已存在：") + name + u'！');
+    EXPECT_EQ(key(size(name), "filesize"), QStringLiteral("400"));
+    EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(300, 'a')));
+    // The same bytes again are a copy.
+    EXPECT_EQ(upload(QByteArray(300, 'a')), QString());
+    EXPECT_EQ(slice(part(name, 0, 400)), Base64::encode(QByteArray(300, 'a')));
 }
 
 } // namespace

@@ -147,10 +147,12 @@ const Hostile kHostile[] = {
          QByteArray(100000, 'x') +
          R"(','X'","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,"referbillid":0})",
      "最多只能有50个字符"},
-    {"a duplicate the database refuses", As::Administrator, "AA_Insert1",
-     R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_unit","fldname":"unitid,name,namecode","fldcontent":)"
-     R"("%UNIT%,'dup','DUP'","condition":"","repeat":"","tbid":"unitid","billflag":0,"billid":0,"referbillid":0})",
-     "数据重复"},
+    // A key is the server's, so the database's own refusal comes from a reference.
+    {"a reference the database refuses", As::Administrator, "AA_Insert1",
+     R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"xt_authoritydetail","fldname":"staffid,tablecode",)"
+     R"("fldcontent":"999999,'0100902'","condition":"","repeat":"","tbid":"authoritydetailid","billflag":0,)"
+     R"("billid":0,"referbillid":0})",
+     "引用的数据不存在"},
     {"a control character in a fragment", As::Administrator, "AA_Delete1",
      R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_unit","condition":"unitid=-1\u001a or 1=1"})",
      "控制字符"},

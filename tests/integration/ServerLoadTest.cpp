@@ -205,6 +205,16 @@ TEST(ServerLoad, SixtyFourClientsAtOnceLoseNoAcknowledgedWrite)
 {
     TestServer server;
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    {
+        // The operator's clients add and change units with the dictionary's rights.
+        ServerDatabase grants(server.databaseFile());
+        QString error;
+        ASSERT_TRUE(grants.open(&error)) << error.toStdString();
+        QSqlQuery q(grants.database());
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (2, '0100103'), "
+                           "(2, '0100104')")));
+    }
     constexpr int kClients = 64;
     constexpr int kRounds = 6;
     struct Written

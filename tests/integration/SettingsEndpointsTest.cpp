@@ -149,6 +149,10 @@ TEST_F(SettingsEndpointsTest, ColumnSettingsCopyReplacesTheTargetsRows)
     const QString grid = QString::fromUtf16(u"复制列表");
     ASSERT_EQ(key(saveColumns(grid, {row(grid, "name", "名称", 1), row(grid, "code", "编号", 2)}), "msg"),
               QString());
+    // Operator 3 keeps settings of his own, with the right of the column-settings dialog.
+    QSqlQuery grant(db->database());
+    ASSERT_TRUE(grant.exec(
+        QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (3, '0102603')")));
     actAs(3, QStringLiteral("x"));
     ASSERT_EQ(key(saveColumns(grid, {row(grid, "old", "旧", 1, 3)}), "msg"), QString());
     actAs(1, server.settings().adminName);

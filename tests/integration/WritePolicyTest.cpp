@@ -49,6 +49,12 @@ protected:
                  QLatin1String(kOwing) + QStringLiteral(")), 'x')")));
         ASSERT_TRUE(exec(
             QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (3, '0101302')")));
+        // The demo operator may edit goods and their pictures: the value rules, not his
+        // rights, refuse what he sends there.
+        for (const char *code : {"0100904", "0101004"})
+            ASSERT_TRUE(
+                exec(QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (2, ?)"),
+                     {QLatin1String(code)}));
     }
     bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr)
     {
