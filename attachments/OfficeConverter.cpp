@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +19,16 @@ QString OfficeConverter::program()
     return {};
 }
 
+bool OfficeConverter::lacksComponent(const QString &program)
+{
+    // The search path usually holds a link into the program folder.
+    const QString real = QFileInfo(program).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    const QDir registry(QFileInfo(real).dir().filePath(QStringLiteral("../share/registry")));
+    return registry.exists(QStringLiteral("main.xcd")) && !registry.exists(QStringLiteral("writer.xcd"));
+}
+
 OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, const QString &extension,
                                                 QByteArray *pdf, int timeoutMs,
                                                 const std::function<bool()> &cancelled)
@@ -25,6 +36,8 @@ OfficeConverter::Outcome OfficeConverter::toPdf(const QByteArray &document, cons
     const QString soffice = program();
     if (soffice.isEmpty())
         return Outcome::NotInstalled;
+    if (lacksComponent(soffice))
+        return Outcome::ComponentMissing;
     QTemporaryDir dir;
     if (!dir.isValid())
         return Outcome::Failed;
