@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,9 @@ public:
     // writer.xcd beside the program folder), from which LibreOffice learns its filters. A
     // program outside that layout counts as complete; its conversion will tell.
     static bool lacksComponent(const QString &program);
+    // The arguments that start `program` headless, out of the way of the operator's own
+    // LibreOffice, in the profile folder given (made there, ready for a quick start).
+    static QStringList headlessArguments(const QString &program, const QString &profile);
 
     enum class Outcome
     {

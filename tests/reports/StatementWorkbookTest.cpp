@@ -1,4 +1,5 @@
 #include "reports/StatementWorkbook.h"
+#include "attachments/OfficeConverter.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -289,16 +289,18 @@ TEST_F(StatementWorkbookTest, OpensInLibreOffice)
     QString error;
     ASSERT_TRUE(StatementWorkbook::Write(example(3, 0), file, &error)) << error.toStdString();
     // UTF-8 (76), comma and double quote, every cell as its number format shows it (the
-    // ninth option), in a profile of the test's own.
+    // ninth option), in a profile of the test's own, started as the document viewer starts it.
+    const QString profile = dir.filePath(QStringLiteral("lo-profile"));
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(soffice,
-            {QStringLiteral("-env:UserInstallation=") +
-                 QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString(),
-             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
-             QStringLiteral("--outdir"), dir.path(), file});
+            OfficeConverter::headlessArguments(soffice, profile) +
+                QStringList{QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+                            QStringLiteral("--outdir"), dir.path(), file});
     ASSERT_TRUE(p.waitForFinished(180000));
+    // Without its first-start self-tests, which leave their log in the profile.
+    EXPECT_FALSE(QFile::exists(profile + QStringLiteral("/user/GraphicsRenderTests.log")));
     QFile csv(dir.filePath(QStringLiteral("lo.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();
     const QString text = QString::fromUtf8(csv.readAll());
