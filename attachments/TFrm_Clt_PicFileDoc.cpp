@@ -12,6 +12,9 @@ namespace {
 const QString kDocDamaged = QStringLiteral("文档已损坏或格式无法识别，无法显示！");
 const QString kDocNoOffice =
     QStringLiteral("浏览 Word 和 RTF 文档需要 LibreOffice，本机未安装。\n请安装 LibreOffice 后点击“刷新”。");
+// %1: the component's name ("Writer").
+const QString kDocNoComponent = QStringLiteral("浏览 Word 和 RTF 文档需要 LibreOffice %1，本机的 LibreOffice "
+                                               "未安装 %1。\n请安装 LibreOffice %1 后点击“刷新”。");
 } // namespace
 
 TFrm_Clt_PicFileDoc::TFrm_Clt_PicFileDoc(QWidget *owner)
@@ -91,6 +94,9 @@ QByteArray TFrm_Clt_PicFileDoc::prepareBytes(const QByteArray &bytes, QString *n
         break;
     case OfficeConverter::Outcome::NotInstalled:
         *notice = kDocNoOffice;
+        break;
+    case OfficeConverter::Outcome::ComponentMissing:
+        *notice = kDocNoComponent.arg(OfficeConverter::component());
         break;
     case OfficeConverter::Outcome::Failed:
         *notice = kDocDamaged;

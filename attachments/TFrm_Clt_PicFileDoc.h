@@ -11,7 +11,7 @@ class QStackedWidget;
 
 // "浏览word、rtf、txt、htm、html文件": text, INI and XML files as plain text, HTML pages
 // as rich text that loads nothing from the network, and Word and RTF documents through
-// LibreOffice's PDF conversion when LibreOffice is installed.
+// LibreOffice's PDF conversion when LibreOffice Writer is installed.
 class TFrm_Clt_PicFileDoc : public AttachmentFileViewer
 {
     Q_OBJECT

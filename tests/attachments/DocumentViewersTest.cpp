@@ -5,6 +5,7 @@
 #include "attachments/TFrm_Clt_PicFilePDF.h"
 #include "core/runtime/Clock.h"
 #include "tests/attachments/AttachmentsFixture.h"
+#include "tests/attachments/FakeOffice.h"
 #include "tests/support/WaitWindowCancel.h"
 
 #include <QLabel>
@@ -18,6 +19,16 @@
 namespace {
 
 const QString kDamagedNotice = QStringLiteral("文档已损坏或格式无法识别，无法显示！");
+
+// Empty when this machine converts Word and RTF documents; else what to install. The tests
+// install it (tools/install-deps), so its absence fails them rather than skipping them.
+std::string officeMissing()
+{
+    const QString program = OfficeConverter::program();
+    if (program.isEmpty() || OfficeConverter::lacksComponent(program))
+        return "LibreOffice Writer is needed: install libreoffice-writer-nogui (tools/install-deps)";
+    return {};
+}
 
 class DocumentViewersTest : public AttachmentsFixture
 {
@@ -105,29 +116,85 @@ TEST_F(DocumentViewersTest, APageNamingRemoteResourcesMakesNoRequest)
 
 TEST_F(DocumentViewersTest, WordAndRtfGoThroughLibreOfficeOrSayItIsMissing)
 {
-    for (const char *name : {"供货合同.docx", "可乐储存说明.rtf"}) {
-        auto w = open<TFrm_Clt_PicFileDoc>(QString::fromUtf8(name));
-        if (OfficeConverter::available()) {
-            EXPECT_EQ(w->loadedFormat(), QStringLiteral("Converted")) << name;
-            EXPECT_GE(w->convertedDocument()->pageCount(), 1);
-            EXPECT_TRUE(w->notice().isEmpty());
-            screenshot(w.get(),
-                       QStringLiteral("doc-viewer-converted-") + QString::fromUtf8(name).section(u'.', -1));
+    // The machine's own LibreOffice converts; a Calc-only installation and none at all are
+    // named for what they lack, without starting anything.
+    enum class Office
+    {
+        Installed,
+        CalcOnly,
+        None,
+    };
+    const struct
+    {
+        Office office;
+        const char *notice;
+    } cases[] = {
+        {Office::Installed, ""},
+        {Office::CalcOnly,
+         "浏览 Word 和 RTF 文档需要 LibreOffice Writer，本机的 LibreOffice 未安装 Writer。\n"
+         "请安装 LibreOffice Writer 后点击“刷新”。"},
+        {Office::None,
+         "浏览 Word 和 RTF 文档需要 LibreOffice，本机未安装。\n请安装 LibreOffice 后点击“刷新”。"},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<FakeOffice> fake;
+        if (c.office == Office::Installed) {
+            ASSERT_EQ(officeMissing(), std::string());
         } else {
-            EXPECT_EQ(w->loadedFormat(), QString());
-            EXPECT_TRUE(w->notice().contains(QStringLiteral("需要 LibreOffice，本机未安装"))) << name;
+            fake = c.office == Office::CalcOnly ? std::make_unique<FakeOffice>(QStringList{"calc"}, "exit 1")
+                                                : std::make_unique<FakeOffice>();
+            ASSERT_TRUE(fake->isValid());
         }
-        EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QString::fromUtf8(name)));
+        for (const char *name : {"供货合同.docx", "可乐储存说明.rtf"}) {
+            auto w = open<TFrm_Clt_PicFileDoc>(QString::fromUtf8(name));
+            EXPECT_EQ(w->notice(), QString::fromUtf8(c.notice)) << name;
+            EXPECT_TRUE(w->RichEdit1()->toPlainText().contains(QString::fromUtf8(name)));
+            if (c.office == Office::Installed) {
+                EXPECT_EQ(w->loadedFormat(), QStringLiteral("Converted")) << name;
+                EXPECT_GE(w->convertedDocument()->pageCount(), 1);
+                screenshot(w.get(), QStringLiteral("doc-viewer-converted-") +
+                                        QString::fromUtf8(name).section(u'.', -1));
+            } else {
+                EXPECT_EQ(w->loadedFormat(), QString()) << name;
+                EXPECT_FALSE(fake->started()) << name;
+            }
+        }
     }
     EXPECT_TRUE(messages.texts().isEmpty());
-    if (!OfficeConverter::available())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the conversion itself was not run";
+}
+
+TEST(OfficeConverterComponents, WriterIsMissingOnlyWhereTheRegistryLacksItsModule)
+{
+    const struct
+    {
+        QStringList components;
+        bool lacksWriter;
+    } cases[] = {
+        {{"calc"}, true},
+        {{"calc", "writer"}, false},
+        {{"writer"}, false},
+    };
+    for (const auto &c : cases) {
+        FakeOffice fake(c.components, "exit 1");
+        ASSERT_TRUE(fake.isValid());
+        ASSERT_EQ(OfficeConverter::program(), fake.program());
+        EXPECT_EQ(OfficeConverter::lacksComponent(fake.program()), c.lacksWriter)
+            << c.components.join(u',').toStdString();
+    }
+    // A program outside an installation's layout is taken at its word.
+    QTemporaryDir bare;
+    ASSERT_TRUE(bare.isValid());
+    const QString program = bare.filePath(QStringLiteral("soffice"));
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(OfficeConverter::lacksComponent(program));
+    EXPECT_FALSE(OfficeConverter::lacksComponent(bare.filePath(QStringLiteral("nothing"))));
 }
 
 TEST_F(DocumentViewersTest, ADamagedWordDocumentSaysSo)
 {
-    if (!OfficeConverter::available())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    ASSERT_EQ(officeMissing(), std::string());
     addAttachment(QStringLiteral("{4D5E6F70-0000-4000-8000-000000000002}.docx"),
                   demoFile("contract.docx").left(300), QStringLiteral("坏合同.docx"), 0);
     loadList(list);
@@ -233,26 +300,14 @@ namespace {
 // the operator's Esc on the wait window ends it, and the viewer closes without a notice.
 TEST_F(DocumentViewersTest, ACancelEndsAConversionThatNeverFinishes)
 {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString started = bin.filePath(QStringLiteral("started"));
-    QFile fake(bin.filePath(QStringLiteral("soffice")));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nexec sleep 600\n").arg(started).toUtf8());
-    fake.close();
-    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    struct PathBack
-    {
-        QByteArray path = qgetenv("PATH");
-        ~PathBack() { qputenv("PATH", path); }
-    } back;
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + back.path);
-    ASSERT_EQ(OfficeConverter::program(), fake.fileName());
+    FakeOffice fake({"calc", "writer"}, "exec sleep 600");
+    ASSERT_TRUE(fake.isValid());
+    ASSERT_EQ(OfficeConverter::program(), fake.program());
 
     WaitWindowCancel wait;
     auto w = viewerOf<TFrm_Clt_PicFileDoc>(list, QStringLiteral("供货合同.docx"));
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.started(); }, 15000));
     wait.press(WaitWindowCancel::Press::Esc);
     EXPECT_TRUE(wait.hadKeyboard);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 15000));

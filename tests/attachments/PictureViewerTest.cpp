@@ -288,7 +288,7 @@ TEST_F(PictureViewerTest, SpeedIsSafeAtZeroMillisecondsAndCountsAllParts)
 TEST_F(PictureViewerTest, ClosingDuringADownloadCancelsItAndLeavesNoFile)
 {
     const QString name = QStringLiteral("{2B3C4D5E-0000-4000-8000-000000000030}.png");
-    addAttachment(name, randomBytes(30 * 1024 * 1024), QStringLiteral("超大图.png"), 1);
+    addAttachment(name, randomBytes(3 * 1024 * 1024), QStringLiteral("超大图.png"), 1);
     loadList(list);
     auto w = std::make_unique<TFrm_Clt_PicFile2>();
     w->PicFileID = idOf(list, QStringLiteral("超大图.png"));

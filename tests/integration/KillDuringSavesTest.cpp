@@ -137,9 +137,9 @@ protected:
     }
 
     // Four clients send the body again and again; the program is killed at some moment of
-    // each round and started again for the next. The ids of the bills saved are gathered.
-    // With expectSaves false a round may see none (every save refused once the money is
-    // collected): the kill comes after 10 s at the latest.
+    // each round, once it has answered a few of them, and started again for the next. The
+    // ids of the bills saved are gathered. With expectSaves false a round may see none
+    // (every save refused once the money is collected): a refusal is an answer too.
     void killRounds(const QByteArray &body, std::set<qint64> &acknowledged, bool expectSaves = true)
     {
         std::mutex acknowledgedMutex;
@@ -151,6 +151,7 @@ protected:
             }
             std::atomic<bool> serverGone{false};
             std::atomic<int> savedThisRound{0};
+            std::atomic<int> answeredThisRound{0};
             std::vector<std::thread> clients;
             for (int c = 0; c < 4; ++c) {
                 clients.emplace_back([&] {
@@ -160,6 +161,7 @@ protected:
                             client.post(session().SrvBaseUrl + Endpoint::AA_EditBill, body);
                         if (!r.ok)
                             break; // the server is gone
+                        ++answeredThisRound;
                         ServerReply reply = ServerReply::fromBody(r.body);
                         QString msg, id;
                         if (reply.readText(QStringLiteral("msg"), msg) && msg.isEmpty() &&
@@ -171,10 +173,10 @@ protected:
                     }
                 });
             }
-            // Killed at some moment once saves are under way.
+            // Killed at some moment once saves (or their refusals) are under way.
             QElapsedTimer waited;
             waited.start();
-            while (savedThisRound < 5 && server.state() == QProcess::Running && waited.elapsed() < 10000)
+            while (answeredThisRound < 5 && server.state() == QProcess::Running && waited.elapsed() < 10000)
                 QThread::msleep(10);
             QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
             ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);

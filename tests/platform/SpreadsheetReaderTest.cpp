@@ -221,9 +221,10 @@ def bomb(name, block):
             for _ in range(300):
                 f.write(block)
             f.write(tail.encode())
-# 300 MB unpacked from well under 1 MB: of markup, and of one endless text.
+# 300 MB unpacked from well under 1 MB: of rows (spaced as a writer may space its markup,
+# which the reader passes over quicker than tags), and of one endless text.
 if group == 'zip-bomb':
-    bomb('zip-bomb.xlsx', b'<row r="2"/>' * ((1 << 20) // 12))
+    bomb('zip-bomb.xlsx', (b'<row r="2"/>' + b' ' * ((1 << 19) - 12)) * 2)
 if group == 'endless-text':
     bomb('endless-text.xlsx', b' ' * (1 << 20))
 # Shared strings of 200 MB of rich-text markup from some 200 KB: more than a small file's

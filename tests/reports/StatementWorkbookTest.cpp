@@ -1,6 +1,9 @@
 #include "reports/StatementWorkbook.h"
+#include "attachments/OfficeConverter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 // The statement workbook read back with openpyxl, cell by cell.
 namespace {
@@ -240,28 +244,87 @@ TEST_F(StatementWorkbookTest, RowsPastTheLimitGoOnOtherSheets)
     EXPECT_LE(third.value(QStringLiteral("maxrow")).toInt(), 15);
 }
 
+// A CSV file as LibreOffice writes it: fields in double quotes where they need them.
+QList<QStringList> csvRows(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field.append(text[++i]);
+            else if (c == u'"')
+                quoted = false;
+            else
+                field.append(c);
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(std::exchange(field, QString()));
+        } else if (c == u'\n') {
+            row.append(std::exchange(field, QString()));
+            rows.append(std::exchange(row, QStringList()));
+        } else if (c != u'\r') {
+            field.append(c);
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows.append(row << field);
+    return rows;
+}
+
 TEST_F(StatementWorkbookTest, OpensInLibreOffice)
 {
+    // The tests install LibreOffice Calc (tools/install-deps); without it this fails rather
+    // than skipping. Its registry module is what lets LibreOffice load a workbook.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    // Calc's filters come with libreoffice-calc; the core alone cannot load a workbook.
-    if (soffice.isEmpty() || !QFile::exists(QStringLiteral("/usr/lib/libreoffice/program/libsclo.so")))
-        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const QString registry =
+        QFileInfo(QFileInfo(soffice).canonicalFilePath()).dir().filePath(QStringLiteral("../share/registry"));
+    ASSERT_TRUE(!soffice.isEmpty() && QFile::exists(registry + QStringLiteral("/calc.xcd")))
+        << "LibreOffice Calc is needed: install libreoffice-calc-nogui (tools/install-deps)";
     const QString file = dir.filePath(QStringLiteral("lo.xlsx"));
     QString error;
     ASSERT_TRUE(StatementWorkbook::Write(example(3, 0), file, &error)) << error.toStdString();
+    // UTF-8 (76), comma and double quote, every cell as its number format shows it (the
+    // ninth option), in a profile of the test's own, started as the document viewer starts it.
+    const QString profile = dir.filePath(QStringLiteral("lo-profile"));
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(soffice,
-            {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo-profile")),
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
-             QStringLiteral("--outdir"), dir.path(), file});
+            OfficeConverter::headlessArguments(soffice, profile) +
+                QStringList{QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+                            QStringLiteral("--outdir"), dir.path(), file});
     ASSERT_TRUE(p.waitForFinished(180000));
+    // Without its first-start self-tests, which leave their log in the profile.
+    EXPECT_FALSE(QFile::exists(profile + QStringLiteral("/user/GraphicsRenderTests.log")));
     QFile csv(dir.filePath(QStringLiteral("lo.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();
     const QString text = QString::fromUtf8(csv.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("合计："))) << text.toStdString();
-    // The formulas are computed: 1*2.5 + 2*2.5 + 3*2.5.
-    EXPECT_TRUE(text.contains(QStringLiteral("15.00"))) << text.toStdString();
+    const QList<QStringList> rows = csvRows(text);
+    ASSERT_GE(rows.size(), 7) << text.toStdString();
+    auto at = [&](int row, int column) {
+        return row <= rows.size() && column < rows[row - 1].size() ? rows[row - 1][column] : QString();
+    };
+    EXPECT_EQ(at(1, 0), QStringLiteral("客户对账"));
+    EXPECT_EQ(at(2, 0), QStringLiteral("2026年12月01日-2026年12月14日 对账单"));
+    EXPECT_EQ(rows[2],
+              (QStringList{"送货日期", "送货单号", "客户名称", "产品名称", "数量", "单价", "金额", "备注"}));
+    // Each line's amount is computed from its quantity and price, as its format shows it.
+    const char *amounts[] = {"2.50", "5.00", "7.50"};
+    for (int line = 0; line < 3; ++line) {
+        const int row = 4 + line;
+        EXPECT_EQ(at(row, 1), QStringLiteral("0%1").arg(100 + line)) << row;
+        EXPECT_EQ(at(row, 4), QString::number(line + 1)) << row;
+        EXPECT_EQ(at(row, 5), QStringLiteral("2.5000")) << row;
+        EXPECT_EQ(at(row, 6), QLatin1String(amounts[line])) << row;
+    }
+    // The totals row: its caption and the sum of the amounts, nothing else.
+    EXPECT_EQ(rows[6], (QStringList{"合计：", "", "", "", "", "", "15.00", ""})) << text.toStdString();
+    EXPECT_EQ(at(8, 0), QStringLiteral("审核:") + QString(26, u' ') + QStringLiteral("制表:张三"));
 }
 
 } // namespace
