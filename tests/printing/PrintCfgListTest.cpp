@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -168,6 +169,14 @@ TEST_F(PrintCfgList, TheLongestTextsTheEditorTakesAreUploadedWhole)
     for (const QString &text : {added.stylename, added.MydefineName, added.remark})
         EXPECT_EQ(text.size(), 50) << text.toStdString();
     session().OpName = QString(200, u'员');
+    // The server names the uploader after the session's staff record.
+    {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("update aa_staff set name = ? where staffid = ?"));
+        q.addBindValue(session().OpName);
+        q.addBindValue(session().OpID);
+        ASSERT_TRUE(q.exec());
+    }
     messages.answerNext(MessageSink::Answer::Yes);
     button("SpBtUpload")->click();
     waitWorkers();

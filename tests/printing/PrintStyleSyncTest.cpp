@@ -28,9 +28,15 @@ protected:
                      .text(QStringLiteral("defaultstyle"), QStringLiteral("-1"))
                      .text(QStringLiteral("remark"), QStringLiteral("from server"))
                      .text(QStringLiteral("filedata"), QString::fromLatin1(Base64::encodeLines(content)))
-                     .text(QStringLiteral("postop"), QStringLiteral("uploader")));
+                     .text(QStringLiteral("postop"), QStringLiteral("uploader"))); // the server names its own
         ASSERT_EQ(key(reply, "msg"), QString()) << file.toStdString();
         setServerTime(file, postdatetime);
+    }
+    // The uploader the server records: the staff name of the session that uploaded.
+    QString uploader() const
+    {
+        return scalar(QStringLiteral("select name from aa_staff where staffid = ?"), {DemoData::kAdminId})
+            .toString();
     }
     // A row of the server's list without a stored template, or with a name it never accepts.
     void serverRowOnly(const QString &file, const QString &postdatetime)
@@ -108,7 +114,7 @@ TEST_F(StyleSync, UnknownServerStyleIsDownloadedAndAppendedThenUpToDate)
     EXPECT_EQ(row->curno, 7);
     EXPECT_EQ(row->qty, 3);
     EXPECT_TRUE(row->defaultstyle);
-    EXPECT_EQ(row->postop, QStringLiteral("uploader"));
+    EXPECT_EQ(row->postop, uploader());
     EXPECT_EQ(row->postaccountid, DemoData::kAccountSetId);
     EXPECT_EQ(row->postdatetime, QDateTime(QDate(2023, 8, 1), QTime(10, 0)));
 
@@ -136,7 +142,7 @@ TEST_F(StyleSync, StaleLocalCopyIsUpdatedAndNewerOneKept)
     EXPECT_EQ(a.stylename, QStringLiteral("server style"));
     EXPECT_EQ(a.MydefineName, QString::fromUtf16(u"服务器送货单"));
     EXPECT_EQ(a.remark, QStringLiteral("from server"));
-    EXPECT_EQ(a.postop, QStringLiteral("uploader"));
+    EXPECT_EQ(a.postop, uploader());
     EXPECT_EQ(a.postdatetime, QDateTime(QDate(2023, 8, 2), QTime(9, 0)));
     EXPECT_EQ(a.curno, 2) << "kept from the local row";
     EXPECT_EQ(a.qty, 1) << "kept from the local row";

@@ -15,6 +15,11 @@ protected:
     void SetUp() override
     {
         StaffFixture::SetUp();
+        // The operator holds the notice and note windows' rights: the writer-only rule, not
+        // his rights, is what stops him below.
+        grant(DemoData::kOperatorId,
+              {QStringLiteral("0102303"), QStringLiteral("0102304"), QStringLiteral("0102305"),
+               QStringLiteral("0102203"), QStringLiteral("0102204"), QStringLiteral("0102205")});
         notice = scalar(QStringLiteral("select callboardid from oa_callboard order by callboardid limit 1"))
                      .toLongLong();
         privateNote =
