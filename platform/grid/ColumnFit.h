@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QVector>
+
+// Widths that share `available` pixels in proportion to the design widths, none below its
+// minimum (what its header caption needs): a column that would get less keeps its minimum
+// and the others share the rest. When the minimums alone need more than there is, each
+// column gets at least its minimum and the widths add up to more than `available` (the view
+// scrolls). Otherwise they add up to `available` exactly, the last column taking what the
+// rounding left.
+QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &minimum, int available);
