@@ -95,6 +95,16 @@ StatementWorkbook::Texts readStatementTexts()
 }
 
 // A report value as the statement writes it; "" for null.
+QString imageItemText(const QVector<GridComboItem> &items, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    for (const GridComboItem &item : items)
+        if (item.value.toString() == NumericCellText(v))
+            return item.description;
+    return {};
+}
+
 QString statementValueText(const QVariant &v)
 {
     if (v.isNull())
@@ -499,6 +509,8 @@ void ReportWindow::FormShow()
             p->setDate(today);
     }
     ReportCondition = ReportConditions::Opening(today);
+    m_periodFrom = first;
+    m_periodTo = today;
     cxGDBTV_M->setToolTip(kReportHint);
     StartGridAndLoad();
     LoadConditionLabels();
@@ -506,7 +518,19 @@ void ReportWindow::FormShow()
 
 void ReportWindow::SpeedButton3Click()
 {
-    ReportCondition = ReportConditions::Build(m_spec.sales, filterValues());
+    const QVector<ReportConditions::Value> values = filterValues();
+    ReportCondition = ReportConditions::Build(m_spec.sales, values);
+    // The statement's period is the one its figures were filtered by: the first date row.
+    m_periodFrom = m_periodTo = QDate();
+    const QVector<ReportConditions::Row> rows = ReportConditions::Rows(m_spec.sales);
+    for (int i = 0; i < rows.size() && i < values.size(); ++i)
+        if (rows[i].kind == ReportConditions::Kind::DateRange) {
+            if (values[i].checked) {
+                m_periodFrom = values[i].from;
+                m_periodTo = values[i].to;
+            }
+            break;
+        }
     StartGridAndLoad();
 }
 
@@ -587,7 +611,12 @@ void ReportWindow::BuildReportGrid()
             options.groupField = m_spec.radioValues.value(radioIndex());
         options.labelRow = 1;
     }
-    ApplyGridColumns(cxGDBTV_M, BuildGridColumns(m_gridCfg, options));
+    GridColumnsBuild build = BuildGridColumns(m_gridCfg, options);
+    for (QVector<GridSummaryItem> *items : {&build.footerSummaries, &build.groupSummaries})
+        for (GridSummaryItem &item : *items)
+            if (m_spec.noteColumns.contains(item.fieldName))
+                item.oncePerField = m_spec.noteKey;
+    ApplyGridColumns(cxGDBTV_M, build);
     m_gridCfg.close();
 }
 
@@ -841,14 +870,20 @@ void ReportWindow::StartStatementExport(const QString &fileName)
             fields.append(FDM_Master1.fieldIndex(cxGDBTV_M->gridColumn(i).fieldName));
         for (int r = 0; r < FDM_Master1.rowCount(); ++r) {
             QStringList values;
-            for (int f : fields)
-                values.append(f < 0 ? QString() : statementValueText(FDM_Master1.value(r, f)));
+            for (int i = 0; i < fields.size(); ++i) {
+                const int f = fields[i];
+                const QVector<GridComboItem> &items = cxGDBTV_M->gridColumn(i).imageItems;
+                // A state column says what the grid says (已审核, 待打印), not its code.
+                values.append(f < 0             ? QString()
+                              : items.isEmpty() ? statementValueText(FDM_Master1.value(r, f))
+                                                : imageItemText(items, FDM_Master1.value(r, f)));
+            }
             data->rows.append(values);
         }
         if (QLineEdit *remark = edit(QStringLiteral("Edit1")))
             data->title = remark->text();
-        data->from = picker(QStringLiteral("DateTimePicker1"))->date();
-        data->to = picker(QStringLiteral("DateTimePicker2"))->date();
+        data->from = m_periodFrom;
+        data->to = m_periodTo;
         data->today = Clock::today();
         data->opName = session().OpName;
         data->texts = readStatementTexts();
