@@ -67,7 +67,7 @@ void ReportPreview::buildUi()
         ReportPrintOptions options;
         ReportPrintSink &sink = m_engine.printSink();
         if (sink.setup(this, options, m_engine.preparedReport().pageCount()))
-            m_status->setText(sink.print(m_engine.preparedReport(), options)
+            m_status->setText(m_engine.printPages(options)
                                   ? QStringLiteral("已发送到打印机")
                                   : QStringLiteral("打印失败"));
     });
