@@ -382,4 +382,86 @@ TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
     EXPECT_NEAR(size.captured(2).toDouble(), 140 / 25.4 * 72, 1.0);
 }
 
+// Each line the sample delivery note and statement print adds up: its 数量 × 单价 is its
+// 金额, also where the line's discount made the amount less than quantity times list price.
+TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const int saleid = scalar(QStringLiteral("select min(saleid) from ss_sale where billstate = 0")).toInt();
+    ASSERT_GT(saleid, 0);
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
+    // As the line calculation stores them: the discounted price, and the amount of it.
+    const struct
+    {
+        const char *code;
+        double qty;
+        double price;
+        double disc;
+    } lines[] = {{"SP0004", 2, 10.5, 0.95}, {"SP0002", 3, 12, 0.9}, {"SP0010", 1, 12.5, 1.0}};
+    double total = 0;
+    for (const auto &l : lines) {
+        const double newprice = std::round(l.price * l.disc * 10000) / 10000;
+        const double amt = std::round(l.qty * newprice * 100) / 100;
+        q.prepare(QStringLiteral(
+            "insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, qty, price, disc, newprice, "
+            "amt) select ?, goodsid, tablecode, name, unit_name, ?, ?, ?, ?, ? from aa_goods where tablecode = ?"));
+        for (const QVariant &v : QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << l.code;
+        total += amt;
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0, factamt = %1, d_rveamt = %1 "
+                                      "where saleid = %2")
+                           .arg(total)
+                           .arg(saleid)));
+    struct Case
+    {
+        int kind;
+        const char *file;
+        int billId;
+        QString condition;
+    } cases[] = {
+        {0, "note.fr3", saleid, QString()},
+        {1, "statement.fr3", 0, QStringLiteral(" b.saleid=%1").arg(saleid)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const int style = addStyle(c.kind, 3, QLatin1String(c.file), QString::fromUtf16(u"单据"));
+        ASSERT_TRUE(PrintBill(0, c.billId, c.condition, QString(), nullptr, 0, style, true));
+        ReportEngine &engine = dm->frxReport1;
+        ASSERT_TRUE(engine.prepare(true));
+        const QString pdf = path(QStringLiteral("Tmp/") + QLatin1String(c.file) + QStringLiteral(".pdf"));
+        QDir().mkpath(path("Tmp"));
+        ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
+        ASSERT_NE(filter, nullptr);
+        engine.exportTo(*filter, pdf);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                            QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*(?:\\.[0-9]+)?"));
+        for (const auto &l : lines) {
+            const QString name =
+                scalar(QStringLiteral("select name from aa_goods where tablecode = ?"), {QLatin1String(l.code)})
+                    .toString();
+            const auto row = std::find_if(printed.cbegin(), printed.cend(),
+                                          [&name](const QString &t) { return t.contains(name); });
+            ASSERT_NE(row, printed.cend()) << name.toStdString();
+            QList<double> numbers;
+            for (auto it = number.globalMatch(*row); it.hasNext();)
+                numbers << it.next().captured().remove(u',').toDouble();
+            const double amt = std::round(l.qty * std::round(l.price * l.disc * 10000) / 10000 * 100) / 100;
+            bool addsUp = false;
+            for (int i = 0; i + 2 < numbers.size(); ++i)
+                if (numbers[i] == l.qty && std::abs(numbers[i + 2] - amt) < 0.005)
+                    addsUp = std::abs(numbers[i] * numbers[i + 1] - numbers[i + 2]) < 0.005;
+            EXPECT_TRUE(addsUp) << row->toStdString();
+        }
+    }
+}
+
 } // namespace
