@@ -222,6 +222,40 @@ TEST_F(SaleQueryCommands, ASavedChangeReReadsTheRowAndItsLines)
               QStringLiteral("saleid=%1").arg(id));
 }
 
+// An operator who may only browse the notes gets the note shown, not an editor whose save
+// he would be refused; Enter on the list opens it as a double click does.
+TEST_F(SaleQueryCommands, WithoutTheChangeRightTheNoteOpensReadOnly)
+{
+    actAsOperator(QStringLiteral("0101502"));
+    BillQueryWindow *w = openQuery();
+    ASSERT_NE(w, nullptr);
+    struct Case
+    {
+        const char *rights;
+        int readOnly;
+        const char16_t *caption;
+    } cases[] = {
+        {"0101502", 1, u"单据明细"},
+        {"0101502,0101304", 0, u"修改单据"},
+    };
+    for (const Case &c : cases) {
+        session().RightDetail = QLatin1String(c.rights);
+        int opened = 0;
+        ModalDriver<TFrm_AA_ModalEdit1> driver([&](TFrm_AA_ModalEdit1 *e) {
+            ++opened;
+            waitForEditor(e);
+            EXPECT_EQ(e->ReadOnlyFlag, c.readOnly) << c.rights;
+            EXPECT_EQ(e->windowTitle(), QString::fromUtf16(c.caption)) << c.rights;
+            e->reject();
+        });
+        w->cxGDBTV_M->setFocus();
+        w->cxGDBTV_M->setCurrentIndex(w->cxGDBTV_M->model()->index(0, 2));
+        QTest::keyClick(w->cxGDBTV_M, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(opened, 1) << c.rights;
+    }
+}
+
 TEST_F(SaleQueryCommands, TheOperationLogOfTheCurrentNote)
 {
     BillQueryWindow *w = openQuery();
