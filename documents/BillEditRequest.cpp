@@ -1,5 +1,6 @@
 #include "documents/BillEditRequest.h"
 
+#include "core/runtime/BillChangeNotice.h"
 #include "core/protocol/DeltaPack.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
@@ -43,6 +44,8 @@ QString BillEditRequest::post(HttpClient &client, const MemTable &lines, int &ne
         QString msg;
         if (!reply.readText(QStringLiteral("msg"), msg))
             return failure;
+        if (msg.isEmpty())
+            BillChangeNotice::notify();
         if (isNew) {
             QString id;
             reply.readText(QStringLiteral("tbid"), id);

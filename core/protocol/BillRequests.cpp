@@ -1,5 +1,6 @@
 #include "core/protocol/BillRequests.h"
 
+#include "core/runtime/BillChangeNotice.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
@@ -28,6 +29,8 @@ QString SrvYesNoDelBill(QString &message, HttpClient &client, int modalflag, int
         .number(QStringLiteral("billflag"), billflag)
         .number(QStringLiteral("tbid"), tbid);
     message = request.postForMessage(client, YesNoDelBillFailureText(proflag));
+    if (message.isEmpty())
+        BillChangeNotice::notify();
     return message;
 }
 
