@@ -55,7 +55,9 @@ const QString kReportHint = QStringLiteral("单击右键更多操作......");
 const QString kStatementStylesSql =
     QStringLiteral("select RecID,stylename,flag2 from printcfg where flag1=0 and flag2=1 order by "
                    "defaultstyle,flag2,curno asc");
-constexpr int kReportRowHeight = 30;
+// Low enough that the sales windows' first tab, its note-state row at the foot, stands
+// whole above the statistics types in a maximised window of a 1024×768 screen.
+constexpr int kReportRowHeight = 28;
 
 QPushButton *reportButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -271,6 +273,8 @@ QWidget *ReportWindow::buildFilterPanel()
     RadioGroup1 = new QGroupBox(QStringLiteral("统计类型"), left);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     auto *radios = new QGridLayout(RadioGroup1);
+    radios->setContentsMargins(6, 2, 6, 2);
+    radios->setVerticalSpacing(2);
     m_radios = new QButtonGroup(this);
     for (int i = 0; i < m_spec.radioCaptions.size(); ++i) {
         auto *r = new QRadioButton(m_spec.radioCaptions[i], RadioGroup1);
