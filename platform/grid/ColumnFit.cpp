@@ -1,5 +1,10 @@
 #include "platform/grid/ColumnFit.h"
 
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
+
+#include <QFontMetrics>
+
 #include <algorithm>
 
 QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &minimum, int available)
@@ -51,4 +56,21 @@ QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &min
     if (last >= 0 && used < available)
         widths[last] += available - used;
     return widths;
+}
+
+int CellTextWidth(const DataGrid &grid, int c)
+{
+    constexpr int kMeasuredRows = 200;
+    const GridModel &model = *grid.gridModel();
+    int need = 0;
+    for (int r = 0, measured = 0; r < model.rowCount() && measured < kMeasuredRows; ++r) {
+        if (model.rowType(r) != GridModel::RowType::Data)
+            continue;
+        ++measured;
+        const QModelIndex index = model.index(r, c);
+        const QString text = model.data(index, Qt::DisplayRole).toString();
+        for (bool selected : {false, true})
+            need = std::max(need, grid.widthForText(c, text, grid.cellStyle(index, selected).font));
+    }
+    return need;
 }

@@ -95,6 +95,8 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, repaintFooter] {
         updateIndicatorWidth();
         repaintFooter();
+        // Fitted columns make room for the texts they now hold.
+        fitColumns();
     });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     updateIndicatorWidth();
@@ -149,12 +151,15 @@ void DataGrid::fitColumns()
     const int available = viewport()->width();
     if (shown.empty() || available <= 0)
         return;
-    // In proportion to the design widths, but never narrower than the caption needs.
+    // In proportion to the design widths, but never narrower than the caption needs, nor
+    // than the column's texts need up to its design width.
     QVector<int> design;
     QVector<int> minimum;
     for (int c : shown) {
-        design.append(std::max(1, m_model->column(c).width));
-        minimum.append(std::max(8, horizontalHeader()->isVisible() ? horizontalHeader()->sectionSizeHint(c) : 0));
+        const int width = std::max(1, m_model->column(c).width);
+        const int caption = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sectionSizeHint(c);
+        design.append(width);
+        minimum.append(std::max({8, caption, std::min(width, CellTextWidth(*this, c))}));
     }
     const QVector<int> widths = FitColumnWidths(design, minimum, available);
     m_sizingColumns = true;
