@@ -79,7 +79,8 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner)
 void TFrm_Clt_PicFilePDF::zoomBy(double factor)
 {
     // From a fitted page the zoom goes on from the size it shows.
-    const double now = m_view->zoomMode() == QPdfView::ZoomMode::Custom ? m_view->zoomFactor() : fittedFactor();
+    const double now =
+        m_view->zoomMode() == QPdfView::ZoomMode::Custom ? m_view->zoomFactor() : fittedFactor();
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
     m_view->setZoomFactor(std::clamp(now * factor, 0.1, 8.0));
     showZoom();
@@ -97,8 +98,9 @@ double TFrm_Clt_PicFilePDF::fittedFactor() const
     if (pixels.isEmpty() || room.isEmpty())
         return 1.0;
     const double width = room.width() / pixels.width();
-    return m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth ? width
-                                                                 : std::min(width, room.height() / pixels.height());
+    return m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth
+               ? width
+               : std::min(width, room.height() / pixels.height());
 }
 
 void TFrm_Clt_PicFilePDF::showZoom()

@@ -1,9 +1,9 @@
 #include "documents/BillEditRequest.h"
 
-#include "core/runtime/BillChangeNotice.h"
 #include "core/protocol/DeltaPack.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
 #include "platform/data/MemTable.h"
 
 BillEditRequest BillEditRequest::forBill(int billflag, bool isNew, int tbid)

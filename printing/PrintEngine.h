@@ -36,9 +36,9 @@ int PrintDatasetCount(int qty);
 // by the style's heading, and unless noOutput the report is prepared and previewed
 // (printpreview) or printed without a dialog. Once printed (from the preview too) or loaded
 // for an export (noOutput), the bill counts one print more, and so does its row of `list`
-// (located by keyField) when bumpFlag is 1; a preview closed unprinted counts nothing. When the print data cannot be read nothing
-// is printed, the operator is told (unless noOutput) and the error log gets a line. True
-// when the bill was designed, shown, printed or, with noOutput, loaded.
+// (located by keyField) when bumpFlag is 1; a preview closed unprinted counts nothing. When the print data
+// cannot be read nothing is printed, the operator is told (unless noOutput) and the error log gets a line.
+// True when the bill was designed, shown, printed or, with noOutput, loaded.
 bool PrintBill(int designFlag, int billId, const QString &condition, const QString &keyField, MemTable *list,
                int bumpFlag, int styleId, bool noOutput, QWidget *parent = nullptr);
 

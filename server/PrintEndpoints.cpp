@@ -206,17 +206,20 @@ EndpointOutcome PrintEndpoints::printed(const JsonValue &request)
     if (!kind || !tbid || !opId || !loginFlag || (*kind != Sale && *kind != Label && *kind != Charge) ||
         *tbid <= 0)
         return EndpointContext::refused(dataResult(QString(), kPrintBadRequest));
-    const BillEndpoints::Kind &bill = *kind == Charge ? BillEndpoints::chargeKind() : BillEndpoints::saleKind();
+    const BillEndpoints::Kind &bill =
+        *kind == Charge ? BillEndpoints::chargeKind() : BillEndpoints::saleKind();
     const QString table = QLatin1String(bill.table);
     const QString key = QLatin1String(bill.key);
     const QVariantList id = {*tbid};
     const QString code =
-        m_context.scalar(QStringLiteral("select billcode from %1 where %2 = ?").arg(table, key), id).toString();
+        m_context.scalar(QStringLiteral("select billcode from %1 where %2 = ?").arg(table, key), id)
+            .toString();
     if (code.isEmpty())
         return EndpointContext::refused(dataResult(QString(), QStringLiteral("该单据不存在！")));
     QString why;
     QSqlQuery q(m_context.database());
-    if (!m_context.exec(q, QStringLiteral("update %1 set printqty = printqty + 1 where %2 = ?").arg(table, key),
+    if (!m_context.exec(q,
+                        QStringLiteral("update %1 set printqty = printqty + 1 where %2 = ?").arg(table, key),
                         id, &why) ||
         !m_context.log(*tbid, bill.logFlag, int(*loginFlag), *opId, code,
                        QStringLiteral("打印") + QString::fromUtf8(bill.name), &why))

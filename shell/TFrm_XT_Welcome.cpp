@@ -112,7 +112,8 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     connect(&BillChangeNotice::instance(), &BillChangeNotice::billsChanged, this,
             &TFrm_XT_Welcome::RefreshNavigator);
     connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this](QObject *owner) {
-        if (owner == this && !WorkerRegistry::instance().isBusy(this) && std::exchange(m_reloadPending, false))
+        if (owner == this && !WorkerRegistry::instance().isBusy(this) &&
+            std::exchange(m_reloadPending, false))
             StartNavigatorLoad();
     });
     auto *refresh = new QAction(QStringLiteral("刷新"), this);

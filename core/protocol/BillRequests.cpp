@@ -1,9 +1,9 @@
 #include "core/protocol/BillRequests.h"
 
-#include "core/runtime/BillChangeNotice.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
 #include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 

@@ -18,5 +18,6 @@ void BillChangeNotice::notify()
 {
     BillChangeNotice &n = instance();
     // Queued: a save's worker never runs the listeners itself.
-    QMetaObject::invokeMethod(&n, [&n] { emit n.billsChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &n, [&n] { emit n.billsChanged(); }, Qt::QueuedConnection);
 }

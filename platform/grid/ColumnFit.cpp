@@ -47,7 +47,8 @@ QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &min
     int used = 0;
     int last = -1;
     for (int c = 0; c < n; ++c) {
-        widths[c] = pinned[c] || designed <= 0 || room <= 0 ? minOf(c) : int(room * std::max(1, design[c]) / designed);
+        widths[c] = pinned[c] || designed <= 0 || room <= 0 ? minOf(c)
+                                                            : int(room * std::max(1, design[c]) / designed);
         used += widths[c];
         if (!pinned[c])
             last = c;

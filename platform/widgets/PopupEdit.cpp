@@ -160,8 +160,9 @@ bool PopupEdit::eventFilter(QObject *watched, QEvent *event)
         }
         // A pick-only box takes what is typed as the start of a search: the drop-down opens
         // and the key goes on to the picker's search box, over whatever it held.
-        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint() &&
-                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool printable =
+            !key->text().isEmpty() && key->text().at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (printable && m_textReadOnly && !m_readOnly && m_panel) {
             showPopup();
             auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());

@@ -6,8 +6,8 @@
 #include "tests/support/GridTextCheck.h"
 
 #include "core/lookup/TFrm_AA_OneQuery.h"
-#include "core/runtime/WorkerRegistry.h"
 #include "core/lookup/TFrm_AA_TwoQuery.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/widgets/PopupEdit.h"
 
 #include <QApplication>
@@ -171,7 +171,8 @@ protected:
     }
     void waitForSearch(LookupPanelBase *frame)
     {
-        for (int i = 0; i < 50 && (WorkerRegistry::instance().isBusy(frame) || !frame->FDM_Pop.isActive()); ++i)
+        for (int i = 0; i < 50 && (WorkerRegistry::instance().isBusy(frame) || !frame->FDM_Pop.isActive());
+             ++i)
             settle();
         settle();
     }

@@ -262,7 +262,8 @@ TEST_F(SaleQuery, AVoidNoteOwesNothingAndItsAmountStaysReadable)
     const QStringList ids = column(w->FDM_Master1, "saleid");
     const double stored = scalar(QStringLiteral("select coalesce(sum(d_rveamt), 0) from ss_sale where "
                                                 "billstate <> 2 and saleid in (%1)")
-                                     .arg(ids.join(u','))).toDouble();
+                                     .arg(ids.join(u',')))
+                              .toDouble();
     double listed = 0;
     for (const QString &owes : column(w->FDM_Master1, "d_rveamt"))
         listed += owes.toDouble();
@@ -287,7 +288,9 @@ TEST_F(SaleQuery, AVoidNoteOwesNothingAndItsAmountStaysReadable)
         if (row < 0 || w->FDM_Master1.value(row, state).toInt() != 2)
             continue;
         const GridCellStyle style = w->cxGDBTV_M->cellStyle(m->index(r, amount), false);
-        const auto luma = [](const QColor &c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); };
+        const auto luma = [](const QColor &c) {
+            return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+        };
         EXPECT_GT(std::abs(luma(style.text) - luma(style.background)), 100.0)
             << style.text.name().toStdString() << " on " << style.background.name().toStdString();
         ++checked;

@@ -12,8 +12,8 @@
 
 #include <QAbstractItemView>
 #include <QFile>
-#include <QProcess>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTreeWidget>
 
 namespace {
@@ -265,8 +265,9 @@ z.close()
         messages.clear();
         choose(file);
         ASSERT_EQ(messages.texts().size(), 1) << name;
-        EXPECT_EQ(messages.last().text, QStringLiteral("您要导入的文件错误，请重新选择！详细信息：不能读取OpenDocument表格"
-                                                       "（.ods），请在表格程序中另存为.xls或.xlsx后再选择。"))
+        EXPECT_EQ(messages.last().text,
+                  QStringLiteral("您要导入的文件错误，请重新选择！详细信息：不能读取OpenDocument表格"
+                                 "（.ods），请在表格程序中另存为.xls或.xlsx后再选择。"))
             << name;
         EXPECT_EQ(window->Box_Sheet->count(), 0) << name;
         EXPECT_EQ(page(), 0);

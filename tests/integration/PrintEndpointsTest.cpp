@@ -108,7 +108,8 @@ TEST_F(PrintEndpointsTest, APrintedBillCountsOnceAndIsLogged)
     };
     for (const Case &c : cases) {
         const QString qty = QStringLiteral("select printqty from %1 where %2 = ?").arg(c.table, c.key);
-        const QString logged = QStringLiteral("select count(*) from xt_log where billid = ? and opcontent = ?");
+        const QString logged =
+            QStringLiteral("select count(*) from xt_log where billid = ? and opcontent = ?");
         const int before = scalar(qty, {c.id}).toInt();
         const qint64 logs = count(logged, {c.id, QString::fromUtf16(c.log)});
         const ServerReply r = post(ServerRequest(Endpoint::PR_Printed)

@@ -28,7 +28,11 @@ TEST(ColumnFit, SharesTheWidthWithoutCuttingACaption)
          {40, 40, 40, 40, 40, 40, 100},
          490,
          {65, 65, 65, 65, 65, 65, 100}},
-        {"minimums beyond the room: each its minimum, and the view scrolls", {50, 50}, {90, 120}, 150, {90, 120}},
+        {"minimums beyond the room: each its minimum, and the view scrolls",
+         {50, 50},
+         {90, 120},
+         150,
+         {90, 120}},
         {"nothing to share", {}, {}, 300, {}},
     };
     for (const Case &c : cases) {

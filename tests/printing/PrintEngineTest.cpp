@@ -405,18 +405,21 @@ TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
     for (const auto &l : lines) {
         const double newprice = std::round(l.price * l.disc * 10000) / 10000;
         const double amt = std::round(l.qty * newprice * 100) / 100;
-        q.prepare(QStringLiteral(
-            "insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, qty, price, disc, newprice, "
-            "amt) select ?, goodsid, tablecode, name, unit_name, ?, ?, ?, ?, ? from aa_goods where tablecode = ?"));
-        for (const QVariant &v : QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
+        q.prepare(QStringLiteral("insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, "
+                                 "qty, price, disc, newprice, "
+                                 "amt) select ?, goodsid, tablecode, name, unit_name, ?, ?, ?, ?, ? from "
+                                 "aa_goods where tablecode = ?"));
+        for (const QVariant &v :
+             QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << l.code;
         total += amt;
     }
-    ASSERT_TRUE(q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0, factamt = %1, d_rveamt = %1 "
-                                      "where saleid = %2")
-                           .arg(total)
-                           .arg(saleid)));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0, factamt = %1, d_rveamt = %1 "
+                              "where saleid = %2")
+                   .arg(total)
+                   .arg(saleid)));
     struct Case
     {
         int kind;
@@ -445,9 +448,9 @@ TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
         const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
         const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*(?:\\.[0-9]+)?"));
         for (const auto &l : lines) {
-            const QString name =
-                scalar(QStringLiteral("select name from aa_goods where tablecode = ?"), {QLatin1String(l.code)})
-                    .toString();
+            const QString name = scalar(QStringLiteral("select name from aa_goods where tablecode = ?"),
+                                        {QLatin1String(l.code)})
+                                     .toString();
             const auto row = std::find_if(printed.cbegin(), printed.cend(),
                                           [&name](const QString &t) { return t.contains(name); });
             ASSERT_NE(row, printed.cend()) << name.toStdString();

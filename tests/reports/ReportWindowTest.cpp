@@ -127,7 +127,8 @@ TEST_F(ReportWindows, TheReceiptDetailSumsEachNotesAmountsOnce)
                 "where chargeid = (select min(chargeid) from ss_chargedetail where referbillid = ?)"),
             {part, part, note});
     const qint64 charge =
-        scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'SK-20230825-0099'")).toLongLong();
+        scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'SK-20230825-0099'"))
+            .toLongLong();
     ASSERT_GT(charge, 0);
     execSql(QStringLiteral("insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values "
                            "(?, 0, ?, ?)"),
@@ -140,13 +141,14 @@ TEST_F(ReportWindows, TheReceiptDetailSumsEachNotesAmountsOnce)
         "from v_ss_chargedetail a join v_ss_charge b on b.chargeid = a.chargeid where b.billdate between "
         "'2023-08-01' and '2023-08-31' and b.billstate = 1");
     // Each note once: its amount, and what it still owes after all its receipts.
-    const QString notes = QStringLiteral("select distinct a.referbillid, a.by_factamt, a.by_d_rveamt ") + lines;
+    const QString notes =
+        QStringLiteral("select distinct a.referbillid, a.by_factamt, a.by_d_rveamt ") + lines;
     EXPECT_NEAR(footerSum(QStringLiteral("by_factamt")),
                 scalar(QStringLiteral("select sum(by_factamt) from (%1)").arg(notes)).toDouble(), 1e-6);
     EXPECT_NEAR(footerSum(QStringLiteral("by_d_rveamt")),
                 scalar(QStringLiteral("select sum(by_d_rveamt) from (%1)").arg(notes)).toDouble(), 1e-6);
-    EXPECT_NEAR(footerSum(QStringLiteral("amt")), scalar(QStringLiteral("select sum(a.amt) ") + lines).toDouble(),
-                1e-6);
+    EXPECT_NEAR(footerSum(QStringLiteral("amt")),
+                scalar(QStringLiteral("select sum(a.amt) ") + lines).toDouble(), 1e-6);
     // The same in each customer's subtotal.
     ASSERT_EQ(w.cxGDBTV_M->groupFields(), QStringList{QStringLiteral("by_companyname")});
     const QVector<GridSummaryItem> &items = model().groupSummaries();
@@ -162,8 +164,9 @@ TEST_F(ReportWindows, TheReceiptDetailSumsEachNotesAmountsOnce)
             continue;
         const QString name = w.FDM_Master1.value(model().tableRow(r - 1), customer).toString();
         QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("select sum(by_factamt) from (select distinct a.referbillid, a.by_factamt ") +
-                  lines + QStringLiteral(" and b.by_companyname = ?)"));
+        q.prepare(
+            QStringLiteral("select sum(by_factamt) from (select distinct a.referbillid, a.by_factamt ") +
+            lines + QStringLiteral(" and b.by_companyname = ?)"));
         q.addBindValue(name);
         ASSERT_TRUE(q.exec() && q.next()) << name.toStdString();
         EXPECT_NEAR(model().groupSummaryValue(r, factamt).toDouble(), q.value(0).toDouble(), 1e-6)

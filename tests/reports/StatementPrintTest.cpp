@@ -268,12 +268,13 @@ TEST_F(StatementExport, ThePeriodIsTheFiltersAndTheStatesAreWords)
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                "print(ws['A2'].value or '')\n"
-                                "cols = {ws.cell(row=3, column=c).value: c for c in range(1, ws.max_column + 1)}\n"
-                                "for cap in ('单据状态', '打印状态'):\n"
-                                "    print('|'.join(str(ws.cell(row=r, column=cols[cap]).value or '') for r in "
-                                "range(4, ws.max_row - 6)))\n"),
+                 QStringLiteral(
+                     "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(ws['A2'].value or '')\n"
+                     "cols = {ws.cell(row=3, column=c).value: c for c in range(1, ws.max_column + 1)}\n"
+                     "for cap in ('单据状态', '打印状态'):\n"
+                     "    print('|'.join(str(ws.cell(row=r, column=cols[cap]).value or '') for r in "
+                     "range(4, ws.max_row - 6)))\n"),
                  file});
         EXPECT_TRUE(p.waitForFinished(60000));
         return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');

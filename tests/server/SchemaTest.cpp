@@ -427,7 +427,8 @@ TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
         // The stored outstanding amount is what the receipts leave of factamt, as v_ss_sale says
         // (where a void note owes nothing).
         const bool voided =
-            scalar(QStringLiteral("select billstate from ss_sale where saleid = %1").arg(r[0].toInt())).toInt() == 2;
+            scalar(QStringLiteral("select billstate from ss_sale where saleid = %1").arg(r[0].toInt()))
+                .toInt() == 2;
         EXPECT_NEAR(
             voided ? 0.0 : r[8].toDouble(),
             scalar(QStringLiteral("select d_rveamt from v_ss_sale where saleid = %1").arg(r[0].toInt()))
@@ -460,10 +461,10 @@ TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
 
 TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
 {
-    const QList<QVariantList> notes =
-        rows(*db, QStringLiteral(
-                      "select v.saleid, v.factamt, v.d_rvdamt, v.d_rveamt, (select coalesce(sum(amt), 0) "
-                      "from ss_chargedetail d where d.referbillid = v.saleid), v.billstate from v_ss_sale v"));
+    const QList<QVariantList> notes = rows(
+        *db, QStringLiteral(
+                 "select v.saleid, v.factamt, v.d_rvdamt, v.d_rveamt, (select coalesce(sum(amt), 0) "
+                 "from ss_chargedetail d where d.referbillid = v.saleid), v.billstate from v_ss_sale v"));
     int paidInFull = 0;
     int paidInPart = 0;
     for (const QVariantList &r : notes) {

@@ -1,6 +1,6 @@
 #include "core/runtime/MessageSink.h"
-#include "core/session/Session.h"
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/Session.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/json/JsonReader.h"
 #include "platform/sys/SecretStore.h"
@@ -501,7 +501,8 @@ TEST_F(LoginUserDialog, TheBoxesSayWhatToPickAndNothingHidesUnderTheBanner)
     EXPECT_GE(remember->height(), remember->sizeHint().height());
     auto *login = dialog.findChild<QPushButton *>(QStringLiteral("BtnLogin"));
     EXPECT_EQ(remember->mapTo(&dialog, QPoint(0, 0)).x(), login->mapTo(&dialog, QPoint(0, 0)).x());
-    EXPECT_GT(remember->mapTo(&dialog, QPoint(0, 0)).y(), login->mapTo(&dialog, QPoint(0, 0)).y() + login->height());
+    EXPECT_GT(remember->mapTo(&dialog, QPoint(0, 0)).y(),
+              login->mapTo(&dialog, QPoint(0, 0)).y() + login->height());
     const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);

@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>

@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,7 +32,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
-#include <QRegularExpression>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -333,8 +333,9 @@ TEST_F(WelcomePage, TheFiguresFollowEachAuditAndF5)
 
         // Another client's change: F5 on the page reads the figures anew.
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("update ss_sale set billstate = 0, emp_date = null where saleid = %1")
-                               .arg(pending)));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update ss_sale set billstate = 0, emp_date = null where saleid = %1")
+                       .arg(pending)));
         QTest::keyClick(&w, Qt::Key_F5);
         ASSERT_TRUE(written.wait(10000)) << "F5 reloads";
         ASSERT_TRUE(waitIdle(&w));

@@ -1,5 +1,5 @@
-#include "core/runtime/Clock.h"
 #include "core/protocol/RecordRequests.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/session/WindowUtils.h"
 #include "platform/grid/DataGrid.h"

@@ -4,8 +4,8 @@
 #include "platform/grid/GridColumnDelegate.h"
 #include "platform/grid/GridFooter.h"
 
-#include <QFontMetrics>
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStringList>
 #include <QStyle>
