@@ -3,6 +3,7 @@
 #include "core/protocol/DeltaPack.h"
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
 #include "platform/data/MemTable.h"
 
 BillEditRequest BillEditRequest::forBill(int billflag, bool isNew, int tbid)
@@ -43,6 +44,8 @@ QString BillEditRequest::post(HttpClient &client, const MemTable &lines, int &ne
         QString msg;
         if (!reply.readText(QStringLiteral("msg"), msg))
             return failure;
+        if (msg.isEmpty())
+            BillChangeNotice::notify();
         if (isNew) {
             QString id;
             reply.readText(QStringLiteral("tbid"), id);

@@ -43,6 +43,10 @@ void DrawBillQueryListCell(GridCellStyle &canvas, const GridDataCell &cell, cons
     const MemTable *table = cell.grid ? cell.grid->table() : nullptr;
     const int state = table ? table->fieldIndex(QStringLiteral("billstate")) : -1;
     if (state >= 0 && cell.tableRow >= 0 && cell.tableRow < table->rowCount() &&
-        NumericCellText(table->value(cell.tableRow, state)) == u"2")
+        NumericCellText(table->value(cell.tableRow, state)) == u"2") {
+        // A void row is grey throughout; its amount keeps the text colour it can be read in.
         canvas.background = QApplication::palette().color(QPalette::Button);
+        if (canvas.text == Qt::white)
+            canvas.text = QApplication::palette().color(QPalette::ButtonText);
+    }
 }

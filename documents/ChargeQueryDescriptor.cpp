@@ -1,6 +1,7 @@
 #include "documents/ChargeQueryDescriptor.h"
 
 #include "core/grid/GridNumericCell.h"
+#include "core/session/Rights.h"
 #include "core/session/Session.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
@@ -97,7 +98,8 @@ BillQueryDescriptor ChargeQueryDescriptor()
         TFrm_SS_ChargeEdit1 edit(&window);
         edit.ChargeID = billId;
         edit.EditFlag = 1;
-        edit.ReadOnlyFlag = 0;
+        // Without the change right the receipt is only shown, not offered for edits a save refuses.
+        edit.ReadOnlyFlag = HasRight(QStringLiteral("0101604")) ? 0 : 1;
         edit.SaleCondition.clear();
         edit.exec();
         return edit.SavedFlag;

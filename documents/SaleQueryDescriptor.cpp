@@ -1,6 +1,7 @@
 #include "documents/SaleQueryDescriptor.h"
 
 #include "core/grid/GridNumericCell.h"
+#include "core/session/Rights.h"
 #include "core/session/Session.h"
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_AA_ModalEdit1.h"
@@ -82,7 +83,8 @@ BillQueryDescriptor SaleQueryDescriptor()
         TFrm_AA_ModalEdit1 edit(&window);
         edit.BillID = billId;
         edit.BillKind = 0;
-        edit.ReadOnlyFlag = 0;
+        // Without the change right the note is only shown, not offered for edits a save refuses.
+        edit.ReadOnlyFlag = HasRight(QStringLiteral("0101304")) ? 0 : 1;
         edit.exec();
         return edit.SavedFlag == 1;
     };

@@ -285,11 +285,14 @@ void TFrm_SS_SaleInfo1::bindLineColumn(int, const QString &field, int picker, Po
 {
     delegate->setPopupControl(picker == 0 ? PL_OneQuery : picker == 1 ? PL_TwoQuery : nullptr);
     if (field == QLatin1String("tablecode")) {
-        delegate->setInitHandler([this](const QModelIndex &, PopupEdit *) {
+        delegate->setInitHandler([this](const QModelIndex &, PopupEdit *editor) {
             SetupTwoQuery(Frm_TwoQuery, 1, &FDM_Detail1, cxGrid2, cxGrid2, QStringLiteral("tablecode"),
                           PL_TwoQuery, Box_Company, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, QStringLiteral("aa_goods"), QStringLiteral("goodsid"),
                           QStringLiteral("*"), QStringLiteral("goodsid"), QString());
+            // What was typed into the cell is what the operator looks for.
+            if (editor && editor->isModified() && !editor->text().trimmed().isEmpty())
+                Frm_TwoQuery->Edit1->setText(editor->text().trimmed());
         });
         // After the editor has closed: the lookup may show a message and rewrites the line.
         delegate->setTypedHandler([this](const QModelIndex &cell, const QString &text) {

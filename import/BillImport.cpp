@@ -1,5 +1,6 @@
 #include "import/BillImport.h"
 
+#include "core/runtime/BillChangeNotice.h"
 #include "core/session/AccountSettings.h"
 #include "core/numbers/ChineseAmount.h"
 #include "core/runtime/Clock.h"
@@ -406,6 +407,8 @@ void BillImport::sendBill()
         return;
     }
     m_message = ImportRequest::post(m_clients.edit, request);
+    if (m_message.isEmpty())
+        BillChangeNotice::notify();
     pack.ResetDeltaPack();
 }
 

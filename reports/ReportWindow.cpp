@@ -54,7 +54,9 @@ const QString kReportHint = QStringLiteral("单击右键更多操作......");
 const QString kStatementStylesSql =
     QStringLiteral("select RecID,stylename,flag2 from printcfg where flag1=0 and flag2=1 order by "
                    "defaultstyle,flag2,curno asc");
-constexpr int kReportRowHeight = 30;
+// Low enough that the sales windows' first tab, its note-state row at the foot, stands
+// whole above the statistics types in a maximised window of a 1024×768 screen.
+constexpr int kReportRowHeight = 28;
 
 QPushButton *reportButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -230,6 +232,8 @@ QWidget *ReportWindow::buildFilterPanel()
     RadioGroup1 = new QGroupBox(QStringLiteral("统计类型"), left);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     auto *radios = new QGridLayout(RadioGroup1);
+    radios->setContentsMargins(6, 2, 6, 2);
+    radios->setVerticalSpacing(2);
     m_radios = new QButtonGroup(this);
     for (int i = 0; i < m_spec.radioCaptions.size(); ++i) {
         auto *r = new QRadioButton(m_spec.radioCaptions[i], RadioGroup1);
@@ -468,6 +472,8 @@ void ReportWindow::FormShow()
             p->setDate(today);
     }
     ReportCondition = ReportConditions::Opening(today);
+    m_periodFrom = first;
+    m_periodTo = today;
     cxGDBTV_M->setToolTip(kReportHint);
     StartGridAndLoad();
     LoadConditionLabels();
@@ -475,7 +481,19 @@ void ReportWindow::FormShow()
 
 void ReportWindow::SpeedButton3Click()
 {
-    ReportCondition = ReportConditions::Build(m_spec.sales, filterValues());
+    const QVector<ReportConditions::Value> values = filterValues();
+    ReportCondition = ReportConditions::Build(m_spec.sales, values);
+    // The statement's period is the one its figures were filtered by: the first date row.
+    m_periodFrom = m_periodTo = QDate();
+    const QVector<ReportConditions::Row> rows = ReportConditions::Rows(m_spec.sales);
+    for (int i = 0; i < rows.size() && i < values.size(); ++i)
+        if (rows[i].kind == ReportConditions::Kind::DateRange) {
+            if (values[i].checked) {
+                m_periodFrom = values[i].from;
+                m_periodTo = values[i].to;
+            }
+            break;
+        }
     StartGridAndLoad();
 }
 
@@ -556,7 +574,12 @@ void ReportWindow::BuildReportGrid()
             options.groupField = m_spec.radioValues.value(radioIndex());
         options.labelRow = 1;
     }
-    ApplyGridColumns(cxGDBTV_M, BuildGridColumns(m_gridCfg, options));
+    GridColumnsBuild build = BuildGridColumns(m_gridCfg, options);
+    for (QVector<GridSummaryItem> *items : {&build.footerSummaries, &build.groupSummaries})
+        for (GridSummaryItem &item : *items)
+            if (m_spec.noteColumns.contains(item.fieldName))
+                item.oncePerField = m_spec.noteKey;
+    ApplyGridColumns(cxGDBTV_M, build);
     m_gridCfg.close();
 }
 

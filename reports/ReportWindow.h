@@ -7,6 +7,7 @@
 #include "reports/ReportWindowLayout.h"
 #include "reports/StatementWorkbook.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <functional>
@@ -143,6 +144,9 @@ protected:
     void closeTables() override;
 
 private:
+    // The statement export reads the filter's date span as the report last applied it.
+    friend class StatementExportWorker;
+
     QWidget *buildFilterPanel();
     QWidget *buildReportPanel();
     void buildLookups();
@@ -150,6 +154,10 @@ private:
     void statementCommand(int kind);
 
     const ReportWindowLayout &m_spec;
+    // The date span of the report's filter as it was last applied; null when its date row
+    // was not ticked.
+    QDate m_periodFrom;
+    QDate m_periodTo;
     QButtonGroup *m_radios = nullptr;
     QHash<QString, QWidget *> m_controls;
     // The window's own settings tables: two windows opening together do not share one.

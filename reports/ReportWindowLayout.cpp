@@ -95,6 +95,8 @@ const ReportWindowLayout &ReportWindowLayout::ChargeDetail()
                          QStringLiteral("ywy_name"),       QStringLiteral("department_name"),
                          QStringLiteral("skfs_name"),      QStringLiteral("fplb_name"),
                          QStringLiteral("by_billdate"),    QStringLiteral("by_billcode")};
+        s.noteColumns = {QStringLiteral("by_factamt"), QStringLiteral("by_d_rveamt")};
+        s.noteKey = QStringLiteral("by_billcode");
         return s;
     }();
     return spec;

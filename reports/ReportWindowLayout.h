@@ -32,6 +32,10 @@ struct ReportWindowLayout
     // group expression.
     QStringList radioCaptions;
     QStringList radioValues;
+    // Columns that repeat their note's value on each of its lines, and the note's key: their
+    // sums take each note once.
+    QStringList noteColumns;
+    QString noteKey;
 
     static const ReportWindowLayout &SaleDetail();
     static const ReportWindowLayout &SaleTotal();

@@ -1,5 +1,6 @@
 #include "reports/StatementExportWorker.h"
 
+#include "core/grid/GridNumericCell.h"
 #include "core/numbers/NumberText.h"
 #include "core/runtime/BusyWorker.h"
 #include "core/runtime/Clock.h"
@@ -31,6 +32,16 @@ StatementWorkbook::Texts readStatementTexts()
 }
 
 // A report value as the statement writes it; "" for null.
+QString imageItemText(const QVector<GridComboItem> &items, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    for (const GridComboItem &item : items)
+        if (item.value.toString() == NumericCellText(v))
+            return item.description;
+    return {};
+}
+
 QString statementValueText(const QVariant &v)
 {
     if (v.isNull())
@@ -80,14 +91,20 @@ void StatementExportWorker::busyOn()
         fields.append(w.FDM_Master1.fieldIndex(w.cxGDBTV_M->gridColumn(i).fieldName));
     for (int r = 0; r < w.FDM_Master1.rowCount(); ++r) {
         QStringList values;
-        for (int f : fields)
-            values.append(f < 0 ? QString() : statementValueText(w.FDM_Master1.value(r, f)));
+        for (int i = 0; i < fields.size(); ++i) {
+            const int f = fields[i];
+            const QVector<GridComboItem> &items = w.cxGDBTV_M->gridColumn(i).imageItems;
+            // A state column says what the grid says (已审核, 待打印), not its code.
+            values.append(f < 0             ? QString()
+                          : items.isEmpty() ? statementValueText(w.FDM_Master1.value(r, f))
+                                            : imageItemText(items, w.FDM_Master1.value(r, f)));
+        }
         m_data.rows.append(values);
     }
     if (QLineEdit *remark = w.edit(QStringLiteral("Edit1")))
         m_data.title = remark->text();
-    m_data.from = w.picker(QStringLiteral("DateTimePicker1"))->date();
-    m_data.to = w.picker(QStringLiteral("DateTimePicker2"))->date();
+    m_data.from = w.m_periodFrom;
+    m_data.to = w.m_periodTo;
     m_data.today = Clock::today();
     m_data.opName = session().OpName;
     m_data.texts = readStatementTexts();

@@ -207,7 +207,10 @@ bool StatementWorkbook::Write(const Data &data, const QString &fileName, QString
         textColumn[i] = IsTextColumn(data.columns[i].caption);
     say(u"导出数据开始......");
 
-    const QString period = DayText(data.from) + u'-' + DayText(data.to) + QStringLiteral(" 对账单");
+    // Only the span the report was filtered by; a report of every date has none.
+    const QString period = data.from.isValid() && data.to.isValid()
+                               ? DayText(data.from) + u'-' + DayText(data.to) + QStringLiteral(" 对账单")
+                               : QStringLiteral("对账单");
     const QStringList footer = {QStringLiteral("审核:") + QString(26, u' ') + QStringLiteral("制表:") +
                                     data.opName,
                                 data.texts.AccountLines.value(0),

@@ -46,7 +46,7 @@ public:
         QVector<Column> columns;
         QVector<QStringList> rows; // each row's values as text, one per column
         QString title;             // the 备注 box
-        QDate from;
+        QDate from;                // the date span the report was filtered by; null when none
         QDate to;
         QDate today;
         QString opName;

@@ -1,5 +1,6 @@
 #include "shell/FittedGridView.h"
 
+#include "platform/grid/ColumnFit.h"
 #include "platform/grid/TypedKeyEditor.h"
 
 #include <QHeaderView>
@@ -13,7 +14,7 @@ FittedGridView::FittedGridView(QWidget *parent) : QTableView(parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTabKeyNavigation(true);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -58,19 +59,17 @@ void FittedGridView::fitColumns()
     if (!model() || m_widths.isEmpty())
         return;
     const int columns = std::min(int(m_widths.size()), model()->columnCount());
-    int total = 0;
-    for (int c = 0; c < columns; ++c)
-        total += m_widths[c];
     const int available = viewport()->width();
-    if (total <= 0 || available <= 0)
+    if (columns <= 0 || available <= 0)
         return;
-    int used = 0;
-    for (int c = 0; c < columns; ++c) {
-        // The last column takes what rounding left over.
-        const int w = c == columns - 1 ? available - used : m_widths[c] * available / total;
-        setColumnWidth(c, std::max(w, 20));
-        used += w;
-    }
+    // In proportion to the design widths, none narrower than its caption: where the
+    // captions need more than the window has, the grid scrolls sideways.
+    QVector<int> minimum;
+    for (int c = 0; c < columns; ++c)
+        minimum.append(std::max(20, horizontalHeader()->sectionSizeHint(c)));
+    const QVector<int> widths = FitColumnWidths(m_widths.mid(0, columns), minimum, available);
+    for (int c = 0; c < columns; ++c)
+        setColumnWidth(c, widths[c]);
 }
 
 void FittedGridView::keyPressEvent(QKeyEvent *event)

@@ -41,6 +41,7 @@
 
 namespace {
 
+constexpr int kBannerGap = 10; // the panel's left margin beside the banner
 const QString kLoginError = QStringLiteral("登陆错误！");
 
 } // namespace
@@ -80,6 +81,8 @@ void TFrm_Clt_LoginUser::buildUi()
 
     QWidget *panel = frame.panel;
     QGridLayout *grid = frame.grid;
+    // Nothing of the panel touches the banner.
+    grid->setContentsMargins(kBannerGap, 0, 0, 0);
     const int rowHeights[] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 10, 30, 30, 40, 40, 10};
     for (int r = 0; r < 18; ++r)
         grid->setRowMinimumHeight(r, rowHeights[r]);
@@ -120,7 +123,7 @@ void TFrm_Clt_LoginUser::buildUi()
     m_boxAct = new LoginPickBox(panel);
     m_boxAct->setObjectName(QStringLiteral("Box_LoginAct"));
     m_boxAct->setFont(boxFont);
-    m_boxAct->setPlaceholderText(QStringLiteral("请选择操作员"));
+    m_boxAct->setPlaceholderText(QStringLiteral("请选择账套"));
     grid->addWidget(m_boxAct, 5, 2, 1, 4);
     m_boxUser = new LoginPickBox(panel);
     m_boxUser->setObjectName(QStringLiteral("Box_LoginUser"));
@@ -150,7 +153,8 @@ void TFrm_Clt_LoginUser::buildUi()
     m_remember = new QCheckBox(QStringLiteral("记住密码"), panel);
     m_remember->setObjectName(QStringLiteral("CheckBox_Remember"));
     m_remember->setStyleSheet(QStringLiteral("color: grey; font-size: 12px;"));
-    grid->addWidget(m_remember, 15, 0, 1, 4);
+    // Under the login button, clear of the banner.
+    grid->addWidget(m_remember, 15, 1, 1, 3);
 
     setFooterTexts(s.FooterCaption, s.FooterNotice, s.SiteBaseUrl);
     grid->addWidget(footerLabel(), 16, 0, 1, 3);

@@ -4,6 +4,7 @@
 #include "core/protocol/OutdatedPrintStyles.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
 #include "core/runtime/BusyWorker.h"
 #include "core/runtime/MainCommandHost.h"
 #include "core/runtime/MessageSink.h"
@@ -21,6 +22,7 @@
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 QMutex g_syncMutex;
@@ -105,6 +108,31 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     m_indicator->setGeometry(8, 8, 40, 40);
     m_indicator->hide();
 
+    // The day's figures follow every save, audit and receipt, and 刷新 (F5) reads them anew.
+    connect(&BillChangeNotice::instance(), &BillChangeNotice::billsChanged, this,
+            &TFrm_XT_Welcome::RefreshNavigator);
+    connect(&WorkerRegistry::instance(), &WorkerRegistry::workerFinished, this, [this](QObject *owner) {
+        if (owner == this && !WorkerRegistry::instance().isBusy(this) &&
+            std::exchange(m_reloadPending, false))
+            StartNavigatorLoad();
+    });
+    auto *refresh = new QAction(QStringLiteral("刷新"), this);
+    refresh->setObjectName(QStringLiteral("actRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QAction::triggered, this, &TFrm_XT_Welcome::RefreshNavigator);
+    addAction(refresh);
+
+    StartNavigatorLoad();
+}
+
+void TFrm_XT_Welcome::RefreshNavigator()
+{
+    // One load at a time; changes during a load get one more after it.
+    if (WorkerRegistry::instance().isBusy(this)) {
+        m_reloadPending = true;
+        return;
+    }
     StartNavigatorLoad();
 }
 

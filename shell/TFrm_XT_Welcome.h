@@ -43,6 +43,8 @@ public:
     QString pageText() const { return m_pageText; }
 
     void StartNavigatorLoad();
+    // A load now, or right after the one running.
+    void RefreshNavigator();
     void NavigatorLoadWorker();
     void LoadNotices();
     void CountOutdatedStyles();
@@ -87,4 +89,5 @@ private:
     QString m_pageText;
     std::atomic<int> m_outdated{0};
     bool m_closeAllowed = false;
+    bool m_reloadPending = false;
 };

@@ -10,6 +10,7 @@
 #include "core/runtime/SharedWaitWindow.h"
 #include "core/runtime/SyncProcedure.h"
 #include "core/session/WindowUtils.h"
+#include "platform/grid/ColumnFit.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 #include "shell/TFrm_Clt_UpdateLog.h"
@@ -116,19 +117,25 @@ bool FixedListWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FixedListWindow::fitColumns()
 {
-    int design = 0;
-    for (const GridColumn &c : m_setup.columns)
-        design += c.width;
     const int room = cxGDBTV_M->viewport()->width();
-    if (design <= 0 || room <= 0)
-        return;
-    int used = 0;
     const int n = int(m_setup.columns.size());
+    if (n == 0 || room <= 0)
+        return;
+    // In proportion to the design widths, but no column narrower than its caption and its
+    // texts need (up to kWidestCell): a date is never cut; where the window is too narrow
+    // for all that, the grid scrolls sideways.
+    constexpr int kWidestCell = 240;
+    QVector<int> design;
+    QVector<int> minimum;
     for (int c = 0; c < n; ++c) {
-        const int width = c + 1 < n ? m_setup.columns[c].width * room / design : room - used;
-        cxGDBTV_M->setColumnWidth(c, std::max(width, 20));
-        used += width;
+        const int width = std::max(20, m_setup.columns[c].width);
+        design.append(width);
+        const int texts = std::min(std::max(width, kWidestCell), CellTextWidth(*cxGDBTV_M, c));
+        minimum.append(std::max({20, cxGDBTV_M->horizontalHeader()->sectionSizeHint(c), texts}));
     }
+    const QVector<int> widths = FitColumnWidths(design, minimum, room);
+    for (int c = 0; c < n; ++c)
+        cxGDBTV_M->setColumnWidth(c, widths[c]);
 }
 
 void FixedListWindow::showEvent(QShowEvent *event)
@@ -167,6 +174,7 @@ void FixedListWindow::StartLoadList()
     };
     plan.busyOff = [this] {
         cxGDBTV_M->endUpdate();
+        fitColumns(); // to the texts now listed
         HideSharedWait(this);
         setEnabled(true);
         cxGDBTV_M->setFocus();

@@ -129,6 +129,11 @@ void SetupTwoQuery(TFrm_AA_TwoQuery *frame, int gridMode, MemTable *hostDataSet,
         frame->AddQueryColumn(QStringLiteral("namecode"), QStringLiteral("助记码"), 100);
         break;
     }
+    // Goods and customers list five columns of like-looking texts: their captions say which
+    // is which. The short staff and other lists keep the headerless look.
+    const TFrm_AA_TwoQuery::Kind kind = TFrm_AA_TwoQuery::KindOf(table);
+    view->horizontalHeader()->setVisible(kind == TFrm_AA_TwoQuery::Kind::Goods ||
+                                         kind == TFrm_AA_TwoQuery::Kind::Customers);
     if (popupPanel)
         popupPanel->resize(width, popupPanel->height());
 

@@ -3,6 +3,7 @@
 #include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
 #include "core/session/Session.h"
 #include "platform/data/MemTable.h"
 
@@ -28,6 +29,8 @@ QString SrvYesNoDelBill(QString &message, HttpClient &client, int modalflag, int
         .number(QStringLiteral("billflag"), billflag)
         .number(QStringLiteral("tbid"), tbid);
     message = request.postForMessage(client, YesNoDelBillFailureText(proflag));
+    if (message.isEmpty())
+        BillChangeNotice::notify();
     return message;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include "platform/data/MemTable.h"
+#include "platform/grid/ColumnFit.h"
 #include "platform/grid/GridColumnDelegate.h"
 #include "platform/grid/GridDelegateFactory.h"
 #include "platform/grid/GridFooter.h"
@@ -94,6 +95,8 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, repaintFooter] {
         updateIndicatorWidth();
         repaintFooter();
+        // Fitted columns make room for the texts they now hold.
+        fitColumns();
     });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     updateIndicatorWidth();
@@ -145,24 +148,24 @@ void DataGrid::fitColumns()
     if (!m_fitColumns)
         return;
     const std::vector<int> shown = visibleColumnsInOrder();
-    int designed = 0;
-    for (int c : shown)
-        designed += std::max(1, m_model->column(c).width);
     const int available = viewport()->width();
-    if (shown.empty() || designed <= 0 || available <= 0)
+    if (shown.empty() || available <= 0)
         return;
-    // Whole pixels; the last column takes what the rounding left.
-    int used = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const int c = shown[i];
-        const int w = i + 1 == shown.size()
-                          ? available - used
-                          : int(qint64(available) * std::max(1, m_model->column(c).width) / designed);
-        m_sizingColumns = true;
-        setColumnWidth(c, std::max(w, 8));
-        m_sizingColumns = false;
-        used += w;
+    // In proportion to the design widths, but never narrower than the caption needs, nor
+    // than the column's texts need up to its design width.
+    QVector<int> design;
+    QVector<int> minimum;
+    for (int c : shown) {
+        const int width = std::max(1, m_model->column(c).width);
+        const int caption = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sectionSizeHint(c);
+        design.append(width);
+        minimum.append(std::max({8, caption, std::min(width, CellTextWidth(*this, c))}));
     }
+    const QVector<int> widths = FitColumnWidths(design, minimum, available);
+    m_sizingColumns = true;
+    for (size_t i = 0; i < shown.size(); ++i)
+        setColumnWidth(shown[i], widths[int(i)]);
+    m_sizingColumns = false;
     m_fittedWidth = available;
 }
 

@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -741,12 +742,20 @@ QVariant GridModel::summarize(const GridSummaryItem &item, int begin, int end) c
     double sum = 0;
     int n = 0;
     QVariant best;
+    const int onceCol = item.oncePerField.isEmpty() ? -1 : m_table->fieldIndex(item.oncePerField);
+    QSet<QString> seen;
     for (int i = begin; i < end; ++i) {
         const int r = orderedTableRow(i);
         if (m_table->isNull(r, tc))
             continue;
         const QVariant v = m_table->value(r, tc);
         if (item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average) {
+            if (onceCol >= 0 && !m_table->isNull(r, onceCol)) {
+                const QString key = m_table->value(r, onceCol).toString();
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+            }
             sum += v.toDouble();
             ++n;
             continue;

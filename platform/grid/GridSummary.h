@@ -29,4 +29,7 @@ struct GridSummaryItem
     SummaryKind kind = SummaryKind::Sum;
     SummaryPosition position = SummaryPosition::Footer;
     QString format;
+    // When set, a sum or average takes each value of this key field once: for a column that
+    // repeats its parent's value (a note's amount) on every line of a detail list.
+    QString oncePerField;
 };

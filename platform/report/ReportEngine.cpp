@@ -152,7 +152,15 @@ bool ReportEngine::print(QWidget *dialogParent)
     ReportPrintOptions options;
     if (m_showPrintDialog && !m_sink->setup(dialogParent, options, m_prepared.pageCount()))
         return false;
-    return m_sink->print(m_prepared, options);
+    return printPages(options);
+}
+
+bool ReportEngine::printPages(const ReportPrintOptions &options)
+{
+    if (m_prepared.isEmpty() || !m_sink->print(m_prepared, options))
+        return false;
+    ++m_printed;
+    return true;
 }
 
 int ReportEngine::showPreparedReport(QWidget *parent)

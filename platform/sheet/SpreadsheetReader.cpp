@@ -23,6 +23,9 @@ bool SpreadsheetReader::isOpen() const
     return m_xls || m_xlsx;
 }
 
+const QString SpreadsheetReader::kOpenDocumentRefused =
+    QStringLiteral("不能读取OpenDocument表格（.ods），请在表格程序中另存为.xls或.xlsx后再选择。");
+
 bool SpreadsheetReader::open(const QString &path)
 {
     close();
@@ -35,6 +38,13 @@ bool SpreadsheetReader::open(const QString &path)
         return false;
     }
     const QByteArray head = file.peek(8);
+    // An OpenDocument sheet is a zip too, and would be taken for a workbook without sheets:
+    // it is told apart by its stored mimetype entry (or its name) before anything is read.
+    if (path.endsWith(QStringLiteral(".ods"), Qt::CaseInsensitive) ||
+        file.peek(128).contains("mimetypeapplication/vnd.oasis.opendocument")) {
+        m_error = kOpenDocumentRefused;
+        return false;
+    }
     if (CompoundFile::hasSignature(head)) {
         if (file.size() > m_limits.maxFileBytes) {
             m_error = QStringLiteral("文件内容过大，超出可读取的范围。");

@@ -27,6 +27,9 @@ public:
     SpreadsheetReader(const SpreadsheetReader &) = delete;
     SpreadsheetReader &operator=(const SpreadsheetReader &) = delete;
 
+    // The error of an OpenDocument sheet (.ods), which is not read.
+    static const QString kOpenDocumentRefused;
+
     // Opens the workbook, closing the one before. False with error() when it cannot be read.
     bool open(const QString &path);
     void close();

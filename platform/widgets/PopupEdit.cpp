@@ -158,6 +158,21 @@ bool PopupEdit::eventFilter(QObject *watched, QEvent *event)
             showPopup();
             return true;
         }
+        // A pick-only box takes what is typed as the start of a search: the drop-down opens
+        // and the key goes on to the picker's search box, over whatever it held.
+        const bool printable =
+            !key->text().isEmpty() && key->text().at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (printable && m_textReadOnly && !m_readOnly && m_panel) {
+            showPopup();
+            auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (isPopupOpen() && search && m_panel->isAncestorOf(search) && !search->isReadOnly()) {
+                search->selectAll();
+                QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(search, &typed);
+            }
+            return true;
+        }
     }
     if (watched == m_panel && m_panel->property(kOwner).value<QObject *>() == this) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

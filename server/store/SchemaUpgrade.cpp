@@ -63,6 +63,9 @@ const char *const kUpgradeRefresh[] = {
     "update ss_sale set companykey = case when companyid is null or companyid = 0 then -(select "
     "min(t.saleid) from ss_sale t where (t.companyid is null or t.companyid = 0) and t.kh_name = "
     "ss_sale.kh_name) else companyid end",
+    // A computed view column keeps its declared type.
+    "insert into xt_viewcoltype (viewname, colname, coltype) select 'v_ss_sale', 'd_rveamt', 'money' "
+    "where not exists (select 1 from xt_viewcoltype where viewname = 'v_ss_sale' and colname = 'd_rveamt')",
     // A view column that has become a table's own column has its table's type.
     "delete from xt_viewcoltype where exists (select 1 from pragma_table_info(xt_viewcoltype.viewname) p "
     "where lower(p.name) = lower(xt_viewcoltype.colname) and p.type <> '')",

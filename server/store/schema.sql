@@ -906,9 +906,9 @@ from aa_goodsprice p left join aa_company c on c.companyid = p.companyid;
 -- customer record, else as written), discount factor and price level, and the amounts
 -- received (d_rvdamt) and still to be received (d_rveamt) after the saved receipts, of
 -- every state, both from the stored outstanding amount that the triggers below keep (a
--- list filters and counts on it, so it is never summed per row). The customer's values are
--- looked up by their key rather than joined, so that a count or a skipped row of a page
--- reads the notes table alone. A typed customer (no customer record) is keyed by the negative of the
+-- list filters and counts on it, so it is never summed per row); a void note owes nothing.
+-- The customer's values are looked up by their key rather than joined, so that a count or a
+-- skipped row of a page reads the notes table alone. A typed customer (no customer record) is keyed by the negative of the
 -- smallest saleid among the notes of that typed name: one stable key per typed name,
 -- never a customer id, so that such notes group and are found as one customer.
 create view v_ss_sale as
@@ -922,7 +922,8 @@ select s.saleid, s.billcode, s.billdate, s.billsource, s.billtype, s.billstate, 
     s.ywy_name, s.department_name, s.skfs_name, s.m_remark, s.totalqty, s.totalmarea,
     s.totalweight, s.totaltaxamt, s.totalamt, s.totalcostamt, s.totalprofit,
     s.m_t_fuserdef1, s.m_t_fuserdef2, s.m_t_fuserdef3, s.discamt, s.factamt,
-    round(s.factamt - s.d_rveamt, 4) as d_rvdamt, s.d_rveamt,
+    round(s.factamt - s.d_rveamt, 4) as d_rvdamt,
+    case when s.billstate = 2 then 0 else s.d_rveamt end as d_rveamt,
     s.cnamt, s.f1, s.j1, s.y1, s.s1, s.b1, s.q1, s.w1, s.sw1, s.bw1, s.qw1, s.yy1, s.sy1,
     s.by1, s.qy1, s.printqty, s.sndstatus, s.emp_date, s.zf_date,
     coalesce((select c.disc from aa_company c where c.companyid = s.companyid), 1) as by_disc,
@@ -931,6 +932,7 @@ from ss_sale s;
 insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_ss_sale', 'by_companyname', 'varchar(200)'),
     ('v_ss_sale', 'd_rvdamt', 'money'),
+    ('v_ss_sale', 'd_rveamt', 'money'),
     ('v_ss_sale', 'by_disc', 'decimal(18,6)'),
     ('v_ss_sale', 'by_useprice', 'integer');
 

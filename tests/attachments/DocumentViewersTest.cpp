@@ -8,10 +8,12 @@
 #include "tests/attachments/FakeOffice.h"
 #include "tests/support/WaitWindowCancel.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTest>
 #include <QToolButton>
@@ -254,6 +256,55 @@ TEST_F(DocumentViewersTest, APdfOpensAtOneHundredPercent)
     // Closed, the document is emptied.
     w->reject();
     EXPECT_EQ(w->document()->pageCount(), 0);
+}
+
+// In the smallest window the viewer takes, a page at 100 % is cut; by keyboard the operator
+// fits the page (each page no taller than the view, nothing to the side), the width, and
+// zooms in and out from there.
+TEST_F(DocumentViewersTest, APdfPageFitsTheWindowAndZoomsByKeyboard)
+{
+    auto w = open<TFrm_Clt_PicFilePDF>(QStringLiteral("可乐质检报告.pdf"));
+    w->resize(835, 500);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QPdfView *view = w->dxPDFViewer1();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    const int pages = w->document()->pageCount();
+    const auto tallestPage = [view, pages] {
+        QCoreApplication::processEvents();
+        return double(view->verticalScrollBar()->maximum() + view->verticalScrollBar()->pageStep()) / pages;
+    };
+    EXPECT_GT(tallestPage(), view->viewport()->height()) << "at 100 % a page is taller than the view";
+    struct Step
+    {
+        QKeySequence keys;
+        const char16_t *shown;
+        QPdfView::ZoomMode mode;
+    } steps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_0), u"适合页面", QPdfView::ZoomMode::FitInView},
+        {QKeySequence(Qt::CTRL | Qt::Key_9), u"适合宽度", QPdfView::ZoomMode::FitToWidth},
+    };
+    for (const Step &s : steps) {
+        QTest::keySequence(view, s.keys);
+        EXPECT_EQ(view->zoomMode(), s.mode);
+        EXPECT_EQ(w->LB_Zoom()->text(), QString::fromUtf16(s.shown));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "nothing cut at the side";
+    }
+    QTest::keySequence(view, QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_LE(tallestPage(), view->viewport()->height() + 20) << "each page seen whole";
+    // Zooming goes on from the fitted size, 25 % a step.
+    QTest::keySequence(view, QKeySequence(Qt::CTRL | Qt::Key_0));
+    QTest::keySequence(view, QKeySequence::ZoomIn);
+    EXPECT_EQ(view->zoomMode(), QPdfView::ZoomMode::Custom);
+    const double in = view->zoomFactor();
+    EXPECT_GT(in, 0.1);
+    EXPECT_LT(in, 1.0) << "from the fitted page, not from 100 %";
+    QTest::keySequence(view, QKeySequence::ZoomOut);
+    EXPECT_NEAR(view->zoomFactor(), in * 0.8, 1e-9);
+    EXPECT_EQ(w->LB_Zoom()->text(), QString::number(qRound(view->zoomFactor() * 100)) + u'%');
+    screenshot(w.get(), QStringLiteral("pdf-viewer-fitted"));
 }
 
 TEST_F(DocumentViewersTest, ADamagedPdfSaysSoAndAFailedFetchStaysEmpty)

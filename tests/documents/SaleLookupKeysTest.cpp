@@ -3,13 +3,16 @@
 #include "tests/documents/SaleEditorFixture.h"
 
 #include "tests/documents/KeysDuringReads.h"
+#include "tests/support/GridTextCheck.h"
 
 #include "core/lookup/TFrm_AA_OneQuery.h"
 #include "core/lookup/TFrm_AA_TwoQuery.h"
+#include "core/runtime/WorkerRegistry.h"
 #include "platform/widgets/PopupEdit.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSqlQuery>
 
 namespace {
 
@@ -151,5 +154,104 @@ INSTANTIATE_TEST_SUITE_P(
                        "order by deliverytypeid",
                        true}),
     [](const ::testing::TestParamInfo<LookupKeysCase> &info) { return std::string(info.param.name); });
+
+// Typed as an operator types, without opening anything first: the customer box opens its
+// lookup on the first letter and searches the initials; the goods cell's typed text is what
+// its lookup searches when Down opens it.
+class SaleLookupTyping : public SaleEditorFixture
+{
+protected:
+    void type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QWidget *at = QApplication::focusWidget();
+            ASSERT_NE(at, nullptr);
+            QTest::keyClicks(at, QString(ch));
+        }
+    }
+    void waitForSearch(LookupPanelBase *frame)
+    {
+        for (int i = 0; i < 50 && (WorkerRegistry::instance().isBusy(frame) || !frame->FDM_Pop.isActive());
+             ++i)
+            settle();
+        settle();
+    }
+    QString firstId(const QString &sql) const
+    {
+        QSqlQuery q(db->database());
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+TEST_F(SaleLookupTyping, TheCustomerBoxSearchesWhatIsTypedAndTheGoodsLookupTakesTheCellsText)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    f->Box_Company->setFocus();
+    type(QStringLiteral("jjfcs"));
+    ASSERT_TRUE(f->Frm_TwoQuery->isVisible()) << "the first letter opened the lookup";
+    EXPECT_EQ(f->Frm_TwoQuery->Edit1->text(), QStringLiteral("jjfcs"));
+    waitForSearch(f->Frm_TwoQuery);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(f->Box_Company->text(), QStringLiteral("家家福超市"));
+    EXPECT_EQ(QString::number(f->Box_Company->tag()),
+              firstId(QStringLiteral("select companyid from aa_company where useflag=0 and namecode like "
+                                     "'%jjfcs%' order by companyid")));
+
+    f->cxGrid2->setFocus();
+    QTest::keyClick(f->cxGrid2, Qt::Key_Down); // a new line, its goods cell in edit
+    ASSERT_EQ(f->cxGrid2->currentIndex().column(), f->cxGrid2->columnIndex(QStringLiteral("tablecode")));
+    type(QStringLiteral("zmy"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(f->Frm_TwoQuery->isVisible());
+    EXPECT_EQ(f->Frm_TwoQuery->Edit1->text(), QStringLiteral("zmy")) << "the cell's text is searched";
+    waitForSearch(f->Frm_TwoQuery);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(f->FDM_Detail1.value(0, f->FDM_Detail1.fieldIndex(QStringLiteral("goodsid"))).toString(),
+              firstId(QStringLiteral("select goodsid from aa_goods where useflag=0 and namecode like '%zmy%' "
+                                     "order by goodsid")));
+}
+
+// The goods and customer lookups list five columns each: their headers say which is which,
+// every caption whole in its column.
+TEST_F(SaleLookupTyping, TheGoodsAndCustomerLookupsNameTheirColumns)
+{
+    openMain();
+    TFrm_SS_SaleInfo1 *f = openNewNote();
+    ASSERT_NE(f, nullptr);
+    struct Case
+    {
+        const char *what;
+        QStringList captions;
+    } cases[] = {
+        {"customer", {"客户编号", "客户名称", "联系人", "联系电话", "地址"}},
+        {"goods", {"产品编号", "产品名称", "规格型号", "单位", "单价"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.captions.first() == u"客户编号") {
+            f->Box_Company->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        } else {
+            f->cxGrid2->setFocus();
+            QTest::keyClick(f->cxGrid2, Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        }
+        ASSERT_TRUE(f->Frm_TwoQuery->isVisible());
+        waitForSearch(f->Frm_TwoQuery);
+        DataGrid *list = f->Frm_TwoQuery->cxGrid1;
+        ASSERT_TRUE(list->horizontalHeader()->isVisible());
+        QStringList shown;
+        for (int col : list->visibleColumnsInOrder())
+            shown << list->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_EQ(shown, c.captions);
+        EXPECT_EQ(CutHeaderTexts(*list, *list->horizontalHeader()), QStringList());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+}
 
 } // namespace

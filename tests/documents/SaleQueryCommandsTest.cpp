@@ -148,9 +148,14 @@ TEST_F(SaleQueryCommands, PrintOneByOnePreviewsEachNoteLastFirst)
     printWith(w, style);
     EXPECT_EQ(printedIds(), (QList<int>{ids[2].toInt(), ids[0].toInt()}));
     EXPECT_EQ(previews, 2);
-    EXPECT_EQ(cell(w, 0, "printqty").toInt(), before[0].toInt() + 1);
-    EXPECT_EQ(cell(w, 1, "printqty").toInt(), before[1].toInt());
-    EXPECT_EQ(cell(w, 2, "printqty").toInt(), before[2].toInt() + 1);
+    // Both previews were closed unprinted: each note still awaits its print, here and on
+    // the server.
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(w, r, "printqty").toInt(), before[r].toInt()) << r;
+        EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_sale where saleid=") + ids[r]).toInt(),
+                  before[r].toInt())
+            << r;
+    }
 }
 
 TEST_F(SaleQueryCommands, CopyOpensTheNewNoteAsACopyOfTheCurrentNote)
@@ -215,6 +220,40 @@ TEST_F(SaleQueryCommands, ASavedChangeReReadsTheRowAndItsLines)
     EXPECT_EQ(cell(w, 0, "m_remark"), QStringLiteral("改过了"));
     EXPECT_EQ(member(reads(QStringLiteral("ss_saledetail a")).last(), "condition"),
               QStringLiteral("saleid=%1").arg(id));
+}
+
+// An operator who may only browse the notes gets the note shown, not an editor whose save
+// he would be refused; Enter on the list opens it as a double click does.
+TEST_F(SaleQueryCommands, WithoutTheChangeRightTheNoteOpensReadOnly)
+{
+    actAsOperator(QStringLiteral("0101502"));
+    BillQueryWindow *w = openQuery();
+    ASSERT_NE(w, nullptr);
+    struct Case
+    {
+        const char *rights;
+        int readOnly;
+        const char16_t *caption;
+    } cases[] = {
+        {"0101502", 1, u"单据明细"},
+        {"0101502,0101304", 0, u"修改单据"},
+    };
+    for (const Case &c : cases) {
+        session().RightDetail = QLatin1String(c.rights);
+        int opened = 0;
+        ModalDriver<TFrm_AA_ModalEdit1> driver([&](TFrm_AA_ModalEdit1 *e) {
+            ++opened;
+            waitForEditor(e);
+            EXPECT_EQ(e->ReadOnlyFlag, c.readOnly) << c.rights;
+            EXPECT_EQ(e->windowTitle(), QString::fromUtf16(c.caption)) << c.rights;
+            e->reject();
+        });
+        w->cxGDBTV_M->setFocus();
+        w->cxGDBTV_M->setCurrentIndex(w->cxGDBTV_M->model()->index(0, 2));
+        QTest::keyClick(w->cxGDBTV_M, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(opened, 1) << c.rights;
+    }
 }
 
 TEST_F(SaleQueryCommands, TheOperationLogOfTheCurrentNote)

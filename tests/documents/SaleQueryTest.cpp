@@ -1,7 +1,11 @@
 #include "tests/documents/SaleQueryFixture.h"
 
+#include "platform/grid/GridModel.h"
+
 #include <QMenu>
 #include <QPushButton>
+
+#include <cmath>
 
 // The delivery-note query against the reference server: what it reads on opening, the
 // condition of every search item and preset, and the bill operations on ticked notes.
@@ -232,6 +236,66 @@ TEST_F(SaleQuery, VoidSendsItsOwnBillFlagAndUnauditOfACollectedNoteIsRefused)
     w->N11->trigger();
     settle();
     EXPECT_TRUE(sent("AA_YesNoDelBill").isEmpty());
+}
+
+// A voided note owes nothing, in its row and in the list's total, and its grey row keeps
+// its amount readable.
+TEST_F(SaleQuery, AVoidNoteOwesNothingAndItsAmountStaysReadable)
+{
+    BillQueryWindow *w = openQuery();
+    ASSERT_NE(w, nullptr);
+    clickPreset(w, QStringLiteral("全部"));
+    search(w, 2, QStringLiteral("2023-08-07"));
+    ASSERT_EQ(w->FDM_Master1.rowCount(), 1);
+    ASSERT_NE(cell(w, 0, "factamt").toDouble(), 0);
+    tick(w, {0});
+    messages.answerNext(MessageSink::Answer::Yes);
+    w->N1->trigger();
+    settle();
+    ASSERT_EQ(cell(w, 0, "billstate"), QStringLiteral("2"));
+    EXPECT_EQ(cell(w, 0, "d_rveamt").toDouble(), 0.0);
+
+    clickPreset(w, QStringLiteral("全部"));
+    GridModel *m = w->cxGDBTV_M->gridModel();
+    // What the list owes, row by row as its total adds them (the footer too where the
+    // columns carry one), against the database's own sum over the same notes.
+    const QStringList ids = column(w->FDM_Master1, "saleid");
+    const double stored = scalar(QStringLiteral("select coalesce(sum(d_rveamt), 0) from ss_sale where "
+                                                "billstate <> 2 and saleid in (%1)")
+                                     .arg(ids.join(u',')))
+                              .toDouble();
+    double listed = 0;
+    for (const QString &owes : column(w->FDM_Master1, "d_rveamt"))
+        listed += owes.toDouble();
+    EXPECT_NEAR(listed, stored, 1e-6);
+    const QVector<GridSummaryItem> &items = m->footerSummaries();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].fieldName == u"d_rveamt" && items[i].kind == SummaryKind::Sum)
+            EXPECT_NEAR(m->footerValue(i).toDouble(), stored, 1e-6);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ss_sale where billstate = 2 and d_rveamt > 0 and "
+                                    "saleid in (%1)")
+                         .arg(ids.join(u',')))
+                  .toInt(),
+              0)
+        << "the stored amount is kept; only what the list shows is nothing";
+
+    const int state = w->FDM_Master1.fieldIndex(QStringLiteral("billstate"));
+    const int amount = w->cxGDBTV_M->columnIndex(QStringLiteral("factamt"));
+    ASSERT_GE(amount, 0);
+    int checked = 0;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const int row = m->tableRow(r);
+        if (row < 0 || w->FDM_Master1.value(row, state).toInt() != 2)
+            continue;
+        const GridCellStyle style = w->cxGDBTV_M->cellStyle(m->index(r, amount), false);
+        const auto luma = [](const QColor &c) {
+            return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+        };
+        EXPECT_GT(std::abs(luma(style.text) - luma(style.background)), 100.0)
+            << style.text.name().toStdString() << " on " << style.background.name().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(SaleQuery, DeletingTheLastRowEmptiesTheLines)

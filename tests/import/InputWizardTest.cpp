@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTreeWidget>
 
 namespace {
@@ -230,6 +231,46 @@ TEST(ImportWindowFactoriesTest, MakesTheWizardWithTheOpenersFlag)
 } // namespace
 
 namespace {
+
+// An OpenDocument sheet, as a zip with its stored mimetype first, whatever its name says:
+// told at once that it is not read, nothing else changes.
+TEST_F(InputWizardTest, AnOpenDocumentSheetIsRefusedUpFront)
+{
+    open(0);
+    const char *script = R"PY(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet", zipfile.ZIP_STORED)
+z.writestr("META-INF/manifest.xml", '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest '
+           'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+           '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.'
+           'opendocument.spreadsheet"/><manifest:file-entry manifest:full-path="content.xml" '
+           'manifest:media-type="text/xml"/></manifest:manifest>')
+z.writestr("content.xml", '<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+           'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"><office:body>'
+           '<office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell '
+           'office:value-type="string"><text:p>产品编号</text:p></table:table-cell></table:table-row>'
+           '</table:table></office:spreadsheet></office:body></office:document-content>')
+z.close()
+)PY";
+    for (const char *name : {"goods.ods", "goods-saved-as.xlsx"}) {
+        const QString file = path(QLatin1String(name));
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+        ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().constData();
+        messages.clear();
+        choose(file);
+        ASSERT_EQ(messages.texts().size(), 1) << name;
+        EXPECT_EQ(messages.last().text,
+                  QStringLiteral("您要导入的文件错误，请重新选择！详细信息：不能读取OpenDocument表格"
+                                 "（.ods），请在表格程序中另存为.xls或.xlsx后再选择。"))
+            << name;
+        EXPECT_EQ(window->Box_Sheet->count(), 0) << name;
+        EXPECT_EQ(page(), 0);
+    }
+}
 
 // The damaged workbooks of the regression set chosen in the wizard: each is refused with
 // the wizard's message and the reader's reason, when the file is opened or when its damaged

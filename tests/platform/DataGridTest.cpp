@@ -56,22 +56,33 @@ TEST_F(DataGridTest, CurrentRowAndTableCursorFollowEachOther)
 }
 
 // Columns fitted to the width share it by their design widths: none lies beyond the edge,
-// also once a vertical scroll bar takes its strip.
+// also once a vertical scroll bar takes its strip. Where the width is too small for the
+// captions, none is cut: the columns keep what they need and the grid scrolls.
 TEST_F(DataGridTest, FittedColumnsShareTheWidthByTheirDesign)
 {
     grid.setColumnsFitWidth(true);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    for (const QSize size : {QSize(1200, 300), QSize(400, 300), QSize(700, 60)}) {
+    for (const QSize size : {QSize(1200, 300), QSize(700, 60), QSize(400, 300), QSize(200, 300)}) {
         grid.resize(size);
         QCoreApplication::processEvents();
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
         int total = 0;
         for (int c : grid.visibleColumnsInOrder())
             total += grid.columnWidth(c);
-        EXPECT_EQ(total, grid.viewport()->width()) << size.width() << "x" << size.height();
-        EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << size.width() << "x" << size.height();
-        // 单号 80 against 客户名称 120.
-        EXPECT_NEAR(double(grid.columnWidth(1)) / grid.columnWidth(0), 120.0 / 80.0, 0.1);
+        EXPECT_EQ(CutHeaderTexts(grid, *grid.horizontalHeader()), QStringList()) << at;
+        if (size.width() >= 700) {
+            EXPECT_EQ(CutGridTexts(grid), QStringList()) << at;
+            EXPECT_EQ(total, grid.viewport()->width()) << at;
+            EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << at;
+            // 单号 80 against 客户名称 120.
+            EXPECT_NEAR(double(grid.columnWidth(1)) / grid.columnWidth(0), 120.0 / 80.0, 0.1) << at;
+        } else if (total > grid.viewport()->width()) {
+            EXPECT_TRUE(grid.horizontalScrollBar()->isVisible()) << at;
+            EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0) << at;
+        } else {
+            EXPECT_EQ(total, grid.viewport()->width()) << at;
+        }
     }
 }
 

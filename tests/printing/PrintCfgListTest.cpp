@@ -5,6 +5,7 @@
 #include "printing/TFrm_PR_PrintCfgEdit1.h"
 #include "printing/TFrm_PR_PrintCfgList.h"
 #include "tests/printing/StyleWindowsFixture.h"
+#include "tests/support/GridTextCheck.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -383,6 +384,32 @@ TEST_F(PrintCfgList, ExportRestoreAndDeleteWorkOnTheTemplateFile)
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_TRUE(PrintCfgTable().styles(0, 0).isEmpty());
     EXPECT_FALSE(QFile::exists(path("Print/ss_sale1.fr3")));
+}
+
+// At the size the window opens with on a 1024×768 screen, every column caption is drawn
+// whole and so is each style's template file name. With DELIVERY_SCREENSHOT_DIR set the
+// window is saved there as print-styles-1024.png.
+TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
+{
+    addNumbered(0, 1, QStringLiteral("标准送货单"), true);
+    addNumbered(0, 12, QStringLiteral("三联送货单"));
+    TFrm_PR_PrintCfgList &w = open();
+    w.resize(w.minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_LE(w.width(), 1024);
+    ASSERT_EQ(w.Query_Print.rowCount(), 2);
+    EXPECT_EQ(CutHeaderTexts(*w.cxGDBTV_M, *w.cxGDBTV_M->horizontalHeader()), QStringList());
+    QStringList fileNames;
+    for (const QString &cut : CutGridTexts(*w.cxGDBTV_M))
+        if (cut.startsWith(QStringLiteral("PrintFile:")))
+            fileNames << cut;
+    EXPECT_EQ(fileNames, QStringList());
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/print-styles-1024.png")));
+    }
 }
 
 // Not an assertion: a picture of the window for the eye (PRINTCFG_SCREENSHOT=file.png).

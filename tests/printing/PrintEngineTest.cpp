@@ -2,16 +2,23 @@
 #include "core/runtime/Clock.h"
 #include "core/session/ErrorLog.h"
 #include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPreview.h"
 #include "tests/printing/PrintingFixture.h"
 #include "tests/support/ErrorLogLines.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 // One bill printed, previewed, designed or only loaded with a print style.
@@ -113,21 +120,72 @@ TEST_F(PrintEngine, WithoutPreviewThePagesGoToThePrinterWithoutADialog)
     EXPECT_EQ(sink->printed.size(), 1) << "the preview prints nothing by itself";
 }
 
-TEST_F(PrintEngine, PrintCountRisesAndTheRowBecomesCurrentAlsoWhenOnlyPreviewed)
+// The real preview, answered as the operator would: its 打印 button pressed or not, then
+// closed with Escape.
+TEST_F(PrintEngine, OnlyPagesThatWentOutCountAPrint)
 {
-    accountSettings().printpreview = true;
+    const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
+    PrintOutputHooks::instance().showPreview = [](ReportEngine &engine, QWidget *parent) {
+        engine.showPreparedReport(parent);
+    };
+    struct Case
+    {
+        const char *what;
+        bool preview;
+        bool pressPrint;
+        int bumpFlag;
+        int listRise;
+        int serverRise;
+    } cases[] = {
+        {"preview closed unprinted", true, false, 1, 0, 0},
+        {"printed from the preview", true, true, 1, 1, 1},
+        {"printed at once", false, false, 1, 1, 1},
+        {"printed at once for a caller without a list count", false, false, 0, 0, 1},
+    };
+    const QString qty = QStringLiteral("select printqty from ss_sale where saleid = 3");
+    const QString logged = QStringLiteral("select count(*) from xt_log where billid = 3 and opcontent = ?");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        accountSettings().printpreview = c.preview;
+        MemTable list;
+        makeList(list, {1, 2, 3});
+        const int serverBefore = scalar(qty).toInt();
+        const qint64 logsBefore = count(logged, {QString::fromUtf16(u"打印送货单")});
+        sink->printed.clear();
+        bool answered = false;
+        if (c.preview)
+            QTimer::singleShot(0, [&] {
+                auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+                ASSERT_NE(preview, nullptr);
+                if (c.pressPrint) {
+                    auto *bar = preview->findChild<QToolBar *>(QStringLiteral("previewToolBar"));
+                    QAction *print = preview->findChild<QAction *>(QStringLiteral("actPrint"));
+                    ASSERT_TRUE(bar && print);
+                    QTest::mouseClick(bar->widgetForAction(print), Qt::LeftButton);
+                }
+                QTest::keyClick(preview, Qt::Key_Escape);
+                answered = true;
+            });
+        EXPECT_TRUE(PrintBill(0, 3, QString(), QStringLiteral("saleid"), &list, c.bumpFlag, style, false));
+        EXPECT_EQ(answered, c.preview);
+        EXPECT_EQ(sink->printed.size(), c.listRise + (c.bumpFlag == 0 ? 1 : 0));
+        EXPECT_EQ(list.value(2, 1).toInt(), 3 + c.listRise) << "the list's 待打印 mark follows";
+        EXPECT_EQ(scalar(qty).toInt(), serverBefore + c.serverRise);
+        EXPECT_EQ(count(logged, {QString::fromUtf16(u"打印送货单")}), logsBefore + c.serverRise);
+        if (c.listRise > 0)
+            EXPECT_EQ(list.recNo(), 3) << "the printed bill's row becomes current";
+    }
+}
+
+TEST_F(PrintEngine, AnEmptyCountIsZeroAndAnUnknownBillLeavesTheListAlone)
+{
     const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
     MemTable list;
     makeList(list, {1, 2, 3});
-    EXPECT_TRUE(PrintBill(0, 2, QString(), QStringLiteral("saleid"), &list, 1, style, false));
-    EXPECT_EQ(list.value(1, 1).toInt(), 4);
-    EXPECT_EQ(list.recNo(), 2);
     EXPECT_TRUE(PrintBill(0, 1, QString(), QStringLiteral("saleid"), &list, 1, style, false));
     EXPECT_EQ(list.value(0, 1).toInt(), 1) << "an empty count is 0";
-    EXPECT_TRUE(PrintBill(0, 3, QString(), QStringLiteral("saleid"), &list, 0, style, false));
-    EXPECT_EQ(list.value(2, 1).toInt(), 3) << "no bump flag, no count";
     EXPECT_TRUE(PrintBill(0, 99, QString(), QStringLiteral("saleid"), &list, 1, style, false));
-    EXPECT_EQ(list.value(0, 1).toInt() + list.value(1, 1).toInt() + list.value(2, 1).toInt(), 8);
+    EXPECT_EQ(list.value(0, 1).toInt() + list.value(1, 1).toInt() + list.value(2, 1).toInt(), 7);
 }
 
 TEST_F(PrintEngine, NoOutputLoadsAndFillsButPreparesNothing)
@@ -322,6 +380,91 @@ TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
     ASSERT_TRUE(size.hasMatch()) << infoText.toStdString();
     EXPECT_NEAR(size.captured(1).toDouble(), 241 / 25.4 * 72, 1.0);
     EXPECT_NEAR(size.captured(2).toDouble(), 140 / 25.4 * 72, 1.0);
+}
+
+// Each line the sample delivery note and statement print adds up: its 数量 × 单价 is its
+// 金额, also where the line's discount made the amount less than quantity times list price.
+TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const int saleid = scalar(QStringLiteral("select min(saleid) from ss_sale where billstate = 0")).toInt();
+    ASSERT_GT(saleid, 0);
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
+    // As the line calculation stores them: the discounted price, and the amount of it.
+    const struct
+    {
+        const char *code;
+        double qty;
+        double price;
+        double disc;
+    } lines[] = {{"SP0004", 2, 10.5, 0.95}, {"SP0002", 3, 12, 0.9}, {"SP0010", 1, 12.5, 1.0}};
+    double total = 0;
+    for (const auto &l : lines) {
+        const double newprice = std::round(l.price * l.disc * 10000) / 10000;
+        const double amt = std::round(l.qty * newprice * 100) / 100;
+        q.prepare(QStringLiteral("insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, "
+                                 "qty, price, disc, newprice, "
+                                 "amt) select ?, goodsid, tablecode, name, unit_name, ?, ?, ?, ?, ? from "
+                                 "aa_goods where tablecode = ?"));
+        for (const QVariant &v :
+             QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << l.code;
+        total += amt;
+    }
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0, factamt = %1, d_rveamt = %1 "
+                              "where saleid = %2")
+                   .arg(total)
+                   .arg(saleid)));
+    struct Case
+    {
+        int kind;
+        const char *file;
+        int billId;
+        QString condition;
+    } cases[] = {
+        {0, "note.fr3", saleid, QString()},
+        {1, "statement.fr3", 0, QStringLiteral(" b.saleid=%1").arg(saleid)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const int style = addStyle(c.kind, 3, QLatin1String(c.file), QString::fromUtf16(u"单据"));
+        ASSERT_TRUE(PrintBill(0, c.billId, c.condition, QString(), nullptr, 0, style, true));
+        ReportEngine &engine = dm->frxReport1;
+        ASSERT_TRUE(engine.prepare(true));
+        const QString pdf = path(QStringLiteral("Tmp/") + QLatin1String(c.file) + QStringLiteral(".pdf"));
+        QDir().mkpath(path("Tmp"));
+        ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
+        ASSERT_NE(filter, nullptr);
+        engine.exportTo(*filter, pdf);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                            QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*(?:\\.[0-9]+)?"));
+        for (const auto &l : lines) {
+            const QString name = scalar(QStringLiteral("select name from aa_goods where tablecode = ?"),
+                                        {QLatin1String(l.code)})
+                                     .toString();
+            const auto row = std::find_if(printed.cbegin(), printed.cend(),
+                                          [&name](const QString &t) { return t.contains(name); });
+            ASSERT_NE(row, printed.cend()) << name.toStdString();
+            QList<double> numbers;
+            for (auto it = number.globalMatch(*row); it.hasNext();)
+                numbers << it.next().captured().remove(u',').toDouble();
+            const double amt = std::round(l.qty * std::round(l.price * l.disc * 10000) / 10000 * 100) / 100;
+            bool addsUp = false;
+            for (int i = 0; i + 2 < numbers.size(); ++i)
+                if (numbers[i] == l.qty && std::abs(numbers[i + 2] - amt) < 0.005)
+                    addsUp = std::abs(numbers[i] * numbers[i + 1] - numbers[i + 2]) < 0.005;
+            EXPECT_TRUE(addsUp) << row->toStdString();
+        }
+    }
 }
 
 } // namespace

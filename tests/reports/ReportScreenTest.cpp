@@ -10,8 +10,11 @@
 #include "tests/support/GridTextCheck.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "tests/support/QStringPrinter.h"
@@ -114,9 +117,39 @@ TEST_F(ReportScreen, TheReceiptSummaryShowsItsValuesAndButtonsWholeAt1024x768)
     }
 }
 
+// Each filter row of the first tab, box, caption and value, stands whole in the panel the
+// operator sees, the note state row at its foot included; none hides behind another.
+TEST_F(ReportScreen, TheSalesSummaryConditionsShowEachRowWholeAt1024x768)
+{
+    ReportWindow *w = openAt1024("B_J_Shhztj", QStringLiteral("送货汇总统计"));
+    ASSERT_NE(w, nullptr);
+    auto *conditions = w->findChild<QScrollArea *>(QStringLiteral("PL_Conditions"));
+    ASSERT_NE(conditions, nullptr);
+    ASSERT_EQ(w->PageControl1->currentIndex(), 0);
+    ASSERT_NE(w->Box_BillState, nullptr);
+    QStringList cut;
+    QList<QRect> placed;
+    for (QWidget *c : w->GridPanel1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!c->isVisibleTo(w->GridPanel1))
+            continue;
+        if (!ShownWholeIn(c, conditions->viewport()))
+            cut << c->objectName();
+        const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+        for (const QRect &o : std::as_const(placed))
+            if (o.intersects(r))
+                cut << c->objectName() + QStringLiteral(" overlaps");
+        placed << r;
+    }
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_TRUE(ShownWholeIn(w->Box_BillState, conditions->viewport()));
+    EXPECT_TRUE(ShownWholeIn(w->RadioGroup1, main->mdiArea()->viewport()));
+    EXPECT_EQ(notShown(w), QStringList());
+}
+
 // Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the main
 // window at 1024×768 with each receipt report is saved there as charge-detail-main-1024.png
-// and charge-total-main-1024.png (by customer within the month).
+// and charge-total-main-1024.png (by customer within the month), and the sales summary as
+// sale-total-main-1024.png.
 TEST_F(ReportScreen, Screenshots)
 {
     const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
@@ -138,6 +171,10 @@ TEST_F(ReportScreen, Screenshots)
     w->CheckBox23->click();
     ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
     shoot(QStringLiteral("charge-total-main-1024"));
+    WorkerRegistry::instance().waitForAll(30000);
+    main.reset();
+    ASSERT_NE(openAt1024("B_J_Shhztj", QStringLiteral("送货汇总统计")), nullptr);
+    shoot(QStringLiteral("sale-total-main-1024"));
 }
 
 } // namespace

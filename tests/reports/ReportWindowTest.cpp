@@ -106,6 +106,76 @@ TEST_F(ReportWindows, EachWindowOpensOnTheMonthAndListsWhatTheDatabaseSums)
     }
 }
 
+// A note collected by two receipts stands on two receipt lines, each repeating the note's
+// 实际金额 and 未收金额: the totals and subtotals take each note once, as the database sums
+// the notes themselves, while 本次收款 adds up every line.
+TEST_F(ReportWindows, TheReceiptDetailSumsEachNotesAmountsOnce)
+{
+    // A second audited receipt in the month for a note the demo collected only in part.
+    const qint64 note =
+        scalar(QStringLiteral("select min(d.referbillid) from ss_chargedetail d join ss_charge h on "
+                              "h.chargeid = d.chargeid join ss_sale s on s.saleid = d.referbillid where "
+                              "h.billstate = 1 and s.d_rveamt > 1"))
+            .toLongLong();
+    ASSERT_GT(note, 0);
+    const double part = 1.0;
+    execSql(QStringLiteral(
+                "insert into ss_charge (billcode, billdate, billstate, op_name, companyid, kh_name, zg_name, "
+                "kj_name, skr_name, ywy_name, department_name, skfs_name, fplb_name, totalamt, factamt, "
+                "printqty) select 'SK-20230825-0099', '2023-08-25', 0, op_name, companyid, kh_name, zg_name, "
+                "kj_name, skr_name, ywy_name, department_name, skfs_name, fplb_name, ?, ?, 0 from ss_charge "
+                "where chargeid = (select min(chargeid) from ss_chargedetail where referbillid = ?)"),
+            {part, part, note});
+    const qint64 charge =
+        scalar(QStringLiteral("select chargeid from ss_charge where billcode = 'SK-20230825-0099'"))
+            .toLongLong();
+    ASSERT_GT(charge, 0);
+    execSql(QStringLiteral("insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values "
+                           "(?, 0, ?, ?)"),
+            {charge, note, part});
+    execSql(QStringLiteral("update ss_charge set billstate = 1 where chargeid = ?"), {charge});
+    ASSERT_EQ(count(QStringLiteral("select count(*) from ss_chargedetail where referbillid = ?"), {note}), 2);
+
+    ReportWindow &w = open("TFrm_RE_SS_ChargeDetail1");
+    const QString lines = QStringLiteral(
+        "from v_ss_chargedetail a join v_ss_charge b on b.chargeid = a.chargeid where b.billdate between "
+        "'2023-08-01' and '2023-08-31' and b.billstate = 1");
+    // Each note once: its amount, and what it still owes after all its receipts.
+    const QString notes =
+        QStringLiteral("select distinct a.referbillid, a.by_factamt, a.by_d_rveamt ") + lines;
+    EXPECT_NEAR(footerSum(QStringLiteral("by_factamt")),
+                scalar(QStringLiteral("select sum(by_factamt) from (%1)").arg(notes)).toDouble(), 1e-6);
+    EXPECT_NEAR(footerSum(QStringLiteral("by_d_rveamt")),
+                scalar(QStringLiteral("select sum(by_d_rveamt) from (%1)").arg(notes)).toDouble(), 1e-6);
+    EXPECT_NEAR(footerSum(QStringLiteral("amt")),
+                scalar(QStringLiteral("select sum(a.amt) ") + lines).toDouble(), 1e-6);
+    // The same in each customer's subtotal.
+    ASSERT_EQ(w.cxGDBTV_M->groupFields(), QStringList{QStringLiteral("by_companyname")});
+    const QVector<GridSummaryItem> &items = model().groupSummaries();
+    int factamt = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].fieldName == u"by_factamt" && items[i].kind == SummaryKind::Sum)
+            factamt = i;
+    ASSERT_GE(factamt, 0);
+    const int customer = w.FDM_Master1.fieldIndex(QStringLiteral("by_companyname"));
+    int checked = 0;
+    for (int r = 1; r < model().rowCount(); ++r) {
+        if (model().rowType(r) != GridModel::RowType::GroupFooter)
+            continue;
+        const QString name = w.FDM_Master1.value(model().tableRow(r - 1), customer).toString();
+        QSqlQuery q(db->database());
+        q.prepare(
+            QStringLiteral("select sum(by_factamt) from (select distinct a.referbillid, a.by_factamt ") +
+            lines + QStringLiteral(" and b.by_companyname = ?)"));
+        q.addBindValue(name);
+        ASSERT_TRUE(q.exec() && q.next()) << name.toStdString();
+        EXPECT_NEAR(model().groupSummaryValue(r, factamt).toDouble(), q.value(0).toDouble(), 1e-6)
+            << name.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST_F(ReportWindows, StatisticsButtonSendsTheConditionOfTheTickedRows)
 {
     ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");

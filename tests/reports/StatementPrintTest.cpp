@@ -3,6 +3,7 @@
 #include "tests/reports/ReportsFixture.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cmath>
 
@@ -250,6 +252,74 @@ TEST_F(StatementExport, WritesTheReportRowsWithTheConfiguredTexts)
               QStringLiteral(
                   "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->送货明细"
                   "统计中添加【导出】权限！"));
+}
+
+// The period row says the span the figures were filtered by, and the state columns say what
+// the grid says, by keyboard on the filter panel as the operator sets it.
+TEST_F(StatementExport, ThePeriodIsTheFiltersAndTheStatesAreWords)
+{
+    writeConfig("[Other]\nCustomExport=1\n");
+    ReportWindow &w = open("TFrm_RE_SS_SaleDetail1");
+    const auto exported = [&](const char *name) {
+        const QString file = path(QLatin1String(name));
+        ReportWindow::SetStatementFileChooser([file](QWidget *, const QString &) { return file; });
+        w.N11->trigger();
+        settle();
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(ws['A2'].value or '')\n"
+                     "cols = {ws.cell(row=3, column=c).value: c for c in range(1, ws.max_column + 1)}\n"
+                     "for cap in ('单据状态', '打印状态'):\n"
+                     "    print('|'.join(str(ws.cell(row=r, column=cols[cap]).value or '') for r in "
+                     "range(4, ws.max_row - 6)))\n"),
+                 file});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    };
+    const auto typeDate = [&](const char *picker, const QDate &d) {
+        QDateEdit *e = w.picker(QLatin1String(picker));
+        e->setFocus();
+        e->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(e, d.toString(QStringLiteral("yyyyMMdd")));
+        QTest::keyClick(e, Qt::Key_Tab);
+        ASSERT_EQ(e->date(), d) << picker;
+    };
+
+    // Pickers moved without 统计: the figures are still the month's, and so is the period.
+    typeDate("DateTimePicker1", QDate(2023, 7, 1));
+    typeDate("DateTimePicker2", QDate(2023, 7, 15));
+    QStringList out = exported("moved.xlsx");
+    ASSERT_GE(out.size(), 3);
+    EXPECT_EQ(out[0], QStringLiteral("2023年08月01日-2023年08月31日 对账单"));
+    // Every audited line says 已审核; a line not printed yet says 待打印, a printed one nothing.
+    const int rows = w.FDM_Master1.rowCount();
+    EXPECT_EQ(out[1], QStringList(rows, QStringLiteral("已审核")).join(u'|'));
+    QStringList printed;
+    const int qty = w.FDM_Master1.fieldIndex(QStringLiteral("printqty"));
+    for (int r = 0; r < rows; ++r)
+        printed << (w.FDM_Master1.value(r, qty).toInt() == 0 ? QStringLiteral("待打印") : QString());
+    EXPECT_EQ(out[2], printed.join(u'|'));
+    EXPECT_FALSE(out[2].contains(u'1'));
+
+    // A span applied with 统计 is the period.
+    typeDate("DateTimePicker1", QDate(2023, 8, 5));
+    typeDate("DateTimePicker2", QDate(2023, 8, 20));
+    click(w.SpeedButton3);
+    out = exported("span.xlsx");
+    EXPECT_EQ(out.value(0), QStringLiteral("2023年08月05日-2023年08月20日 对账单"));
+
+    // The date row unticked (space on its box): a report of every date claims no span.
+    QCheckBox *box = w.checkBox(QStringLiteral("CheckBox1"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_FALSE(box->isChecked());
+    click(w.SpeedButton3);
+    ASSERT_FALSE(w.ReportCondition.contains(QStringLiteral("b.billdate")));
+    out = exported("all.xlsx");
+    EXPECT_EQ(out.value(0), QStringLiteral("对账单"));
 }
 
 TEST_F(StatementExport, TheShippedColumnsGetFormulasWhereTheirFieldsStandWithTheirValuesCached)

@@ -424,9 +424,13 @@ TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
             EXPECT_NEAR(r[1 + i].toDouble(), r[10 + i].toDouble(), 1e-6) << note << " total " << i;
         const double factamt = r[7].toDouble();
         EXPECT_NEAR(factamt, std::round((r[1].toDouble() - r[6].toDouble()) * 100) / 100, 1e-9) << note;
-        // The stored outstanding amount is what the receipts leave of factamt, as v_ss_sale says.
+        // The stored outstanding amount is what the receipts leave of factamt, as v_ss_sale says
+        // (where a void note owes nothing).
+        const bool voided =
+            scalar(QStringLiteral("select billstate from ss_sale where saleid = %1").arg(r[0].toInt()))
+                .toInt() == 2;
         EXPECT_NEAR(
-            r[8].toDouble(),
+            voided ? 0.0 : r[8].toDouble(),
             scalar(QStringLiteral("select d_rveamt from v_ss_sale where saleid = %1").arg(r[0].toInt()))
                 .toDouble(),
             1e-9)
@@ -457,15 +461,17 @@ TEST_F(SchemaTest, BillTotalsAreTheSumsOfTheirLinesWithCapitalsAndDigitBoxes)
 
 TEST_F(SchemaTest, ReceiptsLowerWhatNotesAndCustomersStillOwe)
 {
-    const QList<QVariantList> notes =
-        rows(*db, QStringLiteral(
-                      "select v.saleid, v.factamt, v.d_rvdamt, v.d_rveamt, (select coalesce(sum(amt), 0) "
-                      "from ss_chargedetail d where d.referbillid = v.saleid) from v_ss_sale v"));
+    const QList<QVariantList> notes = rows(
+        *db, QStringLiteral(
+                 "select v.saleid, v.factamt, v.d_rvdamt, v.d_rveamt, (select coalesce(sum(amt), 0) "
+                 "from ss_chargedetail d where d.referbillid = v.saleid), v.billstate from v_ss_sale v"));
     int paidInFull = 0;
     int paidInPart = 0;
     for (const QVariantList &r : notes) {
         EXPECT_NEAR(r[2].toDouble(), r[4].toDouble(), 1e-9) << "note " << r[0].toInt();
-        EXPECT_NEAR(r[3].toDouble(), r[1].toDouble() - r[4].toDouble(), 1e-9) << "note " << r[0].toInt();
+        // A void note owes nothing.
+        EXPECT_NEAR(r[3].toDouble(), r[5].toInt() == 2 ? 0.0 : r[1].toDouble() - r[4].toDouble(), 1e-9)
+            << "note " << r[0].toInt();
         EXPECT_GE(r[3].toDouble(), 0);
         if (r[4].toDouble() > 0)
             ++(r[3].toDouble() == 0 ? paidInFull : paidInPart);
@@ -772,8 +778,8 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
               "d.referbillid = s.saleid), 0), 4) as d_rvdamt, round(s.factamt - coalesce((select sum(d.amt) "
               "from ss_chargedetail d where d.referbilltype = 0 and d.referbillid = s.saleid), 0), 4) as "
               "d_rveamt from ss_sale s",
-              "insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', 'd_rveamt', "
-              "'money')",
+              "insert or replace into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', "
+              "'d_rveamt', 'money')",
               "update ss_sale set d_rveamt = factamt"})
             ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << ": " << str(q.lastError().text());
     }
@@ -801,10 +807,11 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
                               "and d.referbillid = s.saleid), 0), 4)"))
             .toInt(),
         0);
+    // The view computes what a note owes (nothing when void): its declared type is kept.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from xt_viewcoltype where viewname = 'v_ss_sale' and "
                                     "colname = 'd_rveamt'"))
                   .toInt(),
-              0);
+              1);
     EXPECT_EQ(db->declaredTypes(QStringLiteral("v_ss_sale")).value(QStringLiteral("d_rveamt")),
               QStringLiteral("money"));
 

@@ -12,6 +12,7 @@
 #include "tests/shell/ClientDialogFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -465,6 +466,50 @@ TEST_F(LoginUserDialog, APlainPasswordOfAnEarlierVersionIsStillOffered)
     open(dialog, 1);
     EXPECT_EQ(dialog.MaskEdit1()->text(), QStringLiteral("zxm123"));
     EXPECT_TRUE(dialog.CheckBox_Remember()->isChecked());
+}
+
+// Before anything is picked each box says what it wants, and every part of the panel, the
+// remember box with its caption whole, stands on the panel clear of the banner, a few
+// pixels from its edge, the remember box under the login button.
+// With DELIVERY_SCREENSHOT_DIR set the dialog is also saved there as login-dialog.png.
+TEST_F(LoginUserDialog, TheBoxesSayWhatToPickAndNothingHidesUnderTheBanner)
+{
+    TFrm_Clt_LoginUser dialog;
+    open(dialog, 1);
+    EXPECT_TRUE(dialog.Box_LoginAct()->text().isEmpty());
+    EXPECT_EQ(dialog.Box_LoginAct()->placeholderText(), QStringLiteral("请选择账套"));
+    EXPECT_EQ(dialog.Box_LoginUser()->placeholderText(), QStringLiteral("请选择操作员"));
+    auto *banner = dialog.findChild<QWidget *>(QStringLiteral("Image1"));
+    auto *panel = dialog.findChild<QWidget *>(QStringLiteral("GridPanel1"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dialog.rect().contains(QRect(panel->mapTo(&dialog, QPoint(0, 0)), panel->size())));
+    const QRect bannerRect(banner->mapTo(&dialog, QPoint(0, 0)), banner->size());
+    QStringList misplaced;
+    for (QWidget *c : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!c->isVisibleTo(panel) || c->isWindow())
+            continue;
+        const QRect r(c->mapTo(&dialog, QPoint(0, 0)), c->size());
+        if (!panel->rect().contains(QRect(c->mapTo(panel, QPoint(0, 0)), c->size())) ||
+            r.left() < bannerRect.right() + 6)
+            misplaced << c->objectName() + u' ' + c->metaObject()->className();
+    }
+    EXPECT_EQ(misplaced, QStringList());
+    QCheckBox *remember = dialog.CheckBox_Remember();
+    EXPECT_TRUE(remember->isVisible());
+    EXPECT_GE(remember->width(), remember->sizeHint().width());
+    EXPECT_GE(remember->height(), remember->sizeHint().height());
+    auto *login = dialog.findChild<QPushButton *>(QStringLiteral("BtnLogin"));
+    EXPECT_EQ(remember->mapTo(&dialog, QPoint(0, 0)).x(), login->mapTo(&dialog, QPoint(0, 0)).x());
+    EXPECT_GT(remember->mapTo(&dialog, QPoint(0, 0)).y(),
+              login->mapTo(&dialog, QPoint(0, 0)).y() + login->height());
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/login-dialog.png")));
+    }
 }
 
 } // namespace

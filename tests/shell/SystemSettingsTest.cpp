@@ -6,9 +6,13 @@
 #include "shell/SettingsWindowFactories.h"
 #include "shell/TFrm_Clt_SysCfg.h"
 #include "tests/shell/SettingsDialogFixture.h"
+#include "tests/support/GridTextCheck.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -127,6 +131,34 @@ TEST_F(SystemSettings, ShowsTheAccountSetSettingsAndTheNumberRules)
     tables.sort();
     EXPECT_EQ(tables, (QStringList{QStringLiteral("xt_accountset|*|remark asc,cfgkey asc|typeflag=0|0"),
                                    QStringLiteral("xt_billconfig|*|billconfigid asc||0")}));
+}
+
+// On a 1024×768 screen, from the smallest size the dialog keeps to the whole screen's width,
+// each caption of the number rules is drawn whole; where they need more than the width the
+// grid scrolls sideways to the last. With DELIVERY_SCREENSHOT_DIR set the page at the
+// smallest size is saved there as number-rules-835.png.
+TEST_F(SystemSettings, TheNumberRuleCaptionsAreWholeFromTheSmallestSizeUp)
+{
+    TFrm_Clt_SysCfg *d = open();
+    d->PageControl1->setFocus();
+    QTest::keyClick(d->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(d->PageControl1->currentIndex(), 1);
+    for (int width : {1024, 900, d->minimumWidth()}) {
+        d->resize(width, 545);
+        QCoreApplication::processEvents();
+        QHeaderView *header = d->cxGrid2->horizontalHeader();
+        EXPECT_EQ(CutHeaderTexts(*d->cxGrid2, *header), QStringList()) << width;
+        if (header->length() > d->cxGrid2->viewport()->width())
+            EXPECT_GE(d->cxGrid2->horizontalScrollBar()->maximum(),
+                      header->length() - d->cxGrid2->viewport()->width())
+                << width;
+    }
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(folder + QStringLiteral("/number-rules-835.png")));
+    }
 }
 
 TEST_F(SystemSettings, SaveWithoutChangesSendsZeroCountsAndCloses)

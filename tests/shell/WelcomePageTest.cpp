@@ -1,3 +1,4 @@
+#include "core/protocol/BillRequests.h"
 #include "core/runtime/MainCommandHost.h"
 #include "core/runtime/WindowFactoryRegistry.h"
 #include "core/runtime/WorkerRegistry.h"
@@ -23,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -280,6 +282,68 @@ TEST_F(WelcomePage, WithoutNoticesShowsTheOneItemThatOpensNothing)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(openedId, QStringLiteral("7"));
     EXPECT_TRUE(host.commands.isEmpty());
+}
+
+// The figure a reminder line shows, its integer and fraction spans read back as a number.
+double reminderFigure(const QString &html, const QString &caption)
+{
+    const QRegularExpression re(QRegularExpression::escape(caption) +
+                                QStringLiteral("<span[^>]*>([^<]*)</span>(?:<span[^>]*>([^<]*)</span>)?"));
+    const QRegularExpressionMatch m = re.match(html);
+    if (!m.hasMatch())
+        return -1;
+    QString text = m.captured(1) + m.captured(2);
+    return text.remove(u',').remove(u' ').toDouble();
+}
+
+// The server's own figures, a save or audit elsewhere in the client, and F5 on the page.
+TEST_F(WelcomePage, TheFiguresFollowEachAuditAndF5)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("welcome-figures"));
+    db.setDatabaseName(server.databaseFile());
+    ASSERT_TRUE(db.open());
+    const auto sqlValue = [&db](const QString &sql) {
+        QSqlQuery q(db);
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    };
+    const QString owed = QStringLiteral("select round(sum(d_rveamt), 2) from v_ss_sale where billstate = 1");
+    const QString caption = QStringLiteral("客户待收合计");
+    {
+        TFrm_XT_Welcome w;
+        w.resize(1024, 768);
+        w.show();
+        ASSERT_TRUE(waitIdle(&w));
+        EXPECT_NEAR(reminderFigure(page(), caption), sqlValue(owed).toDouble(), 0.005);
+        const double before = reminderFigure(page(), caption);
+
+        // A pending note audited, as the query's 审核 does.
+        const int pending = sqlValue(QStringLiteral("select min(saleid) from ss_sale where billstate = 0 and "
+                                                    "factamt > 0"))
+                                .toInt();
+        ASSERT_GT(pending, 0);
+        HttpClient client;
+        QString msg;
+        SrvYesNoDelBill(msg, client, 0, 0, 0, pending);
+        ASSERT_EQ(msg, QString());
+        QSignalSpy written(&w, &TFrm_XT_Welcome::pageWritten);
+        ASSERT_TRUE(written.wait(10000)) << "the page reloads by itself";
+        ASSERT_TRUE(waitIdle(&w));
+        EXPECT_NEAR(reminderFigure(page(), caption), sqlValue(owed).toDouble(), 0.005);
+        EXPECT_GT(reminderFigure(page(), caption), before);
+
+        // Another client's change: F5 on the page reads the figures anew.
+        QSqlQuery q(db);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update ss_sale set billstate = 0, emp_date = null where saleid = %1")
+                       .arg(pending)));
+        QTest::keyClick(&w, Qt::Key_F5);
+        ASSERT_TRUE(written.wait(10000)) << "F5 reloads";
+        ASSERT_TRUE(waitIdle(&w));
+        EXPECT_NEAR(reminderFigure(page(), caption), before, 0.005);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("welcome-figures"));
 }
 
 TEST_F(WelcomePage, WithoutFiguresThePageIsNotWritten)

@@ -16,6 +16,7 @@
 #include "staff/TFrm_Clt_OpLog.h"
 #include "tests/staff/StaffFixture.h"
 #include "tests/support/FailedRecordsReader.h"
+#include "tests/support/GridTextCheck.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -451,6 +452,31 @@ TEST_F(OfficeWindows, AChangedNoticeGetsANewStampAndAnotherOperatorsOneCannotBeO
         EXPECT_TRUE(set.startsWith(u"content='")) << set.toStdString();
         EXPECT_TRUE(set.endsWith(u"updatetime='2023-08-20 10:00:00',updateopid=1")) << set.toStdString();
     }
+}
+
+// In the main window of a 1024×768 screen the lists open at their smallest size; their
+// dates and times stand whole, the grid scrolling sideways where it must. Shown under Xvfb
+// with DELIVERY_SCREENSHOT_DIR set, each is saved there too.
+TEST_F(OfficeWindows, TheNoticeAndNoteListsShowTheirDatesWholeAt1024x768)
+{
+    session().MainClientWidth = 1020;
+    session().MainClientHeight = 600;
+    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    const auto check = [&](FixedListWindow &l, const char *shot) {
+        l.show();
+        settle();
+        ASSERT_GT(l.FDM_Master1.rowCount(), 0) << shot;
+        EXPECT_LE(l.width(), 1020) << shot;
+        EXPECT_EQ(CutGridTexts(*l.cxGDBTV_M), QStringList()) << shot;
+        EXPECT_EQ(CutHeaderTexts(*l.cxGDBTV_M, *l.cxGDBTV_M->horizontalHeader()), QStringList()) << shot;
+        if (!folder.isEmpty())
+            l.grab().save(folder + u'/' + QLatin1String(shot) + QStringLiteral(".png"));
+        l.reject();
+    };
+    TFrm_Clt_CallboardList notices;
+    check(notices, "notice-list-1024");
+    TFrm_Clt_NoteList notes;
+    check(notes, "note-list-1024");
 }
 
 TEST_F(OfficeWindows, PrivateNotesAreListedForTheirWriterOnly)

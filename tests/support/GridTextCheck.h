@@ -4,9 +4,11 @@
 #include "platform/grid/GridColumnDelegate.h"
 #include "platform/grid/GridFooter.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 // The texts a grid cuts where it draws them: the cells of each shown column, data rows and
@@ -47,6 +49,29 @@ inline QStringList CutGridTexts(const DataGrid &grid)
         if (grid.isFooterVisible())
             report(c, model.footerText(c), grid.resolvedStyle(grid.styles().footer, QPalette::Base).font,
                    grid.columnWidth(c) - margins);
+    }
+    return cut;
+}
+
+// The header captions a view cuts: each shown section's text in the header's font against
+// the section's width less the header's margins. One line per cut caption.
+inline QStringList CutHeaderTexts(const QAbstractItemView &view, const QHeaderView &header)
+{
+    QStringList cut;
+    if (!header.isVisible() || !view.model())
+        return cut;
+    const QFontMetrics fm(header.font());
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int s = 0; s < header.count(); ++s) {
+        if (header.isSectionHidden(s) || header.sectionSize(s) == 0)
+            continue;
+        const QString text = view.model()->headerData(s, header.orientation(), Qt::DisplayRole).toString();
+        for (const QString &line : text.split(u'\n'))
+            if (fm.horizontalAdvance(line) > header.sectionSize(s) - margins)
+                cut << QStringLiteral("%1 (needs %2 of %3 pixels)")
+                           .arg(line)
+                           .arg(fm.horizontalAdvance(line))
+                           .arg(header.sectionSize(s) - margins);
     }
     return cut;
 }
