@@ -350,10 +350,7 @@ void ExportPrintImages(QWidget *owner)
                 run->failures << QStringLiteral("读取打印数据失败！") + why;
                 return;
             }
-            const qsizetype failed = run->failures.size();
             exportOne(1, QStringLiteral("合并导出"));
-            if (run->failures.size() == failed)
-                CountPreparedBills();
             return;
         }
         for (auto it = run->rows.crbegin(); it != run->rows.crend(); ++it) {

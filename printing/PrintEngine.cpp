@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 const QString PrintBusyText = QStringLiteral("打印任务正在进行中，请稍后再试！");
 const QString PrintDataFailedText = QStringLiteral("读取打印数据失败，未打印！详细信息：");
@@ -97,20 +96,6 @@ void setTitle(ReportEngine &engine, const PrintStyle &style)
     title->text = (accountSettings().useaccountname ? s.AccountName : s.CompanyName) + style.MydefineName;
 }
 
-// The bills of the merged report last prepared, counted once its pages are printed.
-struct PreparedBills
-{
-    QList<int> ids;
-    int kind = 0;
-    MemTable *list = nullptr;
-    QString keyField;
-};
-PreparedBills &preparedBills()
-{
-    static PreparedBills bills;
-    return bills;
-}
-
 // The direct print goes out without a dialog; the preview's own print button keeps its dialog.
 bool printWithoutDialog(ReportEngine &engine, QWidget *parent)
 {
@@ -176,38 +161,6 @@ bool FetchPrintData(MemTable &target, int family, int kind, int index, const QSt
     return false;
 }
 
-bool CountPrinted(int kind, int billId, QString *error)
-{
-    if (billId <= 0 || !Clt_DM1 || (kind != 0 && kind != 2 && kind != 3))
-        return true;
-    ServerRequest request(Endpoint::PR_Printed);
-    request.number(QStringLiteral("flag1"), kind).number(QStringLiteral("tbid"), billId);
-    ServerReply reply = request.post(Clt_DM1->NHP_Print);
-    QString msg;
-    if (reply.ok() && !(reply.readText(QStringLiteral("msg"), msg) && !msg.isEmpty()))
-        return true;
-    const QString why = reply.ok() ? msg : reply.error();
-    WriteErrorLog(kind, 0, billId, kPrintDataCode, QStringLiteral("PR_Printed/ failed: ") + why);
-    if (error)
-        *error = why;
-    return false;
-}
-
-void CountPrintedBills(const QList<int> &billIds, int kind, MemTable *list, const QString &keyField)
-{
-    for (int id : billIds) {
-        CountPrinted(kind, id);
-        if (list)
-            onUi([&] { BumpPrintQty(*list, keyField, id); });
-    }
-}
-
-void CountPreparedBills()
-{
-    const PreparedBills bills = std::exchange(preparedBills(), PreparedBills());
-    CountPrintedBills(bills.ids, bills.kind, bills.list, bills.keyField);
-}
-
 void BumpPrintQty(MemTable &list, const QString &keyField, int billId)
 {
     const int keyCol = list.fieldIndex(keyField);
@@ -257,16 +210,12 @@ bool PrintBill(int designFlag, int billId, const QString &condition, const QStri
         }
 
         setTitle(engine, style);
-        // Only pages that went out count: an export (no output here, the caller writes the
-        // file) or a print, direct or from the preview; a preview closed unprinted does not.
-        MemTable *counted = bumpFlag == 1 ? list : nullptr;
-        if (noOutput) {
-            CountPrintedBills({billId}, style.flag2, counted, keyField);
+        if (bumpFlag == 1 && list)
+            onUi([&] { BumpPrintQty(*list, keyField, billId); });
+        if (noOutput)
             return true;
-        }
 
         bool shown = false;
-        const int printedBefore = engine.printedCount();
         onUi([&] {
             if (!engine.prepare(true))
                 return;
@@ -277,8 +226,6 @@ bool PrintBill(int designFlag, int billId, const QString &condition, const QStri
                 shown = printWithoutDialog(engine, parent);
             }
         });
-        if (engine.printedCount() > printedBefore)
-            CountPrintedBills({billId}, style.flag2, counted, keyField);
         return shown;
     } catch (...) {
         return false;
@@ -300,7 +247,6 @@ bool PrintSelectedBills(const QList<int> &billIds, MemTable *list, const QString
     try {
         closePrintTables();
         engine.clearPreparedPages();
-        preparedBills() = PreparedBills();
         if (billIds.isEmpty())
             return true;
         const PrintStyle style = readStyle(styleId);
@@ -326,7 +272,11 @@ bool PrintSelectedBills(const QList<int> &billIds, MemTable *list, const QString
             }
             first = false;
         }
-        preparedBills() = PreparedBills{billIds, style.flag2, list, keyField};
+        if (list)
+            onUi([&] {
+                for (int id : billIds)
+                    BumpPrintQty(*list, keyField, id);
+            });
         return true;
     } catch (...) {
         return false;
@@ -380,14 +330,11 @@ void ShowOrPrintPrepared(QWidget *parent)
     ReportEngine &engine = Clt_DM1->frxReport1;
     if (engine.preparedReport().isEmpty())
         return;
-    const int printedBefore = engine.printedCount();
     if (accountSettings().printpreview) {
         PrintOutputHooks::instance().showPreview(engine, parent);
     } else {
         printWithoutDialog(engine, parent);
     }
-    if (engine.printedCount() > printedBefore)
-        CountPreparedBills();
 }
 
 void StartPrintSelectedBills(QWidget *caller, QAbstractItemView *view, MemTable *list,

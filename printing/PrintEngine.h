@@ -33,19 +33,17 @@ int PrintDatasetCount(int qty);
 
 // Prints one bill with a style. designFlag non-zero opens the designer on the template
 // (bill id 0 is sent); otherwise the Title memo gets the account-set or company name followed
-// by the style's heading, and unless noOutput the report is prepared and previewed
-// (printpreview) or printed without a dialog. Once printed (from the preview too) or loaded
-// for an export (noOutput), the bill counts one print more, and so does its row of `list`
-// (located by keyField) when bumpFlag is 1; a preview closed unprinted counts nothing. When the print data
-// cannot be read nothing is printed, the operator is told (unless noOutput) and the error log gets a line.
-// True when the bill was designed, shown, printed or, with noOutput, loaded.
+// by the style's heading, the bill's row of `list` (located by keyField) counts one print
+// more when bumpFlag is 1, and unless noOutput the report is prepared and previewed
+// (printpreview) or printed without a dialog. When the print data cannot be read nothing
+// is printed, the operator is told (unless noOutput) and the error log gets a line. True
+// when the bill was designed, shown, printed or, with noOutput, loaded.
 bool PrintBill(int designFlag, int billId, const QString &condition, const QString &keyField, MemTable *list,
                int bumpFlag, int styleId, bool noOutput, QWidget *parent = nullptr);
 
 // Prepares the bills (ids in the order the view lists its selected rows) from the last to
-// the first into one report, each bill's pages after those of the bills before; they count
-// when the pages are printed (ShowOrPrintPrepared) or exported (CountPreparedBills), each
-// in `list` too. Nothing is shown or printed; the caller shows, prints or
+// the first into one report, each bill's pages after those of the bills before, and counts
+// one print more for each in `list`. Nothing is shown or printed; the caller shows, prints or
 // exports the prepared pages. With no id nothing is prepared and no request is sent. False
 // with the reason when a bill's print data could not be read: the report then holds no
 // pages and no print is counted.
@@ -57,8 +55,7 @@ bool PrintSelectedBills(QAbstractItemView *view, MemTable *list, const QString &
 // The key values of the view's selected rows, in the order the view lists them. UI thread.
 QList<int> SelectedBillIds(const QAbstractItemView *view, const MemTable &list, const QString &keyField);
 
-// The prepared pages previewed (printpreview) or printed once without a dialog; printed,
-// the merged report's bills count. UI thread.
+// The prepared pages previewed (printpreview) or printed once without a dialog. UI thread.
 void ShowOrPrintPrepared(QWidget *parent = nullptr);
 
 // The merged print of a query window: on a worker under the wait text "正在加载打印报表，
@@ -66,15 +63,6 @@ void ShowOrPrintPrepared(QWidget *parent = nullptr);
 // failure is shown instead.
 void StartPrintSelectedBills(QWidget *caller, QAbstractItemView *view, MemTable *list,
                              const QString &keyField, int styleId);
-
-// Counts one print more of a printed bill on the server (kinds 0 and 2 a delivery note, 3 a
-// receipt; a statement counts nothing). False with the reason, also in the error log.
-bool CountPrinted(int kind, int billId, QString *error = nullptr);
-// The same for each bill, and its row of `list` (when given) by keyField.
-void CountPrintedBills(const QList<int> &billIds, int kind, MemTable *list, const QString &keyField);
-// Counts the bills of the merged report last prepared, once: after its pages were printed
-// or exported.
-void CountPreparedBills();
 
 // Raises printqty of the list's row whose keyField equals billId by one (empty counts as 0)
 // and makes it the current row; a list without the row or without printqty stays as it is.

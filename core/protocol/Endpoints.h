@@ -29,7 +29,6 @@ inline const QString XT_ColCfg = QStringLiteral("XT_ColCfg/");
 inline const QString XT_ColCopy = QStringLiteral("XT_ColCopy/");
 inline const QString XT_RightCopy = QStringLiteral("XT_RightCopy/");
 inline const QString PR_Print = QStringLiteral("PR_Print/");
-inline const QString PR_Printed = QStringLiteral("PR_Printed/");
 inline const QString PR_File = QStringLiteral("PR_File/");
 inline const QString PR_Warn = QStringLiteral("PR_Warn/");
 inline const QString RE_Report = QStringLiteral("RE_Report/");

@@ -152,15 +152,7 @@ bool ReportEngine::print(QWidget *dialogParent)
     ReportPrintOptions options;
     if (m_showPrintDialog && !m_sink->setup(dialogParent, options, m_prepared.pageCount()))
         return false;
-    return printPages(options);
-}
-
-bool ReportEngine::printPages(const ReportPrintOptions &options)
-{
-    if (m_prepared.isEmpty() || !m_sink->print(m_prepared, options))
-        return false;
-    ++m_printed;
-    return true;
+    return m_sink->print(m_prepared, options);
 }
 
 int ReportEngine::showPreparedReport(QWidget *parent)

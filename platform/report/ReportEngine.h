@@ -67,10 +67,6 @@ public:
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
     bool showPrintDialog() const { return m_showPrintDialog; }
     bool print(QWidget *dialogParent = nullptr);       // the dialog only when switched on
-    bool printPages(const ReportPrintOptions &options); // to the sink, no dialog
-    // How often prepared pages went to the sink and were taken, by print() or the preview's
-    // print button: a caller tells a print from a preview closed unprinted.
-    int printedCount() const { return m_printed; }
     int showPreparedReport(QWidget *parent = nullptr); // the modal preview
     bool showReport(QWidget *parent = nullptr);        // prepare afresh, then preview
     ReportExportFilter *exportFilter(ReportExportFilter::Format format) const;
@@ -91,7 +87,6 @@ private:
     std::function<QDateTime()> m_clock;
     PreparedReport m_prepared;
     int m_preparations = 0;
-    int m_printed = 0;
     std::atomic<bool> m_preparing{false};
     std::shared_ptr<ReportPrintSink> m_sink;
     bool m_showPrintDialog = true;

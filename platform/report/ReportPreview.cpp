@@ -67,8 +67,9 @@ void ReportPreview::buildUi()
         ReportPrintOptions options;
         ReportPrintSink &sink = m_engine.printSink();
         if (sink.setup(this, options, m_engine.preparedReport().pageCount()))
-            m_status->setText(m_engine.printPages(options) ? QStringLiteral("已发送到打印机")
-                                                           : QStringLiteral("打印失败"));
+            m_status->setText(sink.print(m_engine.preparedReport(), options)
+                                  ? QStringLiteral("已发送到打印机")
+                                  : QStringLiteral("打印失败"));
     });
     action("actPageSetup", QStringLiteral("页面设置"),
            [this] { m_engine.printSink().pageSetup(this, m_engine.preparedReport()); });

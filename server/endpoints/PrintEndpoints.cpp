@@ -57,7 +57,6 @@ const QString kStatementFrom =
 void PrintEndpoints::addTo(EndpointHandlers &handlers)
 {
     handlers.insert(QStringLiteral("PR_Print"), [this](const JsonValue &r) { return print(r); });
-    handlers.insert(QStringLiteral("PR_Printed"), [this](const JsonValue &r) { return printed(r); });
     handlers.insert(QStringLiteral("PR_File"), [this](const JsonValue &r) { return uploadStyle(r); });
     handlers.insert(QStringLiteral("PR_Warn"), [this](const JsonValue &r) { return styleList(r); });
 }
@@ -130,6 +129,20 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
         default:
             why = none;
         }
+        if (data && *index == 0 && *tbid > 0) {
+            // A bill whose header is fetched for printing counts one print more.
+            QSqlQuery q(m_context.database());
+            const QString code =
+                m_context.scalar(QStringLiteral("select billcode from %1 where %2 = ?").arg(table, key), id)
+                    .toString();
+            if (!m_context.exec(
+                    q, QStringLiteral("update %1 set printqty = printqty + 1 where %2 = ?").arg(table, key),
+                    id, &why) ||
+                (!code.isEmpty() &&
+                 !m_context.log(*tbid, bill.logFlag, int(*loginFlag), *opId, code,
+                                QStringLiteral("打印") + QString::fromUtf8(bill.name), &why)))
+                data.reset();
+        }
     } else if (*kind == Statement) {
         QString condition = EndpointContext::text(request, "condition");
         if (condition.trimmed().isEmpty())
@@ -197,36 +210,6 @@ EndpointOutcome PrintEndpoints::print(const JsonValue &request)
     if (!data)
         return EndpointContext::refused(dataResult(QString(), why));
     return EndpointContext::done(dataResult(*data, QString()));
-}
-
-EndpointOutcome PrintEndpoints::printed(const JsonValue &request)
-{
-    const std::optional<qint64> kind = EndpointContext::whole(request, "flag1", -1);
-    const std::optional<qint64> tbid = EndpointContext::whole(request, "tbid", 0);
-    const std::optional<qint64> opId = EndpointContext::whole(request, "opid", 0);
-    const std::optional<qint64> loginFlag = EndpointContext::whole(request, "loginflag", 0);
-    if (!kind || !tbid || !opId || !loginFlag || (*kind != Sale && *kind != Label && *kind != Charge) ||
-        *tbid <= 0)
-        return EndpointContext::refused(dataResult(QString(), kPrintBadRequest));
-    const BillEndpoints::Kind &bill =
-        *kind == Charge ? BillEndpoints::chargeKind() : BillEndpoints::saleKind();
-    const QString table = QLatin1String(bill.table);
-    const QString key = QLatin1String(bill.key);
-    const QVariantList id = {*tbid};
-    const QString code =
-        m_context.scalar(QStringLiteral("select billcode from %1 where %2 = ?").arg(table, key), id)
-            .toString();
-    if (code.isEmpty())
-        return EndpointContext::refused(dataResult(QString(), QStringLiteral("该单据不存在！")));
-    QString why;
-    QSqlQuery q(m_context.database());
-    if (!m_context.exec(q,
-                        QStringLiteral("update %1 set printqty = printqty + 1 where %2 = ?").arg(table, key),
-                        id, &why) ||
-        !m_context.log(*tbid, bill.logFlag, int(*loginFlag), *opId, code,
-                       QStringLiteral("打印") + QString::fromUtf8(bill.name), &why))
-        return EndpointContext::refused(dataResult(QString(), why));
-    return EndpointContext::done(dataResult(QString(), QString()));
 }
 
 EndpointOutcome PrintEndpoints::uploadStyle(const JsonValue &request)

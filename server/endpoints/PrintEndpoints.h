@@ -4,8 +4,7 @@
 
 class EndpointContext;
 
-// Printing: the print datasets of a bill kind (PR_Print/), a bill's print counted once it
-// was printed (PR_Printed/: `flag1` the bill kind, `tbid` the bill), the upload of a print style
+// Printing: the print datasets of a bill kind (PR_Print/), the upload of a print style
 // with its template (PR_File/) and the server's list of styles (PR_Warn/).
 //
 // Datasets by bill kind (`flag1`) and index (`flag2`), the bill by `tbid`:
@@ -18,7 +17,7 @@ class EndpointContext;
 //   customer ("客户名称", linkman, phone, adr) with the totals, 1 the lines with their
 //   notes' number and date, 2 the company.
 // Every dataset comes with its columns, also without rows (tbid 0: designing a style).
-// Fetching counts nothing: a preview is no print.
+// Serving dataset 0 of a bill counts one print of it.
 class PrintEndpoints
 {
 public:
@@ -26,7 +25,6 @@ public:
     void addTo(EndpointHandlers &handlers);
 
     EndpointOutcome print(const JsonValue &request);
-    EndpointOutcome printed(const JsonValue &request);
     EndpointOutcome uploadStyle(const JsonValue &request);
     EndpointOutcome styleList(const JsonValue &request);
 

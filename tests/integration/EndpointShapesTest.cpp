@@ -10,7 +10,7 @@ const char *const kEndpoints[] = {
     "AA_GetLoginData", "XT_LoginUser", "XT_LoginPWD",  "XT_GetUserInfo", "AA_Insert1",      "AA_Update1",
     "AA_Delete1",      "AA_EditBill",  "AA_EditMulit", "AA_Tree1",       "AA_YesNoDelBill", "AA_GetFile",
     "AA_PostFile",     "XT_Refresh",   "XT_BakMyData", "XT_Warn",        "XT_ColCfg",       "XT_ColCopy",
-    "PR_Print",        "PR_Printed",   "PR_File",      "PR_Warn",
+    "PR_Print",        "PR_File",      "PR_Warn",
 };
 // These read no keys of their own (or none they need): an empty body is a good one.
 const QStringList kWithoutKeys = {"XT_GetUserInfo", "XT_Warn", "PR_Warn"};

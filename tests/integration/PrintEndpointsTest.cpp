@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(PrintEndpointsTest, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsNoPrint)
+TEST_F(PrintEndpointsTest, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsThePrint)
 {
     const qint64 id = 2;
     const int printed = scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt();
@@ -72,12 +72,12 @@ TEST_F(PrintEndpointsTest, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsNo
             scalar(QStringLiteral("select by_companyname from v_ss_sale where saleid = ?"), {id}).toString());
         EXPECT_EQ(head.fieldValue(QString::fromUtf16(u"送货日期")).toDate(), QDate(2023, 8, 2));
     }
-    // Fetching is what a preview does too: no print yet.
-    EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt(), printed);
+    EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt(),
+              printed + 2);
     EXPECT_EQ(count(QStringLiteral(
                         "select count(*) from xt_log where billid = ? and logflag = 2 and opcontent = ?"),
                     {id, QString::fromUtf16(u"打印送货单")}),
-              0);
+              2);
 
     EXPECT_EQ(dataset(Sale, 1, id).rowCount(),
               count(QStringLiteral("select count(*) from ss_saledetail where saleid = ?"), {id}));
@@ -87,47 +87,9 @@ TEST_F(PrintEndpointsTest, DeliveryNoteHeaderCarriesTheChineseColumnsAndCountsNo
               scalar(QStringLiteral("select companyid from ss_sale where saleid = ?"), {id}).toInt());
     EXPECT_EQ(dataset(Sale, 4, id).rowCount(),
               count(QStringLiteral("select count(*) from ss_chargedetail where referbillid = ?"), {id}));
-    EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt(), printed);
-}
-
-TEST_F(PrintEndpointsTest, APrintedBillCountsOnceAndIsLogged)
-{
-    const qint64 sale = 2;
-    const qint64 charge = scalar(QStringLiteral("select min(chargeid) from ss_charge")).toLongLong();
-    struct Case
-    {
-        int kind;
-        const char *table;
-        const char *key;
-        qint64 id;
-        const char16_t *log;
-    } cases[] = {
-        {Sale, "ss_sale", "saleid", sale, u"打印送货单"},
-        {Label, "ss_sale", "saleid", sale, u"打印送货单"},
-        {Charge, "ss_charge", "chargeid", charge, u"打印收款单"},
-    };
-    for (const Case &c : cases) {
-        const QString qty = QStringLiteral("select printqty from %1 where %2 = ?").arg(c.table, c.key);
-        const QString logged =
-            QStringLiteral("select count(*) from xt_log where billid = ? and opcontent = ?");
-        const int before = scalar(qty, {c.id}).toInt();
-        const qint64 logs = count(logged, {c.id, QString::fromUtf16(c.log)});
-        const ServerReply r = post(ServerRequest(Endpoint::PR_Printed)
-                                       .number(QStringLiteral("flag1"), c.kind)
-                                       .number(QStringLiteral("tbid"), c.id));
-        EXPECT_EQ(key(r, "msg"), QString()) << c.kind;
-        EXPECT_EQ(scalar(qty, {c.id}).toInt(), before + 1) << c.kind;
-        EXPECT_EQ(count(logged, {c.id, QString::fromUtf16(c.log)}), logs + 1) << c.kind;
-    }
-    // A statement is no bill, an unknown bill none to count: refused, nothing changed.
-    const QString before = dump();
-    for (const auto &[kind, id] : {std::pair<int, qint64>{Statement, sale}, {Sale, 99999}, {Sale, 0}}) {
-        const ServerReply r = post(ServerRequest(Endpoint::PR_Printed)
-                                       .number(QStringLiteral("flag1"), kind)
-                                       .number(QStringLiteral("tbid"), id));
-        EXPECT_FALSE(key(r, "msg").isEmpty()) << kind << " " << id;
-    }
-    EXPECT_EQ(dump(), before);
+    // Dataset 1 and the others count nothing.
+    EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_sale where saleid = ?"), {id}).toInt(),
+              printed + 2);
 }
 
 TEST_F(PrintEndpointsTest, DesigningAStyleGetsTheColumnsWithoutRows)
@@ -157,9 +119,8 @@ TEST_F(PrintEndpointsTest, ReceiptDatasets)
     EXPECT_EQ(lines.rowCount(),
               count(QStringLiteral("select count(*) from ss_chargedetail where chargeid = ?"), {charge}));
     EXPECT_TRUE(columnNames(lines).contains(QStringLiteral("by_billcode")));
-    // Fetching the pages is not printing them: the count waits for the print itself.
     EXPECT_EQ(scalar(QStringLiteral("select printqty from ss_charge where chargeid = ?"), {charge}).toInt(),
-              printed);
+              printed + 1);
 }
 
 TEST_F(PrintEndpointsTest, StatementByTheReportCondition)

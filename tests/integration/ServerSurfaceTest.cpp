@@ -331,8 +331,6 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
          styleUpload("postop", QByteArray(201, 'p')), "“更新人”的内容太长，最多只能有200个字符"},
         {"a control character in a style's name", Who::Operator, "PR_File",
          styleUpload("stylename", R"(a\u0002b)"), "“样式名称”中含有无效的控制字符"},
-        {"a print counted without a login", Who::Nobody, "PR_Printed",
-         R"({"loginflag":"0","accountid":1,"opid":2,"flag1":0,"tbid":2})", "登录已失效"},
         {"a style without a login", Who::Nobody, "PR_File", styleUpload("stylename", QByteArray(51, 's')),
          "登录已失效"},
     };

@@ -2,23 +2,16 @@
 #include "core/runtime/Clock.h"
 #include "core/session/ErrorLog.h"
 #include "platform/report/ReportMemo.h"
-#include "platform/report/ReportPreview.h"
 #include "tests/printing/PrintingFixture.h"
 #include "tests/support/ErrorLogLines.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTest>
-#include <QTimer>
-#include <QToolBar>
 
-#include <algorithm>
-#include <cmath>
 #include <thread>
 
 // One bill printed, previewed, designed or only loaded with a print style.
@@ -120,72 +113,21 @@ TEST_F(PrintEngine, WithoutPreviewThePagesGoToThePrinterWithoutADialog)
     EXPECT_EQ(sink->printed.size(), 1) << "the preview prints nothing by itself";
 }
 
-// The real preview, answered as the operator would: its 打印 button pressed or not, then
-// closed with Escape.
-TEST_F(PrintEngine, OnlyPagesThatWentOutCountAPrint)
+TEST_F(PrintEngine, PrintCountRisesAndTheRowBecomesCurrentAlsoWhenOnlyPreviewed)
 {
-    const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
-    PrintOutputHooks::instance().showPreview = [](ReportEngine &engine, QWidget *parent) {
-        engine.showPreparedReport(parent);
-    };
-    struct Case
-    {
-        const char *what;
-        bool preview;
-        bool pressPrint;
-        int bumpFlag;
-        int listRise;
-        int serverRise;
-    } cases[] = {
-        {"preview closed unprinted", true, false, 1, 0, 0},
-        {"printed from the preview", true, true, 1, 1, 1},
-        {"printed at once", false, false, 1, 1, 1},
-        {"printed at once for a caller without a list count", false, false, 0, 0, 1},
-    };
-    const QString qty = QStringLiteral("select printqty from ss_sale where saleid = 3");
-    const QString logged = QStringLiteral("select count(*) from xt_log where billid = 3 and opcontent = ?");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        accountSettings().printpreview = c.preview;
-        MemTable list;
-        makeList(list, {1, 2, 3});
-        const int serverBefore = scalar(qty).toInt();
-        const qint64 logsBefore = count(logged, {QString::fromUtf16(u"打印送货单")});
-        sink->printed.clear();
-        bool answered = false;
-        if (c.preview)
-            QTimer::singleShot(0, [&] {
-                auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
-                ASSERT_NE(preview, nullptr);
-                if (c.pressPrint) {
-                    auto *bar = preview->findChild<QToolBar *>(QStringLiteral("previewToolBar"));
-                    QAction *print = preview->findChild<QAction *>(QStringLiteral("actPrint"));
-                    ASSERT_TRUE(bar && print);
-                    QTest::mouseClick(bar->widgetForAction(print), Qt::LeftButton);
-                }
-                QTest::keyClick(preview, Qt::Key_Escape);
-                answered = true;
-            });
-        EXPECT_TRUE(PrintBill(0, 3, QString(), QStringLiteral("saleid"), &list, c.bumpFlag, style, false));
-        EXPECT_EQ(answered, c.preview);
-        EXPECT_EQ(sink->printed.size(), c.listRise + (c.bumpFlag == 0 ? 1 : 0));
-        EXPECT_EQ(list.value(2, 1).toInt(), 3 + c.listRise) << "the list's 待打印 mark follows";
-        EXPECT_EQ(scalar(qty).toInt(), serverBefore + c.serverRise);
-        EXPECT_EQ(count(logged, {QString::fromUtf16(u"打印送货单")}), logsBefore + c.serverRise);
-        if (c.listRise > 0)
-            EXPECT_EQ(list.recNo(), 3) << "the printed bill's row becomes current";
-    }
-}
-
-TEST_F(PrintEngine, AnEmptyCountIsZeroAndAnUnknownBillLeavesTheListAlone)
-{
+    accountSettings().printpreview = true;
     const int style = addStyle(0, 1, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
     MemTable list;
     makeList(list, {1, 2, 3});
+    EXPECT_TRUE(PrintBill(0, 2, QString(), QStringLiteral("saleid"), &list, 1, style, false));
+    EXPECT_EQ(list.value(1, 1).toInt(), 4);
+    EXPECT_EQ(list.recNo(), 2);
     EXPECT_TRUE(PrintBill(0, 1, QString(), QStringLiteral("saleid"), &list, 1, style, false));
     EXPECT_EQ(list.value(0, 1).toInt(), 1) << "an empty count is 0";
+    EXPECT_TRUE(PrintBill(0, 3, QString(), QStringLiteral("saleid"), &list, 0, style, false));
+    EXPECT_EQ(list.value(2, 1).toInt(), 3) << "no bump flag, no count";
     EXPECT_TRUE(PrintBill(0, 99, QString(), QStringLiteral("saleid"), &list, 1, style, false));
-    EXPECT_EQ(list.value(0, 1).toInt() + list.value(1, 1).toInt() + list.value(2, 1).toInt(), 7);
+    EXPECT_EQ(list.value(0, 1).toInt() + list.value(1, 1).toInt() + list.value(2, 1).toInt(), 8);
 }
 
 TEST_F(PrintEngine, NoOutputLoadsAndFillsButPreparesNothing)
