@@ -270,8 +270,9 @@ TEST_F(SaleQuery, AVoidNoteOwesNothingAndItsAmountStaysReadable)
     EXPECT_NEAR(listed, stored, 1e-6);
     const QVector<GridSummaryItem> &items = m->footerSummaries();
     for (int i = 0; i < items.size(); ++i)
-        if (items[i].fieldName == u"d_rveamt" && items[i].kind == SummaryKind::Sum)
+        if (items[i].fieldName == u"d_rveamt" && items[i].kind == SummaryKind::Sum) {
             EXPECT_NEAR(m->footerValue(i).toDouble(), stored, 1e-6);
+        }
     EXPECT_GT(scalar(QStringLiteral("select count(*) from ss_sale where billstate = 2 and d_rveamt > 0 and "
                                     "saleid in (%1)")
                          .arg(ids.join(u',')))

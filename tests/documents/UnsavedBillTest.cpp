@@ -389,12 +389,13 @@ TEST_F(UnsavedBill, ATypedCodeOrBarcodeFindsItsGoods)
         const QString lines = QStringLiteral("select count(*) from ss_saledetail where saleid=(select "
                                              "max(saleid) from ss_sale)");
         EXPECT_EQ(scalar(lines).toInt(), c.afterALine ? 2 : 1);
-        if (c.afterALine)
+        if (c.afterALine) {
             EXPECT_EQ(scalar(QStringLiteral("select b.tablecode from ss_saledetail a join aa_goods b on "
                                             "b.goodsid=a.goodsid where a.saleid=(select max(saleid) from "
                                             "ss_sale) order by a.saledetailid limit 1"))
                           .toString(),
                       QStringLiteral("SP0004"));
+        }
         const QString goods = QStringLiteral("select %1 from aa_goods where ") + c.goodsCondition;
         EXPECT_EQ(scalar(stored.arg(QStringLiteral("goodsid"))).toInt(),
                   scalar(goods.arg(QStringLiteral("goodsid"))).toInt());

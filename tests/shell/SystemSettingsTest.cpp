@@ -148,10 +148,11 @@ TEST_F(SystemSettings, TheNumberRuleCaptionsAreWholeFromTheSmallestSizeUp)
         QCoreApplication::processEvents();
         QHeaderView *header = d->cxGrid2->horizontalHeader();
         EXPECT_EQ(CutHeaderTexts(*d->cxGrid2, *header), QStringList()) << width;
-        if (header->length() > d->cxGrid2->viewport()->width())
+        if (header->length() > d->cxGrid2->viewport()->width()) {
             EXPECT_GE(d->cxGrid2->horizontalScrollBar()->maximum(),
                       header->length() - d->cxGrid2->viewport()->width())
                 << width;
+        }
     }
     const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
