@@ -1,5 +1,6 @@
 #include "server/ServerDatabase.h"
 
+#include "server/KeptColumns.h"
 #include "server/SchemaRules.h"
 
 #include "server/DemoData.h"
@@ -100,7 +101,7 @@ QStringList ServerDatabase::schemaStatements()
     // Every connection's open compares the database with them: made once.
     static const QStringList statements = [] {
         const QStringList script = schemaScript();
-        return script.isEmpty() ? script : script + SchemaRules::statements(script);
+        return script.isEmpty() ? script : script + KeptColumns::triggers() + SchemaRules::statements(script);
     }();
     return statements;
 }
