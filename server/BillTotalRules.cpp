@@ -152,8 +152,6 @@ std::optional<QString> BillTotalRules::apply(const EndpointContext &context, boo
     if (setting(context, "amtminus").toLongLong() == 0) {
         if (stated.contains(QStringLiteral("factamt")) && actual < 0)
             return receipt ? QStringLiteral("实收金额不能为负数！") : QStringLiteral("实际金额不能为负数！");
-        if (stated.contains(QStringLiteral("discamt")) && discount < 0)
-            return negative(table, QStringLiteral("discamt"));
         for (qsizetype i = 0; i < signedLines.size(); ++i)
             if (least[i] < 0)
                 return negative(lines, signedLines[i]);
