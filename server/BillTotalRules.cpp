@@ -34,11 +34,6 @@ const BillTotalSum kChargeSums[] = {
     {"totalamt", "amt"},
 };
 
-// The note lines' columns below 0 only where the account set allows it. A receipt line
-// follows its note, which the receipt rules see to (a note of a negative amount is
-// collected by negative lines).
-const char *const kSaleSigned[] = {"price", "amt"};
-
 QString setting(const EndpointContext &context, const char *key)
 {
     return context
@@ -54,11 +49,6 @@ QString disagrees(const QString &table, const char *column)
 {
     return QStringLiteral("“%1”与明细的合计不符，单据可能已被他人修改，请重新打开后再保存！")
         .arg(ColumnRules::caption(table, QLatin1String(column)));
-}
-
-QString negative(const QString &table, const QString &column)
-{
-    return QStringLiteral("“%1”不能为负数！").arg(ColumnRules::caption(table, column));
 }
 
 } // namespace
@@ -92,15 +82,9 @@ std::optional<QString> BillTotalRules::apply(const EndpointContext &context, boo
     const QString table = receipt ? QStringLiteral("ss_charge") : QStringLiteral("ss_sale");
     const QString lines = receipt ? QStringLiteral("ss_chargedetail") : QStringLiteral("ss_saledetail");
     const QString key = receipt ? QStringLiteral("chargeid") : QStringLiteral("saleid");
-    QList<BillTotalSum> sums;
-    QStringList signedLines;
-    if (receipt) {
-        sums = QList<BillTotalSum>(std::begin(kChargeSums), std::end(kChargeSums));
-    } else {
-        sums = QList<BillTotalSum>(std::begin(kSaleSums), std::end(kSaleSums));
-        for (const char *c : kSaleSigned)
-            signedLines.append(QLatin1String(c));
-    }
+    const QList<BillTotalSum> sums = receipt
+                                         ? QList<BillTotalSum>(std::begin(kChargeSums), std::end(kChargeSums))
+                                         : QList<BillTotalSum>(std::begin(kSaleSums), std::end(kSaleSums));
 
     QStringList fields = {QStringLiteral("h.discamt"), QStringLiteral("h.factamt"),
                           QStringLiteral("h.totalamt")};
@@ -112,8 +96,6 @@ std::optional<QString> BillTotalRules::apply(const EndpointContext &context, boo
         assigned.append(QStringLiteral("%1 = %2").arg(
             QLatin1String(s.header), QString(sum).replace(QStringLiteral("h."), table + u'.')));
     }
-    for (const QString &c : std::as_const(signedLines))
-        fields.append(QStringLiteral("(select min(l.%1) from %2 l where l.%3 = h.%3)").arg(c, lines, key));
     QSqlQuery q(context.database());
     if (!context.exec(q,
                       QStringLiteral("select %1 from %2 h where h.%3 = ?")
@@ -132,9 +114,6 @@ std::optional<QString> BillTotalRules::apply(const EndpointContext &context, boo
         if (qstrcmp(s.header, "totalamt") == 0)
             total = summed;
     }
-    QList<double> least;
-    for (qsizetype i = 0; i < signedLines.size(); ++i, ++at)
-        least.append(q.value(at).isNull() ? 0.0 : q.value(at).toDouble());
     q.finish();
 
     if (stated.contains(QStringLiteral("totalamt"))) {
@@ -149,14 +128,6 @@ std::optional<QString> BillTotalRules::apply(const EndpointContext &context, boo
             std::fabs(actual - (total - discount)) > half + 1e-9 * std::fabs(total))
             return disagrees(table, "factamt");
     }
-    if (setting(context, "amtminus").toLongLong() == 0) {
-        if (stated.contains(QStringLiteral("factamt")) && actual < 0)
-            return receipt ? QStringLiteral("实收金额不能为负数！") : QStringLiteral("实际金额不能为负数！");
-        for (qsizetype i = 0; i < signedLines.size(); ++i)
-            if (least[i] < 0)
-                return negative(lines, signedLines[i]);
-    }
-
     // The sums are the lines', whatever the header said.
     if (!context.exec(q,
                       QStringLiteral("update %1 set %2 where %3 = ?")

@@ -12,9 +12,7 @@ class EndpointContext;
 // costs) are worked out again from the lines. A header that states its total amount must
 // state the lines' (a save made from a stale read, which missed another operator's lines,
 // is refused rather than stored), and then its actual amount is that total less the
-// discount as the editor rounds it. Neither the actual amount it states nor a note line's
-// price or amount is below 0 unless the account set allows negative amounts (amtminus), as
-// the editors refuse. (A negative discount only raises the actual amount.)
+// discount as the editor rounds it.
 class BillTotalRules
 {
 public:

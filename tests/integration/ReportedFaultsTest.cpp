@@ -204,9 +204,6 @@ TEST_F(ReportedFaultsTest, EachIsRefusedByItsColumnAndChangesNothing)
                            QStringLiteral("0,%1,1").arg(owingNote)}});
          },
          QStringLiteral("与明细的合计不符")},
-        {"a note of -500 where negative amounts are not allowed",
-         [&] { return note(QStringLiteral("-500"), QStringLiteral("-500"), {line("-500")}); },
-         QStringLiteral("实际金额不能为负数！")},
         {"a second note coded as another in lower case",
          [&] { return note(QStringLiteral("2"), QStringLiteral("2"), {line("2")}, existing.toLower()); },
          QStringLiteral("单据编号“%1”已存在").arg(existing.toLower())},
