@@ -56,7 +56,9 @@ QVector<MemColumn> lineColumns()
             MemColumn::make(QStringLiteral("amt"), FieldDataType::Double),
             MemColumn::make(QStringLiteral("barcode"), FieldDataType::WideString, 50),
             MemColumn::make(QStringLiteral("barcodecnt"), FieldDataType::Double),
-            MemColumn::make(QStringLiteral("d_remark"), FieldDataType::WideString, 255)};
+            MemColumn::make(QStringLiteral("d_remark"), FieldDataType::WideString, 255),
+            // The price after the line's discount, as the print data carries it: no discount here.
+            MemColumn::make(QStringLiteral("newprice"), FieldDataType::Double)};
 }
 
 void fillLine(MemTable &t, const ReportTestData::Line &l)
@@ -72,6 +74,7 @@ void fillLine(MemTable &t, const ReportTestData::Line &l)
     t.setLoadedText(7, QString(l.barcode));
     t.setLoadedFloat(8, l.barcodeCount);
     t.setLoadedText(9, QString(l.remark));
+    t.setLoadedFloat(10, l.price);
 }
 } // namespace
 
@@ -116,8 +119,8 @@ std::unique_ptr<MemTable> ReportTestData::statementLines(const QVector<std::pair
             last = bill;
         }
         fillLine(*t, line);
-        t->setLoadedText(10, QString(bill));
-        t->setLoadedInt(11, QDate(2024, 3, day).toJulianDay());
+        t->setLoadedText(11, QString(bill));
+        t->setLoadedInt(12, QDate(2024, 3, day).toJulianDay());
     }
     t->open();
     return t;
