@@ -15,17 +15,21 @@ QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &min
         return widths;
     const auto minOf = [&minimum](int c) { return std::max(0, minimum.value(c)); };
     QVector<bool> pinned(n, false);
+    // The room left to the unpinned columns, and the sum of their design widths.
+    const auto roomAndDesigned = [&] {
+        std::pair<qint64, qint64> r{available, 0};
+        for (int c = 0; c < n; ++c) {
+            if (pinned[c])
+                r.first -= minOf(c);
+            else
+                r.second += std::max(1, design[c]);
+        }
+        return r;
+    };
     // Pin every column whose share is below its minimum, until the shares of the rest hold.
     for (bool changed = true; changed;) {
         changed = false;
-        qint64 room = available;
-        qint64 designed = 0;
-        for (int c = 0; c < n; ++c) {
-            if (pinned[c])
-                room -= minOf(c);
-            else
-                designed += std::max(1, design[c]);
-        }
+        const auto [room, designed] = roomAndDesigned();
         for (int c = 0; c < n; ++c) {
             if (pinned[c])
                 continue;
@@ -36,14 +40,7 @@ QVector<int> FitColumnWidths(const QVector<int> &design, const QVector<int> &min
             }
         }
     }
-    qint64 room = available;
-    qint64 designed = 0;
-    for (int c = 0; c < n; ++c) {
-        if (pinned[c])
-            room -= minOf(c);
-        else
-            designed += std::max(1, design[c]);
-    }
+    const auto [room, designed] = roomAndDesigned();
     int used = 0;
     int last = -1;
     for (int c = 0; c < n; ++c) {
