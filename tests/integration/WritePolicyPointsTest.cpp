@@ -12,7 +12,7 @@
 // the database is as it was, and the server still answers.
 namespace {
 
-struct Attempt
+struct PolicyPoint
 {
     const char *name;
     const char *rights; // the codes he holds, separated by spaces; "admin": the administrator
@@ -21,159 +21,171 @@ struct Attempt
     const char *msg;  // a part of the refusal
 };
 
-#define OP R"({"loginflag":"0","accountid":1,)"
-#define RECORD_TAIL R"(,"condition":"","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})"
-#define UPDATE(table, set, condition)                                                                        \
-    OP R"("tbname":")" table R"(","fldcontent":")" set                                                       \
-       R"(","checkid":"","checkfld":"","condition":")" condition R"("})"
-#define DELETE(table, condition) OP R"("tbname":")" table R"(","condition":")" condition R"("})"
+#define POINT_OP R"({"loginflag":"0","accountid":1,)"
+#define POINT_RECORD_TAIL R"(,"condition":"","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})"
+#define POINT_UPDATE(table, set, condition)                                                                  \
+    POINT_OP R"("tbname":")" table R"(","fldcontent":")" set                                                 \
+             R"(","checkid":"","checkfld":"","condition":")" condition R"("})"
+#define POINT_DELETE(table, condition) POINT_OP R"("tbname":")" table R"(","condition":")" condition R"("})"
 // A save of the lines alone (updateflag 0) of a pending bill.
-#define LINES(billflag, key, id, detail, edit)                                                               \
-    OP R"("modalflag":"1","billflag":")" billflag R"(","updateflag":"0","tbid":)" id R"(,"masterpk":")" key  \
-       R"(","masterfldname":"","masterfldcontent":"","passflag":0,"tbcnt":"1","picfilecnt":"0",)"            \
-       R"("billid":"","detailtbname0":")" detail R"(","insertcnt0":"0","editcnt0":"1","delcnt0":"0",)"       \
-       R"("editdata0":)" edit R"(})"
+#define POINT_LINES(billflag, key, id, detail, edit)                                                         \
+    POINT_OP R"("modalflag":"1","billflag":")" billflag R"(","updateflag":"0","tbid":)" id                   \
+             R"(,"masterpk":")" key                                                                          \
+             R"(","masterfldname":"","masterfldcontent":"","passflag":0,"tbcnt":"1","picfilecnt":"0",)"      \
+             R"("billid":"","detailtbname0":")" detail R"(","insertcnt0":"0","editcnt0":"1","delcnt0":"0",)" \
+             R"("editdata0":)" edit R"(})"
 
-const char *const kNoRight = "没有此项权限";
-const char *const kServerColumn = "由服务器维护";
+const char *const kPointNoRight = "没有此项权限";
+const char *const kPointServerColumn = "由服务器维护";
 
-const Attempt kAttempts[] = {
+const PolicyPoint kPolicyPoints[] = {
     // Master data with the goods browse right alone.
     {"goods added", "0100902", "AA_EditMulit",
-     OP
+     POINT_OP
      R"("updateflag":"1","tbcnt":0,"tbname":"aa_goods","fldname":"name,tablecode","fldcontent":"'x','SPX'",)"
      R"("condition":"","repeat":"","tbid":"goodsid","checkid":"","checkfld":"","m_tbid":0,"billflag":0,)"
      R"("billid":"1","referbillid":"0"})",
-     kNoRight},
+     kPointNoRight},
     {"goods added as a record", "0100902", "AA_Insert1",
-     OP R"("tbname":"aa_goods","fldname":"name","fldcontent":"'x'")" RECORD_TAIL, kNoRight},
-    {"every price set to 0.01", "0100902", "AA_Update1", UPDATE("aa_goods", "price=0.01", "1=1"), kNoRight},
-    {"a list of goods deleted", "0100902", "AA_Delete1", DELETE("aa_goods", "goodsid in (%GOODS%,%GOODS2%)"),
-     kNoRight},
+     POINT_OP R"("tbname":"aa_goods","fldname":"name","fldcontent":"'x'")" POINT_RECORD_TAIL, kPointNoRight},
+    {"every price set to 0.01", "0100902", "AA_Update1", POINT_UPDATE("aa_goods", "price=0.01", "1=1"),
+     kPointNoRight},
+    {"a list of goods deleted", "0100902", "AA_Delete1",
+     POINT_DELETE("aa_goods", "goodsid in (%GOODS%,%GOODS2%)"), kPointNoRight},
     {"a customer's discount and price level", "0100902", "AA_Update1",
-     UPDATE("aa_company", "disc=0.5,useprice=5", "companyid=%COMPANY%"), kNoRight},
-    {"a customer deleted", "0100902", "AA_Delete1", DELETE("aa_company", "companyid=%COMPANY%"), kNoRight},
-    {"every unit deleted", "0100902", "AA_Delete1", DELETE("aa_unit", "1=1"), kNoRight},
-    {"every remark renamed", "0100902", "AA_Update1", UPDATE("aa_remark", "name='x'", "1=1"), kNoRight},
+     POINT_UPDATE("aa_company", "disc=0.5,useprice=5", "companyid=%COMPANY%"), kPointNoRight},
+    {"a customer deleted", "0100902", "AA_Delete1", POINT_DELETE("aa_company", "companyid=%COMPANY%"),
+     kPointNoRight},
+    {"every unit deleted", "0100902", "AA_Delete1", POINT_DELETE("aa_unit", "1=1"), kPointNoRight},
+    {"every remark renamed", "0100902", "AA_Update1", POINT_UPDATE("aa_remark", "name='x'", "1=1"),
+     kPointNoRight},
     {"a department renamed", "0100902", "AA_Update1",
-     UPDATE("aa_department", "name='x'", "departmentid=%DEPARTMENT%"), kNoRight},
-    {"a department deleted", "0100902", "AA_Delete1", DELETE("aa_department", "departmentid=%DEPARTMENT%"),
-     kNoRight},
+     POINT_UPDATE("aa_department", "name='x'", "departmentid=%DEPARTMENT%"), kPointNoRight},
+    {"a department deleted", "0100902", "AA_Delete1",
+     POINT_DELETE("aa_department", "departmentid=%DEPARTMENT%"), kPointNoRight},
     {"a customer price stored with the goods", "0100902", "AA_EditMulit",
-     OP
+     POINT_OP
      R"("updateflag":"2","tbcnt":1,"tbname":"aa_goods","fldname":"","fldcontent":"","condition":"",)"
      R"("repeat":"","tbid":"goodsid","checkid":"","checkfld":"","m_tbid":%GOODS%,"billflag":0,"billid":"1",)"
      R"("referbillid":"0","detailtbname0":"aa_goodsprice","insertcnt0":1,"editcnt0":0,"delcnt0":0,)"
      R"("insertdata0":["companyid,price","%COMPANY%,0.01","goodspriceid=0","","goodspriceid"]})",
-     kNoRight},
-    {"every goods category deleted", "0100902", "AA_Tree1", OP R"("treeflag":"2","tbname":"aa_goodstype"})",
-     kNoRight},
+     kPointNoRight},
+    {"every goods category deleted", "0100902", "AA_Tree1",
+     POINT_OP R"("treeflag":"2","tbname":"aa_goodstype"})", kPointNoRight},
     {"a goods category moved without a SET list", "0100902", "AA_Tree1",
-     OP R"("treeflag":"1","updateflag":"0","tbname":"aa_goodstype","fldcontent":"","checkfld":"'zqv2020'",)"
-        R"("keyid":"goodstypeid","tbid":%GOODSTYPE%,"parentid":-1})",
-     kNoRight},
+     POINT_OP
+     R"("treeflag":"1","updateflag":"0","tbname":"aa_goodstype","fldcontent":"","checkfld":"'zqv2020'",)"
+     R"("keyid":"goodstypeid","tbid":%GOODSTYPE%,"parentid":-1})",
+     kPointNoRight},
     {"a customer category added", "0100902", "AA_Tree1",
-     OP R"("treeflag":"0","tbname":"aa_companytype","fldcontent":"'x','x',-1","condition":"",)"
-        R"("keyid":"companytypeid","parentid":-1,"tbcode":""})",
-     kNoRight},
+     POINT_OP R"("treeflag":"0","tbname":"aa_companytype","fldcontent":"'x','x',-1","condition":"",)"
+              R"("keyid":"companytypeid","parentid":-1,"tbcode":""})",
+     kPointNoRight},
     {"goods SP0001 overwritten by the import", "0100902", "AA_InputData",
-     OP
+     POINT_OP
      R"("inflag":1,"fldcnt":2,"rowindex":1,"inputfld":["产品编号","产品名称"],"inputdata":["SP0001","x"]})",
-     kNoRight},
+     kPointNoRight},
     {"a customer imported", "0101103", "AA_InputData",
-     OP R"("inflag":2,"fldcnt":1,"rowindex":1,"inputfld":["客户名称"],"inputdata":["x"]})", kNoRight},
+     POINT_OP R"("inflag":2,"fldcnt":1,"rowindex":1,"inputfld":["客户名称"],"inputdata":["x"]})",
+     kPointNoRight},
     // Settings, styles and other operators' data.
-    {"the tax rate", "0100902", "AA_Update1", UPDATE("xt_accountset", "cfgvalues='0'", "cfgkey='taxrate'"),
-     "不能修改此数据表"},
-    {"the database version", "0100902", "AA_Update1", UPDATE("xt_accountset", "cfgvalues='0'", "cfgkey<>''"),
-     "不能修改此数据表"},
-    {"a decimals setting deleted", "0100902", "AA_Delete1", DELETE("xt_accountset", "cfgkey='point_amt'"),
-     "不能修改此数据表"},
-    {"the bill numbering", "0100902", "AA_Update1", UPDATE("xt_billconfig", "billmark='X'", "1=1"),
+    {"the tax rate", "0100902", "AA_Update1",
+     POINT_UPDATE("xt_accountset", "cfgvalues='0'", "cfgkey='taxrate'"), "不能修改此数据表"},
+    {"the database version", "0100902", "AA_Update1",
+     POINT_UPDATE("xt_accountset", "cfgvalues='0'", "cfgkey<>''"), "不能修改此数据表"},
+    {"a decimals setting deleted", "0100902", "AA_Delete1",
+     POINT_DELETE("xt_accountset", "cfgkey='point_amt'"), "不能修改此数据表"},
+    {"the bill numbering", "0100902", "AA_Update1", POINT_UPDATE("xt_billconfig", "billmark='X'", "1=1"),
      "不能修改此数据表"},
     {"the settings through the settings save", "0102403 0102404", "AA_EditBill",
-     OP R"("modalflag":"100","billflag":"0","updateflag":"0","tbid":"0","masterpk":"","masterfldname":"",)"
-        R"("masterfldcontent":"","passflag":"0","tbcnt":"1","picfilecnt":"0","billid":"",)"
-        R"("detailtbname0":"xt_accountset","insertcnt0":"0","editcnt0":"1","delcnt0":"0",)"
-        R"("editdata0":["cfgvalues='0'","cfgkey='taxrate'"]})",
+     POINT_OP
+     R"("modalflag":"100","billflag":"0","updateflag":"0","tbid":"0","masterpk":"","masterfldname":"",)"
+     R"("masterfldcontent":"","passflag":"0","tbcnt":"1","picfilecnt":"0","billid":"",)"
+     R"("detailtbname0":"xt_accountset","insertcnt0":"0","editcnt0":"1","delcnt0":"0",)"
+     R"("editdata0":["cfgvalues='0'","cfgkey='taxrate'"]})",
      "增加管理员权限"},
     {"a print template replaced", "0102403 0102404", "PR_File",
-     OP
+     POINT_OP
      R"("stylename":"x","defaultname":"x","mydefinename":"x","printfile":"%PRINTFILE%","flag1":"0",)"
      R"("flag2":"0","qty":"1","curno":"0","defaultstyle":"0","remark":"","filedata":"eHh4","postop":"管理员"})",
-     kNoRight},
-    {"every print style deleted", "0102405", "AA_Delete1", DELETE("xt_printcfg", "1=1"), "不能修改此数据表"},
+     kPointNoRight},
+    {"every print style deleted", "0102405", "AA_Delete1", POINT_DELETE("xt_printcfg", "1=1"),
+     "不能修改此数据表"},
     {"the administrator's column settings emptied by a copy", "0100902", "XT_ColCopy",
-     OP R"("gridname":"%GRID%","souid":%SELF%,"rowcnt":1,"insertdata0":["1"]})", kNoRight},
+     POINT_OP R"("gridname":"%GRID%","souid":%SELF%,"rowcnt":1,"insertdata0":["1"]})", kPointNoRight},
     {"the administrator's column settings deleted", "0100902", "AA_Delete1",
-     DELETE("aa_stafflvcfg", "staffid=1"), kNoRight},
-    {"the same with the column-settings right", "0102603", "AA_Delete1", DELETE("aa_stafflvcfg", "staffid=1"),
-     "其他操作员的表格列配置"},
+     POINT_DELETE("aa_stafflvcfg", "staffid=1"), kPointNoRight},
+    {"the same with the column-settings right", "0102603", "AA_Delete1",
+     POINT_DELETE("aa_stafflvcfg", "staffid=1"), "其他操作员的表格列配置"},
     {"column settings saved without the right", "0100902", "XT_ColCfg",
-     OP R"("gridname":"x","rowcnt":0,"fldname":""})", kNoRight},
+     POINT_OP R"("gridname":"x","rowcnt":0,"fldname":""})", kPointNoRight},
     {"a notice to everyone", "0100902", "AA_Insert1",
-     OP R"("tbname":"oa_callboard","fldname":"title,opid","fldcontent":"'x',%SELF%")" RECORD_TAIL, kNoRight},
+     POINT_OP R"("tbname":"oa_callboard","fldname":"title,opid","fldcontent":"'x',%SELF%")" POINT_RECORD_TAIL,
+     kPointNoRight},
     {"a note", "0100902", "AA_Insert1",
-     OP R"("tbname":"oa_note","fldname":"title,opid","fldcontent":"'x',%SELF%")" RECORD_TAIL, kNoRight},
+     POINT_OP R"("tbname":"oa_note","fldname":"title,opid","fldcontent":"'x',%SELF%")" POINT_RECORD_TAIL,
+     kPointNoRight},
     // Keys that other rows name, the administrator too.
     {"a customer's key", "admin", "AA_Update1",
-     UPDATE("aa_company", "companyid=99001", "companyid=%OWINGCO%"), kServerColumn},
-    {"a goods' key", "admin", "AA_Update1", UPDATE("aa_goods", "goodsid=99001", "goodsid=%GOODS%"),
-     kServerColumn},
+     POINT_UPDATE("aa_company", "companyid=99001", "companyid=%OWINGCO%"), kPointServerColumn},
+    {"a goods' key", "admin", "AA_Update1", POINT_UPDATE("aa_goods", "goodsid=99001", "goodsid=%GOODS%"),
+     kPointServerColumn},
     {"a goods' key through the goods save", "admin", "AA_EditMulit",
-     OP
+     POINT_OP
      R"("updateflag":"2","tbcnt":0,"tbname":"aa_goods","fldname":"","fldcontent":"goodsid=99001",)"
      R"("condition":"goodsid=%GOODS%","repeat":"","tbid":"goodsid","checkid":"","checkfld":"","m_tbid":%GOODS%,)"
      R"("billflag":0,"billid":"1","referbillid":"0"})",
-     kServerColumn},
+     kPointServerColumn},
     {"a category's key", "admin", "AA_Tree1",
-     OP R"("treeflag":"1","updateflag":"0","tbname":"aa_goodstype","fldcontent":"goodstypeid=99001",)"
-        R"("checkfld":"'zqv2020'","keyid":"goodstypeid","tbid":%GOODSTYPE%,"parentid":-2})",
-     kServerColumn},
+     POINT_OP R"("treeflag":"1","updateflag":"0","tbname":"aa_goodstype","fldcontent":"goodstypeid=99001",)"
+              R"("checkfld":"'zqv2020'","keyid":"goodstypeid","tbid":%GOODSTYPE%,"parentid":-2})",
+     kPointServerColumn},
 
     // Rights moved instead of granted.
     {"a right moved from another operator", "0102803", "AA_Update1",
-     UPDATE("xt_authoritydetail", "staffid=%SELF%", "staffid=3 and tablecode='0102702'"), kServerColumn},
+     POINT_UPDATE("xt_authoritydetail", "staffid=%SELF%", "staffid=3 and tablecode='0102702'"),
+     kPointServerColumn},
 
     {"a right granted directly", "0102803", "AA_Update1",
-     UPDATE("xt_authoritydetail", "tablecode='0102702'", "staffid=%SELF%"), "自己没有的权限"},
+     POINT_UPDATE("xt_authoritydetail", "tablecode='0102702'", "staffid=%SELF%"), "自己没有的权限"},
     // A bill's lines without the edit right.
     {"a receipt line lowered", "0101603", "AA_EditBill",
-     LINES("1", "chargeid", "%PENDINGRECEIPT%", "ss_chargedetail",
-           R"(["amt=0.01","chargedetailid=%RECEIPTLINE%"])"),
-     kNoRight},
+     POINT_LINES("1", "chargeid", "%PENDINGRECEIPT%", "ss_chargedetail",
+                 R"(["amt=0.01","chargedetailid=%RECEIPTLINE%"])"),
+     kPointNoRight},
     {"a note line set to 999", "0101303", "AA_EditBill",
-     LINES("0", "saleid", "%PENDING%", "ss_saledetail", R"(["qty=999","saledetailid=%PENDINGLINE%"])"),
-     kNoRight},
+     POINT_LINES("0", "saleid", "%PENDING%", "ss_saledetail", R"(["qty=999","saledetailid=%PENDINGLINE%"])"),
+     kPointNoRight},
     {"a note line deleted", "0101303", "AA_EditBill",
-     OP R"("modalflag":"1","billflag":"0","updateflag":"0","tbid":%PENDING%,"masterpk":"saleid",)"
-        R"("masterfldname":"","masterfldcontent":"","passflag":0,"tbcnt":"1","picfilecnt":"0","billid":"",)"
-        R"("detailtbname0":"ss_saledetail","insertcnt0":"0","editcnt0":"0","delcnt0":"1",)"
-        R"("deldata0":["saledetailid=%PENDINGLINE%"]})",
-     kNoRight},
+     POINT_OP
+     R"("modalflag":"1","billflag":"0","updateflag":"0","tbid":%PENDING%,"masterpk":"saleid",)"
+     R"("masterfldname":"","masterfldcontent":"","passflag":0,"tbcnt":"1","picfilecnt":"0","billid":"",)"
+     R"("detailtbname0":"ss_saledetail","insertcnt0":"0","editcnt0":"0","delcnt0":"1",)"
+     R"("deldata0":["saledetailid=%PENDINGLINE%"]})",
+     kPointNoRight},
     // Another record's file replaced.
     {"another record's file replaced by an upload", "0101003 0101004", "AA_PostFile",
-     OP R"("editflag":0,"fileflag":1,"filedata":"eHh4","filename":"%OPENNAME%","fldname":"username",)"
-        R"("fldcontent":"'x'","tbid":0})",
+     POINT_OP R"("editflag":0,"fileflag":1,"filedata":"eHh4","filename":"%OPENNAME%","fldname":"username",)"
+              R"("fldcontent":"'x'","tbid":0})",
      "已存在"},
     {"the same by the picture import", "0101203", "AA_InputFile",
-     OP
+     POINT_OP
      R"("editflag":"0","fileflag":1,"filedata":"eHh4","filename":"%OPENNAME%","fldname":"username",)"
      R"("fldcontent":"'x'","tbid":"","checkcontent":"tablecode='SP0001'","addflag":0,"checkuser":"SP0001"})",
      "已存在"},
     {"a staff picture without the staff pictures right", "0101003", "AA_PostFile",
-     OP
+     POINT_OP
      R"("editflag":0,"fileflag":1,"filedata":"eHh4","filename":"{6A1F3C2B-0000-4000-8000-0000000000AA}.txt",)"
      R"("fldname":"referbilltype,refermasterid,username","fldcontent":"1,2,'x'","tbid":0})",
-     kNoRight},
+     kPointNoRight},
     {"a goods picture deleted without the delete right", "0101003 0101004", "AA_PostFile",
-     OP
+     POINT_OP
      R"("editflag":2,"fileflag":2,"filedata":"","filename":"","fldname":"","fldcontent":"","tbid":%OPEN%})",
-     kNoRight},
+     kPointNoRight},
     {"a file moved to another record", "0101004", "AA_PostFile",
-     OP R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"",)"
-        R"("fldcontent":"refermasterid=%GOODS2%","tbid":%OPEN%})",
-     kServerColumn},
+     POINT_OP R"("editflag":1,"fileflag":1,"filedata":"","filename":"","fldname":"",)"
+              R"("fldcontent":"refermasterid=%GOODS2%","tbid":%OPEN%})",
+     kPointServerColumn},
 };
 
 class WritePolicyPointsTest : public EndpointFixture
@@ -329,7 +341,7 @@ protected:
 
 TEST_F(WritePolicyPointsTest, EachIsRefusedChangesNothingAndTheServerStillAnswers)
 {
-    for (const Attempt &a : kAttempts) {
+    for (const PolicyPoint &a : kPolicyPoints) {
         const QByteArray body = filled(a.body);
         ASSERT_FALSE(body.contains('%')) << a.name;
         const qint64 op = as(a.rights);
@@ -345,20 +357,20 @@ TEST_F(WritePolicyPointsTest, EachIsRefusedChangesNothingAndTheServerStillAnswer
 // the owner column: a customer price, a note's line, a right.
 TEST_F(WritePolicyPointsTest, ADetailRowStaysWithItsOwner)
 {
-    const Attempt moves[] = {
+    const PolicyPoint moves[] = {
         {"a customer price moved to other goods", "admin", "AA_EditMulit",
-         OP
+         POINT_OP
          R"("updateflag":"2","tbcnt":1,"tbname":"aa_goods","fldname":"","fldcontent":"","condition":"",)"
          R"("repeat":"","tbid":"goodsid","checkid":"","checkfld":"","m_tbid":%PRICED%,"billflag":0,"billid":"1",)"
          R"("referbillid":"0","detailtbname0":"aa_goodsprice","insertcnt0":0,"editcnt0":1,"delcnt0":0,)"
          R"("editdata0":["goodsid=%GOODS2%","goodspriceid=%PRICE%"]})",
          ""},
         {"a note line moved to another note", "admin", "AA_EditBill",
-         LINES("0", "saleid", "%PENDING%", "ss_saledetail",
-               R"(["saleid=%AUDITED%","saledetailid=%PENDINGLINE%"])"),
+         POINT_LINES("0", "saleid", "%PENDING%", "ss_saledetail",
+                     R"(["saleid=%AUDITED%","saledetailid=%PENDINGLINE%"])"),
          ""},
         {"the same through the staff save", "0102803 0100304", "AA_EditMulit",
-         OP
+         POINT_OP
          R"("updateflag":"2","tbcnt":1,"tbname":"aa_staff","fldname":"","fldcontent":"","condition":"",)"
          R"("repeat":"","tbid":"staffid","checkid":"","checkfld":"","m_tbid":3,"billflag":0,"billid":"3",)"
          R"("referbillid":"0","detailtbname0":"xt_authoritydetail","insertcnt0":0,"editcnt0":1,"delcnt0":0,)"
@@ -369,7 +381,7 @@ TEST_F(WritePolicyPointsTest, ADetailRowStaysWithItsOwner)
         "select (select group_concat(goodsid) from aa_goodsprice), (select group_concat(saleid) from "
         "ss_saledetail), (select group_concat(staffid || tablecode) from xt_authoritydetail where staffid <> "
         "?)");
-    for (const Attempt &a : moves) {
+    for (const PolicyPoint &a : moves) {
         const QByteArray body = filled(a.body);
         const qint64 op = as(a.rights);
         const QStringList before = this->rowsOf(owners);
@@ -381,7 +393,7 @@ TEST_F(WritePolicyPointsTest, ADetailRowStaysWithItsOwner)
 // A refusal in the system's words names the right the window would have asked for.
 TEST_F(WritePolicyPointsTest, ARefusedRightNamesItsModuleAndOperation)
 {
-    const QString msg = post("0100902", QStringLiteral("AA_Delete1"), filled(DELETE("aa_unit", "1=1")));
+    const QString msg = post("0100902", QStringLiteral("AA_Delete1"), filled(POINT_DELETE("aa_unit", "1=1")));
     EXPECT_EQ(msg,
               QString::fromUtf16(u"操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->"
                                  u"员工资料->系统字典中添加【删除】权限！"));
@@ -399,17 +411,17 @@ TEST_F(WritePolicyPointsTest, TheRightThePolicyNamesIsEnough)
     };
     const Allowed allowed[] = {
         {"a unit renamed", "0100104", "AA_Update1",
-         UPDATE("aa_unit", "name='x'", "unitid=(select min(unitid) from aa_unit)")},
-        {"a customer deleted", "0100605", "AA_Delete1", DELETE("aa_company", "companyid=%FREECO%")},
+         POINT_UPDATE("aa_unit", "name='x'", "unitid=(select min(unitid) from aa_unit)")},
+        {"a customer deleted", "0100605", "AA_Delete1", POINT_DELETE("aa_company", "companyid=%FREECO%")},
         {"a note line changed with the edit right", "0101304", "AA_EditBill",
-         LINES("0", "saleid", "%PENDING%", "ss_saledetail",
-               R"(["suserdef1='x'","saledetailid=%PENDINGLINE%"])")},
+         POINT_LINES("0", "saleid", "%PENDING%", "ss_saledetail",
+                     R"(["suserdef1='x'","saledetailid=%PENDINGLINE%"])")},
         {"his own column settings restored", "0102603", "AA_Delete1",
-         DELETE("aa_stafflvcfg", "staffid=%SELF%")},
+         POINT_DELETE("aa_stafflvcfg", "staffid=%SELF%")},
         {"a copy of a stored file under its name", "0101003", "AA_PostFile",
-         OP R"("editflag":0,"fileflag":1,"filedata":"%OPENDATA%","filename":"%OPENNAME%",)"
-            R"("fldname":"referbilltype,refermasterid,referdetailid,username",)"
-            R"("fldcontent":"0,%GOODS2%,%GOODS2%,'copy'","tbid":0})"},
+         POINT_OP R"("editflag":0,"fileflag":1,"filedata":"%OPENDATA%","filename":"%OPENNAME%",)"
+                  R"("fldname":"referbilltype,refermasterid,referdetailid,username",)"
+                  R"("fldcontent":"0,%GOODS2%,%GOODS2%,'copy'","tbid":0})"},
     };
     const QByteArray data = Base64::encode(
         scalar(QStringLiteral("select filedata from xt_filestore where fileflag = 1 and filename = ?"),
@@ -431,7 +443,7 @@ TEST_F(WritePolicyPointsTest, TheRightThePolicyNamesIsEnough)
 // The ids of new rows are the server's: a note saved with the largest id leaves room for the next.
 TEST_F(WritePolicyPointsTest, NewRowsGetTheServersIds)
 {
-    const QByteArray note = OP
+    const QByteArray note = POINT_OP
         R"("modalflag":"1","billflag":"0","updateflag":"1","tbid":0,"masterpk":"saleid",)"
         R"("masterfldname":"saleid,billdate,kh_name","masterfldcontent":"9223372036854775807,'2023-08-20','x'",)"
         R"("passflag":0,"tbcnt":"1","picfilecnt":"0","billid":"","detailtbname0":"ss_saledetail",)"
@@ -441,8 +453,8 @@ TEST_F(WritePolicyPointsTest, NewRowsGetTheServersIds)
     EXPECT_LT(scalar(QStringLiteral("select max(saleid) from ss_sale")).toLongLong(), 1000000);
     EXPECT_LT(scalar(QStringLiteral("select max(saledetailid) from ss_saledetail")).toLongLong(), 1000000);
     EXPECT_EQ(post("0101303", QStringLiteral("AA_EditBill"), note), QString());
-    const QByteArray customer =
-        OP R"("tbname":"aa_company","fldname":"companyid,name","fldcontent":"99001,'x'")" RECORD_TAIL;
+    const QByteArray customer = POINT_OP
+        R"("tbname":"aa_company","fldname":"companyid,name","fldcontent":"99001,'x'")" POINT_RECORD_TAIL;
     EXPECT_EQ(post("0100603", QStringLiteral("AA_Insert1"), customer), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from aa_company where companyid = 99001")), 0);
 }
@@ -523,20 +535,21 @@ TEST_F(WritePolicyPointsTest, NoAnswerTellsWhatHeMayNotRead)
         EXPECT_EQ(dump(), before) << endpoint;
     };
     const QByteArray note = "noteid=" + privateNote + " and title like '%P%%'";
-    pair("AA_Update1", OP R"("tbname":"oa_note","fldcontent":"title='x'","checkid":"","checkfld":"",)"
-                          R"("condition":")" +
+    pair("AA_Update1", POINT_OP R"("tbname":"oa_note","fldcontent":"title='x'","checkid":"","checkfld":"",)"
+                                R"("condition":")" +
                            note + "\"}");
-    pair("AA_Delete1", OP R"("tbname":"oa_note","condition":")" + note + "\"}");
-    pair("AA_Update1", OP R"("tbname":"oa_note","fldcontent":"title='x'","checkid":"noteid=0",)"
-                          R"("checkfld":")" +
+    pair("AA_Delete1", POINT_OP R"("tbname":"oa_note","condition":")" + note + "\"}");
+    pair("AA_Update1", POINT_OP R"("tbname":"oa_note","fldcontent":"title='x'","checkid":"noteid=0",)"
+                                R"("checkfld":")" +
                            note + R"(","condition":"noteid=0"})");
     pair("AA_Insert1",
-         OP R"("tbname":"oa_note","fldname":"title,nosuchcolumn","fldcontent":"'y',1","condition":")" + note +
-             R"(","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})");
+         POINT_OP R"("tbname":"oa_note","fldname":"title,nosuchcolumn","fldcontent":"'y',1","condition":")" +
+             note + R"(","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})");
     // A bracket that closes early does not step out of the narrowing to his own notes.
     pair(
         "AA_Insert1",
-        OP R"("tbname":"oa_note","fldname":"title,nosuchcolumn","fldcontent":"'y',1","condition":"1=1) or ()" +
+        POINT_OP
+            R"("tbname":"oa_note","fldname":"title,nosuchcolumn","fldcontent":"'y',1","condition":"1=1) or ()" +
             note + R"(","repeat":"","tbid":"","billflag":0,"billid":0,"referbillid":0})");
 
     // The goods list shows a confidential default picture's name to holders of its right only.
@@ -545,8 +558,8 @@ TEST_F(WritePolicyPointsTest, NoAnswerTellsWhatHeMayNotRead)
     const QByteArray goods = id("select refermasterid from aa_picfile where bm = 1 and referbilltype = 0 and "
                                 "showflag = 1");
     const QByteArray read =
-        OP R"("opid":%SELF%,"flag":0,"tablename":"v_aa_goodslist a","fldname":"by_filename",)"
-           R"("sort":"","curpage":1,"condition":"goodsid=)" +
+        POINT_OP R"("opid":%SELF%,"flag":0,"tablename":"v_aa_goodslist a","fldname":"by_filename",)"
+                 R"("sort":"","curpage":1,"condition":"goodsid=)" +
         goods + "\"}";
     const auto shown = [&](const char *rights) {
         QByteArray body(read);
@@ -565,7 +578,7 @@ TEST_F(WritePolicyPointsTest, NoAnswerTellsWhatHeMayNotRead)
     EXPECT_EQ(shown("0100902 0102702"), hidden);
     EXPECT_EQ(shown("admin"), hidden);
     // Nor does a duplicate test through the list spell it out.
-    const QByteArray probe = OP
+    const QByteArray probe = POINT_OP
         R"("tbname":"aa_unit","fldname":"name,nosuchcolumn","fldcontent":"'probe',1","condition":"exists (select 1 from )"
         R"x(v_aa_goodslist where by_filename like '%P%%')","repeat":"","tbid":"","billflag":0,"billid":0,)x"
         R"("referbillid":0})";
@@ -584,3 +597,9 @@ TEST_F(WritePolicyPointsTest, NoAnswerTellsWhatHeMayNotRead)
 }
 
 } // namespace
+
+#undef POINT_OP
+#undef POINT_RECORD_TAIL
+#undef POINT_UPDATE
+#undef POINT_DELETE
+#undef POINT_LINES
