@@ -33,6 +33,61 @@ protected:
                 out += r.pageTexts(p);
         return out;
     }
+
+    struct Line
+    {
+        const char *code;
+        double qty;
+        double price;
+        double disc;
+    };
+    // Puts these lines in place of the note's own, as the line calculation stores them (the
+    // discounted price, and the amount of it), in the order given; returns their total.
+    double replaceLines(int saleid, std::initializer_list<Line> lines)
+    {
+        QSqlQuery q(db->database());
+        EXPECT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
+        double total = 0;
+        for (const Line &l : lines) {
+            const double newprice = std::round(l.price * l.disc * 10000) / 10000;
+            const double amt = std::round(l.qty * newprice * 100) / 100;
+            q.prepare(
+                QStringLiteral("insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, "
+                               "qty, price, disc, newprice, amt) select ?, goodsid, tablecode, name, "
+                               "unit_name, ?, ?, ?, ?, ? from aa_goods where tablecode = ?"));
+            for (const QVariant &v :
+                 QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << l.code;
+            EXPECT_EQ(q.numRowsAffected(), 1) << l.code;
+            total += amt;
+        }
+        return total;
+    }
+
+    // The bill PrintBill loaded, prepared and exported as a PDF under Tmp/, as pdftotext
+    // reads it (empty, with a failure, when a step fails).
+    QString exportedPdfText(const QString &pdf, const QStringList &options = {})
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        ReportEngine &engine = dm->frxReport1;
+        if (!engine.prepare(true)) {
+            ADD_FAILURE() << "the report was not prepared";
+            return {};
+        }
+        QDir().mkpath(path("Tmp"));
+        ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
+        if (filter == nullptr) {
+            ADD_FAILURE() << "no PDF export filter";
+            return {};
+        }
+        engine.exportTo(*filter, path(pdf));
+        QProcess p;
+        p.start(pdftotext, options + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path(pdf),
+                                                 QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext did not end";
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
 };
 
 TEST_F(PrintEngine, SendsOneRequestPerDatasetWithTheShiftedKeys)
@@ -226,17 +281,8 @@ TEST_F(PrintEngine, SampleDeliveryNoteOfADemoBillExportsToPdf)
     const int style = addStyle(0, 2, QStringLiteral("ss_sale1.fr3"), QString::fromUtf16(u"送货单"));
     const int saleid = 3;
     ASSERT_TRUE(PrintBill(0, saleid, QString(), QString(), nullptr, 0, style, true));
-    ReportEngine &engine = dm->frxReport1;
-    ASSERT_TRUE(engine.prepare(true));
-    const QString pdf = path("Tmp/bill.pdf");
-    QDir().mkpath(path("Tmp"));
-    ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
-    ASSERT_NE(filter, nullptr);
-    engine.exportTo(*filter, pdf);
-    QProcess p;
-    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(u' ');
+    const QString text = exportedPdfText(QStringLiteral("Tmp/bill.pdf")).remove(u' ');
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(text.contains(billCode(saleid))) << text.toStdString();
     const QString customer =
         scalar(QStringLiteral("select by_companyname from v_ss_sale where saleid = ?"), {saleid}).toString();
@@ -258,29 +304,10 @@ TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
     // A note of three lines stored out of code order, with a discount.
     const int saleid = scalar(QStringLiteral("select min(saleid) from ss_sale where billstate = 0")).toInt();
     ASSERT_GT(saleid, 0);
+    const double total =
+        replaceLines(saleid, {{"SP0004", 2, 10.5, 1}, {"SP0002", 3, 12, 1}, {"SP0010", 1, 12.5, 1}});
+    ASSERT_FALSE(HasFailure());
     QSqlQuery q(db->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
-    const struct
-    {
-        const char *code;
-        double qty;
-        double price;
-    } lines[] = {{"SP0004", 2, 10.5}, {"SP0002", 3, 12}, {"SP0010", 1, 12.5}};
-    double total = 0;
-    for (const auto &l : lines) {
-        q.prepare(QStringLiteral(
-            "insert into ss_saledetail (saleid, goodsid, tablecode, name, qty, price, newprice, "
-            "amt) select ?, goodsid, tablecode, name, ?, ?, ?, ? from aa_goods where tablecode = ?"));
-        q.addBindValue(saleid);
-        q.addBindValue(l.qty);
-        q.addBindValue(l.price);
-        q.addBindValue(l.price);
-        q.addBindValue(l.qty * l.price);
-        q.addBindValue(QLatin1String(l.code));
-        ASSERT_TRUE(q.exec());
-        ASSERT_EQ(q.numRowsAffected(), 1) << l.code;
-        total += l.qty * l.price;
-    }
     ASSERT_TRUE(
         q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0.5, factamt = %2, d_rveamt = %2 "
                               "where saleid = %3")
@@ -293,17 +320,8 @@ TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
         (QStringList{"SP0004", "SP0002", "SP0010"}));
     const int style = addStyle(0, 2, QStringLiteral("order.fr3"), QString::fromUtf16(u"送货单"));
     ASSERT_TRUE(PrintBill(0, saleid, QString(), QString(), nullptr, 0, style, true));
-    ReportEngine &engine = dm->frxReport1;
-    ASSERT_TRUE(engine.prepare(true));
-    const QString pdf = path("Tmp/order.pdf");
-    QDir().mkpath(path("Tmp"));
-    ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
-    ASSERT_NE(filter, nullptr);
-    engine.exportTo(*filter, pdf);
-    QProcess p;
-    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(u' ');
+    const QString text = exportedPdfText(QStringLiteral("Tmp/order.pdf")).remove(u' ');
+    ASSERT_FALSE(HasFailure());
     const qsizetype a = text.indexOf(QStringLiteral("SP0004"));
     const qsizetype b = text.indexOf(QStringLiteral("SP0002"));
     const qsizetype c = text.indexOf(QStringLiteral("SP0010"));
@@ -314,7 +332,7 @@ TEST_F(PrintEngine, TheSampleNotePrintsItsLinesInTheirOrderAndItsDiscount)
         << text.toStdString();
     // The form's own paper: 241 x 140 mm.
     QProcess info;
-    info.start(pdfinfo, {pdf});
+    info.start(pdfinfo, {path(QStringLiteral("Tmp/order.pdf"))});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
     const QRegularExpressionMatch size =
@@ -333,30 +351,11 @@ TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
         GTEST_SKIP() << "poppler-utils is not installed";
     const int saleid = scalar(QStringLiteral("select min(saleid) from ss_sale where billstate = 0")).toInt();
     ASSERT_GT(saleid, 0);
+    const std::initializer_list<Line> lines = {
+        {"SP0004", 2, 10.5, 0.95}, {"SP0002", 3, 12, 0.9}, {"SP0010", 1, 12.5, 1.0}};
+    const double total = replaceLines(saleid, lines);
+    ASSERT_FALSE(HasFailure());
     QSqlQuery q(db->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("delete from ss_saledetail where saleid = %1").arg(saleid)));
-    // As the line calculation stores them: the discounted price, and the amount of it.
-    const struct
-    {
-        const char *code;
-        double qty;
-        double price;
-        double disc;
-    } lines[] = {{"SP0004", 2, 10.5, 0.95}, {"SP0002", 3, 12, 0.9}, {"SP0010", 1, 12.5, 1.0}};
-    double total = 0;
-    for (const auto &l : lines) {
-        const double newprice = std::round(l.price * l.disc * 10000) / 10000;
-        const double amt = std::round(l.qty * newprice * 100) / 100;
-        q.prepare(QStringLiteral("insert into ss_saledetail (saleid, goodsid, tablecode, name, unit_name, "
-                                 "qty, price, disc, newprice, "
-                                 "amt) select ?, goodsid, tablecode, name, unit_name, ?, ?, ?, ?, ? from "
-                                 "aa_goods where tablecode = ?"));
-        for (const QVariant &v :
-             QVariantList{saleid, l.qty, l.price, l.disc, newprice, amt, QLatin1String(l.code)})
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << l.code;
-        total += amt;
-    }
     ASSERT_TRUE(
         q.exec(QStringLiteral("update ss_sale set totalamt = %1, discamt = 0, factamt = %1, d_rveamt = %1 "
                               "where saleid = %2")
@@ -376,18 +375,11 @@ TEST_F(PrintEngine, EachPrintedLineOfTheSamplesAddsUp)
         SCOPED_TRACE(c.file);
         const int style = addStyle(c.kind, 3, QLatin1String(c.file), QString::fromUtf16(u"单据"));
         ASSERT_TRUE(PrintBill(0, c.billId, c.condition, QString(), nullptr, 0, style, true));
-        ReportEngine &engine = dm->frxReport1;
-        ASSERT_TRUE(engine.prepare(true));
-        const QString pdf = path(QStringLiteral("Tmp/") + QLatin1String(c.file) + QStringLiteral(".pdf"));
-        QDir().mkpath(path("Tmp"));
-        ReportExportFilter *filter = engine.exportFilter(ReportExportFilter::Format::Pdf);
-        ASSERT_NE(filter, nullptr);
-        engine.exportTo(*filter, pdf);
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                            QStringLiteral("-")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        const QStringList printed =
+            exportedPdfText(QStringLiteral("Tmp/") + QLatin1String(c.file) + QStringLiteral(".pdf"),
+                            {QStringLiteral("-layout")})
+                .split(u'\n');
+        ASSERT_FALSE(HasFailure());
         const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*(?:\\.[0-9]+)?"));
         for (const auto &l : lines) {
             const QString name = scalar(QStringLiteral("select name from aa_goods where tablecode = ?"),
