@@ -1,16 +1,16 @@
 #include "import/BillImport.h"
 
-#include "core/runtime/BillChangeNotice.h"
-#include "core/session/AccountSettings.h"
 #include "core/numbers/ChineseAmount.h"
-#include "core/runtime/Clock.h"
-#include "core/protocol/DeltaPack.h"
-#include "core/protocol/Endpoints.h"
 #include "core/numbers/NumberFormats.h"
 #include "core/numbers/NumberText.h"
 #include "core/numbers/PinyinInitials.h"
+#include "core/protocol/DeltaPack.h"
+#include "core/protocol/Endpoints.h"
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerRequest.h"
+#include "core/runtime/BillChangeNotice.h"
+#include "core/runtime/Clock.h"
+#include "core/session/AccountSettings.h"
 #include "core/session/Session.h"
 #include "core/session/SharedUtils.h"
 #include "import/ImportRequest.h"
@@ -123,6 +123,7 @@ void BillImport::startBill(const SheetRows &sheet, int row)
     m_address.clear();
     m_companyId = 0;
     m_opNameGiven = false;
+    m_billDateGiven = false;
     m_skippedRows.clear();
     SrvGetPackData(m_clients.lines, m_clients.detail, 0, QStringLiteral("ss_saledetail a"),
                    QStringLiteral("*"), QStringLiteral("saledetailid asc"), 1, QStringLiteral("saleid=0"));
@@ -151,6 +152,8 @@ void BillImport::readHeader(const QString &key, const QString &cell)
         return;
     if (key == u"开单人")
         m_opNameGiven = true;
+    else if (key == u"送货日期")
+        m_billDateGiven = true;
     QString value = cell;
     if (key == u"送货日期")
         value = cell.isEmpty() ? m_today : NormalizeDateText(2, cell);
@@ -350,6 +353,12 @@ void BillImport::closeBill()
         m_companyId = FindOrCreateCustomer();
         const double discount = 0;
         const double net = totals[4] - discount;
+        // Without a column for it the note is dated today, as an empty cell dates it: the
+        // server has no default, and a note without a date is in no list of a period.
+        if (!m_billDateGiven) {
+            m_fields += QStringLiteral("billdate,");
+            m_values += QuotedText(m_today) + u',';
+        }
         // Without a column for it the note is written by the importing operator.
         if (!m_opNameGiven) {
             m_fields += QStringLiteral("op_name,");

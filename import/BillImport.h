@@ -94,7 +94,8 @@ private:
     QString m_contact;
     QString m_phone;
     QString m_address;
-    bool m_opNameGiven = false; // the bill's first row had an operator's column
-    QList<int> m_skippedRows;   // of line values without goods, by their spreadsheet rows
+    bool m_opNameGiven = false;   // the bill's first row had an operator's column
+    bool m_billDateGiven = false; // and one of the delivery date
+    QList<int> m_skippedRows;     // of line values without goods, by their spreadsheet rows
     int m_companyId = 0;
 };

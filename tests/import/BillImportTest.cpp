@@ -2,13 +2,13 @@
 // found or created, every line computed by the line calculation, the AA_EditBill/ bodies
 // as the server received them and the notes it holds.
 #include "import/BillImport.h"
-#include "core/session/AccountSettings.h"
-#include "core/sales/CalcSaleLine.h"
 #include "core/numbers/ChineseAmount.h"
-#include "core/runtime/Clock.h"
 #include "core/numbers/NumberFormats.h"
+#include "core/runtime/Clock.h"
+#include "core/sales/CalcSaleLine.h"
 #include "core/sales/SaleLine.h"
 #include "core/sales/SaleLineSettings.h"
+#include "core/session/AccountSettings.h"
 #include "import/MappingValueDelegate.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/QStringPrinter.h"
@@ -105,8 +105,8 @@ TEST_F(BillImportTest, BillsFromRowCountsWithGoodsAndCustomersFoundOrMadeOnce)
     const qint64 customer = count(QStringLiteral("select companyid from aa_company where name = '新客户甲'"));
     EXPECT_TRUE(
         member(first, "masterfldcontent")
-            .startsWith(
-                QStringLiteral("'2023-08-07','新客户甲','张三','123','某路1号','管理员',0,0,%1,0,").arg(customer)))
+            .startsWith(QStringLiteral("'2023-08-07','新客户甲','张三','123','某路1号','管理员',0,0,%1,0,")
+                            .arg(customer)))
         << member(first, "masterfldcontent").toStdString();
 
     const QStringList stored = rows(QStringLiteral(
@@ -355,8 +355,8 @@ TEST_F(BillImportTest, ARowOfLineValuesWithoutGoodsIsListedAndTheImporterWritesT
     const QString code =
         rows(QStringLiteral("select tablecode from aa_goods order by goodsid limit 1")).first();
     open(3);
-    // No 开单人 column; the bill's second row has only a header cell (ignored there), its
-    // third a quantity and a price but no goods.
+    // No 开单人 nor 送货日期 column; the bill's second row has only a header cell (ignored
+    // there), its third a quantity and a price but no goods.
     choose(writeSheet(QStringLiteral("bills.xls"),
                       {"*明细行数", "*客户名称", "*产品编号", "*产品名称", "数量", "单价"},
                       {{"4", "丙公司", code, "", "2", "3"},
@@ -368,10 +368,11 @@ TEST_F(BillImportTest, ARowOfLineValuesWithoutGoodsIsListedAndTheImporterWritesT
     EXPECT_EQ(window->successLines(), QStringList{QStringLiteral("导入成功！行(1)")});
     EXPECT_EQ(window->errorLines(),
               QStringList{QStringLiteral("导入失败！行(1)") + BillImport::skippedRowText(4)});
-    EXPECT_EQ(
-        rows(QStringLiteral("select s.op_name, count(d.saledetailid) from ss_sale s join ss_saledetail d on "
-                            "d.saleid = s.saleid where s.kh_name = '丙公司' group by s.saleid")),
-        QStringList{server.settings().adminName + QStringLiteral("|2")});
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select s.op_name, s.billdate, count(d.saledetailid) from ss_sale s join "
+                  "ss_saledetail d on d.saleid = s.saleid where s.kh_name = '丙公司' group by s.saleid")),
+              QStringList{server.settings().adminName + u'|' +
+                          Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("|2")});
 }
 
 } // namespace
