@@ -45,6 +45,28 @@ QString setting(const RuleContext &context, const char *key)
         .trimmed();
 }
 
+// The header amounts the editors keep from going below 0 unless the account set allows
+// negative amounts, in the editors' own words.
+struct BillTotalSign
+{
+    const char *column;
+    const char16_t *sale;
+    const char16_t *receipt;
+};
+const BillTotalSign kSigned[] = {
+    {"totalamt", u"总金额", u"本次应收"},
+    {"discamt", u"优惠金额", u"本次优惠"},
+    {"factamt", u"实际金额", u"实收金额"},
+};
+
+// As the client reads the flag at its login: a whole number, not 0.
+bool negativesAllowed(const RuleContext &context)
+{
+    bool whole = false;
+    const qint64 flag = setting(context, "amtminus").toLongLong(&whole);
+    return whole && flag != 0;
+}
+
 QString disagrees(const QString &table, const char *column)
 {
     return QStringLiteral("“%1”与明细的合计不符，单据可能已被他人修改，请重新打开后再保存！")
@@ -107,6 +129,7 @@ std::optional<QString> BillTotalRules::apply(const RuleContext &context, bool re
     const double discount = q.value(0).toDouble();
     const double actual = q.value(1).toDouble();
     const double statedTotal = q.value(2).toDouble();
+    const double header[] = {statedTotal, discount, actual}; // in the order of kSigned
     double total = 0;
     int at = 3;
     for (const BillTotalSum &s : std::as_const(sums)) {
@@ -128,6 +151,11 @@ std::optional<QString> BillTotalRules::apply(const RuleContext &context, bool re
             std::fabs(actual - (total - discount)) > half + 1e-9 * std::fabs(total))
             return disagrees(table, "factamt");
     }
+    // A save that states its amounts states none below 0 where the account set allows none.
+    for (size_t i = 0; i < std::size(kSigned); ++i)
+        if (stated.contains(QLatin1String(kSigned[i].column)) && header[i] < 0 && !negativesAllowed(context))
+            return QString::fromUtf16(receipt ? kSigned[i].receipt : kSigned[i].sale) +
+                   QStringLiteral("不能为负数！");
     // The sums are the lines', whatever the header said.
     if (!context.exec(q,
                       QStringLiteral("update %1 set %2 where %3 = ?")

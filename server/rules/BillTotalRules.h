@@ -12,7 +12,8 @@ class RuleContext;
 // costs) are worked out again from the lines. A header that states its total amount must
 // state the lines' (a save made from a stale read, which missed another operator's lines,
 // is refused rather than stored), and then its actual amount is that total less the
-// discount as the editor rounds it.
+// discount as the editor rounds it. Where the account set does not allow negative amounts
+// ("amtminus"), a save that states its total, discount or actual amount states none below 0.
 class BillTotalRules
 {
 public:

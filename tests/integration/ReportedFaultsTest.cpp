@@ -212,6 +212,9 @@ TEST_F(ReportedFaultsTest, EachIsRefusedByItsColumnAndChangesNothing)
                            QStringLiteral("0,%1,1").arg(owingNote)}});
          },
          QStringLiteral("与明细的合计不符")},
+        {"a note of -500 where the account set allows no negative amounts",
+         [&] { return note(QStringLiteral("-500"), QStringLiteral("-500"), {line("-500")}); },
+         QStringLiteral("总金额不能为负数！")},
         {"a second note coded as another in lower case",
          [&] { return note(QStringLiteral("2"), QStringLiteral("2"), {line("2")}, existing.toLower()); },
          QStringLiteral("单据编号“%1”已存在").arg(existing.toLower())},
@@ -236,6 +239,46 @@ TEST_F(ReportedFaultsTest, EachIsRefusedByItsColumnAndChangesNothing)
         EXPECT_TRUE(msg.contains(c.told)) << c.what << ": " << str(msg);
         EXPECT_EQ(dump(), before) << c.what;
     }
+}
+
+// Negative amounts are the account set's to allow, as the editors keep them.
+TEST_F(ReportedFaultsTest, NegativeAmountsAreKeptOnlyWhereTheAccountSetAllowsThem)
+{
+    struct Case
+    {
+        const char *what;
+        QString content; // totalamt, discamt, factamt
+        QString line;
+        QString refusal;
+    };
+    const QList<Case> cases = {
+        {"a total below 0", QStringLiteral("-500,0,-500"), QStringLiteral("-500"),
+         QStringLiteral("总金额不能为负数！")},
+        {"a discount below 0", QStringLiteral("10,-5,15"), QStringLiteral("10"),
+         QStringLiteral("优惠金额不能为负数！")},
+        {"an actual amount below 0", QStringLiteral("10,20,-10"), QStringLiteral("10"),
+         QStringLiteral("实际金额不能为负数！")},
+    };
+    const auto save = [&](const Case &c) {
+        return key(
+            bill(
+                false, 0,
+                QStringLiteral(
+                    "billcode,billdate,op_name,companyid,kh_name,totalqty,totalamt,discamt,factamt,d_rveamt"),
+                QStringLiteral("'','2023-08-14','管理员',1,'客户',1,%1,%2")
+                    .arg(c.content, c.content.section(u',', 2)),
+                {line(c.line)}),
+            "msg");
+    };
+    const QString before = dump();
+    for (const Case &c : cases) {
+        EXPECT_EQ(save(c), c.refusal) << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+    QSqlQuery q(db->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("update xt_accountset set cfgvalues = '1' where cfgkey = 'amtminus'")));
+    for (const Case &c : cases)
+        EXPECT_EQ(save(c), QString()) << c.what;
 }
 
 // Two saves of one note from the same read: one adds a line, the other edits another line.
