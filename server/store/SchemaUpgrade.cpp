@@ -309,6 +309,22 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
         note(QStringLiteral("ss_sale"), q.value(0).toLongLong(), QStringLiteral("d_rveamt"),
              SchemaRules::beyondOwed());
     q.finish();
+    // Bill codes that stand twice but for case: today the later save is refused.
+    for (const auto &[table, key] : {std::pair{"ss_sale", "saleid"}, std::pair{"ss_charge", "chargeid"}}) {
+        if (!q.exec(
+                QStringLiteral("select b.%2, b.billcode, (select min(o.%2) from %1 o where o.billcode = "
+                               "b.billcode collate nocase and o.%2 < b.%2) from %1 b where exists (select "
+                               "1 from %1 o where o.billcode = b.billcode collate nocase and o.%2 < b.%2) "
+                               "order by b.%2")
+                    .arg(QLatin1String(table), QLatin1String(key))))
+            return upgradeFail(error, QStringLiteral("Cannot check %1").arg(QLatin1String(table)),
+                               q.lastError());
+        while (q.next())
+            note(QLatin1String(table), q.value(0).toLongLong(), QStringLiteral("billcode"),
+                 QStringLiteral("单据编号“%1”与id %2的单据重复（不区分大小写）！")
+                     .arg(q.value(1).toString(), q.value(2).toString()));
+        q.finish();
+    }
     if (unlisted > 0)
         report.append(QStringLiteral("另有%1处不符合规则的数据未列出").arg(unlisted));
     if (!report.isEmpty()) {

@@ -133,8 +133,8 @@ protected:
 
     // Good notes of a customer and of two typed names, and what the old server stored beside
     // them: receipt lines whose amount is a text, a note collected beyond its amount, a
-    // price in words, a bell in a unit's name, an over-long customer name, an uploader's
-    // name as long as today's column takes.
+    // price in words, a bell in a unit's name, an over-long customer name, bill codes that
+    // differ from others only in case, an uploader's name as long as today's column takes.
     static QStringList legacyRows()
     {
         return {
@@ -164,6 +164,11 @@ protected:
             "insert into ss_sale (saleid, billcode, billstate, companyid, kh_name) values (6, 'SH-6', 0, "
             "null, "
             "replace(hex(zeroblob(300)), '00', 'k'))",
+            // Note 7 and receipt 3 coded as others but for case.
+            "insert into ss_sale (saleid, billcode, billstate, companyid, kh_name) values (7, 'sh-2', 0, 1, "
+            "'华东建材')",
+            "insert into ss_charge (chargeid, billcode, billstate, companyid, kh_name, totalamt, factamt) "
+            "values (3, 'sk-1', 0, 1, '华东建材', 0, 0)",
             "insert into ss_saledetail (saledetailid, saleid, goodsid, qty, price, amt) values (1, 1, 1, 2, "
             "100, "
             "200)",
@@ -208,9 +213,11 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
         QStringLiteral("表 ss_chargedetail，id 3，列 amt："),
         QStringLiteral("表 ss_sale，id 6，列 kh_name："),
         QStringLiteral("表 ss_sale，id 5，列 d_rveamt："),
+        QStringLiteral("表 ss_sale，id 7，列 billcode："),
+        QStringLiteral("表 ss_charge，id 3，列 billcode："),
     };
     ASSERT_EQ(printed.size(), bad.size() + 1) << str(printed.join(u'\n'));
-    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("6处"))) << str(printed.constFirst());
+    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("8处"))) << str(printed.constFirst());
     for (const QString &row : bad)
         EXPECT_EQ(printed.filter(row).size(), 1) << str(row) << "\n" << str(printed.join(u'\n'));
     EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_chargedetail，id 2"))
@@ -219,6 +226,9 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
     EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_sale，id 6"))
                     .constFirst()
                     .endsWith(QString::fromUtf16(u"“客户名称”的内容太长，最多只能有200个字符！")));
+    EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_sale，id 7"))
+                    .constFirst()
+                    .endsWith(QString::fromUtf16(u"单据编号“sh-2”与id 2的单据重复（不区分大小写）！")));
     QSqlQuery q(db->database());
 
     // Every other table's rows as they were, the notes' own columns too.
@@ -234,7 +244,7 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
                          .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                               q.value(3).toString(), q.value(4).toString()));
     EXPECT_EQ(notes, (QStringList{"1 SH-1 200 120 1", "2 SH-2 100 100 -2", "3 SH-3 50 50 -2",
-                                  "4 SH-4 80 80 -2", "5 SH-5 40 -50 -5", "6 SH-6 0 0 -6"}));
+                                  "4 SH-4 80 80 -2", "5 SH-5 40 -50 -5", "6 SH-6 0 0 -6", "7 sh-2 0 0 1"}));
     // An uploader's name as long as today's column takes is stored on a new database and on
     // an upgraded one alike.
     EXPECT_EQ(db->declaredTypes(QStringLiteral("xt_printcfg")).value(QStringLiteral("postop")),
