@@ -98,6 +98,24 @@ protected:
                         .strings(QStringLiteral("insertdata0"),
                                  {QStringLiteral("1,'g','name','名称',%1,0,1").arg(width)}));
     }
+    // A picture import's file for the goods whose name is the key, a new goods record when
+    // none has it.
+    ServerReply picture(const QString &name)
+    {
+        const QString quoted = QString(name).replace(u'\'', QStringLiteral("''"));
+        return post(ServerRequest(Endpoint::AA_InputFile)
+                        .text(QStringLiteral("editflag"), QStringLiteral("0"))
+                        .number(QStringLiteral("fileflag"), 1)
+                        .text(QStringLiteral("filedata"), QStringLiteral("iVBORw0KGgo="))
+                        .text(QStringLiteral("filename"),
+                              QStringLiteral("{0A1B2C3D-0000-4000-8000-000000000051}.png"))
+                        .text(QStringLiteral("fldname"), QStringLiteral("filetype,upstatus"))
+                        .text(QStringLiteral("fldcontent"), QStringLiteral("'.png',1"))
+                        .text(QStringLiteral("tbid"), QStringLiteral("0"))
+                        .text(QStringLiteral("checkcontent"), QStringLiteral("name='%1'").arg(quoted))
+                        .number(QStringLiteral("addflag"), 1)
+                        .text(QStringLiteral("checkuser"), name));
+    }
     // A new top category through the category tree, its code as the editor sends it.
     ServerReply tree(const QString &code)
     {
@@ -160,6 +178,19 @@ TEST_F(ReportedFaultsTest, EachIsRefusedByItsColumnAndChangesNothing)
          tooLong},
         {"a bell in a category code through the tree",
          [&] { return tree(QStringLiteral("a") + QChar(u'\a') + QStringLiteral("b")); }, control},
+        {"a grid name of 5,000 characters through the column settings",
+         [&] { return columns(many('g', 5000), QStringLiteral("80")); }, tooLong},
+        {"a bell in a grid name through the column settings",
+         [&] {
+             return columns(QStringLiteral("TFrm_") + QChar(u'\a') + QStringLiteral("x"),
+                            QStringLiteral("80"));
+         },
+         control},
+        {"a picture import's key of 5,000 characters", [&] { return picture(many('n', 5000)); },
+         QStringLiteral("“产品名称”") + tooLong},
+        {"a bell in a picture import's key",
+         [&] { return picture(QStringLiteral("a") + QChar(u'\a') + QStringLiteral("b")); },
+         QStringLiteral("“产品名称”") + control},
         {"a bell in a goods name",
          [&] {
              return update(QStringLiteral("aa_goods"),

@@ -26,6 +26,7 @@ enum class Route
     Record, // AA_Insert1 and AA_Update1
     BillHeader,
     BillLine,
+    File, // AA_PostFile: a new file with its row, or the row's edit
 };
 
 class StoredValuesTest : public EndpointFixture
@@ -37,6 +38,8 @@ protected:
             return Route::BillHeader;
         if (table == u"ss_saledetail" || table == u"ss_chargedetail")
             return Route::BillLine;
+        if (table == u"aa_picfile")
+            return Route::File;
         return Route::Record;
     }
 
@@ -113,6 +116,8 @@ protected:
         const QString key = keyOf(c.table);
         const qint64 row = rowOf(c.table);
         const Route route = routeOf(c.table);
+        if (route == Route::File)
+            return file(c, value, insert, row);
         if (route == Route::Record) {
             ServerRequest r(insert ? Endpoint::AA_Insert1 : Endpoint::AA_Update1);
             r.text(QStringLiteral("tbname"), c.table);
@@ -169,6 +174,41 @@ protected:
         return post(r);
     }
 
+    // A goods file as the gallery uploads it, the column under test among its row's values;
+    // or that column of a stored file's row, as the gallery edits it.
+    ServerReply file(const Column &c, const QString &value, bool insert, qint64 row)
+    {
+        ServerRequest r(Endpoint::AA_PostFile);
+        r.number(QStringLiteral("fileflag"), 0);
+        if (!insert)
+            return post(
+                r.number(QStringLiteral("editflag"), 1)
+                    .text(QStringLiteral("filedata"), QString())
+                    .text(QStringLiteral("filename"),
+                          scalar(QStringLiteral("select filename from aa_picfile where picfileid = ?"), {row})
+                              .toString())
+                    .text(QStringLiteral("fldname"), c.name)
+                    .text(QStringLiteral("fldcontent"), c.name + u'=' + value)
+                    .number(QStringLiteral("tbid"), row));
+        const QString goods = scalar(QStringLiteral("select min(goodsid) from aa_goods")).toString();
+        QStringList names = {QStringLiteral("referbilltype"), QStringLiteral("refermasterid"),
+                             QStringLiteral("referdetailid"), QStringLiteral("filetype")};
+        QStringList values = {QStringLiteral("0"), goods, goods, QStringLiteral("'.txt'")};
+        if (const qsizetype at = names.indexOf(c.name); at >= 0) {
+            values[at] = value;
+        } else {
+            names.append(c.name);
+            values.append(value);
+        }
+        return post(r.number(QStringLiteral("editflag"), 0)
+                        .text(QStringLiteral("filedata"), QStringLiteral("eA=="))
+                        .text(QStringLiteral("filename"), QStringLiteral("{0A1B2C3D-0000-4000-8000-%1}.txt")
+                                                              .arg(++m_files, 12, 10, QLatin1Char('0')))
+                        .text(QStringLiteral("fldname"), names.join(u','))
+                        .text(QStringLiteral("fldcontent"), values.join(u','))
+                        .number(QStringLiteral("tbid"), 0));
+    }
+
     // The rows of a table and of the notes, which a bill's triggers write too.
     QString tableDump(const QString &table) const
     {
@@ -177,6 +217,7 @@ protected:
     }
 
     QRandomGenerator rng{51};
+    int m_files = 0;
 };
 
 TEST_F(StoredValuesTest, EveryStoredValueMeetsItsRuleWhateverIsSent)
@@ -204,9 +245,12 @@ TEST_F(StoredValuesTest, EveryStoredValueMeetsItsRuleWhateverIsSent)
         EXPECT_TRUE(list.isActive()) << str(ended);
         EXPECT_EQ(list.rowCount(), count(QStringLiteral("select count(*) from %1").arg(ended))) << str(ended);
     };
+    // A stored file for the edits to change.
+    ASSERT_EQ(key(file(Column{QStringLiteral("aa_picfile"), QStringLiteral("remark"), Kind::Text, false, 255},
+                       QStringLiteral("'说明'"), true, 0),
+                  "msg"),
+              QString());
     for (const Column &c : columns) {
-        if (c.table == u"aa_picfile") // written with its file only (AA_PostFile)
-            continue;
         if (c.table != table) {
             tableEnds(table);
             table = c.table;
