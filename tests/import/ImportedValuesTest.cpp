@@ -24,13 +24,7 @@ protected:
     // One random cell, as a spreadsheet's text.
     QString randomCell()
     {
-        const auto text = [&](int n) {
-            QString t;
-            for (int i = 0; i < n; ++i)
-                t.append(
-                    QChar(char16_t(rng.bounded(4) == 0 ? 0x4E00 + rng.bounded(200) : 'a' + rng.bounded(26))));
-            return t;
-        };
+        const auto text = [&](int n) { return RuledColumns::randomText(rng, n); };
         static const char16_t controls[] = {1, 7, 8, 9, 10, 11, 12, 13, 27, 31, 127};
         const int lengths[] = {20, 21, 50, 51, 100, 101, 200, 201, 255, 256, 400};
         switch (rng.bounded(4)) {

@@ -52,13 +52,7 @@ protected:
     QString randomValue(const Column &c)
     {
         const int length = c.length >= 0 ? c.length : 300;
-        const auto text = [&](int n) {
-            QString t;
-            for (int i = 0; i < n; ++i)
-                t.append(
-                    QChar(char16_t(rng.bounded(4) == 0 ? 0x4E00 + rng.bounded(200) : 'a' + rng.bounded(26))));
-            return t;
-        };
+        const auto text = [&](int n) { return RuledColumns::randomText(rng, n); };
         const auto control = [&] {
             static const char16_t codes[] = {1, 7, 8, 9, 10, 11, 12, 13, 27, 31, 127};
             QString t = text(int(rng.bounded(3)));

@@ -3,6 +3,7 @@
 #include "server/rules/WritePolicy.h"
 #include "server/store/ServerDatabase.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
@@ -65,4 +66,12 @@ QString RuledColumns::broken(const Column &c)
     if (c.kind == Kind::Number)
         test += QStringLiteral(" or abs(%1) > 2147483647").arg(v);
     return test;
+}
+
+QString RuledColumns::randomText(QRandomGenerator &rng, int n)
+{
+    QString t;
+    for (int i = 0; i < n; ++i)
+        t.append(QChar(char16_t(rng.bounded(4) == 0 ? 0x4E00 + rng.bounded(200) : 'a' + rng.bounded(26))));
+    return t;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QRandomGenerator;
 class ServerDatabase;
 
 // The columns of a server database that clients write and whose stored values have a rule,
@@ -30,4 +31,6 @@ public:
     static QList<Column> of(const ServerDatabase &db);
     // SQL that holds for a row whose stored value of `c` breaks its rule.
     static QString broken(const Column &c);
+    // A text of n characters to try on them: Latin letters and, one in four, CJK ideographs.
+    static QString randomText(QRandomGenerator &rng, int n);
 };
