@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-// What the schema's rule that numbers are finite costs one write, on SQLite alone: a goods
-// price updated (range 0) and a delivery-note line inserted (range 1), each statement on
-// the demo data inside one transaction that is undone at the end. The peer is the same
-// database without that rule.
+// What the schema's rules on stored values (numbers that are numbers and finite, texts
+// within their lengths) cost one write, on SQLite alone: a goods price updated (range 0)
+// and a delivery-note line inserted (range 1), each statement on the demo data inside one
+// transaction that is undone at the end. The peer is the same database without those rules.
 namespace {
 
 class NumberRuleWorld
@@ -49,7 +49,7 @@ private:
         QStringList names;
         if (sqlite3_prepare_v2(db,
                                "select name from sqlite_master where type = 'trigger' and name like "
-                               "'rule\\_%\\_finite\\_%' escape '\\'",
+                               "'rule\\_%\\_values\\_%' escape '\\'",
                                -1, &st, nullptr) != SQLITE_OK)
             return false;
         while (sqlite3_step(st) == SQLITE_ROW)

@@ -3,6 +3,7 @@
 #include "server/endpoints/BillNumbers.h"
 #include "server/endpoints/ChangeSet.h"
 #include "server/endpoints/EndpointContext.h"
+#include "server/rules/BillTotalRules.h"
 #include "server/rules/ChargeRules.h"
 #include "server/rules/WritePolicy.h"
 #include "server/sql/ServerClock.h"
@@ -184,7 +185,8 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
     if (code.trimmed().isEmpty())
         return refuse(QStringLiteral("单据编号不能为空！"), id);
     if (m_context
-            .scalar(QStringLiteral("select 1 from %1 where billcode = ? and %2 <> ? limit 1").arg(table, key),
+            .scalar(QStringLiteral("select 1 from %1 where billcode = ? collate nocase and %2 <> ? limit 1")
+                        .arg(table, key),
                     {code, id})
             .isValid())
         return refuse(QStringLiteral("单据编号“%1”已存在，请重新输入！").arg(code),
@@ -213,6 +215,12 @@ EndpointOutcome BillEndpoints::editBill(const JsonValue &request)
                 {id}, &why))
             return refuse(why, *updateflag == 1 ? 0 : id);
     }
+
+    // The header's totals are its stored lines', whichever save came last.
+    const QSet<QString> stated = BillTotalRules::statedColumns(
+        *updateflag == 1 ? EndpointContext::text(request, "masterfldname") : fields, *updateflag == 1);
+    if (const std::optional<QString> refusal = BillTotalRules::apply(m_context, charge, id, stated, &why))
+        return refuse(*refusal, *updateflag == 1 ? 0 : id);
 
     // A save that changes nothing (a pure audit) leaves no row of its own.
     int changes = *updateflag == 1 || (*updateflag == 2 && !fields.trimmed().isEmpty()) ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "server/rules/ChargeRules.h"
 
 #include "core/numbers/NumberText.h"
+#include "server/rules/KeptColumns.h"
 #include "server/rules/RuleContext.h"
 #include "server/rules/SchemaRules.h"
 
@@ -69,12 +70,11 @@ std::optional<QString> ChargeRules::linesRefusal(const RuleContext &context, qin
     QSqlQuery q(context.database());
     if (!context.exec(
             q,
-            QStringLiteral(
-                "select d.referbilltype, d.referbillid, d.amt, s.saleid, s.billstate, s.billcode, "
-                "round(s.factamt - coalesce((select sum(x.amt) from ss_chargedetail x "
-                "where x.referbilltype = 0 and x.referbillid = s.saleid and x.chargeid <> d.chargeid), "
-                "0), 4), typeof(d.amt) in ('integer', 'real'), ") +
-                SchemaRules::sameCustomer() +
+            QStringLiteral("select d.referbilltype, d.referbillid, d.amt, s.saleid, s.billstate, s.billcode, "
+                           "round(s.factamt - ") +
+                KeptColumns::collected(QStringLiteral("s.saleid"),
+                                       QStringLiteral("x.chargeid <> d.chargeid")) +
+                QStringLiteral(", 4), typeof(d.amt) in ('integer', 'real'), ") + SchemaRules::sameCustomer() +
                 QStringLiteral(" from ss_chargedetail d join ss_charge c on c.chargeid = d.chargeid "
                                "left join ss_sale s on s.saleid = d.referbillid "
                                "and d.referbilltype = 0 where d.chargeid = ? order by d.chargedetailid"),
@@ -143,9 +143,8 @@ bool ChargeRules::followNotes(const RuleContext &context, const QList<qint64> &s
     for (qint64 saleId : unique)
         if (!context.exec(
                 q,
-                QStringLiteral("update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) "
-                               "from ss_chargedetail d where d.referbilltype = 0 and d.referbillid = "
-                               "ss_sale.saleid), 0), 4) where saleid = ?"),
+                QStringLiteral("update ss_sale set d_rveamt = round(factamt - %1, 4) where saleid = ?")
+                    .arg(KeptColumns::collected(QStringLiteral("ss_sale.saleid"))),
                 {saleId}, why))
             return false;
     return true;

@@ -7,19 +7,15 @@
 // made before them gets them when it is opened, and keeps its rows:
 // - the lines and amounts of a delivery note or a receipt that is no longer pending
 //   (state 0) do not change;
-// - an amount is a finite number: a text, an infinity or a NULL (what SQLite makes of a
-//   NaN) is refused by the column's caption, never read as 0;
-// - every other number column of a table clients write holds no infinity, nor a NULL where
-//   it takes none, whatever expression worked it out; these rules are made from the
-//   columns the schema script declares, and refuse by the column's caption too;
+// - every column a client writes holds what its declared type promises, whatever
+//   expression worked it out (ColumnRules);
 // - a receipt line collects for an audited delivery note of the receipt's own customer,
 //   and never beyond what the note owes: the line, and the receipt's lines for that note
 //   together, lie between 0 and what the note owes after the other receipts' lines (a
 //   note of a negative amount owes below 0);
 // - a note a receipt line collects for stays audited, keeps its key and its customer, and
 //   is not deleted.
-// A note's stored outstanding amount follows its receipt lines through the schema
-// script's own triggers.
+// A note's stored outstanding amount follows its receipt lines (KeptColumns).
 //
 // Each trigger checks the row being written, so a change set must not pass through a
 // state it would refuse: the server applies a receipt's deletes before its edits and
@@ -38,4 +34,6 @@ public:
     // receipt for his own notes, a typed customer's (no customer record) for the notes of
     // that typed name.
     static QString sameCustomer();
+    // The refusal of a receipt line beyond what its note owes.
+    static QString beyondOwed();
 };

@@ -1,5 +1,7 @@
 #include "server/sql/PayloadWriter.h"
 
+#include "server/sql/RequestLimits.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -370,10 +372,14 @@ void PayloadWriter::addRow(const QVariantList &values)
         if (!first)
             out.put(',');
         out.put(m_keys[i]);
-        if (writeValue(m_forms[i], v))
+        m_failedNumber = false;
+        if (writeValue(m_forms[i], v)) {
             first = false;
-        else
+        } else {
             out.truncate(mark); // not representable: NULL
+            if (m_failedNumber)
+                noteUnwritable(i);
+        }
     }
     out.put("}}");
     ++m_rows;
@@ -401,10 +407,14 @@ void PayloadWriter::addRow(sqlite3_stmt *statement)
         if (!first)
             out.put(',');
         out.put(m_keys[i]);
-        if (writeSqlValue(m_forms[i], statement, i, storage))
+        m_failedNumber = false;
+        if (writeSqlValue(m_forms[i], statement, i, storage)) {
             first = false;
-        else
+        } else {
             out.truncate(mark);
+            if (m_failedNumber)
+                noteUnwritable(i);
+        }
     }
     out.put("}}");
     ++m_rows;
@@ -493,8 +503,8 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
             }
         } else if (storage == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(st, i);
-            if (!std::isfinite(d))
-                return false;
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                return failedNumber();
             appendWhole(out, qint64(std::llround(d)));
             return true;
         }
@@ -505,8 +515,8 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
             double d = storage == SQLITE_INTEGER ? double(sqlite3_column_int64(st, i))
                                                  : sqlite3_column_double(st, i);
-            if (!std::isfinite(d))
-                return false;
+            if (!representable(form, d))
+                return failedNumber();
             if (form == Form::Currency)
                 d = std::round(d * 10000.0) / 10000.0;
             appendNumber(out, d);
@@ -534,6 +544,26 @@ bool PayloadWriter::writeSqlValue(Form form, sqlite3_stmt *st, int i, int storag
         break;
     }
     return writeValue(form, driverValue(st, i, storage));
+}
+
+bool PayloadWriter::representable(Form form, double d)
+{
+    // A currency value is a whole number of ten-thousandths in 64 bits.
+    return std::isfinite(d) && (form != Form::Currency || std::fabs(d) < 922337203685477.0);
+}
+
+bool PayloadWriter::failedNumber()
+{
+    m_failedNumber = true;
+    return false;
+}
+
+void PayloadWriter::noteUnwritable(int column)
+{
+    if (m_unwritable.isEmpty())
+        m_unwritable = m_columns[column].name;
+    if (RequestLimits *limits = RequestLimits::current())
+        limits->refuseValue(m_unwritable);
 }
 
 void PayloadWriter::encodeWritten()
@@ -634,8 +664,8 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
         bool ok = false;
         if (type == QMetaType::Double || type == QMetaType::Float) {
             const double d = v.toDouble();
-            if (!std::isfinite(d))
-                return false;
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                return failedNumber();
             out.put(QByteArray::number(qint64(std::llround(d))));
             return true;
         }
@@ -665,8 +695,10 @@ bool PayloadWriter::writeValue(Form form, const QVariant &v)
     case Form::Currency: {
         bool ok = false;
         double d = v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        if (!ok)
             return false;
+        if (!representable(form, d))
+            return failedNumber();
         if (form == Form::Currency)
             d = std::round(d * 10000.0) / 10000.0; // currency holds four decimals
         out.put(numberText(d));

@@ -30,7 +30,10 @@ public:
                   Output output = Output::Stream);
 
     // One value per column, in column order; a missing or null value is NULL. A value
-    // that cannot stand in its column's type is written as NULL too.
+    // that cannot stand in its column's type is written as NULL too; a number that JSON or
+    // its column's type cannot carry (an infinity, a currency beyond its range) fails the
+    // request being answered as well (RequestLimits::refuseValue()), since the client
+    // would read a wrong figure.
     void addRow(const QVariantList &values);
     // The current row of a stepped SQLite statement, one column per payload column, read
     // from SQLite's own values: the same bytes as addRow() with the values Qt's driver
@@ -40,6 +43,8 @@ public:
     QByteArray finish();
 
     int rowCount() const { return m_rows; }
+    // The first column that held a number the stream could not carry; empty when none did.
+    const QString &unwritableColumn() const { return m_unwritable; }
     qsizetype size() const { return m_encoded + m_size; } // bytes of the stream so far
 
     static QByteArray write(const QString &tableName, const QList<PayloadColumn> &columns,
@@ -72,6 +77,9 @@ private:
     // 1 written, 0 NULL, -1 a text of another shape than SQLite's date and time texts.
     int writeDateText(Form form, const unsigned char *p, int n);
     static QVariant driverValue(sqlite3_stmt *statement, int column, int storage);
+    static bool representable(Form form, double d);
+    bool failedNumber();
+    void noteUnwritable(int column);
 
     void encodeWritten();
 
@@ -85,4 +93,6 @@ private:
     QList<QByteArray> m_keys; // each column's name as the rows write it, with its colon
     int m_rows = 0;
     bool m_finished = false;
+    bool m_failedNumber = false;
+    QString m_unwritable;
 };

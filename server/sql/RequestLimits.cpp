@@ -85,6 +85,14 @@ bool RequestLimits::addRow(qint64 bytes)
     return true;
 }
 
+void RequestLimits::refuseValue(const QString &column)
+{
+    if (!m_active || m_breach != Breach::None)
+        return;
+    m_breach = Breach::Value;
+    m_column = column;
+}
+
 QString RequestLimits::refusal() const
 {
     switch (m_breach) {
@@ -97,6 +105,8 @@ QString RequestLimits::refusal() const
         return QStringLiteral("查询结果超过了%1行，请缩小查询范围后重试！").arg(QString::number(m_maxRows));
     case Breach::Bytes:
         return QStringLiteral("返回的数据太多，请缩小查询范围后重试！");
+    case Breach::Value:
+        return QStringLiteral("数据中“%1”的数值无效，无法读取，请由管理员修正！").arg(m_column);
     }
     return {};
 }

@@ -18,6 +18,7 @@ public:
         Time,
         Rows,
         Bytes,
+        Value,
     };
 
     RequestLimits(int budgetMs, qint64 maxRows, qint64 maxBytes);
@@ -39,6 +40,9 @@ public:
     // A table of a reply grows by one row, `bytes` long so far: false once a cap is
     // passed (the table must stop there and the request fails).
     bool addRow(qint64 bytes);
+    // A table of a reply met a stored number it cannot carry, in `column`: the request
+    // fails, asking for the row to be corrected.
+    void refuseValue(const QString &column);
     qint64 maxBytes() const { return m_maxBytes; }
     int budgetMs() const { return m_budgetMs; }
 
@@ -56,4 +60,5 @@ private:
     bool m_active = false;
     qint64 m_rows = 0;
     Breach m_breach = Breach::None;
+    QString m_column;
 };

@@ -1485,10 +1485,19 @@ QHash<QString, QString> SqlTranslator::defaultColumnCaptions()
     for (const DictionaryKind &kind : DictionaryKinds())
         out.insert(kind.table + QStringLiteral(".name"), kind.fieldCaption);
     const std::pair<const char *, const char16_t *> names[] = {
-        {"aa_company.name", u"客户名称"},   {"aa_goods.name", u"产品名称"},
-        {"aa_staff.name", u"员工姓名"},     {"aa_department.name", u"部门名称"},
-        {"aa_goodstype.name", u"类别名称"}, {"aa_companytype.name", u"类别名称"},
+        {"aa_company.name", u"客户名称"},
+        {"aa_goods.name", u"产品名称"},
+        {"aa_staff.name", u"员工姓名"},
+        {"aa_department.name", u"部门名称"},
+        {"aa_goodstype.name", u"类别名称"},
+        {"aa_companytype.name", u"类别名称"},
         {"aa_goodsprice.price", u"单价"},
+        // The bills' typed customers as their editors call them, and the print styles'
+        // uploader as the style window does.
+        {"ss_sale.kh_name", u"客户名称"},
+        {"ss_charge.kh_name", u"客户名称"},
+        {"xt_printcfg.postop", u"更新人"},
+        {"aa_goods.tablecode", u"产品编号"},
     };
     for (const auto &[column, caption] : names)
         out.insert(QLatin1String(column), QString::fromUtf16(caption));

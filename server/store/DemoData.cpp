@@ -4,6 +4,7 @@
 #include "core/sales/SaleLine.h"
 #include "core/sales/SaleLineSettings.h"
 
+#include "server/rules/KeptColumns.h"
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/PasswordHash.h"
 #include "server/store/ServerDatabase.h"
@@ -1062,9 +1063,8 @@ void insertCharges(QSqlDatabase &db, const ServerSettings &settings, const std::
                       utf8("审核收款单"));
     }
     // The notes' stored outstanding amounts follow their receipts, as the server keeps them.
-    run(db, QStringLiteral(
-                "update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from "
-                "ss_chargedetail d where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)"));
+    for (const QString &fill : KeptColumns::fills())
+        run(db, fill);
 }
 
 // The operator's own column settings.

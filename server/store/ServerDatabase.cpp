@@ -1,5 +1,6 @@
 #include "server/store/ServerDatabase.h"
 
+#include "server/rules/KeptColumns.h"
 #include "server/rules/SchemaRules.h"
 
 #include "server/sql/SqlTokenizer.h"
@@ -100,7 +101,7 @@ QStringList ServerDatabase::schemaStatements()
     // Every connection's open compares the database with them: made once.
     static const QStringList statements = [] {
         const QStringList script = schemaScript();
-        return script.isEmpty() ? script : script + SchemaRules::statements(script);
+        return script.isEmpty() ? script : script + KeptColumns::triggers() + SchemaRules::statements(script);
     }();
     return statements;
 }

@@ -74,7 +74,8 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
 
     // The statements of the schema script, in order, as they are executed, then the
-    // triggers of its rules (SchemaRules).
+    // triggers that keep its worked-out columns (KeptColumns) and those of its rules
+    // (SchemaRules).
     static QStringList schemaStatements();
     // The schema script's own statements.
     static QStringList schemaScript();

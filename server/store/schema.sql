@@ -543,7 +543,7 @@ create index aa_goodsprice_goodsid on aa_goodsprice (goodsid, companyid);
 -- zf_date are the times of the audit and of the void. The table has no price or
 -- saledetailid column, so that the price history's join with its lines stays unambiguous.
 -- companykey is the customer key the lists filter and sort on (v_ss_sale's companyid), kept
--- by the triggers below: the customer record's id, or for a note of a typed name without
+-- by the server's triggers: the customer record's id, or for a note of a typed name without
 -- one the negative of the first such note's id.
 create table ss_sale (
     saleid integer primary key autoincrement,
@@ -605,7 +605,7 @@ create table ss_sale (
 create index ss_sale_billdate on ss_sale (billdate);
 create index ss_sale_kh_name on ss_sale (kh_name);
 create index ss_sale_companyid on ss_sale (companyid);
-create index ss_sale_billcode on ss_sale (billcode);
+create index ss_sale_billcode on ss_sale (billcode collate nocase);
 create index ss_sale_companykey on ss_sale (companykey);
 
 -- Delivery-note lines, read whole into the editor and written back by its change set, so
@@ -737,6 +737,7 @@ create table ss_charge (
     emp_date datetime
 );
 create index ss_charge_billdate on ss_charge (billdate);
+create index ss_charge_billcode on ss_charge (billcode collate nocase);
 create index ss_charge_companyid on ss_charge (companyid);
 
 -- Receipt lines: the money received against one delivery note (referbilltype 0,
@@ -905,7 +906,7 @@ from aa_goodsprice p left join aa_company c on c.companyid = p.companyid;
 -- Delivery notes as the client reads them: the header with the customer's name (from the
 -- customer record, else as written), discount factor and price level, and the amounts
 -- received (d_rvdamt) and still to be received (d_rveamt) after the saved receipts, of
--- every state, both from the stored outstanding amount that the triggers below keep (a
+-- every state, both from the stored outstanding amount that the server's triggers keep (a
 -- list filters and counts on it, so it is never summed per row); a void note owes nothing.
 -- The customer's values are looked up by their key rather than joined, so that a count or a
 -- skipped row of a page reads the notes table alone. A typed customer (no customer record) is keyed by the negative of the
@@ -936,66 +937,8 @@ insert into xt_viewcoltype (viewname, colname, coltype) values
     ('v_ss_sale', 'by_disc', 'decimal(18,6)'),
     ('v_ss_sale', 'by_useprice', 'integer');
 
--- A note's stored customer key, whoever writes the note: its customer's id, or for a note
--- of a typed name without a customer record the negative of the first such note's id, which
--- every note of that name shares; it changes as notes of the name come and go.
-create trigger ss_sale_companykey_insert after insert on ss_sale
-when not (new.companyid is null or new.companyid = 0) begin
-    update ss_sale set companykey = companyid where saleid = new.saleid;
-end;
-create trigger ss_sale_companykey_insert_typed after insert on ss_sale
-when new.companyid is null or new.companyid = 0 begin
-    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
-        where (t.companyid is null or t.companyid = 0) and t.kh_name = new.kh_name)
-    where (companyid is null or companyid = 0) and kh_name = new.kh_name;
-end;
-create trigger ss_sale_companykey_update after update of saleid, companyid, kh_name, companykey on ss_sale
-begin
-    update ss_sale set companykey = companyid
-    where saleid = new.saleid and not (companyid is null or companyid = 0);
-    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
-        where (t.companyid is null or t.companyid = 0) and t.kh_name = ss_sale.kh_name)
-    where (old.companyid is null or old.companyid = 0 or new.companyid is null or new.companyid = 0)
-        and (companyid is null or companyid = 0) and kh_name in (old.kh_name, new.kh_name);
-end;
-create trigger ss_sale_companykey_delete after delete on ss_sale
-when old.companyid is null or old.companyid = 0 begin
-    update ss_sale set companykey = -(select min(t.saleid) from ss_sale t
-        where (t.companyid is null or t.companyid = 0) and t.kh_name = old.kh_name)
-    where (companyid is null or companyid = 0) and kh_name = old.kh_name;
-end;
-
--- A note's stored outstanding amount is its actual amount less what its receipt lines
--- collect, whoever writes the note or the lines: the client writes it equal to factamt and
--- the receipts lower it.
-create trigger ss_sale_rveamt_insert after insert on ss_sale begin
-    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
-    where saleid = new.saleid;
-end;
-create trigger ss_sale_rveamt_update after update of factamt, d_rveamt on ss_sale begin
-    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
-    where saleid = new.saleid;
-end;
-create trigger ss_chargedetail_rveamt_insert after insert on ss_chargedetail
-when new.referbilltype = 0 begin
-    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
-    where saleid = new.referbillid;
-end;
-create trigger ss_chargedetail_rveamt_delete after delete on ss_chargedetail
-when old.referbilltype = 0 begin
-    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
-    where saleid = old.referbillid;
-end;
-create trigger ss_chargedetail_rveamt_update after update of referbilltype, referbillid, amt
-on ss_chargedetail begin
-    update ss_sale set d_rveamt = round(factamt - coalesce((select sum(d.amt) from ss_chargedetail d
-        where d.referbilltype = 0 and d.referbillid = ss_sale.saleid), 0), 4)
-    where saleid in (old.referbillid, new.referbillid);
-end;
+-- A note's stored customer key and outstanding amount are kept by the server's triggers
+-- (KeptColumns), whoever writes the note or its receipt lines.
 
 -- The customer list: every customer column with its category's name and level code and
 -- the amounts received from and still owed by the customer on his audited notes (read
@@ -1027,9 +970,8 @@ create view v_ss_chargedetail as
 select d.*, s.billdate as by_billdate, s.billcode as by_billcode, s.op_name as by_op_name,
     s.ywy_name as by_ywy_name, s.department_name as by_department_name,
     s.factamt as by_factamt,
-    round(s.factamt - coalesce((select sum(x.amt) from ss_chargedetail x
-                                where x.referbilltype = 0 and x.referbillid = d.referbillid), 0)
-          + case when h.billstate = 0 then d.amt else 0 end, 4)
+    round(s.d_rveamt + case when h.billstate = 0 and typeof(d.amt) in ('integer', 'real')
+                            then d.amt else 0 end, 4)
         as by_d_rveamt
 from ss_chargedetail d left join ss_sale s on s.saleid = d.referbillid and d.referbilltype = 0
 left join ss_charge h on h.chargeid = d.chargeid;

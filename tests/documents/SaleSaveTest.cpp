@@ -665,7 +665,11 @@ TEST_F(SaleSave, ANegativeDiscountIsKeptOnlyWhereTheSettingAllowsIt)
     openMain();
     for (const bool amtminus : {false, true}) {
         SCOPED_TRACE(amtminus);
-        accountSettings().amtminus = amtminus;
+        // As an installation sets it: in the server's account set, read as at a login.
+        ASSERT_TRUE(exec(QStringLiteral("update xt_accountset set cfgvalues = '%1' where cfgkey = 'amtminus'")
+                             .arg(int(amtminus))));
+        ASSERT_TRUE(main->LoadAccountSettings());
+        ASSERT_EQ(accountSettings().amtminus, amtminus);
         TFrm_SS_SaleInfo1 *f = typedNote();
         ASSERT_NE(f, nullptr);
         f->Edit7->setValue(-5);

@@ -268,7 +268,7 @@ class BillFailureTest : public BillImportTest, public ::testing::WithParamInterf
 TEST_P(BillFailureTest, GivesItsLine)
 {
     const BillFailureCase &c = GetParam();
-    accountSettings().amtminus = c.amtminus;
+    allowNegativeAmounts(c.amtminus);
     open(3);
     choose(writeSheet(QStringLiteral("bill.xls"),
                       {"*明细行数", "*客户名称", "*产品编号", "*产品名称", "单价"},
@@ -330,7 +330,7 @@ TEST_F(BillImportTest, HeaderDefaultsUpperCaseNamesAndRowsWithoutLines)
 
 TEST_F(BillImportTest, ItemValuesNegativeMakeLinesAndUnmappedItemsNone)
 {
-    accountSettings().amtminus = true;
+    allowNegativeAmounts(true);
     open(3);
     window->Box_Type->setCurrentIndex(1);
     Q_EMIT window->Box_Type->activated(1);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/runtime/WorkerRegistry.h"
+#include "core/session/AccountSettings.h"
 #include "import/TFrm_Clt_InputData1.h"
+#include "platform/data/MemTable.h"
 #include "platform/json/JsonReader.h"
 #include "platform/xls/XlsWriter.h"
+#include "shell/LoadAccountSettings.h"
 #include "tests/integration/EndpointFixture.h"
 #include "tests/support/MessageRecorder.h"
 
@@ -16,6 +19,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -52,6 +56,23 @@ protected:
     }
 
     QString path(const QString &name) const { return appDir.path() + u'/' + name; }
+
+    // The account set's "amtminus" as an installation sets it: in the server's settings,
+    // which the client reads as at its login. The fixture's other settings stay its own.
+    void allowNegativeAmounts(bool allowed)
+    {
+        QSqlQuery q(db->database());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update xt_accountset set cfgvalues = '%1' where cfgkey = 'amtminus'")
+                       .arg(int(allowed))));
+        const AccountSettings own = accountSettings();
+        MemTable read;
+        ASSERT_TRUE(LoadAccountSettings(client, read));
+        const bool readFlag = accountSettings().amtminus;
+        accountSettings() = own;
+        accountSettings().amtminus = readFlag;
+        ASSERT_EQ(readFlag, allowed);
+    }
 
     // A workbook of one sheet: the first row the column names, then the rows.
     QString writeSheet(const QString &name, const QStringList &header, const QList<QStringList> &rows,

@@ -635,9 +635,12 @@ TEST_F(SchemaTest, AnOlderDatabaseWithoutStoredCustomerKeysGetsThemAndItsListRea
           QStringLiteral("drop trigger ss_sale_companykey_update"),
           QStringLiteral("drop trigger ss_sale_companykey_delete"),
           QStringLiteral("drop index ss_sale_companykey"),
-          // The number rules name every number column.
-          QStringLiteral("drop trigger rule_ss_sale_finite_insert"),
-          QStringLiteral("drop trigger rule_ss_sale_finite_update"), QStringLiteral("drop view v_ss_sale"),
+          // The value rules name every column, and the receipts' rules the stored key.
+          QStringLiteral("drop trigger rule_ss_sale_values_insert"),
+          QStringLiteral("drop trigger rule_ss_sale_values_update"),
+          QStringLiteral("drop trigger rule_chargeline_collects_insert"),
+          QStringLiteral("drop trigger rule_chargeline_collects_update"),
+          QStringLiteral("drop trigger rule_charge_customer"), QStringLiteral("drop view v_ss_sale"),
           QStringLiteral("alter table ss_sale drop column companykey"), oldView,
           QStringLiteral("insert into xt_viewcoltype (viewname, colname, coltype) values ('v_ss_sale', "
                          "'companyid', 'integer')")})

@@ -1,0 +1,160 @@
+#include "server/sql/SqlTokenizer.h"
+#include "server/store/ServerDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+// The first start of today's server on a shop's database made by the previous release,
+// which upgrades it in place (working out the notes' stored customer keys and outstanding
+// amounts, checking every row against today's rules), against the second start, which finds
+// nothing to do. The notes: four in five under one typed name, the rest under fifty
+// customers, each with a line, every third collected by a receipt line.
+namespace {
+
+bool execute(sqlite3 *db, const QString &sql)
+{
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A database of `notes` notes as the previous release's schema holds them.
+bool makeOldDatabase(const QString &file, int notes)
+{
+    QFile script(QStringLiteral(DELIVERY_SOURCE_DIR "/tests/server/data/previous-release-schema.sql"));
+    sqlite3 *db = nullptr;
+    if (!script.open(QIODevice::ReadOnly) || sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    bool ok = execute(db, QStringLiteral("begin"));
+    for (const QString &s : SqlTokenizer::splitStatements(QString::fromUtf8(script.readAll())))
+        ok = ok && execute(db, s);
+    for (int c = 1; ok && c <= 50; ++c)
+        ok = execute(db,
+                     QStringLiteral("insert into aa_company (companyid, tablecode, name) values (%1, 'KH%1', "
+                                    "'客户%1')")
+                         .arg(c));
+    ok = ok && execute(db, QStringLiteral(
+                               "insert into ss_charge (chargeid, billcode, billstate, companyid, kh_name) "
+                               "values (1, 'SK-1', 1, 0, '散客')"));
+    sqlite3_stmt *note = nullptr;
+    sqlite3_stmt *line = nullptr;
+    sqlite3_stmt *receipt = nullptr;
+    ok = ok &&
+         sqlite3_prepare_v2(
+             db,
+             "insert into ss_sale (saleid, billcode, billdate, billstate, companyid, kh_name, "
+             "totalqty, totalamt, factamt, d_rveamt) values (?1, 'SH-' || ?1, '2023-08-01', 1, ?2, "
+             "?3, 1, 100, 100, 100)",
+             -1, &note, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(
+             db,
+             "insert into ss_saledetail (saleid, goodsid, name, qty, price, amt) values (?1, null, "
+             "'货', 1, 100, 100)",
+             -1, &line, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(
+             db,
+             "insert into ss_chargedetail (chargeid, referbilltype, referbillid, amt) values (1, "
+             "0, ?1, 40)",
+             -1, &receipt, nullptr) == SQLITE_OK;
+    for (int id = 1; ok && id <= notes; ++id) {
+        const bool typed = id % 5 != 0;
+        sqlite3_bind_int(note, 1, id);
+        if (typed)
+            sqlite3_bind_null(note, 2);
+        else
+            sqlite3_bind_int(note, 2, 1 + id % 50);
+        sqlite3_bind_text(note, 3, typed ? "散客" : "客户", -1, SQLITE_STATIC);
+        sqlite3_bind_int(line, 1, id);
+        sqlite3_bind_int(receipt, 1, id);
+        ok = sqlite3_step(note) == SQLITE_DONE && sqlite3_step(line) == SQLITE_DONE &&
+             (id % 3 != 0 || sqlite3_step(receipt) == SQLITE_DONE);
+        sqlite3_reset(note);
+        sqlite3_reset(line);
+        sqlite3_reset(receipt);
+    }
+    sqlite3_finalize(note);
+    sqlite3_finalize(line);
+    sqlite3_finalize(receipt);
+    ok = ok && execute(db, QStringLiteral("commit"));
+    sqlite3_close(db);
+    return ok;
+}
+
+class UpgradeWorld
+{
+public:
+    static UpgradeWorld &instance()
+    {
+        static UpgradeWorld world;
+        return world;
+    }
+    // The previous release's database of that many notes, and the same once upgraded.
+    std::pair<QString, QString> files(int notes)
+    {
+        auto it = m_files.find(notes);
+        if (it != m_files.end())
+            return it->second;
+        const QString old = m_dir.filePath(QStringLiteral("old-%1.sqlite").arg(notes));
+        const QString upgraded = m_dir.filePath(QStringLiteral("upgraded-%1.sqlite").arg(notes));
+        QString error;
+        bool ok = makeOldDatabase(old, notes) && QFile::copy(old, upgraded);
+        if (ok) {
+            ServerDatabase db(upgraded);
+            ok = db.open(&error);
+        }
+        return m_files[notes] = ok ? std::pair(old, upgraded) : std::pair(QString(), QString());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::map<int, std::pair<QString, QString>> m_files;
+};
+
+void starts(benchmark::State &state, bool first)
+{
+    const auto [old, upgraded] = UpgradeWorld::instance().files(int(state.range(0)));
+    if (old.isEmpty()) {
+        state.SkipWithError("the database could not be made");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("start.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::copy(first ? old : upgraded, file);
+        state.ResumeTiming();
+        ServerDatabase db(file);
+        QString error;
+        if (!db.open(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    state.SetLabel(first ? "first start, upgrading" : "second start");
+}
+
+void BM_UpgradeStart(benchmark::State &state)
+{
+    starts(state, true);
+}
+
+void BM_UpgradeStart_Peer(benchmark::State &state)
+{
+    starts(state, false);
+}
+
+BENCHMARK(BM_UpgradeStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpgradeStart_Peer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+} // namespace
