@@ -105,9 +105,9 @@ bool RuleScreen::mayBreak(const ColumnRules::Column &column, sqlite3_value *valu
     }
     if (type == SQLITE_INTEGER) {
         const sqlite3_int64 x = sqlite3_value_int64(value);
-        // abs() of the smallest integer is an error in SQL: the rules' words have to see it.
+        // The smallest integer has no opposite: beyond every bound but a real column's.
         if (x == std::numeric_limits<sqlite3_int64>::min())
-            return true;
+            return column.kind != ColumnRules::Kind::Number;
         const sqlite3_int64 size = x < 0 ? -x : x;
         if (column.kind == ColumnRules::Kind::Whole)
             return size > std::numeric_limits<qint32>::max();

@@ -83,6 +83,8 @@ protected:
             QStringLiteral("1000000000000000"),
             QStringLiteral("-1000000000000000"),
             QStringLiteral("9223372036854775807"),
+            QStringLiteral("-9223372036854775807"),
+            QStringLiteral("-9223372036854775808"),
             QStringLiteral("0.5"),
             QStringLiteral("2147483647.0"),
             QStringLiteral("2147483647.5"),
