@@ -133,8 +133,8 @@ protected:
 
     // Good notes of a customer and of two typed names, and what the old server stored beside
     // them: receipt lines whose amount is a text, a note collected beyond its amount, a
-    // price in words, a price and a flag beyond any bound, a bell in a unit's name, an
-    // over-long customer name, an uploader's name as long as today's column takes.
+    // price in words, a bell in a unit's name, an over-long customer name, an uploader's
+    // name as long as today's column takes.
     static QStringList legacyRows()
     {
         return {
@@ -215,7 +215,8 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
         QStringLiteral("表 ss_sale，id 5，列 d_rveamt："),
     };
     ASSERT_EQ(printed.size(), bad.size() + 1) << str(printed.join(u'\n'));
-    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("8处"))) << str(printed.constFirst());
+    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("%1处").arg(bad.size())))
+        << str(printed.constFirst());
     for (const QString &row : bad)
         EXPECT_EQ(printed.filter(row).size(), 1) << str(row) << "\n" << str(printed.join(u'\n'));
     EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_chargedetail，id 2"))
