@@ -162,15 +162,19 @@ QList<std::pair<QString, QString>> ColumnRules::checks(const Column &column, con
         return out;
     }
     // SQLite stores a NaN as NULL, and a number column's affinity has made "12.5" a number.
-    out.append({QStringLiteral("typeof(%1) not in ('integer', 'real'%2) or abs(%1) = 9e999")
+    // The bounds without abs(), an error on the smallest 64-bit integer (SQLite weighs both
+    // sides of an "or" in a value). A text or a blob, above every number, meets the first rule
+    // before a bound is weighed.
+    out.append({QStringLiteral("typeof(%1) not in ('integer', 'real'%2) or %1 in (9e999, -9e999)")
                     .arg(v, column.notNull ? QString() : QStringLiteral(", 'null'")),
                 ValueCheck::notFinite(caption)});
     if (column.kind == Kind::Amount)
-        out.append(
-            {QStringLiteral("abs(%1) >= %2").arg(v, QString::number(ValueCheck::amountBound(), 'g', 17)),
-             ValueCheck::outOfRange(caption)});
+        out.append({QStringLiteral("%1 <= -%2 or %1 >= %2")
+                        .arg(v, QString::number(ValueCheck::amountBound(), 'g', 17)),
+                    ValueCheck::outOfRange(caption)});
     if (column.kind == Kind::Whole)
-        out.append({QStringLiteral("abs(%1) > 2147483647").arg(v), ValueCheck::outOfRange(caption)});
+        out.append(
+            {QStringLiteral("%1 < -2147483647 or %1 > 2147483647").arg(v), ValueCheck::outOfRange(caption)});
     return out;
 }
 

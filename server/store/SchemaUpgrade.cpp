@@ -4,6 +4,7 @@
 #include "server/rules/KeptColumns.h"
 #include "server/rules/SchemaRules.h"
 #include "server/sql/SqlTokenizer.h"
+#include "server/store/RuleScreen.h"
 #include "server/store/ServerDatabase.h"
 
 #include <QElapsedTimer>
@@ -236,14 +237,24 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     for (const QString &statement : std::as_const(missingColumns))
         if (!exec(statement))
             return false;
-    progress.step(QStringLiteral("making the views and indexes"));
-    for (const QString &statement : std::as_const(others)) {
-        const auto [kind, name] = upgradeObject(statement);
-        if (present.contains(kind + u' ' + name) && !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))
-            return false;
-        if (!exec(statement))
-            return false;
-    }
+    // The views before the fills, the indexes after them: an index on a column the fills
+    // write is made once from the rows instead of being kept through every write.
+    const auto remake = [&](bool indexes) {
+        for (const QString &statement : std::as_const(others)) {
+            const auto [kind, name] = upgradeObject(statement);
+            if ((kind == u"index") != indexes)
+                continue;
+            if (present.contains(kind + u' ' + name) &&
+                !exec(QStringLiteral("drop %1 \"%2\"").arg(kind, name)))
+                return false;
+            if (!exec(statement))
+                return false;
+        }
+        return true;
+    };
+    progress.step(QStringLiteral("making the views"));
+    if (!remake(false))
+        return false;
     for (const QString &fill : KeptColumns::fills()) {
         progress.step(QStringLiteral("working out the stored amounts and customer keys"));
         if (!exec(fill))
@@ -258,6 +269,9 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
     if (!exec(QStringLiteral("delete from xt_viewcoltype where exists (select 1 from "
                              "pragma_table_info(xt_viewcoltype.viewname) p where lower(p.name) = "
                              "lower(xt_viewcoltype.colname) and p.type <> '')")))
+        return false;
+    progress.step(QStringLiteral("making the indexes"));
+    if (!remake(true))
         return false;
     progress.step(QStringLiteral("making the triggers"));
     for (const QString &statement : std::as_const(triggers))
@@ -276,20 +290,28 @@ bool SchemaUpgrade::run(const QSqlDatabase &db, QString *error)
         report.append(QStringLiteral("表 %1，id %2，列 %3：%4").arg(table, QString::number(id), column, why));
     };
     const QList<ColumnRules::Column> columns = ColumnRules::columns(ServerDatabase::schemaScript());
+    // The rules' own words cost a call of an SQL function per rule, column and row; a screen
+    // that reads each row's values once picks the few rows they need to weigh.
+    RuleScreen screen(target);
     for (qsizetype from = 0; from < columns.size();) {
         const QString table = columns[from].table;
         QStringList tests;
         QList<std::pair<QString, QString>> named; // column, refusal
-        for (; from < columns.size() && columns[from].table == table; ++from)
+        QList<ColumnRules::Column> ruled;
+        for (; from < columns.size() && columns[from].table == table; ++from) {
             for (const auto &[bad, why] :
                  ColumnRules::checks(columns[from], u'"' + columns[from].name + u'"')) {
                 tests.append(u'(' + bad + u')');
                 named.append({columns[from].name, why});
             }
+            ruled.append(columns[from]);
+        }
         if (!tables.contains(table))
             continue;
+        const QString suspect =
+            screen.isInstalled() ? screen.condition(ruled) : tests.join(QStringLiteral(" or "));
         if (!q.exec(QStringLiteral("select rowid, %1 from %2 where %3")
-                        .arg(tests.join(QStringLiteral(", ")), table, tests.join(QStringLiteral(" or ")))))
+                        .arg(tests.join(QStringLiteral(", ")), table, suspect)))
             return upgradeFail(error, QStringLiteral("Cannot check %1").arg(table), q.lastError());
         while (q.next()) {
             QSet<QString> told; // one refusal per column

@@ -85,14 +85,19 @@ protected:
         if (c.notNull)
             v.append({QStringLiteral("(9e999) - (9e999)"), notNumber});
         if (c.kind == Kind::Number)
-            v += {{QStringLiteral("2147483648"), tooLarge},
-                  {QStringLiteral("-1e16"), tooLarge},
-                  {QStringLiteral("2147483647"), nullptr}};
+            v +=
+                {{QStringLiteral("2147483648"), tooLarge}, {QStringLiteral("-2147483648"), tooLarge},
+                 {QStringLiteral("-1e16"), tooLarge},      {QStringLiteral("-9223372036854775808"), tooLarge},
+                 {QStringLiteral("2147483647"), nullptr},  {QStringLiteral("-2147483647"), nullptr}};
         if (c.kind == Kind::Amount)
             v += {{QStringLiteral("1e15"), tooLarge},
+                  {QStringLiteral("-1e15"), tooLarge},
                   {QStringLiteral("-1e305"), tooLarge},
                   {QStringLiteral("abs(-2e15)"), tooLarge},
+                  {QStringLiteral("-9223372036854775808"), tooLarge},
+                  {QStringLiteral("9223372036854775807"), tooLarge},
                   {QStringLiteral("999999999999999.5"), nullptr},
+                  {QStringLiteral("-999999999999999.5"), nullptr},
                   {QStringLiteral("'12.5'"), nullptr}};
         return v;
     }
@@ -189,6 +194,10 @@ TEST_F(ColumnRulesTest, RefusalsNameTheCaptionAndOldValuesMayStay)
         {"update aa_company set disc = 'abc' where companyid = 1", u"“折扣”必须是有效的数字！"},
         {"update ss_saledetail set amt = 1e305 where saleid in (select saleid from ss_sale where billstate = "
          "0)",
+         u"“金额”的数值太大，不能保存！"},
+        // The smallest 64-bit integer, on which SQL's abs() fails.
+        {"update ss_saledetail set amt = -9223372036854775808 where saleid in (select saleid from ss_sale "
+         "where billstate = 0)",
          u"“金额”的数值太大，不能保存！"},
         {"update aa_goods set name = 'a' || char(7) where goodsid = 1", u"“产品名称”中含有无效的控制字符！"},
         {"update aa_goods set tablecode = char(27) || 'x' where goodsid = 1",

@@ -141,6 +141,9 @@ protected:
             "insert into aa_company (companyid, tablecode, name) values (1, 'KH001', '华东建材')",
             "insert into aa_goods (goodsid, tablecode, name, price) values (1, 'SP001', '水泥', 30)",
             "insert into aa_goods (goodsid, tablecode, name, price) values (2, 'SP002', '钢筋', '12abc')",
+            // The smallest 64-bit integer, on which SQL's abs() fails, as a price and a flag.
+            "insert into aa_goods (goodsid, tablecode, name, price, useflag) values (3, 'SP003', '砂石', "
+            "-9223372036854775808, -9223372036854775808)",
             "insert into aa_unit (unitid, name) values (1, '吨')",
             "insert into aa_unit (unitid, name) values (2, '件' || char(7))",
             "insert into xt_printcfg (PrintFile, stylename, postop) values ('ss_sale1.fr3', 's', "
@@ -208,6 +211,8 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
     // table, id, column: each bad row once, and nothing else.
     const QStringList bad = {
         QStringLiteral("表 aa_goods，id 2，列 price："),
+        QStringLiteral("表 aa_goods，id 3，列 price："),
+        QStringLiteral("表 aa_goods，id 3，列 useflag："),
         QStringLiteral("表 aa_unit，id 2，列 name："),
         QStringLiteral("表 ss_chargedetail，id 2，列 amt："),
         QStringLiteral("表 ss_chargedetail，id 3，列 amt："),
@@ -217,12 +222,19 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
         QStringLiteral("表 ss_charge，id 3，列 billcode："),
     };
     ASSERT_EQ(printed.size(), bad.size() + 1) << str(printed.join(u'\n'));
-    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("8处"))) << str(printed.constFirst());
+    EXPECT_TRUE(printed.constFirst().contains(QStringLiteral("%1处").arg(bad.size())))
+        << str(printed.constFirst());
     for (const QString &row : bad)
         EXPECT_EQ(printed.filter(row).size(), 1) << str(row) << "\n" << str(printed.join(u'\n'));
     EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_chargedetail，id 2"))
                     .constFirst()
                     .endsWith(QString::fromUtf16(u"“本次收款”必须是有效的数字！")));
+    EXPECT_TRUE(printed.filter(QStringLiteral("表 aa_goods，id 3，列 price"))
+                    .constFirst()
+                    .endsWith(QString::fromUtf16(u"“单价1”的数值太大，不能保存！")));
+    EXPECT_TRUE(printed.filter(QStringLiteral("表 aa_goods，id 3，列 useflag"))
+                    .constFirst()
+                    .endsWith(QString::fromUtf16(u"”的数值太大，不能保存！")));
     EXPECT_TRUE(printed.filter(QStringLiteral("表 ss_sale，id 6"))
                     .constFirst()
                     .endsWith(QString::fromUtf16(u"“客户名称”的内容太长，最多只能有200个字符！")));
