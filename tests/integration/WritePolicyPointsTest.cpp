@@ -1,6 +1,7 @@
 #include "platform/net/Base64.h"
 #include "server/net/RequestDispatcher.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/ServerCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -307,23 +308,12 @@ protected:
     }
     QString send(qint64 op, const QString &endpoint, const QByteArray &body)
     {
-        return msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, op), endpoint + u'/', body));
+        return ServerCheck::msgOf(
+            server.postWith(server.sessionFor(DemoData::kAccountSetId, op), endpoint + u'/', body));
     }
     QString post(const char *rights, const QString &endpoint, const QByteArray &body)
     {
         return send(as(rights), endpoint, body);
-    }
-    static QString msgOf(const HttpClient::Result &r)
-    {
-        ServerReply reply = ServerReply::fromBody(r.body);
-        QString msg;
-        return reply.readText(QStringLiteral("msg"), msg) ? msg : QStringLiteral("<no msg>");
-    }
-    bool serverAnswers() const
-    {
-        return server
-            .postWithoutSession(QStringLiteral("AA_LinkSrv/"), R"({"loginflag":"0","cltpwd":"test-code"})")
-            .body.contains("\"linkstatus\":\"ok\"");
     }
     QByteArray filled(const char *body) const
     {
@@ -349,7 +339,7 @@ TEST_F(WritePolicyPointsTest, EachIsRefusedChangesNothingAndTheServerStillAnswer
         const QString msg = send(op, QLatin1String(a.endpoint), body);
         EXPECT_TRUE(msg.contains(QString::fromUtf8(a.msg))) << a.name << ": " << msg.toStdString();
         EXPECT_EQ(dump(), before) << a.name;
-        EXPECT_TRUE(serverAnswers()) << a.name;
+        EXPECT_TRUE(ServerCheck::answers(server)) << a.name;
     }
 }
 
@@ -467,8 +457,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
     const QByteArray print = R"({"loginflag":"0","accountid":1,"flag":0,"flag1":0,"flag2":0,"tbid":)" +
                              rows.value("AUDITED") + R"(,"condition":""})";
     holdOnly(QStringLiteral("0101311"));
-    msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self), QStringLiteral("PR_Print/"),
-                          print));
+    ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                       QStringLiteral("PR_Print/"), print));
     const QByteArray note =
         R"({"loginflag":"0","accountid":1,"modalflag":"1","billflag":"0","updateflag":"1",)"
         R"("tbid":0,"masterpk":"saleid","masterfldname":"billdate,kh_name",)"
@@ -476,8 +466,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"("billid":"","detailtbname0":"ss_saledetail","insertcnt0":"1","editcnt0":"0",)"
         R"("delcnt0":"0","insertdata0":["qty,price,amt","1,1,1","saledetailid=0","","saledetailid"]})";
     holdOnly(QStringLiteral("0101303"));
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("AA_EditBill/"), note)),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("AA_EditBill/"), note)),
               QString());
     EXPECT_GE(count(QStringLiteral("select count(*) from xt_log where logid > ?"), {logs}), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from xt_log where opid is null or opid = 0")), 0);
@@ -490,8 +480,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"("printfile":"policy.fr3","flag1":"0","flag2":"0","qty":"1","curno":"0","defaultstyle":"0","remark":"",)"
         R"("filedata":"eHh4","postop":"管理员"})");
     holdOnly(QStringLiteral("0102406"));
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("PR_File/"), style.toUtf8())),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("PR_File/"), style.toUtf8())),
               QString());
     EXPECT_EQ(
         scalar(QStringLiteral("select postop from xt_printcfg where printfile = 'policy.fr3'")).toString(),
@@ -503,8 +493,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"({"loginflag":"0","accountid":1,"editflag":0,"fileflag":1,"filedata":"eHh4",)"
         R"("filename":"{6A1F3C2B-0000-4000-8000-0000000000BB}.txt","fldname":"opid,referbilltype,username",)"
         R"("fldcontent":"1,0,'x'","tbid":0})";
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("AA_PostFile/"), upload)),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("AA_PostFile/"), upload)),
               QString());
     EXPECT_EQ(scalar(QStringLiteral("select opid from aa_picfile where filename = "
                                     "'{6A1F3C2B-0000-4000-8000-0000000000BB}.txt'"))
