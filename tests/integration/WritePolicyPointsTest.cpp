@@ -126,6 +126,11 @@ const PolicyPoint kPolicyPoints[] = {
     {"a note", "0100902", "AA_Insert1",
      POINT_OP R"("tbname":"oa_note","fldname":"title,opid","fldcontent":"'x',%SELF%")" POINT_RECORD_TAIL,
      kPointNoRight},
+    // His own notice: without the edit right he counts an opening, and sets nothing else.
+    {"his own notice's view count set at will", "", "AA_Update1",
+     POINT_UPDATE("oa_callboard", "viewcnt=999", "callboardid=%OWNNOTICE%"), kPointNoRight},
+    {"his own notice counted twice at once", "0102302", "AA_Update1",
+     POINT_UPDATE("oa_callboard", "viewcnt=viewcnt+2", "callboardid=%OWNNOTICE%"), kPointNoRight},
     // Keys that other rows name, the administrator too.
     {"a customer's key", "admin", "AA_Update1",
      POINT_UPDATE("aa_company", "companyid=99001", "companyid=%OWINGCO%"), kPointServerColumn},
@@ -223,6 +228,9 @@ protected:
             << error.toStdString();
         ASSERT_TRUE(exec(QStringLiteral("insert into aa_stafflvcfg (staffid, gridname, s_truecolname) values "
                                         "(1, 'policygrid', 'name')")));
+        ASSERT_TRUE(exec(
+            QStringLiteral("insert into oa_callboard (title, opid, viewcnt) values ('试验员的公告', ?, 3)"),
+            {self}));
         // A customer no bill names, and a print style the administrator uploaded.
         ASSERT_TRUE(
             exec(QStringLiteral("insert into aa_company (name, tablecode) values ('闲置客户', 'KHX')")));
@@ -288,6 +296,7 @@ protected:
                             "aa_picfile where bm = 0 and referbilltype = 0 and filename <> '')")},
             {"PRINTFILE", id("select printfile from xt_printcfg order by printcfgid limit 1")},
             {"GRID", "policygrid"},
+            {"OWNNOTICE", id("select max(callboardid) from oa_callboard")},
         };
     }
     void holdOnly(const QString &codes)
@@ -341,6 +350,21 @@ TEST_F(WritePolicyPointsTest, EachIsRefusedChangesNothingAndTheServerStillAnswer
         EXPECT_EQ(dump(), before) << a.name;
         EXPECT_TRUE(ServerCheck::answers(server)) << a.name;
     }
+}
+
+// The notice viewer counts an opening of his own notice as of any other; with the edit
+// right he sets the count as he likes.
+TEST_F(WritePolicyPointsTest, HisOwnNoticeIsCountedByOneAndSetWithTheEditRight)
+{
+    const QByteArray once =
+        filled(POINT_UPDATE("oa_callboard", "viewcnt=viewcnt+1", "callboardid=%OWNNOTICE%"));
+    const QByteArray set = filled(POINT_UPDATE("oa_callboard", "viewcnt=999", "callboardid=%OWNNOTICE%"));
+    const QString count = QStringLiteral("select viewcnt from oa_callboard where callboardid = ") +
+                          QString::fromUtf8(rows.value("OWNNOTICE"));
+    EXPECT_EQ(post("", QStringLiteral("AA_Update1"), once), QString());
+    EXPECT_EQ(scalar(count).toInt(), 4);
+    EXPECT_EQ(post("0102304", QStringLiteral("AA_Update1"), set), QString());
+    EXPECT_EQ(scalar(count).toInt(), 999);
 }
 
 // A change set's row stays with the record it is saved with, whatever its SET list says of
