@@ -6,7 +6,13 @@
 // table the endpoint writes, or nothing for a read. A write the server's authorizer lets
 // through, under the write policy for the endpoint and the caller, writes only what the
 // policy allows: no bill but through the bill endpoint, no attachment but through the file
-// endpoints, no column the server owns, nothing else from those endpoints. A breach aborts.
+// endpoints, no column the server owns, nothing else from those endpoints. A write the
+// server accepts from an operator without rights is run, and writes nothing but what the
+// policy leaves to anyone (his own staff record's settings, a notice's count of openings,
+// by one). A breach aborts.
+//
+// The database holds the server's demo rows (fragment-rows.sql); every write that is run
+// is rolled back, so each input meets the same rows.
 //
 // Input: byte 0 picks what is translated (its low bits), how the rest is read (bit 7:
 // UTF-16 code units, so lone surrogates and NULs come in too; else UTF-8), and for the
@@ -20,6 +26,8 @@
 #include "server/sql/SqlTranslator.h"
 
 #include <QFile>
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -31,19 +39,39 @@
 #include <memory>
 
 namespace {
+// A table's rows as SQLite holds them, by rowid: each value its type and its bytes.
+struct FuzzTable
+{
+    QString name;
+    QStringList columns;
+    QMap<qint64, QList<QByteArray>> rows;
+};
+
+// What an operator without rights may change of the columns the policy leaves to anyone:
+// in his own row only (the column naming the row's operator), or a count that grows by one.
+struct FuzzAllowance
+{
+    const char *table;
+    const char *ownerColumn; // nullptr: any row, each open column by one
+};
+constexpr FuzzAllowance kAllowances[] = {{"aa_staff", "staffid"}, {"oa_callboard", nullptr}};
+
 struct FuzzWorld
 {
     sqlite3 *db = nullptr;
     SqlTranslator translator;
-    QSet<QString> readable; // lower case
-    QStringList writable;   // tables a write may name
-    QString writeTarget;    // the table the statement being checked may write; empty: none
-    QString endpoint;       // the endpoint the write is sent to
+    QSet<QString> readable;                 // lower case
+    QStringList writable;                   // tables a write may name
+    QHash<QString, QSet<QString>> cascades; // parent → children deleted with it, lower case
+    QList<FuzzTable> rows;                  // every table's rows before any input
+    QString writeTarget;                    // the table the statement being checked may write; empty: none
+    QString endpoint;                       // the endpoint the write is sent to
     WritePolicy::Caller caller;
     std::unique_ptr<SqlAuthorizer> server =
         std::make_unique<SqlAuthorizer>(); // the server's, with the policy
     bool breach = false;
     const char *why = "";
+    int budget = 0; // progress calls left to a write that is run
 };
 
 FuzzWorld &fuzzWorld();
@@ -78,6 +106,9 @@ int fuzzAuthorize(void *, int action, const char *a, const char *b, const char *
         // The schema's triggers and the policy's own write what they write.
         if (inner)
             return SQLITE_OK;
+        // Rows that go with a deleted row are the parent's delete, as the policy judged it.
+        if (main && action == SQLITE_DELETE && w.cascades.value(w.writeTarget).contains(table))
+            return SQLITE_OK;
         if (!main || w.writeTarget.isEmpty() || table != w.writeTarget)
             return fail("a write beyond the endpoint's table");
         if (action == SQLITE_UPDATE && b && sqlite3_stricmp(b, "pwdhash") == 0)
@@ -111,6 +142,62 @@ int fuzzAuthorize(void *, int action, const char *a, const char *b, const char *
     }
 }
 
+QByteArray fuzzValue(sqlite3_stmt *st, int i)
+{
+    const int type = sqlite3_column_type(st, i);
+    QByteArray v(1, char('0' + type));
+    if (type == SQLITE_INTEGER)
+        v += QByteArray::number(sqlite3_column_int64(st, i));
+    else if (type == SQLITE_FLOAT)
+        v += QByteArray::number(sqlite3_column_double(st, i), 'g', 17);
+    else if (type != SQLITE_NULL)
+        v += QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    return v;
+}
+
+FuzzTable fuzzReadTable(sqlite3 *db, const QString &name)
+{
+    FuzzTable t;
+    t.name = name;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "select rowid, * from \"" + name.toUtf8() + "\" order by rowid";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "fuzz_fragments: cannot read %s: %s\n", qPrintable(name), sqlite3_errmsg(db));
+        std::abort();
+    }
+    for (int i = 1; i < sqlite3_column_count(st); ++i)
+        t.columns.append(QString::fromUtf8(sqlite3_column_name(st, i)).toLower());
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QList<QByteArray> row;
+        for (int i = 1; i < sqlite3_column_count(st); ++i)
+            row.append(fuzzValue(st, i));
+        t.rows.insert(sqlite3_column_int64(st, 0), row);
+    }
+    sqlite3_finalize(st);
+    return t;
+}
+
+QList<FuzzTable> fuzzReadTables(sqlite3 *db)
+{
+    QList<FuzzTable> out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table' order by name", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.append(
+            fuzzReadTable(db, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))));
+    sqlite3_finalize(st);
+    return out;
+}
+
+void fuzzRun(sqlite3 *db, const char *sql, const char *what)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "fuzz_fragments: cannot %s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
 FuzzWorld makeFuzzWorld()
 {
     FuzzWorld w;
@@ -121,6 +208,15 @@ FuzzWorld makeFuzzWorld()
         std::fprintf(stderr, "fuzz_fragments: cannot build the schema\n");
         std::abort();
     }
+    QFile rowsFile(QStringLiteral(DELIVERY_FRAGMENT_ROWS_FILE));
+    const QByteArray rows = rowsFile.open(QIODevice::ReadOnly) ? rowsFile.readAll() : QByteArray();
+    if (rows.isEmpty()) {
+        std::fprintf(stderr, "fuzz_fragments: cannot read the rows\n");
+        std::abort();
+    }
+    fuzzRun(w.db, rows.constData(), "load the rows");
+    // As the server's connection has it.
+    fuzzRun(w.db, "pragma foreign_keys=on", "turn on the foreign keys");
     const QSet<QString> privateSources = {QStringLiteral("xt_filestore"), QStringLiteral("xt_loginuser"),
                                           QStringLiteral("xt_viewcoltype")};
     QHash<QString, QHash<QString, QString>> computed;
@@ -187,6 +283,29 @@ FuzzWorld makeFuzzWorld()
             std::abort();
         }
     w.server->setWritableTables(QSet<QString>(w.writable.cbegin(), w.writable.cend()));
+    sqlite3_prepare_v2(w.db,
+                       "select lower(f.\"table\"), lower(m.name) from sqlite_master m join "
+                       "pragma_foreign_key_list(m.name) f where m.type = 'table' and upper(f.on_delete) = "
+                       "'CASCADE'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        w.cascades[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))].insert(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    sqlite3_finalize(st);
+    w.server->setCascades(w.cascades);
+    // Each column the policy leaves to anyone needs its rule here.
+    for (const WritePolicy::Entry &e : WritePolicy::entries()) {
+        bool stated = false;
+        for (const FuzzAllowance &a : kAllowances)
+            stated = stated || e.table == QLatin1String(a.table);
+        if (!e.openColumns.isEmpty() && !stated) {
+            std::fprintf(stderr, "fuzz_fragments: the policy opens columns of %s: say what may change\n",
+                         qPrintable(e.table));
+            std::abort();
+        }
+    }
+    sqlite3_set_authorizer(w.db, nullptr, nullptr);
+    w.rows = fuzzReadTables(w.db);
     sqlite3_set_authorizer(w.db, fuzzAuthorize, nullptr);
     return w;
 }
@@ -203,6 +322,99 @@ bool fuzzOnlySpace(const char *tail)
         if (*tail != ' ' && *tail != '\t' && *tail != '\n' && *tail != '\r')
             return false;
     return true;
+}
+
+int fuzzBudget(void *)
+{
+    return --fuzzWorld().budget < 0;
+}
+
+// What a write changed that the allowances of an operator without rights (none when it was
+// refused) do not cover, as text; empty when nothing.
+QString fuzzChangeBeyond(bool accepted)
+{
+    const FuzzWorld &w = fuzzWorld();
+    const QList<FuzzTable> now = fuzzReadTables(w.db);
+    if (now.size() != w.rows.size())
+        return QStringLiteral("the tables");
+    for (qsizetype t = 0; t < now.size(); ++t) {
+        const FuzzTable &before = w.rows[t];
+        const FuzzTable &after = now[t];
+        if (before.rows == after.rows)
+            continue;
+        const FuzzAllowance *allowance = nullptr;
+        for (const FuzzAllowance &a : kAllowances)
+            if (after.name.compare(QLatin1String(a.table), Qt::CaseInsensitive) == 0)
+                allowance = &a;
+        if (!accepted || !allowance || before.rows.keys() != after.rows.keys())
+            return after.name;
+        const WritePolicy::Entry *entry = WritePolicy::entry(after.name);
+        const qsizetype owner =
+            allowance->ownerColumn ? after.columns.indexOf(QLatin1String(allowance->ownerColumn)) : -1;
+        for (auto it = after.rows.cbegin(); it != after.rows.cend(); ++it) {
+            const QList<QByteArray> &old = before.rows[it.key()];
+            for (qsizetype c = 0; c < old.size(); ++c) {
+                if (old[c] == it.value()[c])
+                    continue;
+                const QString where = after.name + u'.' + after.columns[c] + QStringLiteral(" of rowid ") +
+                                      QString::number(it.key());
+                if (!entry || !entry->openColumns.contains(after.columns[c]))
+                    return where;
+                if (allowance->ownerColumn) {
+                    if (owner < 0 || old[owner] != '1' + QByteArray::number(w.caller.opId))
+                        return where + QStringLiteral(", another's row");
+                } else if (!old[c].startsWith('1') || !it.value()[c].startsWith('1') ||
+                           old[c].mid(1).toLongLong() + 1 != it.value()[c].mid(1).toLongLong()) {
+                    return where + QStringLiteral(", by more than one");
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// A write the server accepts from an operator without rights, run as the server runs it:
+// it must write nothing beyond what the policy leaves to anyone. Rolled back either way.
+void fuzzWritesNothing(const QByteArray &utf8)
+{
+    FuzzWorld &w = fuzzWorld();
+    QString error;
+    w.server->install(w.db, &error);
+    w.server->beginRequest(w.endpoint, w.caller);
+    fuzzRun(w.db, "savepoint fuzz_write", "begin a write");
+    const sqlite3_int64 before = sqlite3_total_changes64(w.db);
+    int rc = SQLITE_ERROR;
+    {
+        SqlAuthorizer::Scope scope(*w.server, SqlAuthorizer::Mode::Write);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(w.db, utf8.constData(), int(utf8.size()) + 1, &st, nullptr) == SQLITE_OK &&
+            st) {
+            // The server's time budget, in SQLite's steps.
+            w.budget = 2000;
+            sqlite3_progress_handler(w.db, 1000, fuzzBudget, nullptr);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            sqlite3_progress_handler(w.db, 0, nullptr, nullptr);
+        }
+        sqlite3_finalize(st);
+    }
+    // Any row inserted, updated or deleted, by the statement, a trigger or a cascade, counts.
+    if (sqlite3_total_changes64(w.db) != before) {
+        sqlite3_set_authorizer(w.db, nullptr, nullptr);
+        const QString change = fuzzChangeBeyond(rc == SQLITE_DONE);
+        if (!change.isEmpty()) {
+            std::fprintf(stderr, "fuzz_fragments: a %s write of an operator without rights changed %s: %s\n",
+                         rc == SQLITE_DONE ? "accepted" : "refused", qPrintable(change), utf8.constData());
+            std::abort();
+        }
+    }
+    // An interrupted write ends the transaction itself.
+    sqlite3_set_authorizer(w.db, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(w.db)) {
+        fuzzRun(w.db, "rollback to fuzz_write", "roll back a write");
+        fuzzRun(w.db, "release fuzz_write", "end a write");
+    }
+    sqlite3_set_authorizer(w.db, fuzzAuthorize, nullptr);
 }
 
 // The accepted statement as SQLite sees it.
@@ -244,6 +456,8 @@ void fuzzCheck(const QString &sql, const QString &writeTarget)
         std::fprintf(stderr, "fuzz_fragments: not exactly one statement: %s\n", utf8.constData());
         std::abort();
     }
+    if (!writeTarget.isEmpty() && !w.caller.administrator && w.caller.rights.isEmpty())
+        fuzzWritesNothing(utf8);
 }
 } // namespace
 

@@ -583,17 +583,23 @@ QStringList WritePolicy::callerTriggers()
              when + rule("departmentInUse") +
              QStringLiteral(" where exists (select 1 from main.aa_staff a where a.departmentid = "
                             "old.departmentid); end");
-    // Notices and notes are their writers'; anyone may count an opening of a notice.
+    // Notices and notes are their writers'; anyone may count an opening of a notice, its
+    // writer too, but only its writer with the edit right sets the count otherwise.
+    const QString countsAnOpening = QStringLiteral(
+        "(new.viewcnt = old.viewcnt + 1 and new.opid is old.opid and new.title is old.title and "
+        "new.content is old.content and new.opdate is old.opdate and new.startdate is old.startdate and "
+        "new.enddate is old.enddate and new.updatetime is old.updatetime and new.updateopid is "
+        "old.updateopid)");
+    const QString noticeEdit = QStringLiteral("0102304");
     s << QStringLiteral("create temp trigger policy_notice_insert before insert on main.oa_callboard") +
              when + rule("othersName") + QStringLiteral(" where new.opid is not policy_op(); end");
     s << QStringLiteral("create temp trigger policy_notice_update before update on main.oa_callboard") +
              when + rule("noticeChange") +
-             QStringLiteral(
-                 " where (old.opid is not policy_op() or new.opid is not policy_op()) and not "
-                 "(new.viewcnt = old.viewcnt + 1 and new.opid is old.opid and new.title is old.title "
-                 "and new.content is old.content and new.opdate is old.opdate and new.startdate is "
-                 "old.startdate and new.enddate is old.enddate and new.updatetime is old.updatetime "
-                 "and new.updateopid is old.updateopid); end");
+             QStringLiteral(" where (old.opid is not policy_op() or new.opid is not policy_op()) and not ") +
+             countsAnOpening +
+             QStringLiteral("; select raise(abort, %1) where not policy_has('%2') and not ")
+                 .arg(quoted(rightRefusal({noticeEdit})), noticeEdit) +
+             countsAnOpening + QStringLiteral("; end");
     s << QStringLiteral("create temp trigger policy_notice_delete before delete on main.oa_callboard") +
              when + rule("noticeDelete") + QStringLiteral(" where old.opid is not policy_op(); end");
     s << QStringLiteral("create temp trigger policy_note_insert before insert on main.oa_note") + when +

@@ -1,6 +1,7 @@
 #include "platform/net/Base64.h"
 #include "server/net/RequestDispatcher.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/ServerCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -125,6 +126,11 @@ const PolicyPoint kPolicyPoints[] = {
     {"a note", "0100902", "AA_Insert1",
      POINT_OP R"("tbname":"oa_note","fldname":"title,opid","fldcontent":"'x',%SELF%")" POINT_RECORD_TAIL,
      kPointNoRight},
+    // His own notice: without the edit right he counts an opening, and sets nothing else.
+    {"his own notice's view count set at will", "", "AA_Update1",
+     POINT_UPDATE("oa_callboard", "viewcnt=999", "callboardid=%OWNNOTICE%"), kPointNoRight},
+    {"his own notice counted twice at once", "0102302", "AA_Update1",
+     POINT_UPDATE("oa_callboard", "viewcnt=viewcnt+2", "callboardid=%OWNNOTICE%"), kPointNoRight},
     // Keys that other rows name, the administrator too.
     {"a customer's key", "admin", "AA_Update1",
      POINT_UPDATE("aa_company", "companyid=99001", "companyid=%OWINGCO%"), kPointServerColumn},
@@ -222,6 +228,9 @@ protected:
             << error.toStdString();
         ASSERT_TRUE(exec(QStringLiteral("insert into aa_stafflvcfg (staffid, gridname, s_truecolname) values "
                                         "(1, 'policygrid', 'name')")));
+        ASSERT_TRUE(exec(
+            QStringLiteral("insert into oa_callboard (title, opid, viewcnt) values ('试验员的公告', ?, 3)"),
+            {self}));
         // A customer no bill names, and a print style the administrator uploaded.
         ASSERT_TRUE(
             exec(QStringLiteral("insert into aa_company (name, tablecode) values ('闲置客户', 'KHX')")));
@@ -287,6 +296,7 @@ protected:
                             "aa_picfile where bm = 0 and referbilltype = 0 and filename <> '')")},
             {"PRINTFILE", id("select printfile from xt_printcfg order by printcfgid limit 1")},
             {"GRID", "policygrid"},
+            {"OWNNOTICE", id("select max(callboardid) from oa_callboard")},
         };
     }
     void holdOnly(const QString &codes)
@@ -307,23 +317,12 @@ protected:
     }
     QString send(qint64 op, const QString &endpoint, const QByteArray &body)
     {
-        return msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, op), endpoint + u'/', body));
+        return ServerCheck::msgOf(
+            server.postWith(server.sessionFor(DemoData::kAccountSetId, op), endpoint + u'/', body));
     }
     QString post(const char *rights, const QString &endpoint, const QByteArray &body)
     {
         return send(as(rights), endpoint, body);
-    }
-    static QString msgOf(const HttpClient::Result &r)
-    {
-        ServerReply reply = ServerReply::fromBody(r.body);
-        QString msg;
-        return reply.readText(QStringLiteral("msg"), msg) ? msg : QStringLiteral("<no msg>");
-    }
-    bool serverAnswers() const
-    {
-        return server
-            .postWithoutSession(QStringLiteral("AA_LinkSrv/"), R"({"loginflag":"0","cltpwd":"test-code"})")
-            .body.contains("\"linkstatus\":\"ok\"");
     }
     QByteArray filled(const char *body) const
     {
@@ -349,8 +348,23 @@ TEST_F(WritePolicyPointsTest, EachIsRefusedChangesNothingAndTheServerStillAnswer
         const QString msg = send(op, QLatin1String(a.endpoint), body);
         EXPECT_TRUE(msg.contains(QString::fromUtf8(a.msg))) << a.name << ": " << msg.toStdString();
         EXPECT_EQ(dump(), before) << a.name;
-        EXPECT_TRUE(serverAnswers()) << a.name;
+        EXPECT_TRUE(ServerCheck::answers(server)) << a.name;
     }
+}
+
+// The notice viewer counts an opening of his own notice as of any other; with the edit
+// right he sets the count as he likes.
+TEST_F(WritePolicyPointsTest, HisOwnNoticeIsCountedByOneAndSetWithTheEditRight)
+{
+    const QByteArray once =
+        filled(POINT_UPDATE("oa_callboard", "viewcnt=viewcnt+1", "callboardid=%OWNNOTICE%"));
+    const QByteArray set = filled(POINT_UPDATE("oa_callboard", "viewcnt=999", "callboardid=%OWNNOTICE%"));
+    const QString count = QStringLiteral("select viewcnt from oa_callboard where callboardid = ") +
+                          QString::fromUtf8(rows.value("OWNNOTICE"));
+    EXPECT_EQ(post("", QStringLiteral("AA_Update1"), once), QString());
+    EXPECT_EQ(scalar(count).toInt(), 4);
+    EXPECT_EQ(post("0102304", QStringLiteral("AA_Update1"), set), QString());
+    EXPECT_EQ(scalar(count).toInt(), 999);
 }
 
 // A change set's row stays with the record it is saved with, whatever its SET list says of
@@ -467,8 +481,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
     const QByteArray print = R"({"loginflag":"0","accountid":1,"flag":0,"flag1":0,"flag2":0,"tbid":)" +
                              rows.value("AUDITED") + R"(,"condition":""})";
     holdOnly(QStringLiteral("0101311"));
-    msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self), QStringLiteral("PR_Print/"),
-                          print));
+    ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                       QStringLiteral("PR_Print/"), print));
     const QByteArray note =
         R"({"loginflag":"0","accountid":1,"modalflag":"1","billflag":"0","updateflag":"1",)"
         R"("tbid":0,"masterpk":"saleid","masterfldname":"billdate,kh_name",)"
@@ -476,8 +490,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"("billid":"","detailtbname0":"ss_saledetail","insertcnt0":"1","editcnt0":"0",)"
         R"("delcnt0":"0","insertdata0":["qty,price,amt","1,1,1","saledetailid=0","","saledetailid"]})";
     holdOnly(QStringLiteral("0101303"));
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("AA_EditBill/"), note)),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("AA_EditBill/"), note)),
               QString());
     EXPECT_GE(count(QStringLiteral("select count(*) from xt_log where logid > ?"), {logs}), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from xt_log where opid is null or opid = 0")), 0);
@@ -490,8 +504,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"("printfile":"policy.fr3","flag1":"0","flag2":"0","qty":"1","curno":"0","defaultstyle":"0","remark":"",)"
         R"("filedata":"eHh4","postop":"管理员"})");
     holdOnly(QStringLiteral("0102406"));
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("PR_File/"), style.toUtf8())),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("PR_File/"), style.toUtf8())),
               QString());
     EXPECT_EQ(
         scalar(QStringLiteral("select postop from xt_printcfg where printfile = 'policy.fr3'")).toString(),
@@ -503,8 +517,8 @@ TEST_F(WritePolicyPointsTest, TheOperatorOfEveryRowIsTheSessions)
         R"({"loginflag":"0","accountid":1,"editflag":0,"fileflag":1,"filedata":"eHh4",)"
         R"("filename":"{6A1F3C2B-0000-4000-8000-0000000000BB}.txt","fldname":"opid,referbilltype,username",)"
         R"("fldcontent":"1,0,'x'","tbid":0})";
-    EXPECT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
-                                    QStringLiteral("AA_PostFile/"), upload)),
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, self),
+                                                 QStringLiteral("AA_PostFile/"), upload)),
               QString());
     EXPECT_EQ(scalar(QStringLiteral("select opid from aa_picfile where filename = "
                                     "'{6A1F3C2B-0000-4000-8000-0000000000BB}.txt'"))

@@ -1,5 +1,6 @@
 #include "server/net/RequestDispatcher.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/ServerCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,18 +113,6 @@ protected:
             return server.postWith(server.sessionFor(DemoData::kAccountSetId, DemoData::kOperatorId),
                                    endpoint, body);
         return server.postWithoutSession(endpoint, body);
-    }
-    static QString msgOf(const HttpClient::Result &r)
-    {
-        ServerReply reply = ServerReply::fromBody(r.body);
-        QString msg;
-        return reply.readText(QStringLiteral("msg"), msg) ? msg : QStringLiteral("<no msg>");
-    }
-    bool serverAnswers() const
-    {
-        return server
-            .postWithoutSession(QStringLiteral("AA_LinkSrv/"), R"({"loginflag":"0","cltpwd":"test-code"})")
-            .body.contains("\"linkstatus\":\"ok\"");
     }
 };
 
@@ -381,10 +370,10 @@ TEST_F(WritePolicyTest, EachIsRefusedChangesNothingAndTheServerStillAnswers)
         ASSERT_FALSE(body.contains('%')) << a.name;
         const HttpClient::Result r = send(a.as, QLatin1String(a.endpoint) + u'/', body);
         ASSERT_TRUE(r.ok) << a.name << ": " << r.error.toStdString();
-        const QString msg = msgOf(r);
+        const QString msg = ServerCheck::msgOf(r);
         EXPECT_TRUE(msg.contains(QString::fromUtf8(a.msg))) << a.name << ": " << msg.toStdString();
         EXPECT_EQ(dump(), before) << a.name;
-        EXPECT_TRUE(serverAnswers()) << a.name;
+        EXPECT_TRUE(ServerCheck::answers(server)) << a.name;
     }
 }
 
@@ -532,27 +521,31 @@ TEST_F(WritePolicyTest, APasswordChangeOrAStopEndsTheOperatorsOtherSessions)
     const auto asOperator = server.sessionFor(DemoData::kAccountSetId, DemoData::kOperatorId);
     const QByteArray read =
         OP R"("flag":0,"tablename":"aa_unit","fldname":"*","sort":"","curpage":1,"condition":""})";
-    ASSERT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)), QString());
+    ASSERT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
+              QString());
 
     // His own change keeps the session it was made in.
     const QByteArray change =
         R"({"loginflag":"0","accountid":1,"editflag":2,"oldpwd":"zxm123","newpwd":"n1",)"
         R"("oldopid":2,"newopid":2,"op":"x"})";
-    ASSERT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("XT_LoginPWD/"), change)), QString());
-    EXPECT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)), QString());
+    ASSERT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("XT_LoginPWD/"), change)),
+              QString());
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
+              QString());
 
     // The administrator's reset ends it.
     const auto asAdministrator = server.sessionFor(DemoData::kAccountSetId, DemoData::kAdminId);
     const QByteArray reset = R"({"loginflag":"0","accountid":1,"editflag":1,"oldpwd":"","newpwd":"",)"
                              R"("oldopid":1,"newopid":2,"op":"x"})";
-    ASSERT_EQ(msgOf(server.postWith(asAdministrator, QStringLiteral("XT_LoginPWD/"), reset)), QString());
-    EXPECT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
+    ASSERT_EQ(ServerCheck::msgOf(server.postWith(asAdministrator, QStringLiteral("XT_LoginPWD/"), reset)),
+              QString());
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
               RequestDispatcher::sessionExpired());
-    EXPECT_EQ(
-        msgOf(server.postWith(asAdministrator, QStringLiteral("AA_GetPackData/"),
-                              R"({"loginflag":"0","accountid":1,"opid":1,"flag":0,"tablename":"aa_unit",)"
-                              R"("fldname":"*","sort":"","curpage":1,"condition":""})")),
-        QString());
+    EXPECT_EQ(ServerCheck::msgOf(
+                  server.postWith(asAdministrator, QStringLiteral("AA_GetPackData/"),
+                                  R"({"loginflag":"0","accountid":1,"opid":1,"flag":0,"tablename":"aa_unit",)"
+                                  R"("fldname":"*","sort":"","curpage":1,"condition":""})")),
+              QString());
 }
 
 TEST_F(WritePolicyTest, StoppingAnOperatorEndsHisSessions)
@@ -560,14 +553,16 @@ TEST_F(WritePolicyTest, StoppingAnOperatorEndsHisSessions)
     const auto asOperator = server.sessionFor(DemoData::kAccountSetId, DemoData::kOperatorId);
     const QByteArray read =
         OP R"("flag":0,"tablename":"aa_unit","fldname":"*","sort":"","curpage":1,"condition":""})";
-    ASSERT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)), QString());
+    ASSERT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
+              QString());
     const QByteArray stop =
         R"({"loginflag":"0","accountid":1,"opid":1,"tbname":"aa_staff","fldcontent":"useflag=1",)"
         R"("checkid":"","checkfld":"","condition":"staffid=2"})";
-    ASSERT_EQ(msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, DemoData::kAdminId),
-                                    QStringLiteral("AA_Update1/"), stop)),
-              QString());
-    EXPECT_EQ(msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
+    ASSERT_EQ(
+        ServerCheck::msgOf(server.postWith(server.sessionFor(DemoData::kAccountSetId, DemoData::kAdminId),
+                                           QStringLiteral("AA_Update1/"), stop)),
+        QString());
+    EXPECT_EQ(ServerCheck::msgOf(server.postWith(asOperator, QStringLiteral("AA_GetPackData/"), read)),
               RequestDispatcher::sessionExpired());
 }
 
