@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qsizetype kScanChunk = 1 << 18;
+constexpr qsizetype kScanChunk = 1 << 16; // below the allocator's threshold for a mapping of its own
 // Character data longer than this without markup is handed on in pieces; a tag longer than
 // kMaxTag (only a hostile part has one: quoted ">" would have to break the run limit) is
 // refused, so the buffer never grows past a few megabytes.
