@@ -223,6 +223,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::next()
         m_openStarts.removeLast();
         m_localName = scanLocalName(QByteArrayView(m_openNames.constData() + from, m_openEnd - from));
         m_openEnd = from;
+        forgetPrefixes();
         return Token::End;
     }
     if (!m_started && !prolog())
@@ -276,23 +277,58 @@ bool XlsxSheetScanner::prolog()
     }
     const QByteArrayView declaration(m_buffer.constData() + m_pos, end - m_pos);
     m_pos = end + 2;
-    const qsizetype at = declaration.indexOf("encoding");
-    if (at < 0 || m_decoder.isValid())
-        return true;
-    qsizetype i = at + 8;
-    while (i < declaration.size() && scanIsSpace(declaration.at(i)))
-        ++i;
-    const bool equals = i < declaration.size() && declaration.at(i++) == '=';
-    while (i < declaration.size() && scanIsSpace(declaration.at(i)))
-        ++i;
-    const char quote = i < declaration.size() ? declaration.at(i) : 0;
-    const qsizetype close =
-        equals && (quote == '"' || quote == '\'') ? declaration.indexOf(quote, i + 1) : -1;
-    if (close < 0) {
+    // version, then encoding and standalone if at all, each once.
+    QByteArray encoding;
+    const char *const names[] = {"version", "encoding", "standalone"};
+    int next = 0;
+    for (qsizetype i = 5; i < declaration.size();) {
+        const qsizetype before = i;
+        while (i < declaration.size() && scanIsSpace(declaration.at(i)))
+            ++i;
+        if (i == declaration.size())
+            break;
+        const bool spaced = i > before;
+        qsizetype nameEnd = i;
+        while (nameEnd < declaration.size() && scanIsNameChar(uchar(declaration.at(nameEnd))))
+            ++nameEnd;
+        const QByteArrayView name = declaration.sliced(i, nameEnd - i);
+        int which = next;
+        while (which < 3 && name != names[which])
+            ++which;
+        i = nameEnd;
+        while (i < declaration.size() && scanIsSpace(declaration.at(i)))
+            ++i;
+        const bool equals = i < declaration.size() && declaration.at(i++) == '=';
+        while (i < declaration.size() && scanIsSpace(declaration.at(i)))
+            ++i;
+        const char quote = i < declaration.size() ? declaration.at(i) : 0;
+        const qsizetype close =
+            equals && (quote == '"' || quote == '\'') ? declaration.indexOf(quote, i + 1) : -1;
+        if (!spaced || which == 3 || (next == 0 && which != 0) || close < 0) {
+            fail(QStringLiteral("Invalid attribute in XML declaration."));
+            return false;
+        }
+        const QByteArrayView value = declaration.sliced(i + 1, close - i - 1);
+        if (which == 0 && value != "1.0") {
+            fail(QStringLiteral("Unsupported XML version."));
+            return false;
+        }
+        if (which == 2 && value != "yes" && value != "no") {
+            fail(QStringLiteral("Standalone accepts only yes or no."));
+            return false;
+        }
+        if (which == 1)
+            encoding = value.toByteArray().toLower();
+        next = which + 1;
+        i = close + 1;
+    }
+    if (next == 0) {
         fail(QStringLiteral("Invalid XML declaration."));
         return false;
     }
-    const QByteArray name = declaration.sliced(i + 1, close - i - 1).toByteArray().toLower();
+    if (encoding.isEmpty() || m_decoder.isValid())
+        return true;
+    const QByteArray &name = encoding;
     if (name == "utf-8" || name == "utf8")
         return true;
     m_decoder = QStringDecoder(name.constData());
@@ -495,7 +531,46 @@ XlsxSheetScanner::Token XlsxSheetScanner::endTag()
     m_openEnd = from;
     m_localName = scanLocalName(open);
     m_pos = gt + 1;
+    forgetPrefixes();
     return Token::End;
+}
+
+// The prefixes the tag in hand declares, and whether every prefix of its names is declared
+// here or around it, as Qt's reader (with namespaces) wants.
+bool XlsxSheetScanner::declarePrefixes(QByteArrayView name)
+{
+    const char *b = m_buffer.constData();
+    const int depth = int(m_openStarts.size());
+    for (const Attribute &a : m_attributes) {
+        const QByteArrayView n(b + a.name, a.nameSize);
+        if (n.startsWith("xmlns:"))
+            m_prefixes.append({n.sliced(6).toByteArray(), depth});
+    }
+    const auto declared = [this](QByteArrayView qualified) {
+        const qsizetype colon = qualified.indexOf(':');
+        if (colon < 0)
+            return true;
+        const QByteArrayView prefix = qualified.first(colon);
+        if (prefix == "xml" || prefix == "xmlns")
+            return true;
+        for (const auto &p : m_prefixes)
+            if (p.first == prefix)
+                return true;
+        return false;
+    };
+    bool ok = declared(name);
+    for (const Attribute &a : m_attributes)
+        ok = ok && declared(QByteArrayView(b + a.name, a.nameSize));
+    if (!ok)
+        fail(QStringLiteral("Namespace prefix not declared"));
+    return ok;
+}
+
+// Those the element just ended declared.
+void XlsxSheetScanner::forgetPrefixes()
+{
+    while (!m_prefixes.isEmpty() && m_prefixes.last().second >= m_openStarts.size())
+        m_prefixes.removeLast();
 }
 
 XlsxSheetScanner::Token XlsxSheetScanner::startTag()
@@ -579,6 +654,8 @@ XlsxSheetScanner::Token XlsxSheetScanner::startTag()
         m_attributes.append({nameFrom, nameTo - nameFrom, valueFrom, valueTo - valueFrom});
         i = valueTo + 1;
     }
+    if (!declarePrefixes(name))
+        return Token::Failed;
     m_rootSeen = true;
     m_openStarts.append(m_openEnd);
     if (m_openNames.size() < m_openEnd + name.size())

@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <utility>
+
 class ZipXmlPart;
 
 // A worksheet part read as XML tokens straight from its unpacked bytes: start and end tags
@@ -67,6 +69,8 @@ private:
     bool prolog();
     // Checks the character data of [from, to): entity references and "]]>".
     bool checkCharacters(qsizetype from, qsizetype to, bool attribute);
+    bool declarePrefixes(QByteArrayView name);
+    void forgetPrefixes();
     static void decode(const char *from, const char *to, bool attribute, bool entities, QString &out,
                        qsizetype max);
 
@@ -88,6 +92,8 @@ private:
     QByteArray m_openNames;
     qsizetype m_openEnd = 0;
     QVarLengthArray<qsizetype, 16> m_openStarts;
+    // Namespace prefixes declared, each with the depth of the element that declares it.
+    QVarLengthArray<std::pair<QByteArray, int>, 8> m_prefixes;
     // The token in hand: a name and attributes within m_buffer, or the character data.
     QByteArrayView m_localName;
     QVarLengthArray<Attribute, 8> m_attributes;
