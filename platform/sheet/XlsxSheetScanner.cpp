@@ -8,9 +8,9 @@
 namespace {
 
 constexpr qsizetype kScanChunk = 1 << 16; // below the allocator's threshold for a mapping of its own
-// Character data longer than this without markup is handed on in pieces; a tag longer than
-// kMaxTag (only a hostile part has one: quoted ">" would have to break the run limit) is
-// refused, so the buffer never grows past a few megabytes.
+// Character data longer than this without markup is handed on in pieces, and a tag longer
+// than kMaxTag is refused (the part's run limit bounds a tag unless quoted ">" break it up,
+// which only a hostile part does), so the buffer never grows past a few megabytes.
 constexpr qsizetype kMaxPiece = 1 << 16;
 constexpr qsizetype kMaxTag = 4 << 20;
 
