@@ -38,7 +38,7 @@ TFrm_Clt_PicFileExcel::TFrm_Clt_PicFileExcel(QWidget *owner) : AttachmentFileVie
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tabs = new QTabWidget(host);
+    m_tabs = new SheetTabWidget(host);
     m_tabs->setObjectName(QStringLiteral("dxSpreadSheet1"));
     m_tabs->setTabPosition(QTabWidget::South);
     m_tabs->setDocumentMode(true);
@@ -103,11 +103,13 @@ void TFrm_Clt_PicFileExcel::emptyControl()
     sheetViewModel(m_view, nullptr);
     m_view->hide();
     m_view->setParent(this); // out of the page about to go
+    m_tabs->beginChange();
     while (m_tabs->count() > 0) {
-        QWidget *page = m_tabs->widget(0);
-        m_tabs->removeTab(0);
+        QWidget *page = m_tabs->widget(m_tabs->count() - 1);
+        m_tabs->removeTab(m_tabs->count() - 1);
         delete page;
     }
+    m_tabs->endChange();
     updateSheetButtons();
 }
 
@@ -161,6 +163,7 @@ QString TFrm_Clt_PicFileExcel::loadBytes(const QByteArray &)
         return kSheetDamaged;
     // Every tab but the first stays empty until it is chosen.
     m_shownSheet = 0;
+    m_tabs->beginChange();
     for (int i = 0; i < m_sheetNames.size(); ++i) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("Sheet%1").arg(i + 1));
@@ -168,6 +171,7 @@ QString TFrm_Clt_PicFileExcel::loadBytes(const QByteArray &)
         m_tabs->addTab(page, m_sheetNames[i]);
     }
     m_tabs->setCurrentIndex(0);
+    m_tabs->endChange();
     showSheet(0, std::move(*m_firstSheet));
     m_firstSheet.reset();
     updateSheetButtons();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attachments/AttachmentFileViewer.h"
+#include "attachments/SheetTabWidget.h"
 #include "platform/sheet/SheetRows.h"
 
 #include <QStringList>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class QTableView;
-class QTabWidget;
 class QTemporaryFile;
 class QToolButton;
 class SpreadsheetReader;
@@ -45,7 +45,7 @@ private:
     void showSheet(int index, SheetRows rows);
     void releaseShownSheet();
 
-    QTabWidget *m_tabs;
+    SheetTabWidget *m_tabs;
     QTableView *m_view;
     QVector<QToolButton *> m_sheetButtons;
     // The workbook stays open while the viewer shows it, for the sheets still to be read.

@@ -1,6 +1,7 @@
 #include "platform/sheet/XlsxWorkbook.h"
 
 #include "platform/sheet/SheetRowsBuilder.h"
+#include "platform/sheet/XlsxSheetScanner.h"
 #include "platform/sheet/ZipArchive.h"
 #include "platform/sheet/ZipXmlPart.h"
 
@@ -288,15 +289,45 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
         *error = sheet.error();
         return false;
     }
+    using Token = XlsxSheetScanner::Token;
+    XlsxSheetScanner xml(sheet);
+    // On a start tag: reads past its end tag.
+    const auto skipElement = [&xml] {
+        for (int depth = 0;;) {
+            const Token t = xml.next();
+            if (t == Token::Start)
+                ++depth;
+            else if ((t == Token::End && depth-- == 0) || t == Token::Failed || t == Token::Done)
+                return;
+        }
+    };
+    // On a start tag: its text up to its end tag, nested elements' included, into `text`.
+    const auto readText = [&xml](QString &text) {
+        text.resize(0);
+        for (int depth = 0;;) {
+            const Token t = xml.next();
+            if (t == Token::Start)
+                ++depth;
+            else if ((t == Token::End && depth-- == 0) || t == Token::Failed || t == Token::Done)
+                return;
+            else if (t == Token::Text)
+                xml.appendText(text, ZipXmlPart::MaxText);
+        }
+    };
     int row = -1;
     int column = -1;
-    QString value; // of the cell in hand; its room serves the next
-    while (sheet.next()) {
-        QXmlStreamReader &xml = sheet.xml();
-        if (!xml.isStartElement())
+    // The texts of the cell in hand; their room serves the next.
+    QString value;
+    QString inline_;
+    QString piece;
+    QString ref;
+    QString type;
+    QString style;
+    for (Token token; (token = xml.next()) != Token::Done && token != Token::Failed;) {
+        if (token != Token::Start)
             continue;
-        if (xml.name() == u"row") {
-            const QString r = xlsxAttribute(xml, u"r");
+        if (xml.isNamed("row")) {
+            const QStringView r = xml.attribute("r", ref, true);
             bool ok = true;
             // Read wide, so that a number at the edge of int cannot overflow on the way.
             const qint64 number = r.isEmpty() ? qint64(row) + 2 : r.toLongLong(&ok);
@@ -309,71 +340,77 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
             column = -1;
             continue;
         }
-        if (xml.name() != u"c")
+        if (!xml.isNamed("c"))
             continue;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const QStringView ref = attributes.value(QLatin1String("r"));
-        if (ref.isEmpty()) {
+        const QStringView cellRef = xml.attribute("r", ref);
+        if (cellRef.isEmpty()) {
             ++column;
-        } else if (!xlsxCellRef(ref, row, column)) {
-            *error = QStringLiteral("文件已损坏：单元格位置“%1”无效。").arg(ref.left(20).toString());
+        } else if (!xlsxCellRef(cellRef, row, column)) {
+            *error = QStringLiteral("文件已损坏：单元格位置“%1”无效。").arg(cellRef.left(20).toString());
             return false;
         }
         if (row < 0 || column >= kXlsxMaxColumns) {
             *error = QStringLiteral("文件已损坏：单元格位置无效。");
             return false;
         }
-        const QStringView type = attributes.value(QLatin1String("t"));
-        const int style = attributes.value(QLatin1String("s")).toInt();
-        QString inline_;
+        const QStringView t = xml.attribute("t", type);
+        const int s = xml.attribute("s", style).toInt();
+        inline_.resize(0);
         bool hasValue = false;
         // Every child is read to its end here, so the next end tag is the cell's own.
-        while (sheet.next()) {
-            if (xml.isEndElement())
+        for (;;) {
+            token = xml.next();
+            if (token == Token::End || token == Token::Failed || token == Token::Done)
                 break;
-            if (!xml.isStartElement())
+            if (token != Token::Start)
                 continue;
-            if (xml.name() == u"v") {
-                sheet.readElementText(value);
+            if (xml.isNamed("v")) {
+                readText(value);
                 hasValue = true;
-            } else if (xml.name() == u"is") {
-                for (int inner = 0; sheet.next();) {
-                    if (xml.isEndElement() && inner-- == 0)
+            } else if (xml.isNamed("is")) {
+                for (int inner = 0;;) {
+                    token = xml.next();
+                    if (token == Token::Failed || token == Token::Done ||
+                        (token == Token::End && inner-- == 0))
                         break;
-                    if (!xml.isStartElement())
+                    if (token != Token::Start)
                         continue;
-                    if (xml.name() == u"rPh")
-                        sheet.skipElement();
-                    else if (xml.name() == u"t")
-                        inline_ += sheet.elementText();
-                    else
+                    if (xml.isNamed("rPh")) {
+                        skipElement();
+                    } else if (xml.isNamed("t")) {
+                        readText(piece);
+                        inline_ += piece;
+                    } else {
                         ++inner;
+                    }
                 }
             } else {
-                sheet.skipElement();
+                skipElement();
             }
         }
         if (!sheet.error().isEmpty())
             break;
         QString text;
-        if (type == u"inlineStr") {
+        if (t == u"inlineStr") {
             text = xlsxUnescape(inline_);
         } else if (!hasValue) {
             continue;
-        } else if (type == u"s") {
+        } else if (t == u"s") {
             bool ok = false;
-            const int i = value.trimmed().toInt(&ok);
+            const int i = QStringView(value).trimmed().toInt(&ok);
             if (ok && i >= 0 && i < m_strings.size())
                 text = m_strings.at(i);
-        } else if (type == u"str" || type == u"e") {
+        } else if (t == u"str" || t == u"e") {
             text = xlsxUnescape(value);
-        } else if (type == u"b") {
-            text = SheetCellText::boolean(value.trimmed() == u"1" || value.trimmed() == u"true");
-        } else if (type == u"d") {
-            const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-            const SheetCellText::Kind kind = kindOfStyle(style);
+        } else if (t == u"b") {
+            const QStringView v = QStringView(value).trimmed();
+            text = SheetCellText::boolean(v == u"1" || v == u"true");
+        } else if (t == u"d") {
+            const QString trimmed = value.trimmed();
+            const QDateTime when = QDateTime::fromString(trimmed, Qt::ISODate);
+            const SheetCellText::Kind kind = kindOfStyle(s);
             if (!when.isValid())
-                text = value.trimmed();
+                text = trimmed;
             else if (kind == SheetCellText::Kind::Time)
                 text = when.time().toString(QStringLiteral("hh:mm:ss"));
             else if (kind == SheetCellText::Kind::Date ||
@@ -383,8 +420,9 @@ bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QSt
                 text = when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         } else {
             bool ok = false;
-            const double v = value.trimmed().toDouble(&ok);
-            text = ok ? SheetCellText::value(v, kindOfStyle(style), m_date1904) : value.trimmed();
+            const QStringView trimmed = QStringView(value).trimmed();
+            const double v = trimmed.toDouble(&ok);
+            text = ok ? SheetCellText::value(v, kindOfStyle(s), m_date1904) : trimmed.toString();
         }
         if (!builder.set(row, column, text)) {
             *error = builder.error();

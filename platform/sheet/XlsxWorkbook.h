@@ -14,10 +14,11 @@ class SheetReadProgress;
 class SheetRowsBuilder;
 class ZipArchive;
 
-// An Excel 2007 and later workbook: a zip package of XML parts read through minizip and
-// QXmlStreamReader as they are unpacked. The workbook part names the sheets, the styles
-// give each cell's number format, the shared strings the texts. A progress given to open()
-// is told of every chunk unpacked, by open() and each readSheet(); a stop ends the read.
+// An Excel 2007 and later workbook: a zip package of XML parts read through minizip as
+// they are unpacked, the worksheets by XlsxSheetScanner, the other parts by
+// QXmlStreamReader. The workbook part names the sheets, the styles give each cell's number
+// format, the shared strings the texts. A progress given to open() is told of every chunk
+// unpacked, by open() and each readSheet(); a stop ends the read.
 class XlsxWorkbook
 {
 public:

@@ -4,7 +4,6 @@
 #include "platform/sheet/ZipArchive.h"
 
 namespace {
-constexpr qsizetype kMaxText = 32767; // a cell holds no more, in the spreadsheet programs too
 // The longest text or tag a part may hold: a cell's longest text written with escapes,
 // and then some.
 constexpr qint64 kMaxRun = 1 << 20;
@@ -40,16 +39,41 @@ bool ZipXmlPart::next()
         return false;
     }
     if (t == QXmlStreamReader::DTD) {
-        m_error = QStringLiteral("文件含有不允许的文档类型定义（%1）。").arg(m_name);
+        fail(Fault::DocumentType);
         return false;
     }
     if (m_xml.hasError()) {
-        m_error = m_limit.exceeded()
-                      ? QStringLiteral("文件内容过大，超出可读取的范围。")
-                      : QStringLiteral("文件已损坏：%1（%2）。").arg(m_name, m_xml.errorString());
+        fail(Fault::Damaged, m_xml.errorString());
         return false;
     }
     return t != QXmlStreamReader::EndDocument;
+}
+
+void ZipXmlPart::fail(Fault fault, const QString &reason)
+{
+    if (!m_error.isEmpty())
+        return;
+    if (m_progress && m_progress->stopped())
+        m_error = SheetReadProgress::stoppedText();
+    else if (fault == Fault::DocumentType)
+        m_error = QStringLiteral("文件含有不允许的文档类型定义（%1）。").arg(m_name);
+    else if (m_limit.exceeded())
+        m_error = QStringLiteral("文件内容过大，超出可读取的范围。");
+    else
+        m_error = QStringLiteral("文件已损坏：%1（%2）。").arg(m_name, reason);
+}
+
+qint64 ZipXmlPart::readBytes(char *data, qint64 maxSize)
+{
+    if (!m_exists || !m_error.isEmpty())
+        return -1;
+    const qint64 got = m_limit.read(data, maxSize);
+    if ((m_progress && m_progress->stopped()) || (got < 0 && m_limit.exceeded())) {
+        fail(Fault::Damaged);
+        return -1;
+    }
+    // A damaged stream just ends: the document is then cut short, as the XML reader finds.
+    return qMax<qint64>(got, 0);
 }
 
 QString ZipXmlPart::elementText()
@@ -67,8 +91,8 @@ void ZipXmlPart::readElementText(QString &text)
             ++depth;
         else if (m_xml.isEndElement() && depth-- == 0)
             break;
-        else if (m_xml.isCharacters() && text.size() < kMaxText)
-            text += m_xml.text().left(kMaxText - text.size());
+        else if (m_xml.isCharacters() && text.size() < MaxText)
+            text += m_xml.text().left(MaxText - text.size());
     }
 }
 

@@ -26,13 +26,27 @@ public:
     // The next token; false at the document's end or on an error, which error() then holds.
     bool next();
     const QString &error() const { return m_error; }
+    // A cell holds no more characters, in the spreadsheet programs too.
+    static constexpr qsizetype MaxText = 32767;
+
     // On a start tag: the text up to its end tag, that of nested elements included, cut at
-    // 32767 characters.
+    // MaxText characters.
     QString elementText();
     // The same into `text`, whose room is used again: for a text per cell.
     void readElementText(QString &text);
     // On a start tag: reads past its end tag.
     bool skipElement();
+
+    // For a reader of the part's bytes of its own, in place of xml(): the next bytes as
+    // unpacked, 0 at the end; -1 when the reading ended with error().
+    qint64 readBytes(char *data, qint64 maxSize);
+    enum class Fault
+    {
+        Damaged,      // with the reason
+        DocumentType, // a document type declaration
+    };
+    // Ends the reading with the error that fault gives (a stop or the byte limit first).
+    void fail(Fault fault, const QString &reason = {});
 
 private:
     QString m_name;
