@@ -1,8 +1,8 @@
-#include <QDir>
+#include "bench/StartupFolder.h"
+#include "bench/StartupServer.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,35 +17,6 @@
 namespace {
 
 #if defined(DELIVERY_STARTUP_CLIENT) && defined(DELIVERY_STARTUP_BARE)
-
-// A program folder as an installation has it before its first connection.
-class StartupFolder
-{
-public:
-    StartupFolder()
-    {
-        const QString app = m_dir.filePath(QStringLiteral("app"));
-        QDir().mkpath(app + QStringLiteral("/Print_bak"));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
-        QFile(m_dir.filePath(QStringLiteral("run")))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile concfg(app + QStringLiteral("/cltconcfg.mdb"));
-        concfg.open(QIODevice::WriteOnly);
-        const QDir samples(QStringLiteral(DELIVERY_SOURCE_DIR "/resources/Print_bak"));
-        for (const QString &f : samples.entryList({QStringLiteral("*.fr3")}, QDir::Files))
-            QFile::copy(samples.filePath(f), app + QStringLiteral("/Print_bak/") + f);
-        m_ok = QProcess::execute(QStringLiteral(DELIVERY_GRIDCFG_TOOL),
-                                 {app + QStringLiteral("/cltgridcfg.mdb")}) == 0 &&
-               QProcess::execute(QStringLiteral(DELIVERY_PRINTCFG_TOOL), {app}) == 0;
-    }
-    bool ok() const { return m_ok; }
-    QString app() const { return m_dir.filePath(QStringLiteral("app")); }
-    QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_ok = false;
-};
 
 // The programs measured: the built ones, or others named in the environment (to set an earlier
 // build's pair beside this one's).
@@ -128,45 +99,11 @@ void BM_StartToFirstDialog(benchmark::State &state)
     const QStringList clientArgs{QStringLiteral("--appdir"), folder->app(),
                                  QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
                                  QStringLiteral("--port"),   QStringLiteral("9")};
-    startupRunPairs(state, [&] { return startupRunMs(startupClient(), clientArgs, *folder); }, *folder,
-                    "the client did not start");
+    startupRunPairs(
+        state, [&] { return startupRunMs(startupClient(), clientArgs, *folder); }, *folder,
+        "the client did not start");
 }
 BENCHMARK(BM_StartToFirstDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-
-// The reference server program on a free loopback port over a fresh demo database of its own.
-class StartupServer
-{
-public:
-    StartupServer()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DELIVERY_SERVER_PROGRAM),
-                        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--db"),
-                         m_dir.filePath(QStringLiteral("server.db")), QStringLiteral("--init-demo")});
-        // It names its port once it listens.
-        QByteArray line;
-        while (m_process.waitForReadyRead(60000)) {
-            line += m_process.readAllStandardOutput();
-            const qsizetype colon = line.lastIndexOf(':');
-            if (line.startsWith("listening on ") && line.endsWith('\n') && colon > 0) {
-                m_port = line.mid(colon + 1).trimmed().toInt();
-                break;
-            }
-        }
-    }
-    ~StartupServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int port() const { return m_port; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // The start of an installation that has connected before: the connection dialog's automatic
 // link test reaches the server its saved connection names, and the login dialog opens. The
@@ -193,8 +130,9 @@ void BM_StartToLoginDialog(benchmark::State &state)
         return;
     }
     const QStringList clientArgs{QStringLiteral("--appdir"), folder->app()};
-    startupRunPairs(state, [&] { return startupRunMs(startupClient(), clientArgs, *folder, login); }, *folder,
-                    "the client did not reach the login dialog");
+    startupRunPairs(
+        state, [&] { return startupRunMs(startupClient(), clientArgs, *folder, login); }, *folder,
+        "the client did not reach the login dialog");
 }
 BENCHMARK(BM_StartToLoginDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QObject;
+class QVariant;
 class QWidget;
 
 // The navigation page's web browser. It is Qt WebEngine's, in a module of its own that the
@@ -28,6 +30,12 @@ public:
     virtual QWidget *createView(const QString &folder, Dispatcher dispatcher, QWidget *owner) = 0;
     // Shows `url` in a view made by createView.
     virtual void show(QWidget *view, const QUrl &url) = 0;
+    // Calls `done` with true after each load of the view that succeeded, false after one that
+    // failed, for as long as `context` lives.
+    virtual void whenLoaded(QWidget *view, QObject *context, std::function<void(bool ok)> done) = 0;
+    // Runs `script` in the view's page; `done` gets its value, unless `context` is gone by then.
+    virtual void runScript(QWidget *view, const QString &script, QObject *context,
+                           std::function<void(const QVariant &value)> done) = 0;
 
     // True for a URL naming a local file inside the folder.
     static bool isInside(const QUrl &url, const QString &folder)
@@ -40,5 +48,5 @@ public:
     }
 };
 
-#define NavigatorBrowser_iid "delivery.NavigatorBrowser/1"
+#define NavigatorBrowser_iid "delivery.NavigatorBrowser/2"
 Q_DECLARE_INTERFACE(NavigatorBrowser, NavigatorBrowser_iid)

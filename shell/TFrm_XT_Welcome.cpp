@@ -19,6 +19,7 @@
 #include "shell/MainCommand.h"
 #include "shell/NavigatorBrowser.h"
 #include "shell/NavigatorModule.h"
+#include "shell/NoticeMarquee.h"
 #include "shell/TFrm_WaitLoading1.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
 
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -94,6 +96,22 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
             NavigatorHtml::folder(s.AppDir),
             [this](const QUrl &url) { return CppWebBrowser1BeforeNavigate2(url); }, this);
         layout->addWidget(m_browser);
+        m_notices = new NoticeMarquee(m_browser);
+        connect(m_notices, &NoticeMarquee::linkActivated, this, [this](const QString &code) {
+            QMetaObject::invokeMethod(
+                this, [this, name = QUrl(code).fileName()] { RunLinkCode(name); }, Qt::QueuedConnection);
+        });
+        // The page lays itself out anew when the view's size changes; the notices follow
+        // once it has.
+        m_placeNotices = new QTimer(this);
+        m_placeNotices->setSingleShot(true);
+        m_placeNotices->setInterval(100);
+        connect(m_placeNotices, &QTimer::timeout, this, &TFrm_XT_Welcome::placeNotices);
+        m_browser->installEventFilter(this);
+        m_navigator->whenLoaded(m_browser, this, [this](bool ok) {
+            if (ok)
+                placeNotices();
+        });
     } else {
         WriteErrorLog(0, 0, 0, QStringLiteral("S_10000"), error);
         m_missing = new QLabel(error, this);
@@ -144,6 +162,7 @@ TFrm_XT_Welcome::~TFrm_XT_Welcome()
     // The page must go before its profile, another child of this window.
     delete m_browser;
     m_browser = nullptr;
+    m_notices = nullptr;
 }
 
 void TFrm_XT_Welcome::StartNavigatorLoad()
@@ -286,6 +305,21 @@ void TFrm_XT_Welcome::StartStyleSync()
         Synchronize([result] { ShowInfo(*result); });
     };
     RunWorker(this, std::move(plan));
+}
+
+void TFrm_XT_Welcome::placeNotices()
+{
+    if (!m_browser || !m_notices)
+        return;
+    m_navigator->runScript(m_browser, NoticeMarquee::takeOverScript(), m_notices,
+                           [this](const QVariant &marquee) { m_notices->takeOver(marquee); });
+}
+
+bool TFrm_XT_Welcome::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_browser && event->type() == QEvent::Resize && m_notices && m_notices->isVisible())
+        m_placeNotices->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrm_XT_Welcome::changeEvent(QEvent *event)

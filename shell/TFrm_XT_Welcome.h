@@ -11,7 +11,9 @@
 
 class ActivityIndicator;
 class NavigatorBrowser;
+class NoticeMarquee;
 class QLabel;
+class QTimer;
 class QUrl;
 
 // The navigation page "导航窗口", the main window's first tab: the daily work as links to
@@ -38,6 +40,8 @@ public:
     QWidget *CppWebBrowser1() const { return m_browser; }
     // The text shown instead of the view when the module could not be loaded.
     QLabel *missingModuleText() const { return m_missing; }
+    // The notices, scrolling over the page's marquee once the page is shown.
+    NoticeMarquee *noticeMarquee() const { return m_notices; }
     ActivityIndicator *AID_Tree() const { return m_indicator; }
     int outdatedStyleCount() const { return m_outdated.load(); }
     QString pageText() const { return m_pageText; }
@@ -77,15 +81,21 @@ signals:
     void pageWritten();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The page's marquee handed over to the notices widget, which takes its place.
+    void placeNotices();
+
     ActivityIndicator *m_indicator = nullptr;
     NavigatorBrowser *m_navigator = nullptr;
     QWidget *m_browser = nullptr;
     QLabel *m_missing = nullptr;
+    NoticeMarquee *m_notices = nullptr;
+    QTimer *m_placeNotices = nullptr;
     QString m_pageText;
     std::atomic<int> m_outdated{0};
     bool m_closeAllowed = false;

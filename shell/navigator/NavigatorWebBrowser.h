@@ -13,4 +13,7 @@ class NavigatorWebBrowser : public QObject, public NavigatorBrowser
 public:
     QWidget *createView(const QString &folder, Dispatcher dispatcher, QWidget *owner) override;
     void show(QWidget *view, const QUrl &url) override;
+    void whenLoaded(QWidget *view, QObject *context, std::function<void(bool ok)> done) override;
+    void runScript(QWidget *view, const QString &script, QObject *context,
+                   std::function<void(const QVariant &value)> done) override;
 };

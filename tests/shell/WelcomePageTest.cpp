@@ -8,6 +8,7 @@
 #include "platform/net/Base64.h"
 #include "server/sql/PayloadWriter.h"
 #include "server/store/DemoData.h"
+#include "shell/NoticeMarquee.h"
 #include "shell/TFrm_XT_Welcome.h"
 #include "shell/TFrm_XT_WelcomeHtml.h"
 #include "tests/support/MessageRecorder.h"
@@ -595,6 +596,123 @@ TEST_F(WelcomePage, RefusesEveryCloseUntilTheStopAllowsIt)
     EXPECT_TRUE(sub->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
+}
+
+// The notices widget once it has taken the page's marquee over.
+NoticeMarquee *shownNotices(TFrm_XT_Welcome &w)
+{
+    NoticeMarquee *m = w.noticeMarquee();
+    return m && QTest::qWaitFor([m] { return m->isVisible() && !m->items().isEmpty(); }, 30000) ? m : nullptr;
+}
+
+// Steps go on: the items move up within a few seconds.
+bool scrolls(NoticeMarquee *m)
+{
+    const int from = m->offset();
+    return QTest::qWaitFor([m, from] { return m->isScrolling() && m->offset() != from; }, 5000) &&
+           m->offset() < from;
+}
+
+// No step is taken for half a second.
+bool standsStill(NoticeMarquee *m)
+{
+    QCoreApplication::processEvents();
+    const int from = m->offset();
+    QTest::qWait(500);
+    return !m->isScrolling() && m->offset() == from;
+}
+
+// The notices scroll upwards as the page's marquee would, in the page's place; the mouse
+// resting on them stops them, and a click on one opens it.
+TEST_F(WelcomePage, TheNoticesScrollInThePagesPlaceAndStopUnderTheMouse)
+{
+    QString openedId;
+    WindowFactoryRegistry::instance().add(
+        QStringLiteral("TFrm_Clt_CallboardQuery1"), [&](QWidget *owner, const QVariantMap &members) {
+            openedId = members.value(QStringLiteral("CallboardID")).toString();
+            auto *d = new QDialog(owner);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        });
+    cannedDefault();
+    TFrm_XT_Welcome w;
+    w.resize(1024, 768);
+    w.show();
+    NoticeMarquee *m = shownNotices(w);
+    ASSERT_TRUE(m);
+    const QStringList texts{u"1、<b>停电</b>通知(王&李 发布于 2023-08-07 09:30)"_qs,
+                            u"2、单价$xt_warn1$说明(管理员 发布于 2023-08-07 09:30)"_qs,
+                            u"3、盘点(管理员 发布于 2023-08-07 09:30)"_qs};
+    QStringList shown, codes;
+    for (const NoticeMarquee::Item &i : m->items()) {
+        shown << i.text;
+        codes << i.code;
+        EXPECT_EQ(i.title, QStringLiteral("点击查看详细内容"));
+    }
+    EXPECT_EQ(shown, texts);
+    EXPECT_EQ(codes, (QStringList{u"ShowForm_NBGG7"_qs, u"ShowForm_NBGG5"_qs, u"ShowForm_NBGG2"_qs}));
+    // Scroll amount 1 every 60 ms: the page's delay of 4 ms is below what a marquee takes
+    // without "truespeed".
+    EXPECT_EQ(m->stepMs(), 60);
+    EXPECT_EQ(m->height(), 260);
+    ASSERT_TRUE(scrolls(m));
+    // In the right-hand cell of the page, below its title row.
+    const QRect place(m->mapTo(&w, QPoint()), m->size());
+    EXPECT_GT(place.left(), w.width() / 2);
+    EXPECT_GT(place.top(), 0);
+
+    // The first notice comes in from below.
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->offset() < m->height() - 40; }, 10000));
+    QTest::mouseMove(m, QPoint(m->width() / 2, 2));
+    EXPECT_TRUE(standsStill(m));
+    // Down the list until the pointer turns into a hand: the first notice's link.
+    QPoint link;
+    for (int y = 2; y < m->height() && link.isNull(); y += 3) {
+        QTest::mouseMove(m, QPoint(20, y));
+        if (m->cursor().shape() == Qt::PointingHandCursor)
+            link = QPoint(20, y);
+    }
+    ASSERT_FALSE(link.isNull());
+    EXPECT_TRUE(standsStill(m));
+    QTest::mouseClick(m, Qt::LeftButton, {}, link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedId.isEmpty(); }, 5000));
+    EXPECT_EQ(openedId, QStringLiteral("7"));
+
+    // The mouse moves on to the work diagram: the notices go on.
+    QTest::mouseMove(w.CppWebBrowser1(), QPoint(100, 100));
+    EXPECT_TRUE(scrolls(m));
+}
+
+// Nothing of the notices can be seen: the window minimised, another tab in front. They take
+// no steps until they show again.
+TEST_F(WelcomePage, TheNoticesRestWhileTheWindowIsMinimisedOrAnotherTabIsInFront)
+{
+    cannedDefault();
+    QMdiArea area;
+    auto *page = new TFrm_XT_Welcome;
+    QMdiSubWindow *sub = area.addSubWindow(page);
+    area.resize(1024, 768);
+    area.show();
+    sub->showMaximized();
+    NoticeMarquee *m = shownNotices(*page);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(scrolls(m));
+
+    area.showMinimized();
+    EXPECT_TRUE(standsStill(m));
+    area.showNormal();
+    EXPECT_TRUE(scrolls(m));
+
+    // Another list opens in front, maximised as the main window's lists are.
+    auto *other = new QLineEdit;
+    QMdiSubWindow *front = area.addSubWindow(other);
+    front->showMaximized();
+    area.setActiveSubWindow(front);
+    EXPECT_TRUE(standsStill(m));
+    area.setActiveSubWindow(sub);
+    EXPECT_TRUE(scrolls(m));
+
+    page->setCloseAllowed(true);
 }
 
 } // namespace
