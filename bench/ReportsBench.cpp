@@ -32,6 +32,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 
 // The statistics reports over a generated database of 100,000 delivery-note lines (5,000
@@ -137,6 +139,14 @@ bool reportsReady(benchmark::State &state)
     return true;
 }
 
+// Fresh pages this thread touched so far: a call's count is its share of the system's work.
+qint64 reportsMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_minflt);
+}
+
 // The grid as the window builds it: columns from the settings, grouping, summaries.
 void buildReportGrid(DataGrid &grid, MemTable &rows, const MemTable &settings, bool detail)
 {
@@ -163,11 +173,14 @@ void BM_ReportServerQuery(benchmark::State &state)
     const ReportsCase c = reportsCase(int(state.range(0)));
     const std::optional<JsonValue> request = JsonReader::parseUtf8(reportsRequest(c).serialize());
     // The report and the bytes of its reply: all the server does for it.
+    const qint64 faultsBefore = reportsMinorFaults();
     for (auto _ : state) {
         EndpointOutcome out = ReportsWorld::instance().reports->report(*request);
         const QByteArray reply = BenchServer::ReplyBody(out);
         benchmark::DoNotOptimize(reply.constData());
     }
+    state.counters["page_faults"] =
+        benchmark::Counter(double(reportsMinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     const qint64 bytes = BenchServer::PayloadChars(ReportsWorld::instance().reports->report(*request));
     if (bytes == 0)
         state.SkipWithError("the report was refused");
@@ -193,11 +206,14 @@ void BM_ReportServerQuery_Peer(benchmark::State &state)
     const QByteArray sql = read->statement().toUtf8();
     sqlite3 *db = w.peerConnection();
     qint64 rows = 0;
+    const qint64 faultsBefore = reportsMinorFaults();
     for (auto _ : state)
         if ((rows = BenchServer::StepAll(db, sql)) < 0) {
             state.SkipWithError("the statement failed");
             return;
         }
+    state.counters["page_faults"] =
+        benchmark::Counter(double(reportsMinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     state.counters["rows"] = double(rows);
 }
 
