@@ -85,6 +85,14 @@ bool RequestLimits::addRow(qint64 bytes)
     return true;
 }
 
+bool RequestLimits::admitsRows(qint64 rows)
+{
+    if (!m_active || m_maxRows <= 0 || rows <= m_maxRows)
+        return true;
+    m_breach = Breach::Rows;
+    return false;
+}
+
 QString RequestLimits::refusal() const
 {
     switch (m_breach) {

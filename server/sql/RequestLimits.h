@@ -39,6 +39,10 @@ public:
     // A table of a reply grows by one row, `bytes` long so far: false once a cap is
     // passed (the table must stop there and the request fails).
     bool addRow(qint64 bytes);
+    // A read about to give `rows` rows: false, the breach kept, when they pass the row cap;
+    // refused so before a row is read or sorted.
+    bool admitsRows(qint64 rows);
+    qint64 maxRows() const { return m_active ? m_maxRows : 0; }
     qint64 maxBytes() const { return m_maxBytes; }
     int budgetMs() const { return m_budgetMs; }
 
