@@ -183,6 +183,7 @@ struct LoadClientResult
     std::vector<double> ms;
     std::vector<double> readMs, writeMs; // the pages' and one-row reads', the inserts' and updates'
     double cpuMs = 0;                    // of the client's own thread
+    double waitedMs = 0;                 // the same thread's wait for a core
     int errors = 0;
     QByteArray firstError; // the reply of the first request that failed
     struct Write
@@ -285,8 +286,10 @@ void loadClient(const QString &base, int client, int iteration, int rounds, bool
 {
     pinThisThread("DELIVERY_BENCH_CLIENT_CPUS");
     const double cpuStart = threadCpuMs();
+    const double waitStart = taskRunQueueMs(QStringLiteral("/proc/thread-self"));
     sendRounds(base, client, iteration, rounds, linkOnly, fresh, out);
     out.cpuMs = threadCpuMs() - cpuStart;
+    out.waitedMs = taskRunQueueMs(QStringLiteral("/proc/thread-self")) - waitStart;
 }
 
 // Acknowledged writes that the database does not hold as acknowledged.
@@ -323,6 +326,7 @@ void runLoad(benchmark::State &state, bool linkOnly)
     std::vector<double> cpuPerRequest; // of the server, each iteration
     double serverCpuMs = 0;
     double clientCpuMs = 0;
+    double clientWaitedMs = 0;
     ServerThreadsCpu threadsCpu;
     static const qint64 connectionsTid = [&] {
         qint64 tid = 0;
@@ -368,6 +372,7 @@ void runLoad(benchmark::State &state, bool linkOnly)
             sent += qint64(r.ms.size());
             cpu -= r.cpuMs;
             clientCpuMs += r.cpuMs;
+            clientWaitedMs += r.waitedMs;
         }
         requests += sent;
         serverCpuMs += cpu;
@@ -394,6 +399,7 @@ void runLoad(benchmark::State &state, bool linkOnly)
     state.counters["srv_cpu_ms_req"] = requests > 0 ? serverCpuMs / double(requests) : 0;
     // The clients' own: on too few cores they, not the server, set the pace.
     state.counters["clt_cpu_ms_req"] = requests > 0 ? clientCpuMs / double(requests) : 0;
+    state.counters["clt_cpuwait_ms_req"] = requests > 0 ? clientWaitedMs / double(requests) : 0;
     // Of the wall time, the share each of them was busy: one near 1 is where requests wait.
     state.counters["conn_busy"] = seconds > 0 ? threadsCpu.connectionsMs / (seconds * 1e3) : 0;
     state.counters["workers_busy"] = seconds > 0 ? threadsCpu.workersMs / (seconds * 1e3) : 0;
