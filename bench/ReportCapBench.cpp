@@ -7,8 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 // The sales detail report over 1,000,000 lines, far past what a reply may carry, as the
-// client asks for it over HTTP: the time until the server refuses it.
+// client asks for it over HTTP: the time until the server refuses it, and the CPU time the
+// process (the server's threads, all but nothing of it) spent on it.
 namespace {
 
 constexpr int kReportCapLines = 1000000;
@@ -45,6 +48,13 @@ void BM_ReportPastTheCap(benchmark::State &state)
     }
     HttpClient client;
     QString msg;
+    const auto cpuMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuStart = cpuMs();
     for (auto _ : state) {
         ServerRequest r(QStringLiteral("RE_Report/"));
         r.number(QStringLiteral("modalflag"), 0)
@@ -64,6 +74,10 @@ void BM_ReportPastTheCap(benchmark::State &state)
             return;
         }
     }
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter(cpuMs() - cpuStart, benchmark::Counter::kAvgIterations);
+    double load = 0;
+    state.counters["load_1min"] = getloadavg(&load, 1) == 1 ? load : -1;
     state.SetLabel(msg.toStdString());
 }
 BENCHMARK(BM_ReportPastTheCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -4,7 +4,9 @@
 #include "server/store/ServerDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -13,31 +15,156 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 // The server under many clients at once, over loopback HTTP: each client sends, in turn, a
 // page of delivery notes, a one-row read, an insert and an update of its own row, as a
 // window's reads and saves would; the peer is the same clients sending only the link
 // test, the cheapest request there is. Every acknowledged write is looked for in the
 // database afterwards. Figures: requests a second, the median and 99th-percentile time of
-// one request, errors and lost writes, and the machine's load average over the last minute.
+// one request, the server's CPU time a request (the process's less every client thread's
+// own), how that cost moved from the first iteration to the last, the reads' and the writes'
+// medians apart, the share of the time the connections' thread and the workers were busy and
+// the time they waited for a core, errors and lost writes, and the machine's load average
+// over the last minute. Each client keeps its connection, or (second argument 1) opens a new
+// one for every request.
+// DELIVERY_BENCH_CLIENT_CPUS and DELIVERY_BENCH_SERVER_CPUS ("2,3") keep the clients and the
+// server's threads on cores of their own, so the one does not take the other's.
 namespace {
 
 constexpr int kLoadNotes = 2000;
-constexpr int kLoadRounds = 8; // per client and iteration; a round is four requests
+// A round is four requests; the clients of one iteration share about this many rounds.
+constexpr int kLoadRoundsPerIteration = 256;
+
+// The cores named by an environment variable ("2,3"), or an empty set.
+cpu_set_t loadCpus(const char *variable, bool *any)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    *any = false;
+    const char *text = std::getenv(variable);
+    for (const QByteArray &part : QByteArray(text ? text : "").split(',')) {
+        bool ok = false;
+        const int cpu = part.trimmed().toInt(&ok);
+        if (ok && cpu >= 0 && cpu < CPU_SETSIZE) {
+            CPU_SET(cpu, &set);
+            *any = true;
+        }
+    }
+    return set;
+}
+
+void pinThisThread(const char *variable)
+{
+    bool any = false;
+    const cpu_set_t set = loadCpus(variable, &any);
+    if (any)
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
+
+// CPU time of the server's threads so far: the one that takes the connections (the HTTP
+// exchange, the request journal) and the workers that answer the requests (ServerReader*,
+// ServerWriter), read from the system's account of each thread.
+struct ServerThreadsCpu
+{
+    double connectionsMs = 0;
+    double workersMs = 0;
+    double waitedMs = 0; // runnable, all of them, but waiting for a core
+};
+
+double taskRunQueueMs(const QString &task)
+{
+    QFile stat(task + QStringLiteral("/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> f = stat.readAll().trimmed().split(' ');
+    return f.size() >= 2 ? double(f[1].toLongLong()) / 1e6 : 0;
+}
+
+double taskCpuMs(const QString &task)
+{
+    QFile stat(task + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the name in brackets: state is the 3rd, utime the 14th, stime the 15th.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return 0;
+    return double(f[11].toLongLong() + f[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+ServerThreadsCpu serverThreadsCpu(qint64 connectionsTid)
+{
+    ServerThreadsCpu out;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + tid + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        const bool connections = tid.toLongLong() == connectionsTid;
+        const bool worker = name.startsWith("ServerReader") || name.startsWith("ServerWriter");
+        if (connections)
+            out.connectionsMs = taskCpuMs(tasks + tid);
+        else if (worker)
+            out.workersMs += taskCpuMs(tasks + tid);
+        if (connections || worker)
+            out.waitedMs += taskRunQueueMs(tasks + tid);
+    }
+    return out;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 class LoadWorld : public BenchServer
 {
     friend class BenchServer;
 
 public:
-    static LoadWorld &instance() { return once<LoadWorld>(); }
+    static LoadWorld &instance()
+    {
+        static LoadWorld *world = nullptr;
+        if (!world) {
+            // The server's threads take the cores of the thread that starts them.
+            cpu_set_t before;
+            pthread_getaffinity_np(pthread_self(), sizeof before, &before);
+            pinThisThread("DELIVERY_BENCH_SERVER_CPUS");
+            world = &once<LoadWorld>();
+            pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+        }
+        return *world;
+    }
 
 private:
     LoadWorld()
         : BenchServer(
-              QStringLiteral("bench-load-gridcfg"), [](ServerSettings &s) { s.maxConnections = 512; },
+              QStringLiteral("bench-load-gridcfg"),
+              [](ServerSettings &s) {
+                  s.maxConnections = 512;
+                  s.maxConnectionsPerPeer = 512; // every client is 127.0.0.1
+              },
               [](QSqlQuery &q) {
                   q.exec(
                       QStringLiteral(
@@ -54,6 +181,9 @@ private:
 struct LoadClientResult
 {
     std::vector<double> ms;
+    std::vector<double> readMs, writeMs; // the pages' and one-row reads', the inserts' and updates'
+    double cpuMs = 0;                    // of the client's own thread
+    double waitedMs = 0;                 // the same thread's wait for a core
     int errors = 0;
     QByteArray firstError; // the reply of the first request that failed
     struct Write
@@ -73,17 +203,29 @@ QString loadMsg(const HttpClient::Result &r, bool *wellFormed)
     return msg;
 }
 
-void loadClient(const QString &base, int client, int iteration, bool linkOnly, LoadClientResult &out)
+void sendRounds(const QString &base, int client, int iteration, int rounds, bool linkOnly, bool fresh,
+                LoadClientResult &out)
 {
-    HttpClient http;
-    // This world's login, whichever world set the cookie source last.
-    http.setCookieStore(LoadWorld::instance().cookies);
+    std::optional<HttpClient> http;
+    auto connection = [&]() -> HttpClient & {
+        // A fresh client opens a new connection, as a script that connects for each request.
+        if (!http || fresh) {
+            http.emplace();
+            // This world's login, whichever world set the cookie source last.
+            http->setCookieStore(LoadWorld::instance().cookies);
+        }
+        return *http;
+    };
     QElapsedTimer t;
     auto send = [&](const char *endpoint, const QByteArray &body, QString *text = nullptr,
                     const char *key = nullptr) {
         t.start();
-        const HttpClient::Result r = http.post(base + QLatin1String(endpoint), body);
+        const HttpClient::Result r = connection().post(base + QLatin1String(endpoint), body);
         out.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (std::strncmp(endpoint, "AA_Insert1", 10) == 0 || std::strncmp(endpoint, "AA_Update1", 10) == 0)
+            out.writeMs.push_back(out.ms.back());
+        else if (std::strncmp(endpoint, "AA_GetPackData", 14) == 0)
+            out.readMs.push_back(out.ms.back());
         bool wellFormed = false;
         // The link test answers without a msg: its status says it.
         const bool isLink = std::strcmp(endpoint, "AA_LinkSrv/") == 0;
@@ -104,7 +246,7 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
     };
     const QByteArray envelope = R"({"loginflag":"0","accountid":1,"opid":1,)";
     const QByteArray link = R"({"loginflag":"0","cltpwd":""})";
-    for (int r = 0; r < kLoadRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         if (linkOnly) {
             for (int i = 0; i < 4; ++i)
                 send("AA_LinkSrv/", link);
@@ -139,6 +281,17 @@ void loadClient(const QString &base, int client, int iteration, bool linkOnly, L
     }
 }
 
+void loadClient(const QString &base, int client, int iteration, int rounds, bool linkOnly, bool fresh,
+                LoadClientResult &out)
+{
+    pinThisThread("DELIVERY_BENCH_CLIENT_CPUS");
+    const double cpuStart = threadCpuMs();
+    const double waitStart = taskRunQueueMs(QStringLiteral("/proc/thread-self"));
+    sendRounds(base, client, iteration, rounds, linkOnly, fresh, out);
+    out.cpuMs = threadCpuMs() - cpuStart;
+    out.waitedMs = taskRunQueueMs(QStringLiteral("/proc/thread-self")) - waitStart;
+}
+
 // Acknowledged writes that the database does not hold as acknowledged.
 int lostWrites(const std::vector<LoadClientResult> &results)
 {
@@ -165,8 +318,22 @@ void runLoad(benchmark::State &state, bool linkOnly)
         return;
     }
     const int clients = int(state.range(0));
+    const bool fresh = state.range(1) != 0;
+    const int rounds = std::max(2, kLoadRoundsPerIteration / clients);
     static int iteration = 0;
     std::vector<double> all;
+    std::vector<double> reads, writes;
+    std::vector<double> cpuPerRequest; // of the server, each iteration
+    double serverCpuMs = 0;
+    double clientCpuMs = 0;
+    double clientWaitedMs = 0;
+    ServerThreadsCpu threadsCpu;
+    static const qint64 connectionsTid = [&] {
+        qint64 tid = 0;
+        QMetaObject::invokeMethod(
+            w.context, [&] { tid = qint64(gettid()); }, Qt::BlockingQueuedConnection);
+        return tid;
+    }();
     int errors = 0, lost = 0;
     qint64 requests = 0;
     QByteArray firstError;
@@ -176,33 +343,72 @@ void runLoad(benchmark::State &state, bool linkOnly)
         std::vector<LoadClientResult> results(clients);
         std::vector<std::thread> threads;
         QElapsedTimer wall;
+        const double cpuStart = processCpuMs();
+        const ServerThreadsCpu threadsStart = serverThreadsCpu(connectionsTid);
         wall.start();
         for (int c = 0; c < clients; ++c)
-            threads.emplace_back(loadClient, w.baseUrl, c, iteration, linkOnly, std::ref(results[c]));
+            threads.emplace_back(loadClient, w.baseUrl, c, iteration, rounds, linkOnly, fresh,
+                                 std::ref(results[c]));
         for (std::thread &t : threads)
             t.join();
         const double s = double(wall.nsecsElapsed()) / 1e9;
+        // This thread only waited: what the clients did not spend, the server did.
+        double cpu = processCpuMs() - cpuStart;
+        const ServerThreadsCpu threadsEnd = serverThreadsCpu(connectionsTid);
+        threadsCpu.connectionsMs += threadsEnd.connectionsMs - threadsStart.connectionsMs;
+        threadsCpu.workersMs += threadsEnd.workersMs - threadsStart.workersMs;
+        threadsCpu.waitedMs += threadsEnd.waitedMs - threadsStart.waitedMs;
         state.SetIterationTime(s);
         seconds += s;
         state.PauseTiming();
+        qint64 sent = 0;
         for (const LoadClientResult &r : results) {
             all.insert(all.end(), r.ms.begin(), r.ms.end());
+            reads.insert(reads.end(), r.readMs.begin(), r.readMs.end());
+            writes.insert(writes.end(), r.writeMs.begin(), r.writeMs.end());
             errors += r.errors;
             if (firstError.isEmpty())
                 firstError = r.firstError;
-            requests += qint64(r.ms.size());
+            sent += qint64(r.ms.size());
+            cpu -= r.cpuMs;
+            clientCpuMs += r.cpuMs;
+            clientWaitedMs += r.waitedMs;
         }
+        requests += sent;
+        serverCpuMs += cpu;
+        cpuPerRequest.push_back(sent > 0 ? cpu / double(sent) : 0);
         lost += lostWrites(results);
         state.ResumeTiming();
     }
     std::sort(all.begin(), all.end());
-    auto at = [&](double p) {
-        return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))];
+    std::sort(reads.begin(), reads.end());
+    std::sort(writes.begin(), writes.end());
+    auto in = [](const std::vector<double> &sorted, double p) {
+        return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, size_t(p * sorted.size()))];
     };
+    auto at = [&](double p) { return in(all, p); };
     state.counters["req_per_s"] = seconds > 0 ? double(requests) / seconds : 0;
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
     state.counters["p99_p50"] = at(0.50) > 0 ? at(0.99) / at(0.50) : 0;
+    // Writes wait for each other; reads should not wait for them.
+    if (!linkOnly) {
+        state.counters["read_p50_ms"] = in(reads, 0.50);
+        state.counters["write_p50_ms"] = in(writes, 0.50);
+    }
+    state.counters["srv_cpu_ms_req"] = requests > 0 ? serverCpuMs / double(requests) : 0;
+    // The clients' own: on too few cores they, not the server, set the pace.
+    state.counters["clt_cpu_ms_req"] = requests > 0 ? clientCpuMs / double(requests) : 0;
+    state.counters["clt_cpuwait_ms_req"] = requests > 0 ? clientWaitedMs / double(requests) : 0;
+    // Of the wall time, the share each of them was busy: one near 1 is where requests wait.
+    state.counters["conn_busy"] = seconds > 0 ? threadsCpu.connectionsMs / (seconds * 1e3) : 0;
+    state.counters["workers_busy"] = seconds > 0 ? threadsCpu.workersMs / (seconds * 1e3) : 0;
+    // What the server's threads waited for a core, a request: the machine's share of the time.
+    state.counters["srv_cpuwait_ms_req"] = requests > 0 ? threadsCpu.waitedMs / double(requests) : 0;
+    // Above 1: a request cost the server more in the last iteration than in the first.
+    state.counters["cpu_growth"] = cpuPerRequest.size() > 1 && cpuPerRequest.front() > 0
+                                       ? cpuPerRequest.back() / cpuPerRequest.front()
+                                       : 1;
     // The tail moves with the machine's load as much as with the server: the load beside it.
     double load = 0;
     state.counters["load_1min"] = getloadavg(&load, 1) == 1 ? load : -1;
@@ -224,10 +430,17 @@ void BM_ServerLoad_Peer(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ServerLoad)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_ServerLoad_Peer)
-    ->Arg(16)
-    ->Arg(64)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(2);
+// Mixed and link-only at each number of clients in turn, so that both see the same machine.
+const bool s_serverLoadRegistered = [] {
+    // Second argument 1: a new connection for every request.
+    for (const int fresh : {0, 1})
+        for (const int clients : {1, 4, 16, 64, 256})
+            for (const bool linkOnly : {false, true})
+                benchmark::RegisterBenchmark(linkOnly ? "BM_ServerLoad_Peer" : "BM_ServerLoad",
+                                             linkOnly ? BM_ServerLoad_Peer : BM_ServerLoad)
+                    ->Args({clients, fresh})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(3);
+    return true;
+}();

@@ -144,13 +144,13 @@ void CollationRanker::appendKey(QStringView text, std::vector<quint8> &arena) co
     arena.resize(at + size_t(std::max(len - 1, 0)));
 }
 
-std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts,
-                                           GridSortScratch &scratch) const
+void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratch &scratch,
+                           std::vector<quint32> &ranks) const
 {
     const size_t n = texts.size();
-    std::vector<quint32> ranks(n, 0);
+    ranks.assign(n, 0);
     if (n == 0)
-        return ranks;
+        return;
 
     if (m_fallback) {
         std::vector<QCollatorSortKey> keys;
@@ -168,7 +168,7 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
                 ++next;
             ranks[order[i]] = next;
         }
-        return ranks;
+        return;
     }
 
     std::vector<quint8> &arena = scratch.keyBytes;
@@ -195,15 +195,57 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
     for (size_t i = 0; i < n; ++i)
         entries[i] = {rankerPrefix(keyOf(quint32(i)), lenOf(quint32(i))), quint32(i)};
     rankerRadix(entries, scratch.entryScratch);
-    // Runs that share the first eight bytes are ordered by the rest of their keys.
+    // Runs that share their eight bytes are ordered by the next eight, read once for each
+    // entry (not for each comparison, from keys all over memory), and so on down; a run
+    // whose keys all end there is ordered by whole keys. An entry's prefix is then that of
+    // its last run: neighbours with different prefixes have different keys.
+    struct Run
+    {
+        size_t begin, end, offset;
+    };
+    std::vector<Run> runs; // still to order, within one run of the first eight bytes
+    const auto pushRuns = [&](size_t from, size_t to, size_t offset) {
+        for (size_t b = from; b < to;) {
+            size_t e = b + 1;
+            while (e < to && entries[e].prefix == entries[b].prefix)
+                ++e;
+            if (e - b > 1)
+                runs.push_back({b, e, offset});
+            b = e;
+        }
+    };
+    const auto orderRuns = [&] {
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            const auto first = entries.begin() + qsizetype(run.begin);
+            const auto last = entries.begin() + qsizetype(run.end);
+            bool longer = false;
+            for (auto it = first; it != last; ++it) {
+                const size_t len = lenOf(it->id);
+                it->prefix =
+                    len > run.offset ? rankerPrefix(keyOf(it->id) + run.offset, len - run.offset) : 0;
+                longer = longer || len > run.offset + 8;
+            }
+            if (!longer) {
+                std::stable_sort(first, last, [&](const RankerEntry &x, const RankerEntry &y) {
+                    return x.prefix != y.prefix ? x.prefix < y.prefix : compareKeys(x.id, y.id) < 0;
+                });
+                continue;
+            }
+            std::stable_sort(first, last,
+                             [](const RankerEntry &x, const RankerEntry &y) { return x.prefix < y.prefix; });
+            pushRuns(run.begin, run.end, run.offset + 8);
+        }
+    };
     for (size_t b = 0; b < n;) {
         size_t e = b + 1;
         while (e < n && entries[e].prefix == entries[b].prefix)
             ++e;
-        if (e - b > 1)
-            std::stable_sort(
-                entries.begin() + qsizetype(b), entries.begin() + qsizetype(e),
-                [&](const RankerEntry &x, const RankerEntry &y) { return compareKeys(x.id, y.id) < 0; });
+        if (e - b > 1) {
+            runs.push_back({b, e, 8});
+            orderRuns();
+        }
         b = e;
     }
     quint32 next = 0;
@@ -213,5 +255,4 @@ std::vector<quint32> CollationRanker::rank(const std::vector<QStringView> &texts
             ++next;
         ranks[entries[i].id] = next;
     }
-    return ranks;
 }

@@ -22,8 +22,9 @@ public:
     CollationRanker &operator=(const CollationRanker &) = delete;
 
     // ranks[i] belongs to texts[i]; ranks start at 0 and have no gaps. The keys are made in
-    // the buffers of scratch, which the caller keeps between sorts.
-    std::vector<quint32> rank(const std::vector<QStringView> &texts, GridSortScratch &scratch) const;
+    // the buffers of scratch, which the caller keeps between sorts, as it may keep ranks.
+    void rank(const std::vector<QStringView> &texts, GridSortScratch &scratch,
+              std::vector<quint32> &ranks) const;
 
 private:
     void appendKey(QStringView text, std::vector<quint8> &arena) const;

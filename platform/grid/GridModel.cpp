@@ -219,7 +219,8 @@ void GridModel::buildOrder()
 
     QCollator collator;
     collator.setNumericMode(false);
-    std::vector<GridSortKey> keys(levels.size() + (sortCol >= 0 ? 1 : 0));
+    std::vector<GridSortKey> &keys = m_sortKeys;
+    keys.resize(levels.size() + (sortCol >= 0 ? 1 : 0));
     for (size_t i = 0; i < levels.size(); ++i)
         keys[i].load(*m_table, levels[i], m_records, collator, m_sortScratch);
     if (sortCol >= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/GridColumn.h"
+#include "platform/grid/GridSortKey.h"
 #include "platform/grid/GridSortScratch.h"
 #include "platform/grid/GridSummary.h"
 
@@ -158,6 +159,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<int> m_order; // display order of table rows; empty: table order
     GridSortScratch m_sortScratch;
+    // The keys of the last sort, kept with their buffers (a number for every row) for the next.
+    std::vector<GridSortKey> m_sortKeys;
 
     QStringList m_groupFields;
     std::vector<Group> m_groups;

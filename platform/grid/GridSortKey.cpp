@@ -217,7 +217,7 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     for (int r : firstRow)
         texts.push_back(QStringView(textOf(r)));
     // Texts the collator holds equal share a rank, so they keep their table order.
-    m_rank = CollationRanker(collator).rank(texts, scratch);
+    CollationRanker(collator).rank(texts, scratch, m_rank);
 }
 
 bool GridSortKey::isNull(int row) const

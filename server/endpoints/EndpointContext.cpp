@@ -2,6 +2,7 @@
 
 #include "platform/net/Base64.h"
 #include "server/rules/SqlAuthorizer.h"
+#include "server/sql/RequestLimits.h"
 #include "server/sql/ServerClock.h"
 #include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTranslator.h"
@@ -340,11 +341,53 @@ std::optional<JsonValue> EndpointContext::readPayloadValue(const SqlTranslator::
     if (!andWhere.isEmpty())
         read->where =
             read->where.isEmpty() ? andWhere : u'(' + read->where + QStringLiteral(") and ") + andWhere;
+    if (!admitsAllRows(*read, values, why))
+        return std::nullopt;
     std::optional<QByteArray> base64 =
         payloadBase64(read->statement(), values, read->source, true, why, types, true);
     if (!base64)
         return std::nullopt;
     return JsonValue::writtenAscii(std::move(*base64));
+}
+
+bool EndpointContext::admitsAllRows(const SqlTranslator::Read &read, const QVariantList &values,
+                                    QString *why) const
+{
+    // Without an order the rows stream out and the cap stops them at once; with one, SQLite
+    // sorts every row before the first comes. They are counted first, to one past the cap,
+    // over the tables alone: no sort, no field worked out.
+    RequestLimits *limits = RequestLimits::current();
+    const qint64 cap = limits ? limits->maxRows() : 0;
+    if (cap <= 0 || read.orderBy.isEmpty() || !read.plainRows() || (read.top >= 0 && read.top <= cap))
+        return true;
+    SqlAuthorizer::Scope scope(m_authorizer, SqlAuthorizer::Mode::Read);
+    bool prepared = false;
+    const std::shared_ptr<QSqlQuery> q =
+        prepareKept(QStringLiteral("select count(*) from (select 1 from ") + read.from +
+                        (read.where.isEmpty() ? QString() : QStringLiteral(" where ") + read.where) +
+                        QStringLiteral(" limit ?)"),
+                    &prepared);
+    bool counted = false;
+    if (prepared) {
+        for (int i = 0; i < values.size(); ++i)
+            q->bindValue(i, bindable(values[i]));
+        q->bindValue(int(values.size()), cap + 1);
+        counted = q->exec() && q->next();
+    }
+    if (!counted) {
+        if (why)
+            *why =
+                scope.refused() ? kRefused : failure(QStringLiteral("读取数据失败"), q->lastError().text());
+        q->finish();
+        return false;
+    }
+    const qint64 rows = q->value(0).toLongLong();
+    q->finish();
+    if (limits->admitsRows(rows))
+        return true;
+    if (why)
+        *why = limits->refusal();
+    return false;
 }
 
 bool EndpointContext::setTriggersEnabled(bool enabled) const

@@ -105,6 +105,10 @@ public:
                                               const QString &andWhere, const QVariantList &values,
                                               QString *why, const QHash<QString, QString> &types = {}) const;
 
+    // Whether a read may give every row it selects: false (and *why) when its rows pass the
+    // request's row cap, or it cannot be counted.
+    bool admitsAllRows(const SqlTranslator::Read &read, const QVariantList &values, QString *why) const;
+
     // Turns every trigger of the connection off or on again (the schema's and the caller
     // rules): only for a try that is undone at once. False when the driver cannot.
     bool setTriggersEnabled(bool enabled) const override;

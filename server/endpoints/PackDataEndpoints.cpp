@@ -5,6 +5,7 @@
 #include "server/rules/AttachmentGuard.h"
 #include "server/rules/OfficeGuard.h"
 #include "server/rules/SqlAuthorizer.h"
+#include "server/sql/RequestLimits.h"
 #include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTranslator.h"
 #include "server/store/ServerDatabase.h"
@@ -72,9 +73,7 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
     // itself would make SQLite compute every column of every row, a view's computed ones
     // among them. A select whose rows are not one per row of its tables ("distinct", a group,
     // an aggregate or any other expression among its fields) is counted as it stands.
-    const QString fields = read->fields.trimmed();
-    const bool plainRows = read->groupBy.isEmpty() && !fields.contains(u'(') &&
-                           !fields.startsWith(QLatin1String("distinct"), Qt::CaseInsensitive);
+    const bool plainRows = read->plainRows();
     bool counted = false;
     bool prepared = false;
     qint64 count = 0;
@@ -107,6 +106,11 @@ EndpointOutcome PackDataEndpoints::getPackData(const JsonValue &request)
         count = q->value(0).toLongLong();
         q->finish();
     }
+
+    // All rows asked for and more than the cap: refused before SQLite sorts them.
+    RequestLimits *limits = RequestLimits::current();
+    if (*flag != 1 && limits && !limits->admitsRows(count))
+        return refuse(limits->refusal());
 
     qint64 limit = top;
     qint64 offset = 0;

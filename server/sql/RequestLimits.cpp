@@ -93,6 +93,14 @@ void RequestLimits::refuseValue(const QString &column)
     m_column = column;
 }
 
+bool RequestLimits::admitsRows(qint64 rows)
+{
+    if (!m_active || m_maxRows <= 0 || rows <= m_maxRows)
+        return true;
+    m_breach = Breach::Rows;
+    return false;
+}
+
 QString RequestLimits::refusal() const
 {
     switch (m_breach) {

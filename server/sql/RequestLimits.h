@@ -43,6 +43,10 @@ public:
     // A table of a reply met a stored number it cannot carry, in `column`: the request
     // fails, asking for the row to be corrected.
     void refuseValue(const QString &column);
+    // A read about to give `rows` rows: false, the breach kept, when they pass the row cap;
+    // refused so before a row is read or sorted.
+    bool admitsRows(qint64 rows);
+    qint64 maxRows() const { return m_active ? m_maxRows : 0; }
     qint64 maxBytes() const { return m_maxBytes; }
     int budgetMs() const { return m_budgetMs; }
 

@@ -1315,6 +1315,13 @@ QString SqlTranslator::Read::rows() const
     return sql;
 }
 
+bool SqlTranslator::Read::plainRows() const
+{
+    const QString f = fields.trimmed();
+    return groupBy.isEmpty() && !f.contains(u'(') &&
+           !f.startsWith(QLatin1String("distinct"), Qt::CaseInsensitive);
+}
+
 QString SqlTranslator::Read::statement() const
 {
     QString sql = rows();

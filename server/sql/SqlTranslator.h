@@ -71,7 +71,11 @@ public:
         qint64 top = -1; // `top N` of the select list; -1 for none
         QString source;  // the first table or view, lower case: the columns' types
 
-        QString rows() const;      // select ... from ... [where ...] [group by ...]
+        QString rows() const; // select ... from ... [where ...] [group by ...]
+        // One row for each row of the tables: no "distinct", group, aggregate or other
+        // expression among the fields. Such a read is counted over its tables alone,
+        // without the fields (a view's computed columns among them) being worked out.
+        bool plainRows() const;
         QString statement() const; // rows() [order by ...] [limit top]
     };
     struct Insert

@@ -213,9 +213,9 @@ TEST_F(ReportEndpointsTest, TheClientsRequestLoadsTheTable)
               rows(QStringLiteral("select distinct skfs_name from ss_charge order by skfs_name")));
 }
 
-// A read of more rows than the server gives is refused in the words of the cap that is
-// passed first; at the row cap itself every row comes. The detail report's wide lines pass
-// the reply's byte cap first.
+// A read of more rows than the server gives is refused in the row cap's words, an ordered
+// one before its rows are sorted; at the row cap itself every row comes, and a page of the
+// same rows still comes with their count.
 TEST_F(ReportEndpointsTest, AReadPastTheRowCapIsRefusedInTheCapsWordsAndOneAtTheCapIsNot)
 {
     const qint64 cap = server.settings().maxResultRows;
@@ -231,10 +231,10 @@ TEST_F(ReportEndpointsTest, AReadPastTheRowCapIsRefusedInTheCapsWordsAndOneAtThe
                            "where billcode = 'CAP-NOTE'")
                 .arg(n));
     };
-    const auto allLines = [&] {
+    const auto allLines = [&](int flag = 0) {
         return post(
             ServerRequest(QStringLiteral("AA_GetPackData/"))
-                .number(QStringLiteral("flag"), 0)
+                .number(QStringLiteral("flag"), flag)
                 .text(QStringLiteral("tablename"), QStringLiteral("ss_saledetail a"))
                 .text(QStringLiteral("fldname"), QStringLiteral("a.saledetailid"))
                 .text(QStringLiteral("sort"), QStringLiteral("a.saledetailid desc"))
@@ -251,9 +251,13 @@ TEST_F(ReportEndpointsTest, AReadPastTheRowCapIsRefusedInTheCapsWordsAndOneAtThe
     const ServerReply past = allLines();
     EXPECT_EQ(key(past, "msg"), QStringLiteral("查询结果超过了%1行，请缩小查询范围后重试！").arg(cap));
     EXPECT_FALSE(table(past).isActive());
+    const ServerReply page = allLines(1);
+    EXPECT_EQ(key(page, "msg"), QString());
+    EXPECT_EQ(key(page, "datacount"), QString::number(cap + 1));
+    EXPECT_EQ(table(page).rowCount(), server.settings().pageSize);
     const ServerReply report = this->report(0, QStringLiteral("b.billcode='CAP-NOTE'"), {}, {},
                                             QStringLiteral("a.saledetailid desc"));
-    EXPECT_EQ(key(report, "msg"), QStringLiteral("返回的数据太多，请缩小查询范围后重试！"));
+    EXPECT_EQ(key(report, "msg"), QStringLiteral("查询结果超过了%1行，请缩小查询范围后重试！").arg(cap));
     EXPECT_FALSE(table(report).isActive());
 }
 
