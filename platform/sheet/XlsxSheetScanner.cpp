@@ -52,8 +52,12 @@ char32_t scanReference(const char *from, const char *to, const char **end)
     const QByteArrayView name(from + 1, semicolon - from - 1);
     if (name.startsWith('#')) {
         const bool hex = name.size() > 1 && name.at(1) == 'x';
-        const QByteArrayView digits = name.sliced(hex ? 2 : 1);
-        if (digits.isEmpty() || digits.size() > 8)
+        QByteArrayView digits = name.sliced(hex ? 2 : 1);
+        if (digits.isEmpty())
+            return 0;
+        while (digits.size() > 1 && digits.front() == '0')
+            digits = digits.sliced(1);
+        if (digits.size() > 8) // past any character, and past char32_t
             return 0;
         char32_t c = 0;
         for (char d : digits) {
@@ -541,26 +545,30 @@ bool XlsxSheetScanner::declarePrefixes(QByteArrayView name)
 {
     const char *b = m_buffer.constData();
     const int depth = int(m_openStarts.size());
+    bool ok = true;
     for (const Attribute &a : m_attributes) {
         const QByteArrayView n(b + a.name, a.nameSize);
-        if (n.startsWith("xmlns:"))
+        if (n.startsWith("xmlns:")) {
             m_prefixes.append({n.sliced(6).toByteArray(), depth});
+            ok = ok && a.valueSize > 0; // a prefix bound to no namespace
+        }
     }
-    const auto declared = [this](QByteArrayView qualified) {
+    // "xmlns:" only declares.
+    const auto declared = [this](QByteArrayView qualified, bool attribute) {
         const qsizetype colon = qualified.indexOf(':');
         if (colon < 0)
             return true;
         const QByteArrayView prefix = qualified.first(colon);
-        if (prefix == "xml" || prefix == "xmlns")
+        if (prefix == "xml" || (attribute && prefix == "xmlns"))
             return true;
         for (const auto &p : m_prefixes)
             if (p.first == prefix)
                 return true;
         return false;
     };
-    bool ok = declared(name);
+    ok = ok && declared(name, false);
     for (const Attribute &a : m_attributes)
-        ok = ok && declared(QByteArrayView(b + a.name, a.nameSize));
+        ok = ok && declared(QByteArrayView(b + a.name, a.nameSize), true);
     if (!ok)
         fail(QStringLiteral("Namespace prefix not declared"));
     return ok;
