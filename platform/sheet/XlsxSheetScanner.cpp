@@ -9,10 +9,10 @@ namespace {
 
 constexpr qsizetype kScanChunk = 1 << 16; // below the allocator's threshold for a mapping of its own
 // Character data longer than this without markup is handed on in pieces, and a tag longer
-// than kMaxTag is refused (the part's run limit bounds a tag unless quoted ">" break it up,
+// than kScanMaxTag is refused (the part's run limit bounds a tag unless quoted ">" break it up,
 // which only a hostile part does), so the buffer never grows past a few megabytes.
-constexpr qsizetype kMaxPiece = 1 << 16;
-constexpr qsizetype kMaxTag = 4 << 20;
+constexpr qsizetype kScanMaxPiece = 1 << 16;
+constexpr qsizetype kScanMaxTag = 4 << 20;
 
 bool scanIsSpace(char c)
 {
@@ -270,7 +270,7 @@ bool XlsxSheetScanner::prolog()
         return !m_failed;
     qsizetype end = -1;
     while ((end = m_buffer.indexOf("?>", m_pos)) < 0 || end + 2 > m_checked) {
-        if (m_checked - m_pos > kMaxPiece) {
+        if (m_checked - m_pos > kScanMaxPiece) {
             fail(QStringLiteral("Invalid XML declaration."));
             return false;
         }
@@ -363,7 +363,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::text()
             break;
         }
         seen = m_checked - m_pos;
-        if (seen >= kMaxPiece || !fill(seen + 1))
+        if (seen >= kScanMaxPiece || !fill(seen + 1))
             break;
     }
     if (m_failed)
@@ -491,7 +491,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::cdata()
     qsizetype end = -1;
     for (;;) {
         end = m_buffer.indexOf("]]>", m_pos);
-        if ((end >= 0 && end + 3 <= m_checked) || m_checked - m_pos >= kMaxPiece)
+        if ((end >= 0 && end + 3 <= m_checked) || m_checked - m_pos >= kScanMaxPiece)
             break;
         if (!fill(m_checked - m_pos + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));
@@ -519,7 +519,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::endTag()
 {
     qsizetype gt = -1;
     while ((gt = m_buffer.indexOf('>', m_pos)) < 0 || gt >= m_checked) {
-        if (m_checked - m_pos > kMaxTag || !fill(m_checked - m_pos + 1))
+        if (m_checked - m_pos > kScanMaxTag || !fill(m_checked - m_pos + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));
     }
     QByteArrayView name(m_buffer.constData() + m_pos + 2, gt - m_pos - 2);
@@ -605,7 +605,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::startTag()
             break;
         // Look again from the tag's start: the quote state is not kept across reads.
         i = 1;
-        if (n > kMaxTag)
+        if (n > kScanMaxTag)
             return fail(QStringLiteral("Tag too long."));
         if (!fill(n + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));
