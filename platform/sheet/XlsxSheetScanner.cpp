@@ -9,10 +9,10 @@ namespace {
 
 constexpr qsizetype kScanChunk = 1 << 16; // below the allocator's threshold for a mapping of its own
 // Character data longer than this without markup is handed on in pieces, and a tag longer
-// than kMaxTag is refused (the part's run limit bounds a tag unless quoted ">" break it up,
+// than kScanMaxTag is refused (the part's run limit bounds a tag unless quoted ">" break it up,
 // which only a hostile part does), so the buffer never grows past a few megabytes.
-constexpr qsizetype kMaxPiece = 1 << 16;
-constexpr qsizetype kMaxTag = 4 << 20;
+constexpr qsizetype kScanMaxPiece = 1 << 16;
+constexpr qsizetype kScanMaxTag = 4 << 20;
 
 bool scanIsSpace(char c)
 {
@@ -52,8 +52,12 @@ char32_t scanReference(const char *from, const char *to, const char **end)
     const QByteArrayView name(from + 1, semicolon - from - 1);
     if (name.startsWith('#')) {
         const bool hex = name.size() > 1 && name.at(1) == 'x';
-        const QByteArrayView digits = name.sliced(hex ? 2 : 1);
-        if (digits.isEmpty() || digits.size() > 8)
+        QByteArrayView digits = name.sliced(hex ? 2 : 1);
+        if (digits.isEmpty())
+            return 0;
+        while (digits.size() > 1 && digits.front() == '0')
+            digits = digits.sliced(1);
+        if (digits.size() > 8) // past any character, and past char32_t
             return 0;
         char32_t c = 0;
         for (char d : digits) {
@@ -266,7 +270,7 @@ bool XlsxSheetScanner::prolog()
         return !m_failed;
     qsizetype end = -1;
     while ((end = m_buffer.indexOf("?>", m_pos)) < 0 || end + 2 > m_checked) {
-        if (m_checked - m_pos > kMaxPiece) {
+        if (m_checked - m_pos > kScanMaxPiece) {
             fail(QStringLiteral("Invalid XML declaration."));
             return false;
         }
@@ -359,7 +363,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::text()
             break;
         }
         seen = m_checked - m_pos;
-        if (seen >= kMaxPiece || !fill(seen + 1))
+        if (seen >= kScanMaxPiece || !fill(seen + 1))
             break;
     }
     if (m_failed)
@@ -487,7 +491,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::cdata()
     qsizetype end = -1;
     for (;;) {
         end = m_buffer.indexOf("]]>", m_pos);
-        if ((end >= 0 && end + 3 <= m_checked) || m_checked - m_pos >= kMaxPiece)
+        if ((end >= 0 && end + 3 <= m_checked) || m_checked - m_pos >= kScanMaxPiece)
             break;
         if (!fill(m_checked - m_pos + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));
@@ -515,7 +519,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::endTag()
 {
     qsizetype gt = -1;
     while ((gt = m_buffer.indexOf('>', m_pos)) < 0 || gt >= m_checked) {
-        if (m_checked - m_pos > kMaxTag || !fill(m_checked - m_pos + 1))
+        if (m_checked - m_pos > kScanMaxTag || !fill(m_checked - m_pos + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));
     }
     QByteArrayView name(m_buffer.constData() + m_pos + 2, gt - m_pos - 2);
@@ -541,26 +545,30 @@ bool XlsxSheetScanner::declarePrefixes(QByteArrayView name)
 {
     const char *b = m_buffer.constData();
     const int depth = int(m_openStarts.size());
+    bool ok = true;
     for (const Attribute &a : m_attributes) {
         const QByteArrayView n(b + a.name, a.nameSize);
-        if (n.startsWith("xmlns:"))
+        if (n.startsWith("xmlns:")) {
             m_prefixes.append({n.sliced(6).toByteArray(), depth});
+            ok = ok && a.valueSize > 0; // a prefix bound to no namespace
+        }
     }
-    const auto declared = [this](QByteArrayView qualified) {
+    // "xmlns:" only declares.
+    const auto declared = [this](QByteArrayView qualified, bool attribute) {
         const qsizetype colon = qualified.indexOf(':');
         if (colon < 0)
             return true;
         const QByteArrayView prefix = qualified.first(colon);
-        if (prefix == "xml" || prefix == "xmlns")
+        if (prefix == "xml" || (attribute && prefix == "xmlns"))
             return true;
         for (const auto &p : m_prefixes)
             if (p.first == prefix)
                 return true;
         return false;
     };
-    bool ok = declared(name);
+    ok = ok && declared(name, false);
     for (const Attribute &a : m_attributes)
-        ok = ok && declared(QByteArrayView(b + a.name, a.nameSize));
+        ok = ok && declared(QByteArrayView(b + a.name, a.nameSize), true);
     if (!ok)
         fail(QStringLiteral("Namespace prefix not declared"));
     return ok;
@@ -597,7 +605,7 @@ XlsxSheetScanner::Token XlsxSheetScanner::startTag()
             break;
         // Look again from the tag's start: the quote state is not kept across reads.
         i = 1;
-        if (n > kMaxTag)
+        if (n > kScanMaxTag)
             return fail(QStringLiteral("Tag too long."));
         if (!fill(n + 1))
             return m_failed ? Token::Failed : fail(QStringLiteral("Premature end of document."));

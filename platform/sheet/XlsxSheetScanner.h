@@ -15,7 +15,8 @@ class ZipXmlPart;
 // with their attributes, and character data. A million cells cost QXmlStreamReader most of
 // a second in tokens alone; this reads the same document the same way at a fraction of it,
 // and checks what makes a document well formed as that reader does (matching tags, one
-// root, entities, characters, encoding), so that a damaged part is refused, not guessed at.
+// root, entities, characters, encoding, the declaration, namespace prefixes declared), so
+// that a damaged part is refused, not guessed at.
 // Comments and processing instructions are passed over; a document type declaration ends
 // the reading as the part's own error. Element names are compared without their prefix.
 class XlsxSheetScanner

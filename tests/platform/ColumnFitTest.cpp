@@ -40,8 +40,9 @@ TEST(ColumnFit, SharesTheWidthWithoutCuttingACaption)
         EXPECT_EQ(w, c.widths) << c.what;
         for (int i = 0; i < w.size(); ++i)
             EXPECT_GE(w[i], c.minimum[i]) << c.what << " column " << i;
-        if (sum(c.minimum) <= c.available && !w.isEmpty())
+        if (sum(c.minimum) <= c.available && !w.isEmpty()) {
             EXPECT_EQ(sum(w), c.available) << c.what;
+        }
     }
 }
 

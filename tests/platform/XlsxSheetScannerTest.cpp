@@ -36,7 +36,7 @@ QString scannedStart(QStringView name, QStringView r, QStringView localR, QStrin
     return QStringLiteral("<%1 r=%2 localR=%3 t=%4 s=%5>").arg(name, r, localR, t, s);
 }
 
-QString qtName(QStringView name)
+QString scannerQtName(QStringView name)
 {
     for (const char *n : kScannedNames)
         if (name == QLatin1String(n))
@@ -44,7 +44,7 @@ QString qtName(QStringView name)
     return QStringLiteral("?");
 }
 
-ScannedPart readWithQt(ZipArchive &zip)
+ScannedPart scannerReadWithQt(ZipArchive &zip)
 {
     ScannedPart out;
     ZipXmlPart part(zip, QStringLiteral("s.xml"), 1 << 24);
@@ -67,11 +67,11 @@ ScannedPart readWithQt(ZipArchive &zip)
                 if (a.name() == u"r" && localR.isEmpty())
                     localR = a.value().toString();
             const QXmlStreamAttributes a = xml.attributes();
-            out.tokens << scannedStart(qtName(xml.name()), a.value(QLatin1String("r")), localR,
+            out.tokens << scannedStart(scannerQtName(xml.name()), a.value(QLatin1String("r")), localR,
                                        a.value(QLatin1String("t")), a.value(QLatin1String("s")));
         } else if (xml.isEndElement()) {
             flush();
-            out.tokens << QStringLiteral("</%1>").arg(qtName(xml.name()));
+            out.tokens << QStringLiteral("</%1>").arg(scannerQtName(xml.name()));
         }
     }
     flush();
@@ -79,7 +79,7 @@ ScannedPart readWithQt(ZipArchive &zip)
     return out;
 }
 
-ScannedPart readWithScanner(ZipArchive &zip)
+ScannedPart scannerReadWithScanner(ZipArchive &zip)
 {
     ScannedPart out;
     ZipXmlPart part(zip, QStringLiteral("s.xml"), 1 << 24);
@@ -113,7 +113,7 @@ ScannedPart readWithScanner(ZipArchive &zip)
     return out;
 }
 
-QString writeZip(const QString &folder, const QByteArray &xml)
+QString scannerWriteZip(const QString &folder, const QByteArray &xml)
 {
     const QString path = folder + QStringLiteral("/part.zip");
     zipFile z = zipOpen64(QFile::encodeName(path).constData(), 0);
@@ -128,14 +128,14 @@ QString writeZip(const QString &folder, const QByteArray &xml)
     return ok ? path : QString();
 }
 
-QByteArray sheetOf(const QByteArray &cells)
+QByteArray scannerSheetOf(const QByteArray &cells)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
            cells + "</sheetData></worksheet>";
 }
 
-QByteArray encoded(QStringConverter::Encoding encoding, const QByteArray &utf8, bool bom)
+QByteArray scannerEncoded(QStringConverter::Encoding encoding, const QByteArray &utf8, bool bom)
 {
     QStringEncoder encoder(encoding,
                            bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
@@ -144,7 +144,7 @@ QByteArray encoded(QStringConverter::Encoding encoding, const QByteArray &utf8, 
 
 // Long texts cross the scanner's reads and pieces: references, line ends and characters of
 // two to four bytes at every place.
-QByteArray longText(int repeats, const QByteArray &unit)
+QByteArray scannerLongText(int repeats, const QByteArray &unit)
 {
     QByteArray out;
     for (int i = 0; i < repeats; ++i)
@@ -157,79 +157,77 @@ std::vector<ScannerCase> scannerCases()
     const QByteArray mixed = "a&amp;b\r\nc\r&#x4E2D;\xE6\x96\x87\xF0\x9F\x98\x80&lt;&#10;\t ";
     return {
         {"plain",
-         sheetOf("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>1.5</v></c></row>")},
-        {"no_refs", sheetOf("<row><c><v>1</v></c><c t=\"b\"><v>1</v></c></row><row><c/></row>")},
+         scannerSheetOf(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>1.5</v></c></row>")},
+        {"no_refs", scannerSheetOf("<row><c><v>1</v></c><c t=\"b\"><v>1</v></c></row><row><c/></row>")},
         {"prefixes",
          "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:y=\"urn:y\"><x:sheetData><x:row y:r=\"3\"><x:c r=\"A3\" y:t=\"s\" t=\"n\"><x:v>2</x:v>"
          "</x:c></x:row></x:sheetData></x:worksheet>"},
         {"entities",
-         sheetOf("<row><c t=\"str\"><v>&lt;&gt;&amp;&quot;&apos;&#20013;&#x6587;&#x1F600;&#9;</v></c>"
-                 "<c r=\"&#65;1\" t='s&#x74;r'><v>x</v></c></row>")},
-        {"cdata", sheetOf("<row><c t=\"str\"><v><![CDATA[1<2&3]]]]><![CDATA[>\r\n]]></v></c></row>")},
+         scannerSheetOf("<row><c t=\"str\"><v>&lt;&gt;&amp;&quot;&apos;&#20013;&#x6587;&#x1F600;&#9;</v></c>"
+                        "<c r=\"&#65;1\" t='s&#x74;r'><v>x</v></c></row>")},
+        {"cdata", scannerSheetOf("<row><c t=\"str\"><v><![CDATA[1<2&3]]]]><![CDATA[>\r\n]]></v></c></row>")},
         {"comments_and_instructions",
-         sheetOf("<!-- a - b -><row><c><v>1<!-- <c> -->2<?pi <x>?>3</v></c></row>")},
+         scannerSheetOf("<!-- a - b -><row><c><v>1<!-- <c> -->2<?pi <x>?>3</v></c></row>")},
         {"line_ends",
-         sheetOf("<row><c t=\"inlineStr\"><is><t xml:space=\"preserve\">a\r\nb\rc\n\r\n</t></is></c>"
-                 "<c r=\"\tB1\r\n\" t=\" s\nx\r\"><v>1</v></c></row>")},
-        {"quotes_and_spaces", sheetOf("<row r = '1' ><c r='A1'\n t = \"s\" ><v >0</v ></c ></row\n>")},
-        {"rich_text", sheetOf("<row><c t=\"inlineStr\"><is><r><rPr><b/></rPr><t>粗</t></r><r><t>体</t></r>"
-                              "<rPh><t>ふ</t></rPh></is></c></row>")},
-        {"utf8_text", sheetOf("<row><c t=\"str\"><v>螺丝 M6 \xF0\x9F\x98\x80 é</v></c></row>")},
-        {"bom", "\xEF\xBB\xBF" + sheetOf("<row><c><v>1</v></c></row>")},
+         scannerSheetOf("<row><c t=\"inlineStr\"><is><t xml:space=\"preserve\">a\r\nb\rc\n\r\n</t></is></c>"
+                        "<c r=\"\tB1\r\n\" t=\" s\nx\r\"><v>1</v></c></row>")},
+        {"quotes_and_spaces", scannerSheetOf("<row r = '1' ><c r='A1'\n t = \"s\" ><v >0</v ></c ></row\n>")},
+        {"rich_text",
+         scannerSheetOf("<row><c t=\"inlineStr\"><is><r><rPr><b/></rPr><t>粗</t></r><r><t>体</t></r>"
+                        "<rPh><t>ふ</t></rPh></is></c></row>")},
+        {"utf8_text", scannerSheetOf("<row><c t=\"str\"><v>螺丝 M6 \xF0\x9F\x98\x80 é</v></c></row>")},
+        {"bom", "\xEF\xBB\xBF" + scannerSheetOf("<row><c><v>1</v></c></row>")},
         {"no_declaration", "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>\n\n"},
         {"utf16le_bom",
-         encoded(QStringConverter::Utf16LE,
-                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><sheetData><row><c t=\"str\">"
-                 "<v>中文\xF0\x9F\x98\x80</v></c></row></sheetData></worksheet>",
-                 true)},
+         scannerEncoded(QStringConverter::Utf16LE,
+                        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><sheetData><row><c t=\"str\">"
+                        "<v>中文\xF0\x9F\x98\x80</v></c></row></sheetData></worksheet>",
+                        true)},
         {"utf16be",
-         encoded(QStringConverter::Utf16BE,
-                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>", true)},
+         scannerEncoded(QStringConverter::Utf16BE,
+                        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>",
+                        true)},
         {"utf16le_no_bom",
-         encoded(QStringConverter::Utf16LE,
-                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>",
-                 false)},
+         scannerEncoded(QStringConverter::Utf16LE,
+                        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>",
+                        false)},
         {"utf16be_no_bom",
-         encoded(QStringConverter::Utf16BE,
-                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>",
-                 false)},
+         scannerEncoded(QStringConverter::Utf16BE,
+                        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><c><v>中</v></c></worksheet>",
+                        false)},
         {"latin1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><c><v>caf\xE9</v></c></worksheet>"},
-        {"long_text", sheetOf("<row><c t=\"str\"><v>" + longText(6000, mixed) + "</v></c></row>")},
-        {"long_cdata", sheetOf("<row><c t=\"str\"><v><![CDATA[" + longText(9000, "ab]]c\r\n\xE4\xB8\xAD]") +
-                               "]]></v></c></row>")},
-        {"long_comment", sheetOf("<!--" + longText(9000, "ab-c>\r\n") + "--><row><c><v>1</v></c></row>")},
-        {"long_attribute", sheetOf("<row><c r=\"A1\" t=\"" + longText(9000, "x&amp;\t\r\n\xE4\xB8\xAD") +
-                                   "\"><v>1</v></c></row>")},
-        {"many_cells",
-         sheetOf(longText(30000, "<row><c t=\"s\"><v>0</v></c><c r=\"B7\"><v>1e-7</v></c></row>"))},
-        // Refused by both.
-        {"mismatched_tags", sheetOf("<row><c><v>1</c></v></row>")},
-        {"unclosed", sheetOf("<row><c><v>1</v></c>").chopped(20)},
-        {"cut_in_a_tag", sheetOf("<row><c r=\"A1\"><v>1</v></c></row>").left(150)},
-        {"unknown_entity", sheetOf("<row><c><v>&nbsp;</v></c></row>")},
-        {"bare_ampersand", sheetOf("<row><c><v>a & b</v></c></row>")},
-        {"zero_reference", sheetOf("<row><c><v>&#0;</v></c></row>")},
-        {"surrogate_reference", sheetOf("<row><c><v>&#xD800;</v></c></row>")},
-        {"lt_in_attribute", sheetOf("<row><c r=\"A<1\"><v>1</v></c></row>")},
-        {"duplicate_attribute", sheetOf("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>")},
-        {"attribute_unquoted", sheetOf("<row><c r=A1><v>1</v></c></row>")},
-        {"attributes_touching", sheetOf("<row><c r=\"A1\"t=\"s\"><v>1</v></c></row>")},
-        {"text_after_root", sheetOf("") + "x"},
-        {"second_root", sheetOf("") + "<worksheet/>"},
-        {"text_before_root", "x<worksheet/>"},
-        {"control_character", sheetOf("<row><c><v>1\x01</v></c></row>")},
-        {"bad_utf8", sheetOf("<row><c><v>\xC3\x28</v></c></row>")},
-        {"overlong_utf8", sheetOf("<row><c><v>\xC0\xBC</v></c></row>")},
-        {"encoded_surrogate", sheetOf("<row><c><v>\xED\xA0\x80</v></c></row>")},
-        {"cut_utf8", sheetOf("").chopped(1) + "\xE4\xB8"},
+        {"long_text",
+         scannerSheetOf("<row><c t=\"str\"><v>" + scannerLongText(6000, mixed) + "</v></c></row>")},
+        {"long_cdata", scannerSheetOf("<row><c t=\"str\"><v><![CDATA[" +
+                                      scannerLongText(9000, "ab]]c\r\n\xE4\xB8\xAD]") + "]]></v></c></row>")},
+        {"long_comment",
+         scannerSheetOf("<!--" + scannerLongText(9000, "ab-c>\r\n") + "--><row><c><v>1</v></c></row>")},
+        {"long_attribute",
+         scannerSheetOf("<row><c r=\"A1\" t=\"" + scannerLongText(9000, "x&amp;\t\r\n\xE4\xB8\xAD") +
+                        "\"><v>1</v></c></row>")},
+        {"many_cells", scannerSheetOf(scannerLongText(
+                           30000, "<row><c t=\"s\"><v>0</v></c><c r=\"B7\"><v>1e-7</v></c></row>"))},
+        {"references_with_zeros",
+         scannerSheetOf("<row><c t=\"str\"><v>&#x0000000041;&#00000000066;</v></c></row>")},
+        {"reference_too_large", scannerSheetOf("<row><c t=\"str\"><v>&#x110000;&#4294967361;</v></c></row>")},
+        {"noncharacter", scannerSheetOf("<row><c t=\"str\"><v>a\xEF\xBF\xBE"
+                                        "b</v></c></row>")},
+        {"delete_character", scannerSheetOf("<row><c t=\"str\"><v>a\x7F\xC2\x80"
+                                            "b</v></c></row>")},
+        {"markup_after_root", scannerSheetOf("") + "\n<!-- end --><?pi x?>\n"},
+        // Namespaces and the declaration, read or refused alike.
         {"prefix_declared_around",
          "<w xmlns:p=\"urn:p\"><p:row><c p:r=\"1\" xml:space=\"preserve\"/></p:row></w>"},
         {"prefix_declared_on_itself", "<w><p:row xmlns:p=\"urn:p\" p:r=\"1\"/></w>"},
         {"element_prefix_undeclared", "<w><p:row/></w>"},
         {"attribute_prefix_undeclared", "<w xmlns:q=\"urn:q\"><row p:r=\"1\"/></w>"},
         {"prefix_out_of_scope", "<w><a xmlns:p=\"urn:p\"/><p:row/></w>"},
+        {"prefix_bound_to_nothing", "<w xmlns:p=\"\"><p:row/></w>"},
+        {"unused_prefix_bound_to_nothing", "<w xmlns:p=\"\"><row/></w>"},
+        {"prefix_xmlns_on_an_element", "<w><xmlns:row/></w>"},
         {"declaration_single_quotes", "<?xml version='1.0' encoding = 'utf-8'  standalone='no' ?><w/>"},
         {"declaration_version_only", "<?xml version=\"1.0\"?><w/>"},
         {"declaration_version_1_1", "<?xml version=\"1.1\"?><w/>"},
@@ -239,15 +237,35 @@ std::vector<ScannerCase> scannerCases()
         {"declaration_twice", "<?xml version=\"1.0\" version=\"1.0\"?><w/>"},
         {"declaration_standalone_maybe", "<?xml version=\"1.0\" standalone=\"maybe\"?><w/>"},
         {"declaration_touching", "<?xml version=\"1.0\"encoding=\"UTF-8\"?><w/>"},
-        {"double_hyphen_in_comment", sheetOf("<!-- a -- b --><row/>")},
-        {"cdata_end_in_text", sheetOf("<row><c><v>]]></v></c></row>")},
+        // Refused by both.
+        {"mismatched_tags", scannerSheetOf("<row><c><v>1</c></v></row>")},
+        {"unclosed", scannerSheetOf("<row><c><v>1</v></c>").chopped(20)},
+        {"cut_in_a_tag", scannerSheetOf("<row><c r=\"A1\"><v>1</v></c></row>").left(150)},
+        {"unknown_entity", scannerSheetOf("<row><c><v>&nbsp;</v></c></row>")},
+        {"bare_ampersand", scannerSheetOf("<row><c><v>a & b</v></c></row>")},
+        {"zero_reference", scannerSheetOf("<row><c><v>&#0;</v></c></row>")},
+        {"surrogate_reference", scannerSheetOf("<row><c><v>&#xD800;</v></c></row>")},
+        {"lt_in_attribute", scannerSheetOf("<row><c r=\"A<1\"><v>1</v></c></row>")},
+        {"duplicate_attribute", scannerSheetOf("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>")},
+        {"attribute_unquoted", scannerSheetOf("<row><c r=A1><v>1</v></c></row>")},
+        {"attributes_touching", scannerSheetOf("<row><c r=\"A1\"t=\"s\"><v>1</v></c></row>")},
+        {"text_after_root", scannerSheetOf("") + "x"},
+        {"second_root", scannerSheetOf("") + "<worksheet/>"},
+        {"text_before_root", "x<worksheet/>"},
+        {"control_character", scannerSheetOf("<row><c><v>1\x01</v></c></row>")},
+        {"bad_utf8", scannerSheetOf("<row><c><v>\xC3\x28</v></c></row>")},
+        {"overlong_utf8", scannerSheetOf("<row><c><v>\xC0\xBC</v></c></row>")},
+        {"encoded_surrogate", scannerSheetOf("<row><c><v>\xED\xA0\x80</v></c></row>")},
+        {"cut_utf8", scannerSheetOf("").chopped(1) + "\xE4\xB8"},
+        {"double_hyphen_in_comment", scannerSheetOf("<!-- a -- b --><row/>")},
+        {"cdata_end_in_text", scannerSheetOf("<row><c><v>]]></v></c></row>")},
         {"document_type",
          "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><worksheet>&a;</worksheet>"},
         {"late_declaration", "<worksheet><?xml version=\"1.0\"?></worksheet>"},
         {"empty", ""},
         {"only_declaration", "<?xml version=\"1.0\"?>"},
         {"cdata_outside_root", "<![CDATA[x]]><worksheet/>"},
-        {"empty_element_name", sheetOf("<row><><v>1</v></></row>")},
+        {"empty_element_name", scannerSheetOf("<row><><v>1</v></></row>")},
     };
 }
 
@@ -258,12 +276,12 @@ class XlsxSheetScannerTest : public ::testing::TestWithParam<ScannerCase>
 TEST_P(XlsxSheetScannerTest, ReadsThePartAsQtsXmlReaderDoes)
 {
     QTemporaryDir dir;
-    const QString path = writeZip(dir.path(), GetParam().xml);
+    const QString path = scannerWriteZip(dir.path(), GetParam().xml);
     ASSERT_FALSE(path.isEmpty());
     ZipArchive zip;
     ASSERT_TRUE(zip.open(path, 10));
-    const ScannedPart qt = readWithQt(zip);
-    const ScannedPart ours = readWithScanner(zip);
+    const ScannedPart qt = scannerReadWithQt(zip);
+    const ScannedPart ours = scannerReadWithScanner(zip);
     EXPECT_EQ(ours.refused, qt.refused);
     if (!qt.refused) {
         ASSERT_EQ(ours.tokens.size(), qt.tokens.size());
