@@ -18,6 +18,7 @@ constexpr qint64 kXlsxMaxEntries = 10000; // a workbook has a few dozen parts
 
 struct XlsxRelation
 {
+    QString id;
     QString type;
     QString target;
 };
@@ -92,18 +93,27 @@ bool xlsxCellRef(QStringView ref, int &row, int &column)
     return true;
 }
 
-QHash<QString, XlsxRelation> xlsxReadRelations(ZipArchive &zip, const QString &part, qint64 limit,
-                                               QString *error)
+// In the part's order: where a package names two parts of one kind, the first is the one
+// read, the same on every run.
+QList<XlsxRelation> xlsxReadRelations(ZipArchive &zip, const QString &part, qint64 limit, QString *error)
 {
-    QHash<QString, XlsxRelation> relations;
+    QList<XlsxRelation> relations;
     ZipXmlPart rels(zip, part, limit);
     while (rels.next())
         if (rels.xml().isStartElement() && rels.xml().name() == u"Relationship")
-            relations.insert(xlsxAttribute(rels.xml(), u"Id"),
-                             {xlsxAttribute(rels.xml(), u"Type"), xlsxAttribute(rels.xml(), u"Target")});
+            relations.append({xlsxAttribute(rels.xml(), u"Id"), xlsxAttribute(rels.xml(), u"Type"),
+                              xlsxAttribute(rels.xml(), u"Target")});
     if (rels.exists() && !rels.error().isEmpty() && error)
         *error = rels.error();
     return relations;
+}
+
+const XlsxRelation *xlsxFirstOfType(const QList<XlsxRelation> &relations, QLatin1String typeEnd)
+{
+    for (const XlsxRelation &r : relations)
+        if (r.type.endsWith(typeEnd))
+            return &r;
+    return nullptr;
 }
 
 } // namespace
@@ -135,21 +145,24 @@ bool XlsxWorkbook::readWorkbook(QString *error)
 {
     QString why;
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    const QHash<QString, XlsxRelation> root =
+    const QList<XlsxRelation> root =
         xlsxReadRelations(*m_zip, QStringLiteral("_rels/.rels"), m_limits.maxOtherXmlBytes, &why);
-    for (const XlsxRelation &r : root)
-        if (r.type.endsWith(QLatin1String("/officeDocument")))
-            workbookPart = xlsxResolve(QString(), r.target);
+    if (const XlsxRelation *r = xlsxFirstOfType(root, QLatin1String("/officeDocument")))
+        workbookPart = xlsxResolve(QString(), r->target);
     if (!why.isEmpty()) {
         *error = why;
         return false;
     }
-    const QHash<QString, XlsxRelation> relations =
+    const QList<XlsxRelation> relations =
         xlsxReadRelations(*m_zip, xlsxRelsOf(workbookPart), m_limits.maxOtherXmlBytes, &why);
     if (!why.isEmpty()) {
         *error = why;
         return false;
     }
+    QHash<QString, const XlsxRelation *> byId;
+    for (const XlsxRelation &r : relations)
+        if (!byId.contains(r.id))
+            byId.insert(r.id, &r);
 
     ZipXmlPart workbook(*m_zip, workbookPart, m_limits.maxOtherXmlBytes, m_progress);
     if (!workbook.exists()) {
@@ -165,28 +178,26 @@ bool XlsxWorkbook::readWorkbook(QString *error)
             const QString v = xlsxAttribute(xml, u"date1904");
             m_date1904 = v == u"1" || v == u"true";
         } else if (xml.name() == u"sheet") {
-            const XlsxRelation r = relations.value(xlsxAttribute(xml, u"id"));
-            if (!r.type.endsWith(QLatin1String("/worksheet")))
+            const XlsxRelation *r = byId.value(xlsxAttribute(xml, u"id"));
+            if (r == nullptr || !r->type.endsWith(QLatin1String("/worksheet")))
                 continue; // chart and dialog sheets hold no cells
             if (m_sheets.size() >= m_limits.maxSheets) {
                 *error = QStringLiteral("工作表过多，超出可读取的范围。");
                 return false;
             }
-            m_sheets.append({xlsxAttribute(xml, u"name"), xlsxResolve(workbookPart, r.target)});
+            m_sheets.append({xlsxAttribute(xml, u"name"), xlsxResolve(workbookPart, r->target)});
         }
     }
     if (!workbook.error().isEmpty()) {
         *error = workbook.error();
         return false;
     }
-    for (const XlsxRelation &r : relations) {
-        if (r.type.endsWith(QLatin1String("/styles")) &&
-            !readStyles(xlsxResolve(workbookPart, r.target), error))
+    if (const XlsxRelation *r = xlsxFirstOfType(relations, QLatin1String("/styles")))
+        if (!readStyles(xlsxResolve(workbookPart, r->target), error))
             return false;
-        if (r.type.endsWith(QLatin1String("/sharedStrings")) &&
-            !readStrings(xlsxResolve(workbookPart, r.target), error))
+    if (const XlsxRelation *r = xlsxFirstOfType(relations, QLatin1String("/sharedStrings")))
+        if (!readStrings(xlsxResolve(workbookPart, r->target), error))
             return false;
-    }
     return true;
 }
 

@@ -241,6 +241,23 @@ if group == 'strings-bomb':
             for _ in range(200):
                 f.write(b'<rPr><b/></rPr>' * ((1 << 20) // 15))
             f.write(b'<t>x</t></r></si></sst>')
+# Two string tables named, in one order and in the other, under the same ids: the first
+# in the relations' order is the one read.
+STRINGS_B = SST.replace('编号', '第二表')
+for name, first, second in (('strings-a-first.xlsx', ('rId2', 'sharedStrings.xml'), ('rId4', 'strings2.xml')),
+                            ('strings-b-first.xlsx', ('rId4', 'strings2.xml'), ('rId2', 'sharedStrings.xml'))):
+    if group != 'small':
+        break
+    rel = '<Relationship Id="%s" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="%s"/>'
+    rels = WB_RELS.replace(rel % ('rId2', '/xl/sharedStrings.xml'), rel % first + rel % second)
+    with zipfile.ZipFile(folder + '/' + name, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('_rels/.rels', ROOT_RELS)
+        z.writestr('xl/workbook.xml', WB.format(pr=''))
+        z.writestr('xl/_rels/workbook.xml.rels', rels)
+        z.writestr('xl/styles.xml', STYLES)
+        z.writestr('xl/sharedStrings.xml', SST)
+        z.writestr('xl/strings2.xml', STRINGS_B)
+        z.writestr('xl/worksheets/sheet1.xml', SHEET)
 if group == 'small':
     package('huge-dimension.xlsx', sheet=head + '<dimension ref="A1:XFD1048576"/><row r="1"><c r="A1"><v>1</v></c>'
             '</row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>' + tail)
@@ -280,6 +297,19 @@ TEST_F(SpreadsheetReaderTest, XlsxCellKindsFormulasRichTextAndEscapes)
 
     ASSERT_TRUE(reader.open(file("date1904.xlsx")));
     EXPECT_EQ(reader.readSheet(0)->cell(1, 5), QStringLiteral("2027-03-16"));
+}
+
+TEST_F(SpreadsheetReaderTest, OfTwoStringTablesTheFirstNamedIsRead)
+{
+    make(kHandMade, "small");
+    for (const auto &[name, first] :
+         {std::pair{"strings-a-first.xlsx", u"编号"}, {"strings-b-first.xlsx", u"第二表"}}) {
+        SpreadsheetReader reader;
+        ASSERT_TRUE(reader.open(file(name))) << name << reader.error().toStdString();
+        const std::optional<SheetRows> rows = reader.readSheet(0);
+        ASSERT_TRUE(rows) << name << reader.error().toStdString();
+        EXPECT_EQ(rows->cell(0, 0), QString::fromUtf16(first)) << name;
+    }
 }
 
 TEST_F(SpreadsheetReaderTest, MillionEmptyRowsReadAsTheRowsWithText)
