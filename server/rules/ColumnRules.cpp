@@ -65,11 +65,6 @@ QString controlClass()
     return QStringLiteral("'*[' || char(%1) || ']*'").arg(codes.join(QStringLiteral(", ")));
 }
 
-QString raiseOf(const QString &text)
-{
-    return QStringLiteral("raise(abort, '%1')").arg(QString(text).replace(u'\'', QStringLiteral("''")));
-}
-
 } // namespace
 
 QList<ColumnRules::Column> ColumnRules::columns(const QStringList &script)
@@ -207,4 +202,9 @@ QStringList ColumnRules::statements(const QStringList &script)
                  updated.join(u' ') + QStringLiteral(" end; end");
     }
     return s;
+}
+
+QString ColumnRules::raiseOf(const QString &text)
+{
+    return QStringLiteral("raise(abort, '%1')").arg(QString(text).replace(u'\'', QStringLiteral("''")));
 }

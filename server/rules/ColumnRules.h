@@ -41,4 +41,6 @@ public:
     static QList<std::pair<QString, QString>> checks(const Column &column, const QString &value);
     // The caption a refusal names the column by.
     static QString caption(const QString &table, const QString &column);
+    // The trigger expression that ends the statement with this refusal, its quotes doubled.
+    static QString raiseOf(const QString &text);
 };

@@ -16,14 +16,9 @@ const char *const kOtherCustomer = "收款明细的送货单不是本收款单�
 const char *const kBeyondOwed = "收款金额超过了送货单的未收金额，不能保存！";
 const char *const kCollected = "该送货单已被收款，不能反审核、作废、删除或改换客户！";
 
-QString raiseOf(const QString &text)
-{
-    return QStringLiteral("raise(abort, '%1')").arg(QString(text).replace(u'\'', QStringLiteral("''")));
-}
-
 QString raise(const QString &text)
 {
-    return QStringLiteral("select ") + raiseOf(text);
+    return QStringLiteral("select ") + ColumnRules::raiseOf(text);
 }
 
 QString raise(const char *text)
