@@ -38,7 +38,8 @@ std::shared_ptr<StoreArena> StoreArena::create(qsizetype bytes)
     {
         SpareBlock &spare = spareBlock();
         const std::lock_guard<std::mutex> lock(spare.mutex);
-        if (spare.base && spare.size >= size) {
+        // Not for a table far smaller: the block waits for one of its own size.
+        if (spare.base && spare.size >= size && spare.size / 4 <= size) {
             char *const base = std::exchange(spare.base, nullptr);
             return std::shared_ptr<StoreArena>(new StoreArena(base, std::exchange(spare.size, 0)));
         }

@@ -303,6 +303,45 @@ TEST(PayloadReader, RowsInTheServersShapeAndNearMissesReadAlike)
     }
 }
 
+// A large table's stores come from a block that the table before it may have written all
+// over: what it holds is its own rows, its NULLs NULL.
+TEST(PayloadReader, ATableLoadedAfterALargerOneHasGoneHoldsOnlyItsOwn)
+{
+    const QByteArray columns =
+        column("a", "Int32") + ',' + column("b", "WideString") + ',' + column("c", "Double");
+    const auto rows = [](int count, bool gaps) {
+        QByteArray out;
+        for (int r = 0; r < count; ++r) {
+            if (r)
+                out += ',';
+            const QByteArray n = QByteArray::number(r);
+            if (gaps && r % 2)
+                out += row(R"("b":"odd)" + n + '"');
+            else
+                out += row(R"("a":)" + n + R"(,"b":"row)" + n + R"(","c":)" + n + ".5");
+        }
+        return out;
+    };
+    constexpr int kRows = 150000; // stores of several megabytes: a block of their own
+    {
+        MemTable before;
+        ASSERT_TRUE(PayloadReader::load(before, stream(columns, rows(kRows + 20000, false))));
+    }
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows(kRows, true))));
+    ASSERT_EQ(t.rowCount(), kRows);
+    for (int r = 0; r < kRows; ++r) {
+        const bool odd = r % 2;
+        if (t.isNull(r, 0) != odd || t.isNull(r, 2) != odd ||
+            t.value(r, 1) !=
+                QVariant((odd ? QStringLiteral("odd") : QStringLiteral("row")) + QString::number(r)) ||
+            (!odd && (t.value(r, 0) != QVariant(r) || t.value(r, 2) != QVariant(r + 0.5)))) {
+            ADD_FAILURE() << "row " << r;
+            break;
+        }
+    }
+}
+
 TEST(PayloadReader, ServerRowsWithoutStateHaveNoPendingChanges)
 {
     MemTable t;
