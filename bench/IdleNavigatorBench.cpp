@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,19 @@ public:
         m_wm.setProcessEnvironment(env);
         m_wm.setStandardOutputFile(QProcess::nullDevice());
         m_wm.setStandardErrorFile(QProcess::nullDevice());
-        m_wm.start(QStringLiteral("jwm"), {});
+        // A task bar to minimise into and title bars, as on a shop's desktop.
+        const QString config = m_dir.filePath(QStringLiteral("jwmrc"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"(<?xml version="1.0"?>
+<JWM>
+    <Tray x="0" y="-1" height="30" autohide="off"><TaskList/></Tray>
+    <WindowStyle><Font>Sans-10:bold</Font><Width>4</Width><Height>22</Height></WindowStyle>
+    <FocusModel>click</FocusModel>
+</JWM>
+)");
+        file.close();
+        m_wm.start(QStringLiteral("jwm"), {QStringLiteral("-f"), config});
         m_wm.waitForStarted(5000);
         QThread::msleep(500);
     }
@@ -79,6 +92,7 @@ public:
     int serverPid() const { return int(m_x.processId()); }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_x;
     QProcess m_wm;
     QString m_display;
@@ -174,7 +188,9 @@ void idleScene(benchmark::State &state, const char *scene)
             state.SkipWithError("the client did not reach its main window");
             return;
         }
-        if (out.contains("notices page"))
+        if (out.contains("minimised no"))
+            state.SetLabel("the window manager kept the window on screen");
+        else if (out.contains("notices page"))
             state.SetLabel("notices scroll in the page");
         const int pid = int(client.processId());
         const ProcessTimes before = readProcessTimes();

@@ -2,6 +2,7 @@
 #include "core/protocol/ServerReply.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
+#include "platform/data/StoreArena.h"
 #include "platform/net/Base64.h"
 
 #include <benchmark/benchmark.h>
@@ -253,25 +254,47 @@ BENCHMARK(BM_PayloadLoad)->Unit(benchmark::kMillisecond);
 // object, the datacontent text and the table. Cold: the memory freed by the previous
 // iteration goes back to the system first, so the pages the load touches are fresh, as
 // in a client that has not read such a list before.
+// The body as the transfer leaves it: the reply's alone.
+QByteArray receivedBody(const Fixture &f)
+{
+    QByteArray received = f.body;
+    received.detach();
+    return received;
+}
+
+bool replyToTable(QByteArray received, MemTable &table)
+{
+    ServerReply reply = ServerReply::fromBody(received);
+    received = QByteArray();
+    QByteArrayView content;
+    return reply.readBase64View(QStringLiteral("datacontent"), content) && LoadDataContent(table, content);
+}
+
+// Memory given back to the system: the table stores' kept block and the heap's free pages.
+void releaseMemory()
+{
+    StoreArena::releaseSpare();
+    malloc_trim(0);
+}
+
+// Warm: a list read before in this process, as the peer's warm case has parsed before.
 void BM_ReplyToTable(benchmark::State &state)
 {
     const Fixture &f = fixture();
     const bool cold = state.range(0) != 0;
     std::optional<MemTable> table;
+    if (!cold) {
+        MemTable before;
+        replyToTable(receivedBody(f), before);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         table.emplace();
-        // The body as the transfer leaves it: the reply's alone.
-        QByteArray received = f.body;
-        received.detach();
+        QByteArray received = receivedBody(f);
         if (cold)
-            malloc_trim(0);
+            releaseMemory();
         state.ResumeTiming();
-        ServerReply reply = ServerReply::fromBody(received);
-        received = QByteArray();
-        QByteArrayView content;
-        if (!reply.readBase64View(QStringLiteral("datacontent"), content) ||
-            !LoadDataContent(*table, content)) {
+        if (!replyToTable(std::move(received), *table)) {
             state.SkipWithError("load failed");
             return;
         }
@@ -303,13 +326,16 @@ void BM_ReplyToTablePhases(benchmark::State &state)
     const auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
+    if (!cold) {
+        MemTable before;
+        replyToTable(receivedBody(f), before);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         table.emplace();
-        QByteArray received = f.body;
-        received.detach();
+        QByteArray received = receivedBody(f);
         if (cold)
-            malloc_trim(0);
+            releaseMemory();
         state.ResumeTiming();
         const long faultsBefore = payloadBenchMinorFaults();
         const auto t0 = Clock::now();
@@ -452,8 +478,8 @@ void BM_PayloadLoad_Simdjson(benchmark::State &state)
 BENCHMARK(BM_PayloadLoad_Simdjson)->Unit(benchmark::kMillisecond);
 
 // Warm: the parsers and the stream's buffer kept from one reply to the next, as a client
-// keeping them would; cold: fresh ones on memory given back to the system first, as ours
-// is measured cold.
+// keeping them would, and used once before; cold: fresh ones on memory given back to the
+// system first, as ours is measured cold.
 void BM_ReplyToTable_Simdjson(benchmark::State &state)
 {
     const Fixture &f = fixture();
@@ -461,6 +487,32 @@ void BM_ReplyToTable_Simdjson(benchmark::State &state)
     const simdjson::padded_string body(f.body.constData(), size_t(f.body.size()));
     std::optional<simdjson::dom::parser> parser, streamParser;
     QByteArray stream;
+    // One reply: the number of rows of its table, -1 when it failed.
+    const auto round = [&]() -> qint64 {
+        if (!parser)
+            parser.emplace();
+        if (!streamParser)
+            streamParser.emplace();
+        simdjson::dom::element reply;
+        std::string_view text;
+        if (parser->parse(body).get(reply) != simdjson::SUCCESS ||
+            reply["result"].at(0)["datacontent"].get(text) != simdjson::SUCCESS)
+            return -1;
+        // The text holds no escapes any more: its line breaks are skipped as in the written form.
+        const QByteArrayView written(text.data(), qsizetype(text.size()));
+        const qsizetype room = written.size() / 4 * 3 + 3 + qsizetype(simdjson::SIMDJSON_PADDING);
+        if (stream.size() < room)
+            stream.resize(room);
+        const qsizetype size = Base64::decodeJsonStringTo(written, stream.data());
+        if (size != f.stream.size())
+            return -1;
+        simdjson::dom::element doc;
+        if (streamParser->parse(stream.constData(), size_t(size), false).get(doc) != simdjson::SUCCESS)
+            return -1;
+        return qint64(doc["FDBS"]["Manager"]["TableList"].at(0)["RowList"].get_array().size());
+    };
+    if (!cold)
+        round();
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -470,33 +522,12 @@ void BM_ReplyToTable_Simdjson(benchmark::State &state)
             malloc_trim(0);
             state.ResumeTiming();
         }
-        if (!parser)
-            parser.emplace();
-        if (!streamParser)
-            streamParser.emplace();
-        simdjson::dom::element reply;
-        std::string_view text;
-        if (parser->parse(body).get(reply) != simdjson::SUCCESS ||
-            reply["result"].at(0)["datacontent"].get(text) != simdjson::SUCCESS) {
+        const qint64 rows = round();
+        if (rows != kPayloadRows) {
             state.SkipWithError("parse failed");
             return;
         }
-        // The text holds no escapes any more: its line breaks are skipped as in the written form.
-        const QByteArrayView written(text.data(), qsizetype(text.size()));
-        const qsizetype room = written.size() / 4 * 3 + 3 + qsizetype(simdjson::SIMDJSON_PADDING);
-        if (stream.size() < room)
-            stream.resize(room);
-        const qsizetype size = Base64::decodeJsonStringTo(written, stream.data());
-        if (size != f.stream.size()) {
-            state.SkipWithError("the stream did not decode");
-            return;
-        }
-        simdjson::dom::element doc;
-        if (streamParser->parse(stream.constData(), size_t(size), false).get(doc) != simdjson::SUCCESS) {
-            state.SkipWithError("parse failed");
-            return;
-        }
-        benchmark::DoNotOptimize(doc["FDBS"]["Manager"]["TableList"].at(0)["RowList"].get_array().size());
+        benchmark::DoNotOptimize(rows);
     }
     state.SetBytesProcessed(state.iterations() * f.body.size());
 }

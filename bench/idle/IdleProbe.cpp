@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -66,18 +67,22 @@ private:
     void setScene()
     {
         const QByteArray scene = qgetenv("DELIVERY_IDLE_SCENE");
-        QWidget *main = m_page ? m_page->window() : nullptr;
+        const QPointer<QWidget> main = m_page ? m_page->window() : nullptr;
         if (scene == "other-tab") {
             if (MainCommandHost *host = MainCommandHost::current())
                 host->runMainCommand(QStringLiteral("B_B_GoodsList"));
         } else if (scene == "minimised" && main) {
-            main->showMinimized();
+            // As the title bar's button leaves it: showMinimized() on a maximised window keeps
+            // the maximised flag, and jwm then shows it again.
+            main->setWindowState(Qt::WindowMinimized);
         }
-        QTimer::singleShot(1000, this, [this] {
+        QTimer::singleShot(1000, this, [this, main, scene] {
             // What shows the notices: the window's own widget over the page, or the page.
             const QWidget *notices =
                 m_page ? m_page->findChild<QWidget *>(QStringLiteral("NoticeMarquee")) : nullptr;
             std::printf("notices %s\n", notices && notices->isVisible() ? "widget" : "page");
+            if (scene == "minimised")
+                std::printf("minimised %s\n", main && main->isMinimized() ? "yes" : "no");
             const QString shot = qEnvironmentVariable("DELIVERY_IDLE_SHOT");
             // The screen now and a little later, to look at.
             if (!shot.isEmpty() && QGuiApplication::primaryScreen()) {

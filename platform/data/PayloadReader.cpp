@@ -12,6 +12,8 @@
 namespace {
 constexpr int kMaxDepth = 200;
 constexpr qsizetype kPayloadSharedTextBytes = 96; // longer texts (remarks) seldom repeat
+// The texts of a column looked at before it keeps sharing only when one in eight repeated.
+constexpr int kPayloadSharedTextTrial = 512;
 constexpr qint64 kPayloadReaderMsPerDay = 86400000;
 
 // Member names in the order the enum lists them.
@@ -164,6 +166,22 @@ inline bool payloadHasByte(quint64 w, uchar c)
     return ((x - kPayloadOnes) & ~x & kPayloadHighs) != 0;
 }
 
+// n bytes alike; names are short, so no call for it.
+inline bool payloadSameBytes(const uchar *a, const char *b, qsizetype n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        quint64 x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != uchar(*b))
+            return false;
+    return true;
+}
+
 // The rows of a row list, counted ahead by their "RowID" members so that the column
 // stores are sized once. A close count is enough: it only sizes the stores.
 int payloadCountRowIds(const uchar *from, const uchar *to)
@@ -171,15 +189,16 @@ int payloadCountRowIds(const uchar *from, const uchar *to)
     static constexpr char kName[] = "\"RowID\"";
     constexpr size_t kLength = sizeof kName - 1;
     int count = 0;
-    const uchar *p = from;
-    while (to - p >= qsizetype(kLength)) {
-        const void *hit = memmem(p, size_t(to - p), kName, kLength);
+    // By its capital R, seldom met elsewhere in a stream and found faster than the name.
+    const uchar *p = from + 1;
+    while (to - p >= qsizetype(kLength - 1)) {
+        const void *hit = std::memchr(p, 'R', size_t(to - p - qsizetype(kLength - 2)));
         if (!hit)
             break;
-        const uchar *at = static_cast<const uchar *>(hit);
-        if (at == from || at[-1] != '\\')
+        const uchar *at = static_cast<const uchar *>(hit) - 1;
+        if (std::memcmp(at, kName, kLength) == 0 && (at == from || at[-1] != '\\'))
             ++count;
-        p = at + kLength;
+        p = at + 2;
     }
     return count;
 }
@@ -197,6 +216,37 @@ inline bool isHex4(const uchar *p)
 inline char16_t hex4(const uchar *p)
 {
     return char16_t(kHex[p[0]] << 12 | kHex[p[1]] << 8 | kHex[p[2]] << 4 | kHex[p[3]]);
+}
+
+// A plain decimal ("-12.5", "0.13": no exponent, at most 15 digits) as from_chars reads it:
+// its digits as a whole number and a power of ten are both exact doubles, so their quotient
+// is the correctly rounded value. False for any other text, which from_chars then reads.
+bool payloadPlainDecimal(const char *b, const char *e, double &out)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = b < e && *b == '-';
+    const char *p = b + (negative ? 1 : 0);
+    quint64 m = 0;
+    int digitCount = 0, decimals = -1;
+    for (; p < e; ++p) {
+        const unsigned d = unsigned(uchar(*p)) - '0';
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digitCount;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digitCount == 0 || digitCount > 15 || decimals == 0)
+        return false;
+    const double v = double(m) / kPowers[decimals < 0 ? 0 : decimals];
+    out = negative ? -v : v;
+    return true;
 }
 
 bool digits(const char *p, int n, int &out)
@@ -295,6 +345,11 @@ struct PayloadReader::Slot
 {
     QString name;
     QByteArray lower; // the name in lower case, when it is ASCII
+    // The member's name as a writer puts it, quotes and colon included, when the name needs
+    // no escape; matched as it stands wherever no other column's name differs from it only
+    // in case.
+    QByteArray written;
+    bool unique = true;
     bool ascii = true;
     Form form = Form::Skip;
     // Texts of the column met lately, by their written form: a list repeats its customers,
@@ -306,6 +361,10 @@ struct PayloadReader::Slot
         QString text;
     };
     std::array<Recent, 32> recent;
+    // A column whose texts seldom repeat (codes, numbers) stops looking for repeats.
+    int looked = 0;
+    int found = 0;
+    bool shares = true;
 };
 
 PayloadReader::PayloadReader(MemTable &table, QByteArrayView stream)
@@ -699,16 +758,21 @@ qsizetype PayloadReader::decodeToScratch(const Text &t)
 QString PayloadReader::sharedText(int col, const Text &t)
 {
     const qsizetype n = t.end - t.begin;
-    if (n > kPayloadSharedTextBytes)
+    Slot &slot = m_slots[size_t(col)];
+    if (n > kPayloadSharedTextBytes || !slot.shares)
         return textOf(t);
+    if (++slot.looked == kPayloadSharedTextTrial)
+        slot.shares = slot.found * 8 >= slot.looked;
     quint64 head = 0, tail = 0;
     std::memcpy(&head, t.begin, size_t(std::min<qsizetype>(n, 8)));
     if (n > 8)
         std::memcpy(&tail, t.end - 8, 8);
     const quint64 h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ quint64(n);
-    Slot::Recent &r = m_slots[size_t(col)].recent[size_t(h >> 59)];
-    if (r.size == n && std::memcmp(r.begin, t.begin, size_t(n)) == 0)
+    Slot::Recent &r = slot.recent[size_t(h >> 59)];
+    if (r.size == n && std::memcmp(r.begin, t.begin, size_t(n)) == 0) {
+        ++slot.found;
         return r.text;
+    }
     r.begin = t.begin;
     r.size = n;
     r.text = textOf(t);
@@ -780,11 +844,10 @@ int PayloadReader::matchColumn(const Text &name, int from)
 // expected one is read; one expected later is read and those between keep their defaults;
 // one not expected any more (unknown, or out of order) is skipped with its value.
 template <typename Read>
-bool PayloadReader::readMembers(const quint8 *list, const int &count, bool first, Read &&read)
+bool PayloadReader::readMembers(const quint8 *list, const int &count, bool first, Read &&read, int next)
 {
     bool has = false;
     Text name;
-    int next = 0;
     for (;;) {
         if (!nextMember(first, has, name))
             return false;
@@ -1098,6 +1161,14 @@ void PayloadReader::applyColumns(const QVector<MemColumn> &columns)
             s.ascii = s.ascii && ch.unicode() < 0x80;
         if (s.ascii)
             s.lower = c.name.toLatin1().toLower();
+        bool plain = s.ascii;
+        for (QChar ch : c.name)
+            plain = plain && ch.unicode() >= 0x20 && ch.unicode() < 0x7F && ch != u'"' && ch != u'\\';
+        if (plain)
+            s.written = '"' + c.name.toLatin1() + "\":";
+        for (qsizetype j = 0; j < i; ++j)
+            if (columns[j].name.compare(c.name, Qt::CaseInsensitive) == 0)
+                s.unique = m_slots[size_t(j)].unique = false;
         s.form = formFor(c.dataType);
         if (s.form != Form::Skip && storageOf(s.form) != storageClassOf(c.kind))
             s.form = Form::Skip;
@@ -1150,28 +1221,51 @@ bool PayloadReader::readRow()
                                        quint8(M::Proposed)};
     bool haveValues = false;
     MemTable::RowState state = MemTable::RowState::Unchanged;
-    const bool ok = readMembers(kList, int(std::size(kList)), true, [&](Member m) {
-        switch (m) {
-        case M::RowState:
-            return readRowState(state);
-        case M::Original:
+    // A row as the server writes it begins {"RowID":n,"Original":{...}: those two members are
+    // passed as they stand, and the rest is read as any row.
+    bool first = true;
+    int next = 0;
+    if (const uchar *const mark = m_p; skipAsWritten(R"("RowID":)", 8)) {
+        const uchar *p = m_p;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+        m_p = p;
+        if (p > mark + 8 && p - (mark + 8) < 19 && skipAsWritten(R"(,"Original":)", 12) && m_p < m_end &&
+            *m_p == '{') {
             haveValues = true;
-            return readValues();
-        case M::Current:
-            // The current values replace the original ones whole; a modified row keeps
-            // those as its values before the edit.
-            if (haveValues) {
-                if (state == MemTable::RowState::Modified)
-                    m_table.keepLoadedOriginal();
-                for (int c = 0; c < int(m_slots.size()); ++c)
-                    m_table.setLoadedNull(c);
-            }
-            haveValues = true;
-            return readValues();
-        default:
-            return skipValue();
+            if (!readValues())
+                return false;
+            first = false;
+            next = 5; // past Original
+        } else {
+            m_p = mark;
         }
-    });
+    }
+    const bool ok = readMembers(
+        kList, int(std::size(kList)), first,
+        [&](Member m) {
+            switch (m) {
+            case M::RowState:
+                return readRowState(state);
+            case M::Original:
+                haveValues = true;
+                return readValues();
+            case M::Current:
+                // The current values replace the original ones whole; a modified row keeps
+                // those as its values before the edit.
+                if (haveValues) {
+                    if (state == MemTable::RowState::Modified)
+                        m_table.keepLoadedOriginal();
+                    for (int c = 0; c < int(m_slots.size()); ++c)
+                        m_table.setLoadedNull(c);
+                }
+                haveValues = true;
+                return readValues();
+            default:
+                return skipValue();
+            }
+        },
+        next);
     if (ok && state != MemTable::RowState::Unchanged)
         m_table.setLoadedRowState(state);
     return ok;
@@ -1197,6 +1291,52 @@ bool PayloadReader::readRowState(MemTable::RowState &state)
     return true;
 }
 
+// The member ahead, when it names one of the next columns as a writer puts it: its name and
+// colon are passed and the value is next. -1, with nothing read, for anything else; the
+// member is then read as any other.
+int PayloadReader::columnAsWritten(bool first, int from)
+{
+    const uchar *p = m_p;
+    const auto space = [&] {
+        while (p < m_end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    };
+    space();
+    if (!first) {
+        if (p >= m_end || *p != ',')
+            return -1;
+        ++p;
+        space();
+    }
+    if (p >= m_end || *p != '"')
+        return -1;
+    // A column left out (NULL) is skipped by its successor's name; a few are looked at.
+    const int last = std::min(int(m_slots.size()), from + 8);
+    for (int c = from; c < last; ++c) {
+        const Slot &s = m_slots[size_t(c)];
+        const qsizetype n = s.written.size();
+        if (n == 0 || (c > from && !s.unique) || m_end - p < n ||
+            !payloadSameBytes(p, s.written.constData(), n))
+            continue;
+        p += n;
+        space();
+        if (p >= m_end)
+            return -1;
+        m_p = p;
+        return c;
+    }
+    return -1;
+}
+
+// Passes text that stands exactly as given; false, with nothing read, otherwise.
+bool PayloadReader::skipAsWritten(const char *text, qsizetype len)
+{
+    if (m_end - m_p < len || std::memcmp(m_p, text, size_t(len)) != 0)
+        return false;
+    m_p += len;
+    return true;
+}
+
 bool PayloadReader::readValues()
 {
     bool present = false;
@@ -1208,6 +1348,13 @@ bool PayloadReader::readValues()
     Text name;
     int next = 0;
     for (;;) {
+        if (const int c = columnAsWritten(first, next); c >= 0) {
+            first = false;
+            next = c + 1;
+            if (!readCell(c))
+                return false;
+            continue;
+        }
         if (!nextMember(first, has, name))
             return false;
         if (!has)
@@ -1285,6 +1432,10 @@ bool PayloadReader::readNumber(int col, bool integer)
         }
     }
     double d = 0;
+    if (!integer && payloadPlainDecimal(b, e, d)) {
+        m_table.setLoadedFloat(col, d);
+        return true;
+    }
     const auto r = std::from_chars(b, e, d);
     if (r.ec != std::errc() || r.ptr != e)
         return fail("bad number");

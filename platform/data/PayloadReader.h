@@ -53,7 +53,10 @@ private:
     bool nameIs(const Text &name, const char *expected, qsizetype len);
     int matchMember(const Text &name, const quint8 *list, int from, int count);
     int matchColumn(const Text &name, int from);
-    template <typename Read> bool readMembers(const quint8 *list, const int &count, bool first, Read &&read);
+    int columnAsWritten(bool first, int from);
+    bool skipAsWritten(const char *text, qsizetype len);
+    template <typename Read>
+    bool readMembers(const quint8 *list, const int &count, bool first, Read &&read, int next = 0);
 
     // Member values the client keeps; null leaves the default
     bool readBool(bool &out);

@@ -24,7 +24,8 @@ inline bool jsonReaderSpecialBytes(quint64 w)
     if (w & kJsonReaderHighs)
         return true;
     return ((w - 0x20 * kJsonReaderOnes) & ~w & kJsonReaderHighs) != 0 ||
-           jsonReaderHasZeroByte(w ^ ('"' * kJsonReaderOnes)) || jsonReaderHasZeroByte(w ^ ('\\' * kJsonReaderOnes));
+           jsonReaderHasZeroByte(w ^ ('"' * kJsonReaderOnes)) ||
+           jsonReaderHasZeroByte(w ^ ('\\' * kJsonReaderOnes));
 }
 #if defined(__SSE2__)
 // The same for sixteen bytes: a bit set for each byte that needs a closer look.
@@ -36,6 +37,22 @@ inline int jsonReaderSpecialBytes16(const char *p)
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
     return _mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash)));
+}
+// The sixteen bytes hold no other special byte than backslashes, each the start of a
+// one-letter escape that a quote, a backslash or a \u does not follow ("\/" and "\r\n" in
+// a Base64 payload): the block is passed whole. Reads one byte past the block.
+inline bool jsonReaderSimpleEscapes16(const char *p, int special)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const int backslashes = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    // Every special byte a backslash, none of them last or next to another.
+    if (special != backslashes || (backslashes & 0x8000) || (backslashes & (backslashes >> 1)))
+        return false;
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+    __m128i simple = _mm_cmpeq_epi8(next, _mm_set1_epi8('/'));
+    for (const char c : {'b', 'f', 'n', 'r', 't'})
+        simple = _mm_or_si128(simple, _mm_cmpeq_epi8(next, _mm_set1_epi8(c)));
+    return (backslashes & ~_mm_movemask_epi8(simple)) == 0;
 }
 #endif
 constexpr char kTextErrorMark[] = "Bad text: ";
@@ -65,11 +82,21 @@ void appendUnescaped(QString &out, QByteArrayView w)
         const char e = w[i + 1];
         i += 2;
         switch (e) {
-        case 'b': out.append(u'\b'); break;
-        case 'f': out.append(u'\f'); break;
-        case 'n': out.append(u'\n'); break;
-        case 'r': out.append(u'\r'); break;
-        case 't': out.append(u'\t'); break;
+        case 'b':
+            out.append(u'\b');
+            break;
+        case 'f':
+            out.append(u'\f');
+            break;
+        case 'n':
+            out.append(u'\n');
+            break;
+        case 'r':
+            out.append(u'\r');
+            break;
+        case 't':
+            out.append(u'\t');
+            break;
         case 'u': {
             int code = 0;
             for (int k = 0; k < 4; ++k)
@@ -78,7 +105,9 @@ void appendUnescaped(QString &out, QByteArrayView w)
             out.append(QChar(char16_t(code)));
             break;
         }
-        default: out.append(QLatin1Char(e)); break; // " \ /
+        default:
+            out.append(QLatin1Char(e));
+            break; // " \ /
         }
         runStart = i;
     }
@@ -265,9 +294,9 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
     while (m_pos < n) {
         // Long plain runs (a Base64 payload) sixteen or eight bytes at a time.
 #if defined(__SSE2__)
-        while (m_pos + 16 <= n) {
+        while (m_pos + 17 <= n) {
             const int special = jsonReaderSpecialBytes16(p + m_pos);
-            if (special) {
+            if (special && !jsonReaderSimpleEscapes16(p + m_pos, special)) {
                 m_pos += std::countr_zero(unsigned(special));
                 break;
             }
@@ -304,7 +333,14 @@ bool JsonReader::scanString(qsizetype *start, qsizetype *end)
         if (m_pos + 1 >= n)
             return fail("unexpected end in escape");
         switch (p[m_pos + 1]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
             m_pos += 2;
             break;
         case 'u': {

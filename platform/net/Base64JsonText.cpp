@@ -1,15 +1,12 @@
 #include "platform/net/Base64JsonText.h"
 
 #include "platform/net/Base64.h"
-#include "platform/sys/HugePages.h"
+#include "platform/net/PayloadBlocks.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-// From this size on the text is asked to live on huge pages.
-constexpr qsizetype kHugePagesFrom = 8 * 1024 * 1024;
-
 // The written characters of every 12 bits: two alphabet characters, a solidus among them
 // escaped. Copied four bytes at a time, and the text moves on by the length.
 struct Base64JsonPairs
@@ -65,16 +62,18 @@ void Base64JsonText::addGroups(const unsigned char *p, qsizetype groups)
 {
     if (groups <= 0)
         return;
-    // Eight characters at most for a group, and the slack of the last four-byte copy.
-    const qsizetype most = groups * 8 + 4;
+    // Eight characters at most for a group, the slack of the last four-byte copy, and room
+    // for the reply written around the text, so that the block becomes the reply in place.
+    const qsizetype most = groups * 8 + 4 + 512;
     if (m_out.size() - m_size < most) {
         const qsizetype size = std::max(m_size + most, m_out.size() * 2);
-        if (size < kHugePagesFrom) {
+        if (size < PayloadBlocks::kMinBlock) {
             m_out.resize(size);
         } else {
-            // A new block, advised before its pages are first touched.
-            QByteArray grown(size, Qt::Uninitialized);
-            AdviseHugePages(grown.data(), std::size_t(grown.size()));
+            // A block this thread kept from an earlier payload, whole, or a new one advised
+            // before its pages are first touched.
+            QByteArray grown = PayloadBlocks::take(size);
+            grown.resize(grown.capacity());
             std::memcpy(grown.data(), m_out.constData(), size_t(m_size));
             m_out = std::move(grown);
         }

@@ -367,6 +367,10 @@ bool EndpointContext::admitsAllRows(const SqlTranslator::Read &read, const QVari
                         (read.where.isEmpty() ? QString() : QStringLiteral(" where ") + read.where) +
                         QStringLiteral(" limit ?)"),
                     &prepared);
+    // A condition may name a field's alias, which only the read itself knows: such a read
+    // is not counted, the cap stops it as its rows come.
+    if (!prepared && !scope.refused())
+        return true;
     bool counted = false;
     if (prepared) {
         for (int i = 0; i < values.size(); ++i)

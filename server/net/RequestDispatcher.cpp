@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonReader.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/net/PayloadBlocks.h"
 #include "server/endpoints/EndpointContext.h"
 #include "server/endpoints/ServerEndpoints.h"
 #include "server/rules/AttachmentGuard.h"
@@ -85,7 +86,11 @@ QByteArray RequestDispatcher::replyBody(const JsonValue &result)
 
 QByteArray RequestDispatcher::takeReplyBody(JsonValue &result)
 {
-    return JsonWriter::writeAroundLargest(result, R"({"result":[)", "]}");
+    QByteArray body = JsonWriter::writeAroundLargest(result, R"({"result":[)", "]}");
+    // A large payload's block comes back to this thread for its next one once the reply is
+    // sent: the next large read writes into pages already had.
+    PayloadBlocks::keep(body);
+    return body;
 }
 
 RequestDispatcher::RequestDispatcher(const ServerSettings &settings, SessionStore &sessions)

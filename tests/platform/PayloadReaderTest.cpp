@@ -255,6 +255,93 @@ TEST(PayloadReader, RowsLoadInOrderEachInTheStateGiven)
     EXPECT_EQ(t.rowCount(), 6);
 }
 
+// Rows in the server's own shape ({"RowID":n,"Original":{...}} with the names as written) and
+// near misses of it read as any row does: names differing only in case go to the first
+// such column, a member out of its order is skipped, and a name that only begins like
+// another's is not taken for it.
+TEST(PayloadReader, RowsInTheServersShapeAndNearMissesReadAlike)
+{
+    using S = MemTable::RowState;
+    const QByteArray columns = column("ab", "Int32") + ',' + column("a", "Int32") + ',' +
+                               column("B", "Int32") + ',' + column("b", "Int32");
+    struct Case
+    {
+        QByteArray row;
+        QVariant ab, a, B, b;
+        S state;
+    };
+    const QVariant null;
+    const Case cases[] = {
+        {R"({"RowID":0,"Original":{"ab":1,"a":2,"B":3,"b":4}})", 1, 2, 3, 4, S::Unchanged},
+        {R"({"RowID":1,"Original":{"a":2,"b":4}})", null, 2, 4, null, S::Unchanged}, // "b" is "B"'s first
+        {R"({"RowID":2,"Original":{"ab":1,"B":3}})", 1, null, 3, null, S::Unchanged},
+        {R"({"RowID":3,"Original":{"a" : 2 , "ab":1}})", null, 2, null, null, S::Unchanged}, // out of order
+        {R"({"RowID":4,"Original":{"ab":1},"RowState":"Modified"})", 1, null, null, null, S::Unchanged},
+        {R"({"RowID":-5,"RowState":"Inserted","Original":{"a":2}})", null, 2, null, null, S::Inserted},
+        {R"({"RowID":6.5,"Original":{"a":2}})", null, 2, null, null, S::Unchanged},
+        {R"({"RowID":7,"Current":{"ab":9}})", 9, null, null, null, S::Unchanged},
+        {R"({"RowID":8 ,"Original":{"a":2}})", null, 2, null, null, S::Unchanged},
+        {R"({"RowID":9,"Original":{"a":2},"Current":{"b":5}})", null, null, 5, null, S::Unchanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        MemTable t;
+        ASSERT_TRUE(PayloadReader::load(t, stream(columns, c.row)));
+        ASSERT_EQ(t.rowCount(), 1);
+        EXPECT_EQ(t.value(0, 0), c.ab);
+        EXPECT_EQ(t.value(0, 1), c.a);
+        EXPECT_EQ(t.value(0, 2), c.B);
+        EXPECT_EQ(t.value(0, 3), c.b);
+        EXPECT_EQ(t.rowState(0), c.state);
+    }
+    // Cut anywhere in the server's shape, the stream fails whole.
+    const QByteArray whole = stream(columns, cases[0].row);
+    const qsizetype rowAt = whole.indexOf(R"({"RowID")");
+    for (qsizetype n = rowAt; n < rowAt + cases[0].row.size(); ++n) {
+        MemTable t;
+        EXPECT_FALSE(PayloadReader::load(t, whole.left(n))) << n;
+    }
+}
+
+// A large table's stores come from a block that the table before it may have written all
+// over: what it holds is its own rows, its NULLs NULL.
+TEST(PayloadReader, ATableLoadedAfterALargerOneHasGoneHoldsOnlyItsOwn)
+{
+    const QByteArray columns =
+        column("a", "Int32") + ',' + column("b", "WideString") + ',' + column("c", "Double");
+    const auto rows = [](int count, bool gaps) {
+        QByteArray out;
+        for (int r = 0; r < count; ++r) {
+            if (r)
+                out += ',';
+            const QByteArray n = QByteArray::number(r);
+            if (gaps && r % 2)
+                out += row(R"("b":"odd)" + n + '"');
+            else
+                out += row(R"("a":)" + n + R"(,"b":"row)" + n + R"(","c":)" + n + ".5");
+        }
+        return out;
+    };
+    constexpr int kRows = 150000; // stores of several megabytes: a block of their own
+    {
+        MemTable before;
+        ASSERT_TRUE(PayloadReader::load(before, stream(columns, rows(kRows + 20000, false))));
+    }
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, stream(columns, rows(kRows, true))));
+    ASSERT_EQ(t.rowCount(), kRows);
+    for (int r = 0; r < kRows; ++r) {
+        const bool odd = r % 2;
+        if (t.isNull(r, 0) != odd || t.isNull(r, 2) != odd ||
+            t.value(r, 1) !=
+                QVariant((odd ? QStringLiteral("odd") : QStringLiteral("row")) + QString::number(r)) ||
+            (!odd && (t.value(r, 0) != QVariant(r) || t.value(r, 2) != QVariant(r + 0.5)))) {
+            ADD_FAILURE() << "row " << r;
+            break;
+        }
+    }
+}
+
 TEST(PayloadReader, ServerRowsWithoutStateHaveNoPendingChanges)
 {
     MemTable t;

@@ -605,12 +605,12 @@ NoticeMarquee *shownNotices(TFrm_XT_Welcome &w)
     return m && QTest::qWaitFor([m] { return m->isVisible() && !m->items().isEmpty(); }, 30000) ? m : nullptr;
 }
 
-// Steps go on: the items move up within a few seconds.
+// Steps go on: the items move up within a few seconds (or start again from below).
 bool scrolls(NoticeMarquee *m)
 {
     const int from = m->offset();
     return QTest::qWaitFor([m, from] { return m->isScrolling() && m->offset() != from; }, 5000) &&
-           m->offset() < from;
+           (m->offset() < from || m->offset() == m->height());
 }
 
 // No step is taken for half a second.
