@@ -34,6 +34,7 @@ void rankerRadix(std::vector<RankerEntry> &v, std::vector<RankerEntry> &scratch)
         all &= e.prefix;
     }
     const quint64 varying = any ^ all;
+    reserveSortBuffer(scratch, v.size());
     scratch.resize(v.size());
     std::array<size_t, size_t(1) << kBits> count;
     for (int shift = 0; shift < 64; shift += kBits) {
@@ -173,8 +174,9 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
 
     std::vector<quint8> &arena = scratch.keyBytes;
     arena.clear();
-    arena.reserve(n * 24);
+    reserveSortBuffer(arena, n * 24);
     std::vector<size_t> &start = scratch.keyStarts;
+    reserveSortBuffer(start, n + 1);
     start.resize(n + 1);
     for (size_t i = 0; i < n; ++i) {
         start[i] = arena.size();
@@ -191,6 +193,7 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
     };
 
     std::vector<RankerEntry> &entries = scratch.entries;
+    reserveSortBuffer(entries, n);
     entries.resize(n);
     for (size_t i = 0; i < n; ++i)
         entries[i] = {rankerPrefix(keyOf(quint32(i)), lenOf(quint32(i))), quint32(i)};

@@ -74,6 +74,8 @@ void gridSortKeyRadix(std::vector<int> &rows, std::vector<Key> &keys, std::vecto
     const size_t n = rows.size();
     if (varying == 0 || n < 2)
         return;
+    reserveSortBuffer(keyScratch, n);
+    reserveSortBuffer(rowScratch, n);
     keyScratch.resize(n);
     rowScratch.resize(n);
     std::array<size_t, size_t(1) << kBits> count;
@@ -110,8 +112,8 @@ void gridSortKeyOrder(std::vector<int> &order, bool descending, GridSortScratch 
     nulls.clear();
     rows.clear();
     keys.clear();
-    rows.reserve(order.size());
-    keys.reserve(order.size());
+    reserveSortBuffer(rows, order.size());
+    reserveSortBuffer(keys, order.size());
     Key any = 0, all = Key(~Key(0));
     for (int r : order) {
         if (isNull(r)) {
@@ -151,6 +153,7 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
 
     // Each distinct text is found once through an open-addressed table of row numbers
     // (no allocation per row), then ranked by the collator; the rows get its number.
+    reserveSortBuffer(m_ids, size_t(m_readable));
     m_ids.assign(size_t(m_readable), 0);
     // Bytes compare as the texts they decode to (bytes that are no UTF-8 decode alike).
     const bool bytes = m_class == StorageClass::Bytes;
@@ -172,6 +175,7 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     // A slot holds the distinct number + 1 (0 for free) and, above it, the text's hash, so
     // that a probe compares texts only when their hashes agree.
     std::vector<quint64> &seen = scratch.textSlots;
+    reserveSortBuffer(seen, capacity);
     seen.assign(capacity, 0);
     std::vector<int> &firstRow = scratch.firstRows; // the visible row of each distinct text
     firstRow.clear();
@@ -213,7 +217,7 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     }
     std::vector<QStringView> &texts = scratch.texts;
     texts.clear();
-    texts.reserve(firstRow.size());
+    reserveSortBuffer(texts, firstRow.size());
     for (int r : firstRow)
         texts.push_back(QStringView(textOf(r)));
     // Texts the collator holds equal share a rank, so they keep their table order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/HugePages.h"
+
 #include <QStringView>
 #include <QtGlobal>
 
@@ -26,3 +28,16 @@ struct GridSortScratch
     std::vector<quint32> textKeys, textKeyScratch;
     std::vector<quint64> numberKeys, numberKeyScratch;
 };
+
+// Room for n items in a sort buffer, which the caller then fills whole: a block new to the
+// buffer is asked onto 2 MB pages before it is touched. The buffers of millions of rows are
+// written and probed all over (a radix pass, the table of distinct texts): on 4 KB pages
+// nearly every access missed the address cache.
+template <typename T> void reserveSortBuffer(std::vector<T> &v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    std::vector<T>().swap(v);
+    v.reserve(n);
+    AdviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
