@@ -7,16 +7,12 @@
 #include "core/protocol/ServerRequest.h"
 #include "import/InputFields.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/RuledColumns.h"
 
 #include <QRandomGenerator>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 class ImportedValuesTest : public EndpointFixture
 {

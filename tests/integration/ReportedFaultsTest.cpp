@@ -1,5 +1,6 @@
 #include "core/protocol/Endpoints.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QSqlError>
 
@@ -7,11 +8,6 @@
 // endpoints carry it: each is refused with words that name the column as the client shows
 // it, and leaves the database as it was.
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QString many(char c, int n)
 {

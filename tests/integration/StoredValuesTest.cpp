@@ -1,5 +1,6 @@
 #include "core/protocol/Endpoints.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/RuledColumns.h"
 
 #include <QRandomGenerator>
@@ -12,13 +13,9 @@
 // list the client loads.
 namespace {
 
-using Column = RuledColumns::Column;
+using StoredColumn = RuledColumns::Column;
 
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-using Kind = RuledColumns::Kind;
+using StoredKind = RuledColumns::Kind;
 
 // The endpoint and the request that write one value into one column.
 enum class Route
@@ -49,7 +46,7 @@ protected:
     }
 
     // One random value for the column, as the SQL text a fragment carries.
-    QString randomValue(const Column &c)
+    QString randomValue(const StoredColumn &c)
     {
         const int length = c.length >= 0 ? c.length : 300;
         const auto text = [&](int n) { return RuledColumns::randomText(rng, n); };
@@ -105,7 +102,7 @@ protected:
 
     QString keyOf(const QString &table) const { return db->columns(table).constFirst().name; }
 
-    ServerReply write(const Column &c, const QString &value, bool insert)
+    ServerReply write(const StoredColumn &c, const QString &value, bool insert)
     {
         const QString key = keyOf(c.table);
         const qint64 row = rowOf(c.table);
@@ -170,7 +167,7 @@ protected:
 
     // A goods file as the gallery uploads it, the column under test among its row's values;
     // or that column of a stored file's row, as the gallery edits it.
-    ServerReply file(const Column &c, const QString &value, bool insert, qint64 row)
+    ServerReply file(const StoredColumn &c, const QString &value, bool insert, qint64 row)
     {
         ServerRequest r(Endpoint::AA_PostFile);
         r.number(QStringLiteral("fileflag"), 0);
@@ -216,7 +213,7 @@ protected:
 
 TEST_F(StoredValuesTest, EveryStoredValueMeetsItsRuleWhateverIsSent)
 {
-    const QList<Column> columns = RuledColumns::of(*db);
+    const QList<StoredColumn> columns = RuledColumns::of(*db);
     ASSERT_GT(columns.size(), 400);
     QString table;
     int refused = 0;
@@ -225,7 +222,7 @@ TEST_F(StoredValuesTest, EveryStoredValueMeetsItsRuleWhateverIsSent)
         if (ended.isEmpty())
             return;
         // Every stored value, written now or before, meets its column's rule.
-        for (const Column &c : columns) {
+        for (const StoredColumn &c : columns) {
             if (c.table != ended)
                 continue;
             const QString broken =
@@ -240,11 +237,12 @@ TEST_F(StoredValuesTest, EveryStoredValueMeetsItsRuleWhateverIsSent)
         EXPECT_EQ(list.rowCount(), count(QStringLiteral("select count(*) from %1").arg(ended))) << str(ended);
     };
     // A stored file for the edits to change.
-    ASSERT_EQ(key(file(Column{QStringLiteral("aa_picfile"), QStringLiteral("remark"), Kind::Text, false, 255},
+    ASSERT_EQ(key(file(StoredColumn{QStringLiteral("aa_picfile"), QStringLiteral("remark"), StoredKind::Text,
+                                    false, 255},
                        QStringLiteral("'说明'"), true, 0),
                   "msg"),
               QString());
-    for (const Column &c : columns) {
+    for (const StoredColumn &c : columns) {
         if (c.table != table) {
             tableEnds(table);
             table = c.table;

@@ -1,6 +1,7 @@
 #include "server/store/ServerDatabase.h"
 #include "server/store/ServerSettings.h"
 #include "tests/support/DemoDatabaseFile.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/RuledColumns.h"
 
 #include <QSqlError>
@@ -16,11 +17,6 @@
 // catalog: every number, amount and text column of every such table is tried by an insert
 // and by an update, with values its rule refuses and values it keeps.
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 using Kind = RuledColumns::Kind;
 using CatalogColumn = RuledColumns::Column;

@@ -1,6 +1,7 @@
 #include "server/store/RuleScreen.h"
 #include "server/rules/ColumnRules.h"
 #include "server/store/ServerDatabase.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -18,12 +19,7 @@
 // otherwise).
 namespace {
 
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-using Kind = ColumnRules::Kind;
+using ScreenKind = ColumnRules::Kind;
 
 class RuleScreenTest : public ::testing::Test
 {
@@ -123,13 +119,13 @@ protected:
     static QString declared(const ColumnRules::Column &c)
     {
         switch (c.kind) {
-        case Kind::Text:
+        case ScreenKind::Text:
             return c.length >= 0 ? QStringLiteral("varchar(%1)").arg(c.length) : QStringLiteral("text");
-        case Kind::Whole:
+        case ScreenKind::Whole:
             return QStringLiteral("integer");
-        case Kind::Number:
+        case ScreenKind::Number:
             return QStringLiteral("real");
-        case Kind::Amount:
+        case ScreenKind::Amount:
             return QStringLiteral("money");
         }
         return QString();
@@ -180,7 +176,7 @@ TEST_F(RuleScreenTest, LetsThroughEveryValueARuleRefuses)
             }
             // What every rule keeps, the screen passes: it is a screen, not a wall.
             const QStringList plain =
-                shape.kind == Kind::Text
+                shape.kind == ScreenKind::Text
                     ? QStringList{QStringLiteral("null"), QStringLiteral("''"), QStringLiteral("'a'")}
                     : QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0.5")};
             for (const QString &v : plain) {
@@ -204,7 +200,7 @@ TEST_F(RuleScreenTest, ReadsEveryColumnOfAWideTable)
     QList<ColumnRules::Column> columns;
     QStringList declarations;
     for (int i = 0; i < width; ++i) {
-        columns.append({QStringLiteral("wide"), QStringLiteral("c%1").arg(i), Kind::Text, false, 5});
+        columns.append({QStringLiteral("wide"), QStringLiteral("c%1").arg(i), ScreenKind::Text, false, 5});
         declarations.append(QStringLiteral("c%1 varchar(5)").arg(i));
     }
     ASSERT_TRUE(exec(QStringLiteral("create table wide (%1)").arg(declarations.join(QStringLiteral(", ")))));

@@ -8,6 +8,7 @@
 #include "server/store/ServerDatabase.h"
 #include "server/store/ServerSettings.h"
 #include "tests/support/DemoDatabaseFile.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -22,10 +23,6 @@
 #include <memory>
 
 namespace {
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QList<QVariantList> rows(const ServerDatabase &db, const QString &sql)
 {

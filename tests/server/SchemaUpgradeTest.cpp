@@ -1,5 +1,6 @@
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/ServerDatabase.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QFile>
 #include <QMutex>
@@ -18,11 +19,6 @@
 // The first start upgrades it in place: every good row and figure is kept, and every bad
 // row is reported by table, id and column, on standard error (and in the system log).
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QMutex s_linesMutex;
 QStringList s_lines;
