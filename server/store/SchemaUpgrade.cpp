@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +18,26 @@
 #include <syslog.h>
 
 namespace {
+
+// Every open of every connection compares the same statements again: what is worked out
+// of a statement's text is kept (one store per call site), for the schema's texts and
+// those the databases it made hold.
+template <typename Value, typename Work> Value upgradeKept(const QString &key, Work work)
+{
+    static QMutex mutex;
+    static QHash<QString, Value> kept;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = kept.constFind(key);
+        if (it != kept.cend())
+            return *it;
+    }
+    Value value = work();
+    QMutexLocker lock(&mutex);
+    if (kept.size() < 8192)
+        kept.insert(key, value);
+    return value;
+}
 
 QList<SqlTokenizer::Token> upgradeTokens(const QString &sql)
 {
@@ -28,16 +49,18 @@ QList<SqlTokenizer::Token> upgradeTokens(const QString &sql)
 // A statement as SQLite reads it: its tokens without comments, one space between.
 QString upgradeShape(const QString &sql)
 {
-    QStringList parts;
-    for (const SqlTokenizer::Token &t : upgradeTokens(sql))
-        parts.append(t.kind == SqlTokenizer::Kind::Word ? t.text.toLower() : t.text);
-    return parts.join(u' ');
+    return upgradeKept<QString>(sql, [&sql] {
+        QStringList parts;
+        for (const SqlTokenizer::Token &t : upgradeTokens(sql))
+            parts.append(t.kind == SqlTokenizer::Kind::Word ? t.text.toLower() : t.text);
+        return parts.join(u' ');
+    });
 }
 
 // "create view NAME ...", "create trigger NAME ...", "create index NAME ...",
 // "create unique index NAME ...", "create table NAME ...": the kind and the lower-case
 // name; empty for others.
-std::pair<QString, QString> upgradeObject(const QString &sql)
+std::pair<QString, QString> upgradeObjectOf(const QString &sql)
 {
     QStringList words;
     for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(sql)) {
@@ -59,10 +82,15 @@ std::pair<QString, QString> upgradeObject(const QString &sql)
     return {kind, words.value(2)};
 }
 
+std::pair<QString, QString> upgradeObject(const QString &sql)
+{
+    return upgradeKept<std::pair<QString, QString>>(sql, [&sql] { return upgradeObjectOf(sql); });
+}
+
 // Whether the stored `create table` differs from the script's only in text lengths that
 // grew: the same columns in the same order, declared alike but for the number in
 // varchar(n) or char(n), which changes nothing SQLite has stored.
-bool onlyLengthsGrew(const QString &stored, const QString &script)
+bool onlyLengthsGrewIn(const QString &stored, const QString &script)
 {
     const QList<SqlTokenizer::Token> a = upgradeTokens(stored);
     const QList<SqlTokenizer::Token> b = upgradeTokens(script);
@@ -85,6 +113,11 @@ bool onlyLengthsGrew(const QString &stored, const QString &script)
         grew = true;
     }
     return grew;
+}
+
+bool onlyLengthsGrew(const QString &stored, const QString &script)
+{
+    return upgradeKept<bool>(stored + QChar(0) + script, [&] { return onlyLengthsGrewIn(stored, script); });
 }
 
 // The script's statement from its "create" on, as SQLite keeps a statement it ran.

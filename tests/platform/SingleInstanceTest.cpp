@@ -69,7 +69,9 @@ TEST_F(SingleInstanceTest, ATitleAnotherProcessHoldsIsRefused)
     EXPECT_FALSE(SingleInstance::acquire(title));
     holder.kill();
     holder.waitForFinished(10000);
-    // Its lock went with it; the file it left is locked again.
+    // Its lock went with it (once flock, which took it for the shell, has ended too); the
+    // file it left is locked again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freeForAnotherProcess(file); }, 10000));
     EXPECT_TRUE(SingleInstance::acquire(title));
 }
 
