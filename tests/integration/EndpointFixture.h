@@ -9,6 +9,7 @@
 #include "server/store/ServerDatabase.h"
 #include "tests/support/TestServer.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -111,6 +112,19 @@ protected:
     qint64 count(const QString &sql, const QVariantList &values = {}) const
     {
         return scalar(sql, values).toLongLong();
+    }
+    // A statement straight on the server's database (a fixture's set-up, a check): whether it
+    // ran, and SQLite's words when it did not.
+    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr) const
+    {
+        QSqlQuery q(db->database());
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        const bool ok = q.exec();
+        if (error)
+            *error = q.lastError().databaseText();
+        return ok;
     }
     // Every row of a query as text, columns joined with "|", rows in order.
     QStringList rows(const QString &sql, const QVariantList &values = {}) const

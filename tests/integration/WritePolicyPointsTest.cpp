@@ -240,17 +240,6 @@ protected:
                                         "values (2, 'policy-style.fr3', x'3c3e', '2023-08-20 10:00:00')")));
         rows = ids();
     }
-    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr)
-    {
-        QSqlQuery q(db->database());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        const bool ok = q.exec();
-        if (error)
-            *error = q.lastError().databaseText();
-        return ok;
-    }
     QByteArray id(const char *sql) const
     {
         const QVariant v = scalar(QString::fromUtf8(sql));

@@ -57,17 +57,6 @@ protected:
                 exec(QStringLiteral("insert into xt_authoritydetail (staffid, tablecode) values (2, ?)"),
                      {QLatin1String(code)}));
     }
-    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr)
-    {
-        QSqlQuery q(db->database());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        const bool ok = q.exec();
-        if (error)
-            *error = q.lastError().databaseText();
-        return ok;
-    }
     QByteArray id(const QByteArray &sql) const
     {
         const QVariant v = scalar(QString::fromUtf8(sql));
