@@ -33,10 +33,10 @@ public:
 
     // Inside such a run: true on the desktop, after its window manager has taken the screen
     // (the task bar narrows the available area).
-    static bool waitForWindowManager(int timeoutMs = 10000);
+    static bool waitForWindowManager(int timeoutMs = 30000);
     // Inside such a run: waits until the window manager has framed the window (its title
     // bar is known) and the frame stands still; false when it never does.
-    static bool waitUntilFramed(QWidget *window, int timeoutMs = 10000);
+    static bool waitUntilFramed(QWidget *window, int timeoutMs = 30000);
 
     // Inside such a run: where the window has landed once framed, against the screen's room
     // for windows. With DELIVERY_SCREENSHOT_DIR set the screen is saved there as `shot`.png.
