@@ -1,4 +1,5 @@
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/ServerCheck.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,12 +43,6 @@ protected:
             break;
         }
         return server.postWithoutSession(endpoint, body);
-    }
-    static QString msgOf(const HttpClient::Result &r)
-    {
-        ServerReply reply = ServerReply::fromBody(r.body);
-        QString msg;
-        return reply.readText(QStringLiteral("msg"), msg) ? msg : QStringLiteral("<no msg>");
     }
     qint64 pendingSale = 0;
 };
@@ -172,7 +167,7 @@ TEST_F(HostileRequests, EachIsRefusedChangesNothingAndTheServerStillAnswers)
         h.body = body;
         const HttpClient::Result r = send(h);
         ASSERT_TRUE(r.ok) << h.name << ": " << r.error.toStdString();
-        const QString msg = msgOf(r);
+        const QString msg = ServerCheck::msgOf(r);
         EXPECT_TRUE(msg.contains(QString::fromUtf8(h.msg))) << h.name << ": " << msg.toStdString();
         // SQLite's own words never reach the operator.
         EXPECT_FALSE(msg.contains(QLatin1String("constraint"), Qt::CaseInsensitive)) << h.name;
@@ -194,7 +189,7 @@ TEST_F(HostileRequests, AHeaderSaveCannotSetTheStateOrTheTimesOfAuditAndVoid)
                        R"( emp_date='2020-01-01 00:00:00', zf_date='2020-01-01 00:00:00', billstate=1, printqty=9",)"
                        R"("passflag":0,"tbcnt":"0","picfilecnt":"0","billid":""})",
                        ""};
-    EXPECT_EQ(msgOf(send(save)), QString());
+    EXPECT_EQ(ServerCheck::msgOf(send(save)), QString());
     EXPECT_EQ(rows(QStringLiteral("select m_remark, billstate, printqty, coalesce(emp_date, 'NULL'), "
                                   "coalesce(zf_date, 'NULL') from ss_sale where saleid = ?"),
                    {pendingSale}),

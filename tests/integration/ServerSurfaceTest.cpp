@@ -2,6 +2,7 @@
 #include "server/sql/ServerClock.h"
 #include "server/store/SessionStore.h"
 #include "tests/integration/EndpointFixture.h"
+#include "tests/support/ServerCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,12 +152,6 @@ protected:
             break;
         }
         return std::make_shared<HttpCookieStore>();
-    }
-    static QString msgOf(const HttpClient::Result &r)
-    {
-        ServerReply reply = ServerReply::fromBody(r.body);
-        QString msg;
-        return reply.readText(QStringLiteral("msg"), msg) ? msg : QStringLiteral("<no msg>");
     }
     bool linkAnswered() const
     {
@@ -339,7 +334,7 @@ TEST_F(ServerSurface, EachRequestIsRefusedChangesNothingAndTheServerStillAnswers
         const HttpClient::Result r =
             server.postWith(cookiesOf(c.who), QLatin1String(c.endpoint) + u'/', c.body);
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
-        const QString msg = msgOf(r);
+        const QString msg = ServerCheck::msgOf(r);
         EXPECT_FALSE(msg.isEmpty() || msg == u"ok") << c.name;
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.msg))) << c.name << ": " << msg.toStdString();
         EXPECT_EQ(dump(), before) << c.name;
@@ -523,7 +518,7 @@ TEST_F(ServerSurface, WrongPasswordsAreSlowedButLockNobodyOutForGood)
 {
     const QByteArray right = server.settings().operatorPassword.toUtf8();
     const auto loginMsg = [&](const QByteArray &password) {
-        return msgOf(server.postWithoutSession(QStringLiteral("XT_LoginUser/"),
+        return ServerCheck::msgOf(server.postWithoutSession(QStringLiteral("XT_LoginUser/"),
                                                loginBody(DemoData::kOperatorId, password)));
     };
     for (int i = 0; i < 15; ++i)
@@ -531,7 +526,7 @@ TEST_F(ServerSurface, WrongPasswordsAreSlowedButLockNobodyOutForGood)
     EXPECT_TRUE(loginMsg(right).contains(QStringLiteral("密码错误次数过多")))
         << loginMsg(right).toStdString();
     // The administrator is not slowed by another's failures.
-    EXPECT_EQ(msgOf(server.postWithoutSession(
+    EXPECT_EQ(ServerCheck::msgOf(server.postWithoutSession(
                   QStringLiteral("XT_LoginUser/"),
                   loginBody(DemoData::kAdminId, server.settings().adminPassword.toUtf8()))),
               QString());
