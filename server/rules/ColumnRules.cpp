@@ -5,6 +5,7 @@
 #include "server/sql/SqlTranslator.h"
 #include "server/sql/ValueCheck.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
@@ -55,14 +56,16 @@ std::optional<ColumnRules::Kind> kindOf(const QString &type)
 }
 
 // The control characters a stored text may not hold, as a GLOB class; NUL, which ends a
-// GLOB pattern, is looked for in the text's bytes.
+// GLOB pattern, is looked for in the text's bytes. Written as one blob literal: every
+// connection parses each rule's text, and a list of char() codes was a third of it.
 QString controlClass()
 {
-    QStringList codes;
+    QByteArray pattern("*[");
     for (char16_t c = 1; c < 0x80; ++c)
         if (ValueCheck::isControlCharacter(c))
-            codes.append(QString::number(int(c)));
-    return QStringLiteral("'*[' || char(%1) || ']*'").arg(codes.join(QStringLiteral(", ")));
+            pattern.append(char(c));
+    pattern.append("]*");
+    return QStringLiteral("cast(x'%1' as text)").arg(QLatin1String(pattern.toHex()));
 }
 
 } // namespace
