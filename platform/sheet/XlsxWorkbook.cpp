@@ -1,5 +1,6 @@
 #include "platform/sheet/XlsxWorkbook.h"
 
+#include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 #include "platform/sheet/XlsxSheetScanner.h"
 #include "platform/sheet/ZipArchive.h"
@@ -127,6 +128,7 @@ bool XlsxWorkbook::open(const QString &path, const SheetLimits &limits, QString 
     m_limits = limits;
     m_progress = progress;
     m_fileBytes = QFileInfo(path).size();
+    m_read.clear();
     m_zip = std::make_unique<ZipArchive>();
     if (!m_zip->open(path, kXlsxMaxEntries)) {
         if (error)
@@ -286,11 +288,24 @@ std::optional<SheetRows> XlsxWorkbook::readSheet(int index, QString *error)
             *error = QStringLiteral("工作表不存在。");
         return std::nullopt;
     }
+    // Parts are found without regard to case, so one key stands for every spelling.
+    const QString part = m_sheets.at(index).part.toLower();
+    if (const auto it = m_read.constFind(part); it != m_read.cend()) {
+        if (!it->rows && error)
+            *error = it->error;
+        return it->rows;
+    }
     SheetRowsBuilder builder(m_limits);
     builder.charge(m_stringBytes);
-    if (!readCells(m_sheets.at(index).part, builder, error))
-        return std::nullopt;
-    return builder.take();
+    PartRead read;
+    if (readCells(m_sheets.at(index).part, builder, &read.error))
+        read.rows = builder.take();
+    else if (error)
+        *error = read.error;
+    // A stopped read is the caller's, not the part's: it is read again when asked again.
+    if (!m_progress || !m_progress->stopped())
+        m_read.insert(part, read);
+    return read.rows;
 }
 
 bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QString *error)

@@ -671,6 +671,46 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Every entry of a workbook that names one part gives that part's cells, read once: the
+// whole workbook costs one read of the part, however many entries name it. A read the
+// caller stopped is not kept: asked again, the sheet is read.
+TEST(DamagedRegression, EntriesThatNameOnePartReadItOnce)
+{
+    const QString path = RegressionSet::file(QStringLiteral("damaged-files"),
+                                             QStringLiteral("xlsx-1024-sheets-one-part.xlsx"));
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    const QString outcome = ResourceCap::runCapped(
+        [&] {
+            SpreadsheetReader reader;
+            int steps = 0;
+            bool stop = false;
+            reader.setProgress([&](qint64, qint64) {
+                ++steps;
+                return !stop;
+            });
+            if (!reader.open(path) || reader.sheetNames().size() != 1024)
+                return false;
+            stop = true;
+            if (reader.readSheet(0) || !reader.cancelled())
+                return false;
+            stop = false;
+            steps = 0;
+            const std::optional<SheetRows> first = reader.readSheet(0);
+            const int oneRead = steps;
+            if (!first || first->cell(999, 999) != QLatin1String("x") || oneRead == 0)
+                return false;
+            for (int i = 1; i < 1024; ++i) {
+                const std::optional<SheetRows> rows = reader.readSheet(i);
+                if (!rows || rows->rowCount() != first->rowCount() ||
+                    rows->cell(999, 999) != QLatin1String("x"))
+                    return false;
+            }
+            return steps == oneRead;
+        },
+        200ll << 20, 5);
+    EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
+}
+
 } // namespace
 
 namespace {
@@ -784,27 +824,24 @@ TEST(SpreadsheetReaderProgress, TellsHowFarTheSheetHasComeAndAStopEndsTheReadAsC
         EXPECT_FALSE(reader.cancelled());
         EXPECT_GE(log.steps.size(), 2);
 
-        log = {};
-        std::optional<SheetRows> rows = reader.readSheet(0);
-        ASSERT_TRUE(rows) << reader.error().toStdString();
-        EXPECT_EQ(rows->rowCount(), LargeWorkbook::kRows);
-        EXPECT_GE(log.steps.size(), 10);
-        EXPECT_TRUE(log.risesWithinItsTotal());
-        EXPECT_GT(log.steps.constLast().first, log.steps.constLast().second / 2);
-
         // Stopped at the third step: nothing more is read or told, and the workbook stays
         // open for the next read.
         log = {};
         log.stopAt = 3;
-        rows = reader.readSheet(0);
+        std::optional<SheetRows> rows = reader.readSheet(0);
         EXPECT_FALSE(rows);
         EXPECT_TRUE(reader.cancelled());
         EXPECT_EQ(reader.error(), QStringLiteral("读取已取消。"));
         EXPECT_EQ(log.steps.size(), 3);
+
         log = {};
         rows = reader.readSheet(0);
         ASSERT_TRUE(rows) << reader.error().toStdString();
         EXPECT_FALSE(reader.cancelled());
+        EXPECT_EQ(rows->rowCount(), LargeWorkbook::kRows);
+        EXPECT_GE(log.steps.size(), 10);
+        EXPECT_TRUE(log.risesWithinItsTotal());
+        EXPECT_GT(log.steps.constLast().first, log.steps.constLast().second / 2);
         EXPECT_EQ(rows->cell(20000, 1), LargeWorkbook::nameOfRow(20000));
     }
 }
