@@ -8,6 +8,7 @@ bool XlsWorkbook::open(const QByteArray &bytes, const SheetLimits &limits, QStri
 {
     m_limits = limits;
     m_progress = progress;
+    m_read.clear();
     CompoundFile file;
     if (!file.open(bytes, error))
         return false;
@@ -36,7 +37,7 @@ QStringList XlsWorkbook::sheetNames() const
     return names;
 }
 
-std::optional<SheetRows> XlsWorkbook::readSheet(int index, QString *error) const
+std::optional<SheetRows> XlsWorkbook::readSheet(int index, QString *error)
 {
     const auto fail = [error](const QString &why) -> std::optional<SheetRows> {
         if (error)
@@ -45,10 +46,11 @@ std::optional<SheetRows> XlsWorkbook::readSheet(int index, QString *error) const
     };
     if (index < 0 || index >= m_scan.sheets().size())
         return fail(QStringLiteral("工作表不存在。"));
-    SheetRowsBuilder builder(m_limits);
-    builder.charge(m_scan.stringBytes());
-    QString why;
-    if (!m_scan.readCells(index, builder, &why, m_progress))
-        return fail(why);
-    return builder.take();
+    return m_read.read(
+        QString::number(m_scan.sheets().at(index).offset), error, m_progress, [&](QString *why) {
+            SheetRowsBuilder builder(m_limits);
+            builder.charge(m_scan.stringBytes());
+            return m_scan.readCells(index, builder, why, m_progress) ? std::optional(builder.take())
+                                                                     : std::nullopt;
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/sheet/BiffScanner.h"
 #include "platform/sheet/SheetLimits.h"
+#include "platform/sheet/SheetReadCache.h"
 #include "platform/sheet/SheetRows.h"
 
 #include <QByteArray>
@@ -21,10 +22,11 @@ public:
     bool open(const QByteArray &bytes, const SheetLimits &limits, QString *error,
               SheetReadProgress *progress = nullptr);
     QStringList sheetNames() const;
-    std::optional<SheetRows> readSheet(int index, QString *error) const;
+    std::optional<SheetRows> readSheet(int index, QString *error);
 
 private:
     BiffScanner m_scan;
     SheetLimits m_limits;
     SheetReadProgress *m_progress = nullptr;
+    SheetReadCache m_read; // by the offset of the sheet's records
 };

@@ -1,6 +1,5 @@
 #include "platform/sheet/XlsxWorkbook.h"
 
-#include "platform/sheet/SheetReadProgress.h"
 #include "platform/sheet/SheetRowsBuilder.h"
 #include "platform/sheet/XlsxSheetScanner.h"
 #include "platform/sheet/ZipArchive.h"
@@ -289,23 +288,12 @@ std::optional<SheetRows> XlsxWorkbook::readSheet(int index, QString *error)
         return std::nullopt;
     }
     // Parts are found without regard to case, so one key stands for every spelling.
-    const QString part = m_sheets.at(index).part.toLower();
-    if (const auto it = m_read.constFind(part); it != m_read.cend()) {
-        if (!it->rows && error)
-            *error = it->error;
-        return it->rows;
-    }
-    SheetRowsBuilder builder(m_limits);
-    builder.charge(m_stringBytes);
-    PartRead read;
-    if (readCells(m_sheets.at(index).part, builder, &read.error))
-        read.rows = builder.take();
-    else if (error)
-        *error = read.error;
-    // A stopped read is the caller's, not the part's: it is read again when asked again.
-    if (!m_progress || !m_progress->stopped())
-        m_read.insert(part, read);
-    return read.rows;
+    return m_read.read(m_sheets.at(index).part.toLower(), error, m_progress, [&](QString *why) {
+        SheetRowsBuilder builder(m_limits);
+        builder.charge(m_stringBytes);
+        return readCells(m_sheets.at(index).part, builder, why) ? std::optional(builder.take())
+                                                                : std::nullopt;
+    });
 }
 
 bool XlsxWorkbook::readCells(const QString &part, SheetRowsBuilder &builder, QString *error)

@@ -2,9 +2,9 @@
 
 #include "platform/sheet/SheetCellText.h"
 #include "platform/sheet/SheetLimits.h"
+#include "platform/sheet/SheetReadCache.h"
 #include "platform/sheet/SheetRows.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -39,11 +39,6 @@ private:
         QString name;
         QString part;
     };
-    struct PartRead
-    {
-        std::optional<SheetRows> rows;
-        QString error; // when there are no rows
-    };
 
     bool readWorkbook(QString *error);
     bool readStyles(const QString &part, QString *error);
@@ -56,10 +51,7 @@ private:
     qint64 m_fileBytes = 0;
     SheetReadProgress *m_progress = nullptr;
     QVector<Sheet> m_sheets;
-    // What each worksheet part gave, by its name in lower case: a small package may name
-    // one large part from every entry of its workbook, and each is read once (the rows are
-    // shared, not copied).
-    QHash<QString, PartRead> m_read;
+    SheetReadCache m_read; // by part name in lower case
     QStringList m_strings;
     qint64 m_stringBytes = 0;
     QVector<SheetCellText::Kind> m_styleKinds; // cellXfs in order: the kind of their number format

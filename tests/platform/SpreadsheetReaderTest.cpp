@@ -711,6 +711,41 @@ TEST(DamagedRegression, EntriesThatNameOnePartReadItOnce)
     EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
 }
 
+// Two sheets of a .xls, xlwt's, the second entry then pointed at the first one's records.
+const QByteArray kTwoEntriesOneSheet = R"PY(
+import sys, struct, xlwt
+folder = sys.argv[1]
+wb = xlwt.Workbook(encoding='utf-8')
+for name in ('First', 'Second'):
+    ws = wb.add_sheet(name)
+    for r in range(200):
+        ws.write(r, 0, name + str(r))
+wb.save(folder + '/two.xls')
+data = bytearray(open(folder + '/two.xls', 'rb').read())
+def entry(name):
+    at = data.find(bytes([len(name), 0]) + name.encode())
+    assert at >= 10 and data[at - 10:at - 8] == b'\x85\x00'
+    return at - 6
+first, second = entry('First'), entry('Second')
+data[second:second + 4] = data[first:first + 4]
+open(folder + '/two.xls', 'wb').write(bytes(data))
+)PY";
+
+TEST(DamagedRegression, XlsEntriesThatNameOneSheetReadItOnce)
+{
+    SpreadsheetReader reader;
+    ASSERT_TRUE(reader.open(scriptFolder(kTwoEntriesOneSheet, QString()) + QStringLiteral("/two.xls")))
+        << reader.error().toStdString();
+    ASSERT_EQ(reader.sheetNames(), QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
+    const std::optional<SheetRows> first = reader.readSheet(0);
+    ASSERT_TRUE(first) << reader.error().toStdString();
+    const std::optional<SheetRows> second = reader.readSheet(1);
+    ASSERT_TRUE(second) << reader.error().toStdString();
+    EXPECT_EQ(second->cell(199, 0), QStringLiteral("First199"));
+    // One read: the second entry's rows are the first one's, not a copy.
+    EXPECT_TRUE(second->rows.isSharedWith(first->rows));
+}
+
 } // namespace
 
 namespace {
