@@ -43,7 +43,8 @@ public:
     // A benchmark file's world, made on first use and ended with the application, while its
     // event loops still run: a static's end after main() would find the server's thread
     // still running. The world names BenchServer its friend for its private constructor.
-    template <typename World> static World &once()
+    template <typename World>
+    static World &once()
     {
         static World *world = nullptr;
         if (!world) {

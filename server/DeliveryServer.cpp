@@ -328,9 +328,9 @@ void DeliveryServer::flush(QTcpSocket *socket)
         if (ConnectionGuard *guard = ConnectionGuard::of(connection->socket))
             guard->replyWritten();
     }
-    // Qt sends a reply's head at once and its body only at the next turn of the event loop:
-    // the head went alone and the client woke for it, then again for the body. Held back
-    // and flushed together, the replies leave as one piece.
+    // Qt sends the head of a reply with a large body (past its 16 KB write block) at once and
+    // the body only at the next turn of the event loop: the head went alone and the client
+    // woke for it, then again for the body. Held back and flushed together, they leave as one.
     if (corked && held) {
         held->flush();
         setCorked(held, false);

@@ -112,8 +112,7 @@ QString SrvUpdate1(QString &message, int reread, MemTable &table, HttpClient &cl
         .text(QStringLiteral("condition"), condition);
     message = request.postForMessage(client, QStringLiteral("保存失败！"));
     if (message.isEmpty() && reread > 0)
-        SrvGetPackData(table, client, 0, view, QStringLiteral("*"), key + QStringLiteral(" asc"), 1,
-                       condition);
+        SrvGetPackData(table, client, 0, view, QStringLiteral("*"), key + QStringLiteral(" asc"), 1, condition);
     return message;
 }
 
