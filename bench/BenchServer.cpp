@@ -68,8 +68,8 @@ BenchServer::BenchServer(const QString &gridCfgName, const std::function<void(Se
     s.OpName = settings.adminName;
     s.AppDir = dir.path();
     s.ConDefGridCfg = gridCfgName;
-    cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(),
-                 server->sessions().open({s.AccountID, s.OpID, QString()}));
+    sessionToken = server->sessions().open({s.AccountID, s.OpID, QString()});
+    cookies->set(QStringLiteral("127.0.0.1"), "/ZQVSrv/", SessionStore::cookieName(), sessionToken);
     previousCookies = HttpClient::cookieSource();
     HttpClient::setCookieSource([this](const QString &, const QByteArray &) { return cookies; });
     const QString gridFile = dir.filePath(QStringLiteral("cltgridcfg.mdb"));

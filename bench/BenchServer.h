@@ -79,6 +79,7 @@ public:
     DeliveryServer *server = nullptr;
     QString baseUrl;
     QString error;
+    QByteArray sessionToken; // the operator's session, whose cookie the clients send
     std::shared_ptr<HttpCookieStore> cookies;
     HttpClient::CookieSource previousCookies;
 

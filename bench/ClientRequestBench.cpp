@@ -3,26 +3,32 @@
 #include "core/grid/ColumnSettings.h"
 #include "core/grid/WindowGridOptions.h"
 #include "core/protocol/RecordRequests.h"
+#include "core/protocol/ServerReply.h"
 #include "core/protocol/ServerRequest.h"
 #include "platform/data/MemTable.h"
-#include "platform/json/JsonReader.h"
-#include "platform/net/HttpClient.h"
-#include "server/endpoints/EndpointContext.h"
-#include "server/endpoints/PackDataEndpoints.h"
-#include "server/rules/EndpointOutcome.h"
+#include "server/DeliveryServer.h"
+#include "server/net/RequestDispatcher.h"
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <vector>
+
+#include <stdlib.h>
 
 // A list page as the client asks for it: its own request code (libcurl, one connection
 // kept alive across the requests, as a window's client keeps it) against the server's own
-// work for the same page, over 20,000 delivery notes. What lies between the two is the
-// exchange on the socket; a reply that waits for the client's delayed acknowledgement shows
-// as some 40 ms a request.
+// work for the same request, over 20,000 delivery notes. The server's work is what a worker
+// does with the request's bytes (the session, the body's checks, the read in its
+// transaction, the reply's bytes), on a dispatcher of this thread opened as a worker opens
+// its own. Each iteration makes the request and then, at the same moment of the machine,
+// the server's work and the client's reading of that reply without the socket; what lies
+// between ours and those two is the exchange on the socket. A reply that waits for the
+// client's delayed acknowledgement shows as some 40 ms a request.
 namespace {
 
 constexpr int kClientRequestNotes = 20000;
@@ -37,7 +43,7 @@ public:
     static ClientRequestWorld &instance() { return once<ClientRequestWorld>(); }
 
     QString listFields; // the default column settings of the delivery-note query
-    std::unique_ptr<PackDataEndpoints> packData;
+    std::unique_ptr<RequestDispatcher> dispatcher;
 
 private:
     ClientRequestWorld()
@@ -58,7 +64,9 @@ private:
         LoadDefaultGridColumns(columns, QStringLiteral("送货查询主项"), true);
         listFields =
             BuildGridColumns(columns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0)).fieldList;
-        packData = std::make_unique<PackDataEndpoints>(*endpointContext);
+        auto opened = std::make_unique<RequestDispatcher>(settings, server->sessions());
+        if (opened->open(&error))
+            dispatcher = std::move(opened);
     }
 };
 
@@ -68,12 +76,51 @@ const char *const kClientRequestConditions[] = {"1=1", "1=1 and a.companyid=3 an
 bool clientRequestReady(benchmark::State &state)
 {
     ClientRequestWorld &w = ClientRequestWorld::instance();
-    if (!w.server || !w.packData || w.listFields.isEmpty()) {
+    if (!w.server || !w.dispatcher || w.listFields.isEmpty()) {
         state.SkipWithError(w.error.isEmpty() ? "no world" : w.error.toUtf8().constData());
         return false;
     }
     state.SetLabel(state.range(0) == 0 ? "first page" : "filtered page");
     return true;
+}
+
+// The page's request as SrvGetPackData sends it.
+ServerRequest clientRequestOf(const QString &condition)
+{
+    ServerRequest r(QStringLiteral("AA_GetPackData/"));
+    r.number(QStringLiteral("flag"), 1)
+        .text(QStringLiteral("tablename"), QStringLiteral("v_ss_sale a"))
+        .text(QStringLiteral("fldname"), ClientRequestWorld::instance().listFields)
+        .text(QStringLiteral("sort"), QStringLiteral("saleid desc"))
+        .number(QStringLiteral("curpage"), 1)
+        .text(QStringLiteral("condition"), condition);
+    return r;
+}
+
+// What a worker is handed for the request: its endpoint, body and the session's cookie.
+RequestDispatcher::Request serverJobOf(const QString &condition)
+{
+    RequestDispatcher::Request job{QStringLiteral("AA_GetPackData"), true,
+                                   clientRequestOf(condition).serialize(),
+                                   ClientRequestWorld::instance().sessionToken};
+    job.peer = QStringLiteral("127.0.0.1");
+    return job;
+}
+
+double clockMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    const auto mid = v.begin() + qsizetype(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
 }
 
 void BM_ClientRequest(benchmark::State &state)
@@ -82,51 +129,84 @@ void BM_ClientRequest(benchmark::State &state)
         return;
     ClientRequestWorld &w = ClientRequestWorld::instance();
     const QString condition = QLatin1String(kClientRequestConditions[state.range(0)]);
+    const RequestDispatcher::Request job = serverJobOf(condition);
     HttpClient client;
     int rows = 0;
-    qint64 requests = 0, stalled = 0;
-    QElapsedTimer t;
+    qint64 stalled = 0;
+    std::vector<double> ours, oursCpu, serverCpu, work, read, workAndRead;
     for (auto _ : state) {
-        t.start();
+        const double wall0 = clockMs(CLOCK_MONOTONIC);
+        const double thread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
         MemTable page;
         PackDataCounts counts;
         SrvGetPackData(page, client, 1, QStringLiteral("v_ss_sale a"), w.listFields,
                        QStringLiteral("saleid desc"), 1, condition, counts);
-        ++requests;
-        if (double(t.nsecsElapsed()) / 1e6 > kClientRequestStallMs)
+        const double wall1 = clockMs(CLOCK_MONOTONIC);
+        const double thread1 = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double process1 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        state.PauseTiming();
+        ours.push_back(wall1 - wall0);
+        oursCpu.push_back(thread1 - thread0);
+        // The server's threads: the process's CPU less this thread's own.
+        serverCpu.push_back((process1 - process0) - (thread1 - thread0));
+        if (wall1 - wall0 > kClientRequestStallMs)
             ++stalled;
         rows = page.rowCount();
-        if (rows == 0) {
-            state.SkipWithError("the page brought no rows");
+        // The peer at the same moment: the server's work, then the client's reading of its reply.
+        const double peer0 = clockMs(CLOCK_MONOTONIC);
+        RequestDispatcher::Reply reply = w.dispatcher->dispatch(job);
+        const double peer1 = clockMs(CLOCK_MONOTONIC);
+        ServerReply parsed = ServerReply::fromBody(reply.body);
+        MemTable peerPage;
+        PackDataCounts peerCounts;
+        const bool peerRead = ReadPackDataReply(peerPage, parsed, peerCounts);
+        const double peer2 = clockMs(CLOCK_MONOTONIC);
+        work.push_back(peer1 - peer0);
+        read.push_back(peer2 - peer1);
+        workAndRead.push_back(peer2 - peer0);
+        if (rows == 0 || !peerRead || peerPage.rowCount() != rows || peerCounts.rows != counts.rows) {
+            state.SkipWithError("the page brought no rows, or not the server's");
             return;
         }
+        state.ResumeTiming();
     }
+    const double oursMs = medianOf(ours);
+    const double workMs = medianOf(work);
+    const double workAndReadMs = medianOf(workAndRead);
     state.counters["rows"] = rows;
     state.counters["over_35ms"] = double(stalled);
-    state.counters["requests"] = double(requests);
+    state.counters["ours_ms"] = oursMs;
+    state.counters["ours_cpu_ms"] = medianOf(oursCpu);
+    state.counters["srv_cpu_ms"] = medianOf(serverCpu);
+    state.counters["work_ms"] = workMs;
+    state.counters["read_ms"] = medianOf(read);
+    state.counters["x_work"] = workMs > 0 ? oursMs / workMs : 0;
+    state.counters["x_work_read"] = workAndReadMs > 0 ? oursMs / workAndReadMs : 0;
+    double load = 0;
+    state.counters["load_1min"] = getloadavg(&load, 1) == 1 ? load : -1;
 }
 
-// The peer: the same request's work on the server, the read and the bytes of its reply.
+// The peer alone: the server's own work for the request, as a worker does it.
 void BM_ClientRequest_Peer(benchmark::State &state)
 {
     if (!clientRequestReady(state))
         return;
     ClientRequestWorld &w = ClientRequestWorld::instance();
-    ServerRequest r(QStringLiteral("AA_GetPackData/"));
-    r.number(QStringLiteral("flag"), 1)
-        .text(QStringLiteral("tablename"), QStringLiteral("v_ss_sale a"))
-        .text(QStringLiteral("fldname"), w.listFields)
-        .text(QStringLiteral("sort"), QStringLiteral("saleid desc"))
-        .number(QStringLiteral("curpage"), 1)
-        .text(QStringLiteral("condition"), QLatin1String(kClientRequestConditions[state.range(0)]));
-    const std::optional<JsonValue> request = JsonReader::parseUtf8(r.serialize());
+    const RequestDispatcher::Request job =
+        serverJobOf(QLatin1String(kClientRequestConditions[state.range(0)]));
+    qsizetype bytes = 0;
     for (auto _ : state) {
-        EndpointOutcome out = w.packData->getPackData(*request);
-        const QByteArray reply = BenchServer::ReplyBody(out);
-        benchmark::DoNotOptimize(reply.constData());
+        RequestDispatcher::Reply reply = w.dispatcher->dispatch(job);
+        bytes = reply.body.size();
+        benchmark::DoNotOptimize(reply.body.constData());
     }
-    if (BenchServer::PayloadChars(w.packData->getPackData(*request)) == 0)
+    ServerReply parsed = ServerReply::fromBody(w.dispatcher->dispatch(job).body);
+    MemTable page;
+    PackDataCounts counts;
+    if (!ReadPackDataReply(page, parsed, counts) || page.rowCount() == 0)
         state.SkipWithError("the read was refused");
+    state.counters["reply_bytes"] = double(bytes);
 }
 
 } // namespace

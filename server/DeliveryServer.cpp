@@ -7,13 +7,17 @@
 
 #include <QHttpServerRequest>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +69,21 @@ void reserveDescriptors(int count)
     if (high >= 0)
         close(high);
     close(any);
+}
+
+// TCP_CORK: while on, the system sends only full segments of what is written.
+bool setCorked(QTcpSocket *socket, bool on)
+{
+#ifdef TCP_CORK
+    const int value = on ? 1 : 0;
+    const qintptr descriptor = socket->socketDescriptor();
+    return descriptor >= 0 &&
+           setsockopt(int(descriptor), IPPROTO_TCP, TCP_CORK, &value, socklen_t(sizeof value)) == 0;
+#else
+    Q_UNUSED(socket);
+    Q_UNUSED(on);
+    return false;
+#endif
 }
 
 } // namespace
@@ -289,20 +308,32 @@ void DeliveryServer::flush(QTcpSocket *socket)
     const auto connection = m_connections.find(socket);
     if (connection == m_connections.end())
         return;
+    const QPointer<QTcpSocket> held = connection->socket;
+    bool corked = false;
     while (!connection->order.empty()) {
         const quint64 id = connection->order.front();
         const auto it = m_pending.find(id);
         if (it != m_pending.end() && !it->second.ready)
-            return;
+            break;
         if (it != m_pending.end()) {
-            if (connection->socket && connection->socket->state() == QAbstractSocket::ConnectedState)
+            if (held && held->state() == QAbstractSocket::ConnectedState) {
+                if (!corked)
+                    corked = setCorked(held, true);
                 write(it->second.responder, it->second.reply);
+            }
             m_pending.erase(it);
         }
         m_pendingSocket.remove(id);
         connection->order.pop_front();
         if (ConnectionGuard *guard = ConnectionGuard::of(connection->socket))
             guard->replyWritten();
+    }
+    // Qt sends the head of a reply with a large body (past its 16 KB write block) at once and
+    // the body only at the next turn of the event loop: the head went alone and the client
+    // woke for it, then again for the body. Held back and flushed together, they leave as one.
+    if (corked && held) {
+        held->flush();
+        setCorked(held, false);
     }
 }
 

@@ -44,20 +44,30 @@ void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
             .number(QStringLiteral("curpage"), curpage)
             .text(QStringLiteral("condition"), condition);
         ServerReply reply = request.post(client);
-        QByteArrayView content;
-        if (!reply.readBase64View(QStringLiteral("datacontent"), content))
+        if (!ReadPackDataReply(table, reply, counts))
             return;
-        if (!LoadDataContent(table, content))
-            return;
-        int page = 0;
-        int count = 0;
-        if (reply.readInt(QStringLiteral("datapage"), page))
-            s.DataPage = counts.pages = page;
-        if (reply.readInt(QStringLiteral("datacount"), count))
-            s.DataCount = counts.rows = count;
+        s.DataPage = counts.pages;
+        s.DataCount = counts.rows;
     } catch (...) {
         table.close();
     }
+}
+
+bool ReadPackDataReply(MemTable &table, ServerReply &reply, PackDataCounts &counts)
+{
+    counts = {};
+    QByteArrayView content;
+    if (!reply.readBase64View(QStringLiteral("datacontent"), content))
+        return false;
+    if (!LoadDataContent(table, content))
+        return false;
+    int page = 0;
+    int count = 0;
+    if (reply.readInt(QStringLiteral("datapage"), page))
+        counts.pages = page;
+    if (reply.readInt(QStringLiteral("datacount"), count))
+        counts.rows = count;
+    return true;
 }
 
 QString SrvInsert1(QString &message, int reread, MemTable &table, HttpClient &client, const QString &tbname,

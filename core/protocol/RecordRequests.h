@@ -5,6 +5,7 @@
 
 class HttpClient;
 class MemTable;
+class ServerReply;
 
 // Reads rows of a table or view into the memory table: flag 1 the page curpage, 0 all
 // rows, 3 the rows of the condition. The table is replaced by the reply's rows, or left
@@ -22,6 +23,10 @@ struct PackDataCounts
 void SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
                     const QString &fldname, const QString &sort, int curpage, const QString &condition,
                     PackDataCounts &counts);
+
+// The rows and counts of an AA_GetPackData reply, as SrvGetPackData reads them; false
+// (table closed) when the reply holds no table.
+bool ReadPackDataReply(MemTable &table, ServerReply &reply, PackDataCounts &counts);
 
 // Loads a decoded datacontent stream into the table, on its first row; false (table
 // closed) when the stream is empty or bad.

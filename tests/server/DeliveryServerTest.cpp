@@ -2,8 +2,10 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/net/Base64.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpCookieStore.h"
 #include "server/store/DemoData.h"
 #include "server/store/ServerDatabase.h"
+#include "server/store/SessionStore.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 // The result object of a reply, found the way the client finds it: the first member's
@@ -438,6 +443,70 @@ TEST_F(DeliveryServerTest, JournalKeepsHeadersInTheOrderSent)
     EXPECT_EQ(names, QByteArrayList({"Host", "X-Zulu", "X-Alpha", "X-Mike", "X-Bravo", "Content-Length"}));
     EXPECT_EQ(e.header("x-mike"), "3");
     EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
+}
+
+// Each reply leaves the server in one piece: Qt sends the head of a reply with a large body
+// at once and the body a turn of the event loop later, so the head went alone and the client
+// woke twice for the reply. The client's socket counts the segments with data it received.
+// Cases: the link test, answered on the connections' thread; a page of goods, read by a
+// worker, whose reply is large but fits one segment; a read without a session, refused.
+TEST_F(DeliveryServerTest, EveryReplyOnAKeptConnectionArrivesInOnePiece)
+{
+    const QByteArray cookie = "Cookie: " + SessionStore::cookieName() + '=' +
+                              server.sessionFor(1, 1)->value(SessionStore::cookieName()) + "\r\n";
+    const QByteArray page = packBody(1, "v_aa_goodslist a", "*", "goodsid asc", 1, "goodsid <= 30");
+    struct Exchange
+    {
+        QByteArray endpoint, headers, body, status;
+    };
+    const QList<Exchange> exchanges = {{"AA_LinkSrv", {}, linkBody("test-code"), "HTTP/1.1 200"},
+                                       {"AA_GetPackData", cookie, page, "HTTP/1.1 200"},
+                                       {"AA_GetPackData", {}, page, "HTTP/1.1 401"}};
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const auto complete = [](const QByteArray &reply) {
+        const qsizetype head = reply.indexOf("\r\n\r\n");
+        const qsizetype length = reply.toLower().indexOf("content-length:");
+        if (head < 0 || length < 0 || length > head)
+            return false;
+        const qsizetype end = reply.indexOf("\r\n", length);
+        const qint64 size = reply.mid(length + 15, end - length - 15).trimmed().toLongLong();
+        return reply.size() >= head + 4 + size;
+    };
+    const auto segmentsIn = [&] {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        EXPECT_EQ(getsockopt(int(socket.socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+        return info.tcpi_data_segs_in;
+    };
+    // The first round opens the receiver's window: a fresh connection takes a large reply in
+    // two pieces whatever the server does.
+    qsizetype largest = 0;
+    quint32 replies = 0;
+    quint32 before = 0;
+    for (int round = 0; round < 4; ++round) {
+        if (round == 1) {
+            before = segmentsIn();
+            replies = 0;
+        }
+        for (const Exchange &e : exchanges) {
+            socket.write("POST /ZQVSrv/9.2/TServerMethods1/" + e.endpoint +
+                         "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + e.headers +
+                         "Content-Length: " + QByteArray::number(e.body.size()) + "\r\n\r\n" + e.body);
+            QByteArray reply;
+            while (!complete(reply) && socket.waitForReadyRead(5000))
+                reply += socket.readAll();
+            ASSERT_TRUE(complete(reply)) << reply.constData();
+            ASSERT_TRUE(reply.startsWith(e.status)) << reply.left(200).constData();
+            largest = std::max(largest, reply.size());
+            ++replies;
+        }
+    }
+    // Qt's write buffer takes 16 KB a block; one segment on this link takes 64 KB.
+    ASSERT_GT(largest, 16 * 1024);
+    ASSERT_LT(largest, 60 * 1024);
+    EXPECT_EQ(segmentsIn() - before, replies);
 }
 
 // A crowd of clients connecting at once must not find the descriptor table full: each
