@@ -1,13 +1,17 @@
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/ServerDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -160,6 +164,65 @@ void starts(benchmark::State &state, Start start)
                                               : "second start");
 }
 
+// A client's save while the upgrade works the rows out: how long one waits for the
+// database (a short write of a note, every 5 ms until the work is done).
+void BM_UpgradeStart_SaveWait(benchmark::State &state)
+{
+    const QString old = UpgradeWorld::instance().files(int(state.range(0))).first;
+    if (old.isEmpty()) {
+        state.SkipWithError("the database could not be made");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("start.sqlite"));
+    double longest = 0;
+    double total = 0;
+    qint64 saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::copy(old, file);
+        state.ResumeTiming();
+        auto db = std::make_unique<ServerDatabase>(file);
+        QString error;
+        if (!db->open(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        ServerDatabase client(file);
+        if (!client.open(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        QSqlQuery q(client.database());
+        while (!db->waitForUpgrade(5)) {
+            QElapsedTimer save;
+            save.start();
+            const bool saved =
+                q.exec(QStringLiteral("begin immediate")) &&
+                q.exec(QStringLiteral("update ss_sale set m_remark = m_remark where saleid = 1")) &&
+                q.exec(QStringLiteral("commit"));
+            if (!saved) {
+                state.SkipWithError(q.lastError().text().toStdString().c_str());
+                break;
+            }
+            const double ms = double(save.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, ms);
+            total += ms;
+            ++saves;
+        }
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["saves"] = double(saves);
+    state.counters["save_mean_ms"] = saves > 0 ? total / double(saves) : 0.0;
+    state.counters["save_longest_ms"] = longest;
+    state.SetLabel("first start until the rows are upgraded, a client saving meanwhile");
+}
+
 // Each size's starts one after the other, so that they run under the same load.
 const bool s_registered = [] {
     for (const int notes : {1000, 10000, 100000})
@@ -170,7 +233,13 @@ const bool s_registered = [] {
                                          [start = start](benchmark::State &state) { starts(state, start); })
                 ->Arg(notes)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+                ->Iterations(3)
+                ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_UpgradeStart_SaveWait", BM_UpgradeStart_SaveWait)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->MeasureProcessCPUTime();
     return true;
 }();
 } // namespace
