@@ -170,6 +170,24 @@ QString KeptColumns::interim(const QString &statement)
     if (words.size() < 2 || !words[0].isWord(QLatin1String("create")) ||
         !(words[1].isWord(QLatin1String("view")) || words[1].isWord(QLatin1String("trigger"))))
         return statement;
+    // The names the statement gives the notes table: a view over the notes list keeps its
+    // reads as they are.
+    QStringList notes = {QStringLiteral("ss_sale")};
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (!words[i].isWord(QLatin1String("ss_sale")))
+            continue;
+        qsizetype n = i + 1;
+        if (words[n].isWord(QLatin1String("as")) && n + 1 < words.size())
+            ++n;
+        static const QStringList kFollowing = {
+            QStringLiteral("where"), QStringLiteral("on"),    QStringLiteral("join"),
+            QStringLiteral("left"),  QStringLiteral("inner"), QStringLiteral("cross"),
+            QStringLiteral("order"), QStringLiteral("group"), QStringLiteral("limit"),
+            QStringLiteral("union"), QStringLiteral("set"),   QStringLiteral("begin"),
+            QStringLiteral("when"),  QStringLiteral("for"),   QStringLiteral("natural")};
+        if (words[n].kind == SqlTokenizer::Kind::Word && !kFollowing.contains(words[n].text.toLower()))
+            notes.append(words[n].text.toLower());
+    }
     QString out;
     qsizetype at = 0;
     for (qsizetype i = 0; i + 2 < words.size(); ++i) {
@@ -179,9 +197,9 @@ QString KeptColumns::interim(const QString &statement)
             (column.kind != SqlTokenizer::Kind::Word && column.kind != SqlTokenizer::Kind::QuotedName))
             continue;
         const QString name = column.value().toLower();
-        // A trigger's own row is the value being written, not a stored one.
-        if ((name != u"companykey" && name != u"d_rveamt") || row.isWord(QLatin1String("new")) ||
-            row.isWord(QLatin1String("old")))
+        // Reads of the notes table only: a trigger's own row (new, old) is the value being
+        // written, a view's column what that view works out.
+        if ((name != u"companykey" && name != u"d_rveamt") || !notes.contains(row.text.toLower()))
             continue;
         out += QStringView(statement).mid(at, row.pos - at);
         out += workedOut(row.text, name);
