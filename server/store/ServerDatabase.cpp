@@ -85,16 +85,14 @@ bool ServerDatabase::open(QString *error, int busyMs)
     bool rowsPending = false;
     if (tables.toInt() == 0 ? !createSchema(error) : !SchemaUpgrade::run(m_db, &rowsPending, error))
         return false;
-    if (!loadCatalog(error))
-        return false;
     // The upgrade's work over the rows goes on while the server serves; a database only
     // this connection reaches has it done here.
-    if (rowsPending) {
-        if (isSharedFile())
-            SchemaUpgradeJob::start(m_file);
-        else if (!SchemaUpgrade::finish(m_db, nullptr, false, error))
-            return false;
-    }
+    if (rowsPending && !isSharedFile() && !SchemaUpgrade::finish(m_db, nullptr, false, error))
+        return false;
+    if (!loadCatalog(error))
+        return false;
+    if (rowsPending && isSharedFile())
+        SchemaUpgradeJob::start(m_file);
     return true;
 }
 
