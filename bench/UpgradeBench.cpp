@@ -1,20 +1,25 @@
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/ServerDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 // The first start of today's server on a shop's database made by the previous release,
-// which upgrades it in place (working out the notes' stored customer keys and outstanding
-// amounts, checking every row against today's rules), against the second start, which finds
-// nothing to do. The notes: four in five under one typed name, the rest under fifty
-// customers, each with a line, every third collected by a receipt line.
+// which upgrades its schema in place before it serves and works the notes' stored customer
+// keys and outstanding amounts out, makes the indexes and checks every row against today's
+// rules after that, against the second start, which finds nothing to do. The notes: four in five under one
+// typed name, the rest under fifty customers, each with a line, every third collected by a receipt line.
 namespace {
 
 bool execute(sqlite3 *db, const QString &sql)
@@ -80,6 +85,8 @@ bool makeOldDatabase(const QString &file, int notes)
     sqlite3_finalize(line);
     sqlite3_finalize(receipt);
     ok = ok && execute(db, QStringLiteral("commit"));
+    // The previous release's server kept its database in write-ahead-log mode too.
+    ok = ok && execute(db, QStringLiteral("pragma journal_mode=wal"));
     sqlite3_close(db);
     return ok;
 }
@@ -104,7 +111,7 @@ public:
         bool ok = makeOldDatabase(old, notes) && QFile::copy(old, upgraded);
         if (ok) {
             ServerDatabase db(upgraded);
-            ok = db.open(&error);
+            ok = db.open(&error) && db.waitForUpgrade();
         }
         return m_files[notes] = ok ? std::pair(old, upgraded) : std::pair(QString(), QString());
     }
@@ -114,7 +121,14 @@ private:
     std::map<int, std::pair<QString, QString>> m_files;
 };
 
-void starts(benchmark::State &state, bool first)
+enum class Start
+{
+    First,    // until the server can serve: the schema's part of the upgrade
+    Finished, // until the upgrade's work over the rows, which goes on meanwhile, has ended too
+    Second,   // on the upgraded database, which has nothing to do
+};
+
+void starts(benchmark::State &state, Start start)
 {
     const auto [old, upgraded] = UpgradeWorld::instance().files(int(state.range(0)));
     if (old.isEmpty()) {
@@ -128,33 +142,104 @@ void starts(benchmark::State &state, bool first)
         QFile::remove(file);
         QFile::remove(file + QStringLiteral("-wal"));
         QFile::remove(file + QStringLiteral("-shm"));
-        QFile::copy(first ? old : upgraded, file);
+        QFile::copy(start == Start::Second ? upgraded : old, file);
         state.ResumeTiming();
-        ServerDatabase db(file);
+        auto db = std::make_unique<ServerDatabase>(file);
         QString error;
-        if (!db.open(&error)) {
+        const bool opened = db->open(&error);
+        if (opened && start == Start::Finished)
+            db->waitForUpgrade();
+        state.PauseTiming();
+        // Nothing of this start runs into the next, nor is the closing timed.
+        db->waitForUpgrade();
+        db.reset();
+        if (!opened) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
+        state.ResumeTiming();
     }
-    state.SetLabel(first ? "first start, upgrading" : "second start");
+    state.SetLabel(start == Start::First      ? "first start, until it serves"
+                   : start == Start::Finished ? "first start, until the rows are upgraded too"
+                                              : "second start");
 }
 
-void BM_UpgradeStart(benchmark::State &state)
+// A client's save while the upgrade works the rows out: how long one waits for the
+// database (a short write of a note, every 5 ms until the work is done).
+void BM_UpgradeStart_SaveWait(benchmark::State &state)
 {
-    starts(state, true);
+    const QString old = UpgradeWorld::instance().files(int(state.range(0))).first;
+    if (old.isEmpty()) {
+        state.SkipWithError("the database could not be made");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("start.sqlite"));
+    double longest = 0;
+    double total = 0;
+    qint64 saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::copy(old, file);
+        state.ResumeTiming();
+        auto db = std::make_unique<ServerDatabase>(file);
+        QString error;
+        if (!db->open(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        ServerDatabase client(file);
+        if (!client.open(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        QSqlQuery q(client.database());
+        while (!db->waitForUpgrade(5)) {
+            QElapsedTimer save;
+            save.start();
+            const bool saved =
+                q.exec(QStringLiteral("begin immediate")) &&
+                q.exec(QStringLiteral("update ss_sale set m_remark = m_remark where saleid = 1")) &&
+                q.exec(QStringLiteral("commit"));
+            if (!saved) {
+                state.SkipWithError(q.lastError().text().toStdString().c_str());
+                break;
+            }
+            const double ms = double(save.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, ms);
+            total += ms;
+            ++saves;
+        }
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["saves"] = double(saves);
+    state.counters["save_mean_ms"] = saves > 0 ? total / double(saves) : 0.0;
+    state.counters["save_longest_ms"] = longest;
+    state.SetLabel("first start until the rows are upgraded, a client saving meanwhile");
 }
 
-void BM_UpgradeStart_Peer(benchmark::State &state)
-{
-    starts(state, false);
-}
-
-BENCHMARK(BM_UpgradeStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpgradeStart_Peer)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Each size's starts one after the other, so that they run under the same load.
+const bool s_registered = [] {
+    for (const int notes : {1000, 10000, 100000})
+        for (const auto &[name, start] :
+             {std::pair{"BM_UpgradeStart", Start::First}, std::pair{"BM_UpgradeStart_Peer", Start::Second},
+              std::pair{"BM_UpgradeStart_Finished", Start::Finished}})
+            benchmark::RegisterBenchmark(name,
+                                         [start = start](benchmark::State &state) { starts(state, start); })
+                ->Arg(notes)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_UpgradeStart_SaveWait", BM_UpgradeStart_SaveWait)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->MeasureProcessCPUTime();
+    return true;
+}();
 } // namespace

@@ -99,6 +99,8 @@ DeliveryServer::~DeliveryServer()
 {
     // The workers finish what they run; their replies are not written any more.
     m_pool.reset();
+    // An upgrade's work over the rows stops at its next step; the next start does the rest.
+    ServerDatabase::stopUpgrade(m_settings.databaseFile);
 }
 
 QString DeliveryServer::endpointPrefix()

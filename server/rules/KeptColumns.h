@@ -17,13 +17,29 @@ class KeptColumns
 {
 public:
     static QStringList triggers();
-    // Works every kept value out over all rows, before the triggers exist: each statement
-    // reads the tables once, however many notes share a name.
+    // Works every kept value out over all rows: each statement reads the tables once,
+    // however many notes share a name.
     static QStringList fills();
-    // The names of the triggers(), which a fill must not run under.
-    static QStringList triggerNames();
+
+    // A schema statement as it stands while an upgrade still works the kept values of the
+    // rows it found out (they may be missing or stale meanwhile): a view or trigger that
+    // reads a stored kept value ("s.companykey", "s.d_rveamt") works it out of the note and
+    // its receipts instead, a stored key only where the note has none; the trigger that
+    // puts back a key written by hand lets the upgrade's own writes pass. Every other
+    // statement as it is.
+    static QString interim(const QString &statement);
+    // Works the kept values out for the notes of a range of rowids (bound: after, up to and
+    // including), from the rows as they stand, under the triggers and their interim forms.
+    static QStringList rangeFills();
+    // Works the key out for the notes that have none.
+    static QString missingKeys();
+    // What a read of kept column `column` ("companykey", "d_rveamt") of the note named `row`
+    // gives, worked out of the note and its receipts where the stored value may be missing
+    // or stale.
+    static QString workedOut(const QString &row, const QString &column);
 
     // What the receipt lines collect for note `saleId` (an SQL expression), those that
-    // `lines` further narrows (a condition on the line "x", or empty).
-    static QString collected(const QString &saleId, const QString &lines = QString());
+    // `lines` further narrows (a condition on the line named `alias`, or empty).
+    static QString collected(const QString &saleId, const QString &lines = QString(),
+                             const QString &alias = QStringLiteral("x"));
 };

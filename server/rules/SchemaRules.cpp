@@ -145,7 +145,12 @@ bool SchemaRules::isReceiptLineRefusal(const QString &text)
 
 QString SchemaRules::sameCustomer()
 {
-    return u'(' + QLatin1String(kSameCustomer) + u')';
+    // Also while an upgrade still works the stored keys out.
+    return u'(' +
+           QString::fromLatin1(kSameCustomer)
+               .replace(QLatin1String("s.companykey"),
+                        KeptColumns::workedOut(QStringLiteral("s"), QStringLiteral("companykey"))) +
+           u')';
 }
 
 QString SchemaRules::beyondOwed()

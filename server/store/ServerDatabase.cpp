@@ -6,6 +6,7 @@
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/DemoData.h"
 #include "server/store/SchemaUpgrade.h"
+#include "server/store/SchemaUpgradeJob.h"
 #include "server/store/ServerSettings.h"
 
 #include <QAtomicInteger>
@@ -60,8 +61,7 @@ bool ServerDatabase::open(QString *error, int busyMs)
 {
     // A new database is its owner's alone: it holds password hashes and every stored
     // file, and SQLite gives its WAL and shared-memory files the database file's mode.
-    if (!m_file.isEmpty() && !m_file.startsWith(u':') && !m_file.startsWith(QLatin1String("file:")) &&
-        !QFile::exists(m_file)) {
+    if (isSharedFile() && !QFile::exists(m_file)) {
         QFile created(m_file);
         if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             created.close();
@@ -82,9 +82,33 @@ bool ServerDatabase::open(QString *error, int busyMs)
     if (!tables.isValid())
         return fail(error, QStringLiteral("Cannot read %1").arg(m_file), m_db.lastError());
     // The rules come with a new schema and are added to an older one, which keeps its rows.
-    if (tables.toInt() == 0 ? !createSchema(error) : !SchemaUpgrade::run(m_db, error))
+    bool rowsPending = false;
+    if (tables.toInt() == 0 ? !createSchema(error) : !SchemaUpgrade::run(m_db, &rowsPending, error))
         return false;
-    return loadCatalog(error);
+    // The upgrade's work over the rows goes on while the server serves; a database only
+    // this connection reaches has it done here.
+    if (rowsPending && !isSharedFile() && !SchemaUpgrade::finish(m_db, nullptr, false, error))
+        return false;
+    if (!loadCatalog(error))
+        return false;
+    if (rowsPending && isSharedFile())
+        SchemaUpgradeJob::start(m_file);
+    return true;
+}
+
+bool ServerDatabase::isSharedFile() const
+{
+    return !m_file.isEmpty() && !m_file.startsWith(u':') && !m_file.startsWith(QLatin1String("file:"));
+}
+
+bool ServerDatabase::waitForUpgrade(int ms) const
+{
+    return !isSharedFile() || SchemaUpgradeJob::wait(m_file, ms);
+}
+
+void ServerDatabase::stopUpgrade(const QString &file)
+{
+    SchemaUpgradeJob::stop(file);
 }
 
 QStringList ServerDatabase::schemaScript()

@@ -32,6 +32,12 @@ public:
     // busyMs for it.
     bool open(QString *error, int busyMs = 5000);
     bool isOpen() const { return m_db.isOpen(); }
+    // An upgrade's work over the rows of an older database, which open() leaves running on
+    // a thread of its own (SchemaUpgradeJob): waits up to ms (-1: as long as it takes) for
+    // it to end; true when none runs.
+    bool waitForUpgrade(int ms = -1) const;
+    // Stops that work for the file and waits for it; the next open does what it left.
+    static void stopUpgrade(const QString &file);
     QSqlDatabase database() const { return m_db; }
     const QString &file() const { return m_file; }
 
@@ -81,6 +87,8 @@ public:
     static QStringList schemaScript();
 
 private:
+    // A file other connections open too (not a memory database).
+    bool isSharedFile() const;
     bool createSchema(QString *error);
     bool loadCatalog(QString *error);
 

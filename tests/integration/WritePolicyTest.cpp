@@ -486,6 +486,8 @@ TEST_F(WritePolicyTest, AnOlderDatabaseGetsTheRulesAndKeepsItsRows)
     db = std::make_unique<ServerDatabase>(server.databaseFile());
     QString error;
     ASSERT_TRUE(db->open(&error)) << error.toStdString();
+    // Once the stored rows are checked and the kept values worked out again.
+    ASSERT_TRUE(db->waitForUpgrade());
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where type = 'trigger'")),
               triggers.size());

@@ -658,6 +658,10 @@ TEST_F(SchemaTest, AnOlderDatabaseWithoutStoredCustomerKeysGetsThemAndItsListRea
     QString error;
     db = std::make_unique<ServerDatabase>(file);
     ASSERT_TRUE(db->open(&error)) << str(error);
+    // While the keys are worked out, and once they are.
+    EXPECT_EQ(rows(*db, list), before);
+    EXPECT_EQ(read(), payloadBefore);
+    ASSERT_TRUE(db->waitForUpgrade());
     EXPECT_EQ(scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString(),
               view);
     EXPECT_EQ(rows(*db, list), before);
@@ -793,6 +797,7 @@ TEST_F(SchemaTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRows)
     QString error;
     db = std::make_unique<ServerDatabase>(file);
     ASSERT_TRUE(db->open(&error)) << str(error);
+    ASSERT_TRUE(db->waitForUpgrade());
     EXPECT_EQ(scalar(QStringLiteral("select sql from sqlite_master where name = 'v_ss_sale'")).toString(),
               currentView);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and name like "

@@ -1,6 +1,8 @@
+#include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/ServerDatabase.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/UpgradeHold.h"
 
 #include <QFile>
 #include <QMutex>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 // A shop's database as the previous release made it (its schema script, kept in data/),
 // holding good rows beside rows that break today's rules as the old server let them in.
@@ -101,6 +104,94 @@ QString notesOf(QSqlDatabase db)
         out.append(cells.join(u'|'));
     }
     return u'\n' + out.join(u'\n');
+}
+
+std::string lines(const QStringList &list)
+{
+    return str(list.join(u'\n'));
+}
+
+// A statement as SQLite reads it: its tokens without comments, words in lower case.
+QString shapeOf(const QString &sql)
+{
+    QStringList parts;
+    for (const SqlTokenizer::Token &t : SqlTokenizer::tokenize(sql))
+        if (t.kind != SqlTokenizer::Kind::Comment)
+            parts.append(t.kind == SqlTokenizer::Kind::Word ? t.text.toLower() : t.text);
+    return parts.join(u' ');
+}
+
+// The views, triggers and indexes a database holds, the tables' columns and the view
+// column types: what a database made by today's script holds too.
+QStringList schemaOf(QSqlDatabase db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select type, name, tbl_name, sql from sqlite_master where type in ('view', "
+                          "'trigger', 'index') and sql is not null order by type, name"));
+    while (q.next())
+        out.append(QStringLiteral("%1 %2 on %3: %4")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            shapeOf(q.value(3).toString())));
+    QStringList tables;
+    q.exec(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
+                          "order by name"));
+    while (q.next())
+        tables.append(q.value(0).toString());
+    for (const QString &t : std::as_const(tables)) {
+        q.exec(QStringLiteral("select name, type, \"notnull\", dflt_value, pk from pragma_table_info('%1')")
+                   .arg(t));
+        while (q.next())
+            out.append(QStringLiteral("column %1.%2 %3 %4 %5 %6")
+                           .arg(t, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString()));
+    }
+    q.exec(QStringLiteral("select viewname, colname, coltype from xt_viewcoltype order by 1, 2"));
+    while (q.next())
+        out.append(QStringLiteral("type %1.%2 %3")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+    return out;
+}
+
+// What the client reads of the notes, receipts and customers, as the server writes it:
+// every note, the notes of each customer key, the customers with their balances, the
+// receipt lines with what their notes owe; the declared type of every column too.
+QStringList readsOf(const ServerDatabase &db)
+{
+    QStringList keys;
+    QSqlQuery q(db.database());
+    q.exec(QStringLiteral("select distinct companyid from v_ss_sale order by 1"));
+    while (q.next())
+        keys.append(q.value(0).toString());
+    QList<std::pair<QString, QString>> reads = {
+        {QStringLiteral("v_ss_sale"), QStringLiteral("select * from v_ss_sale order by saleid")},
+        {QStringLiteral("v_aa_companylist"),
+         QStringLiteral("select * from v_aa_companylist order by companyid")},
+        {QStringLiteral("v_ss_chargedetail"),
+         QStringLiteral("select * from v_ss_chargedetail order by chargedetailid")},
+        {QStringLiteral("v_ss_sale"),
+         QStringLiteral("select companyid, by_companyname, sum(d_rveamt) from v_ss_sale where billstate = 1 "
+                        "group by companyid, by_companyname order by by_companyname")}};
+    for (const QString &key : std::as_const(keys))
+        reads.append(
+            {QStringLiteral("v_ss_sale"),
+             QStringLiteral("select * from v_ss_sale where companyid = %1 order by saleid").arg(key)});
+    QStringList out;
+    for (const auto &[source, sql] : std::as_const(reads)) {
+        QSqlQuery r(db.database());
+        r.setForwardOnly(true);
+        if (!r.exec(sql)) {
+            out.append(sql + QStringLiteral(": ") + r.lastError().text());
+            continue;
+        }
+        out.append(
+            sql + QStringLiteral(": ") +
+            QString::fromLatin1(SqlPayload::fromQuery(r, source, db.declaredTypes(source)).toBase64()));
+    }
+    for (const char *source : {"v_ss_sale", "v_aa_companylist", "v_ss_chargedetail", "ss_sale"})
+        for (const ServerDatabase::Column &c : db.columns(QLatin1String(source)))
+            out.append(QStringLiteral("%1.%2 %3").arg(QLatin1String(source), c.name, c.type));
+    return out;
 }
 
 class SchemaUpgradeTest : public ::testing::Test
@@ -201,6 +292,7 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
     const QStringList printed = linesOf([&] {
         db = std::make_unique<ServerDatabase>(file);
         ASSERT_TRUE(db->open(&error)) << str(error);
+        ASSERT_TRUE(db->waitForUpgrade());
     });
     ASSERT_TRUE(db->isOpen());
 
@@ -269,9 +361,112 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
     const QStringList again = linesOf([&] {
         db = std::make_unique<ServerDatabase>(file);
         ASSERT_TRUE(db->open(&error)) << str(error);
+        ASSERT_TRUE(db->waitForUpgrade());
     });
     EXPECT_TRUE(again.isEmpty()) << str(again.join(u'\n'));
     EXPECT_EQ(db->scalar(QStringLiteral("pragma schema_version")).toInt(), version);
+}
+
+// While the work over the rows has not begun, and when half of it is done, every read of
+// the notes, receipts and customers is what it is once the work is done, byte for byte,
+// and so is every column's declared type.
+TEST_F(SchemaUpgradeTest, EveryReadIsRightWhileTheRowsAreUpgraded)
+{
+    const QString done = dir.filePath(QStringLiteral("done.sqlite"));
+    ASSERT_TRUE(QFile::copy(file, done));
+    QStringList final;
+    {
+        ServerDatabase db(done);
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << str(error);
+        ASSERT_TRUE(db.waitForUpgrade());
+        final = readsOf(db);
+    }
+    ASSERT_GT(final.size(), 8);
+
+    UpgradeHold hold({{QStringLiteral("fill"), 0}, {QStringLiteral("fill"), 2}}, false, 2);
+    ServerDatabase db(file);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << str(error);
+    for (const char *when : {"before the first batch", "after two of four batches"}) {
+        ASSERT_TRUE(hold.waitHeld()) << when;
+        ServerDatabase reader(file);
+        ASSERT_TRUE(reader.open(&error)) << str(error);
+        EXPECT_EQ(lines(readsOf(reader)), lines(final)) << when;
+        EXPECT_FALSE(db.waitForUpgrade(0)) << when;
+        hold.release();
+    }
+    ASSERT_TRUE(db.waitForUpgrade());
+    EXPECT_EQ(lines(readsOf(db)), lines(final));
+}
+
+// Stopped before any step of its work over the rows, as by a kill, the database reads as
+// it will once the work is done; the next start does what is left and ends in the schema
+// today's script makes, and the start after it finds nothing to do.
+TEST_F(SchemaUpgradeTest, StoppedAtAnyStepTheNextStartEndsInTheScriptsSchema)
+{
+    QStringList fresh;
+    {
+        ServerDatabase db(QStringLiteral(":memory:"));
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << str(error);
+        fresh = schemaOf(db.database());
+    }
+    const QString done = dir.filePath(QStringLiteral("done.sqlite"));
+    ASSERT_TRUE(QFile::copy(file, done));
+    QStringList final;
+    QStringList report;
+    {
+        ServerDatabase db(done);
+        QString error;
+        report = linesOf([&] {
+            ASSERT_TRUE(db.open(&error)) << str(error);
+            ASSERT_TRUE(db.waitForUpgrade());
+        });
+        final = readsOf(db);
+        EXPECT_EQ(lines(schemaOf(db.database())), lines(fresh));
+    }
+    ASSERT_FALSE(report.isEmpty());
+
+    const UpgradeHold::Point stops[] = {{QStringLiteral("fill"), 0},
+                                        {QStringLiteral("fill"), 2},
+                                        {QStringLiteral("indexes"), 0},
+                                        {QStringLiteral("report"), 0},
+                                        {QStringLiteral("final"), 0}};
+    for (const UpgradeHold::Point &stop : stops) {
+        const QString at = QStringLiteral("%1 %2").arg(stop.step).arg(stop.at);
+        const QString stopped =
+            dir.filePath(QStringLiteral("stopped-%1-%2.sqlite").arg(stop.step).arg(stop.at));
+        ASSERT_TRUE(QFile::copy(file, stopped));
+        QString error;
+        {
+            UpgradeHold hold({stop}, true, 2);
+            ServerDatabase db(stopped);
+            linesOf([&] {
+                ASSERT_TRUE(db.open(&error)) << str(error);
+                ASSERT_TRUE(db.waitForUpgrade());
+            });
+            EXPECT_EQ(lines(readsOf(db)), lines(final)) << str(at);
+            EXPECT_NE(lines(schemaOf(db.database())), lines(fresh)) << str(at);
+        }
+        // The process ends there; the next one starts.
+        ServerDatabase::stopUpgrade(stopped);
+        const QStringList again = linesOf([&] {
+            ServerDatabase db(stopped);
+            ASSERT_TRUE(db.open(&error)) << str(error);
+            ASSERT_TRUE(db.waitForUpgrade());
+            EXPECT_EQ(lines(readsOf(db)), lines(final)) << str(at);
+            EXPECT_EQ(lines(schemaOf(db.database())), lines(fresh)) << str(at);
+        });
+        // The report is made before the schema is the script's own: a stop loses none.
+        EXPECT_EQ(lines(again), lines(report)) << str(at);
+        const QStringList last = linesOf([&] {
+            ServerDatabase db(stopped);
+            ASSERT_TRUE(db.open(&error)) << str(error);
+            ASSERT_TRUE(db.waitForUpgrade());
+        });
+        EXPECT_TRUE(last.isEmpty()) << str(at) << str(last.join(u'\n'));
+    }
 }
 
 } // namespace
