@@ -149,6 +149,7 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
                            std::vector<quint32> &ranks) const
 {
     const size_t n = texts.size();
+    reserveSortBuffer(ranks, n);
     ranks.assign(n, 0);
     if (n == 0)
         return;
