@@ -233,7 +233,7 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
             const auto last = entries.begin() + qsizetype(run.end);
             bool longer = false;
             for (auto it = first; it != last; ++it) {
-                // The first run's bytes are in the entry; deeper runs are rare.
+                // The first run's bytes are in the entry; deeper runs read them from the keys.
                 const size_t len = run.offset == 8 ? it->length : lenOf(it->id);
                 if (run.offset == 8)
                     it->prefix = it->next;
