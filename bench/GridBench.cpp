@@ -3,8 +3,8 @@
 #include "core/grid/GridNumericCell.h"
 #include "core/grid/GridStyles.h"
 #include "platform/data/MemTable.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/data/MemTableModel.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/GridHelpers.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSortFilterProxyModel>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -206,7 +207,10 @@ const char *gridBenchColumnLabel(int column)
                                             : "number column";
 }
 
-// Sorting by a header click: the first sort by that column since the rows were read.
+// Sorting by a header click: the first sort by that column since the rows were read, in a
+// grid that has sorted before (BM_GridSortFirst is a grid's very first sort). Without the
+// untimed sort ahead, a size that takes one iteration would time only a first sort against
+// the many later sorts of a smaller size.
 void BM_GridSort(benchmark::State &state)
 {
     if (!widgetApp()) {
@@ -215,6 +219,7 @@ void BM_GridSort(benchmark::State &state)
     }
     SortGrid g(int(state.range(0)));
     const int column = int(state.range(1));
+    g.grid.horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
     qint64 faults = 0;
     for (auto _ : state) {
         const qint64 before = gridBenchPageFaults();
@@ -232,6 +237,35 @@ void BM_GridSort(benchmark::State &state)
     state.counters["rows"] = double(state.range(0));
     // Fresh pages a sort touches (the first sort's included): mapped afresh, they cost more
     // than the sorting on them.
+    state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+
+// The first sort of a new grid: every buffer of the sort is fresh memory, at every size (the
+// heap's free memory is given back first, or a smaller size would reuse the last grid's).
+void BM_GridSortFirst(benchmark::State &state)
+{
+    if (!widgetApp()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const int rows = int(state.range(0));
+    const int column = int(state.range(1));
+    qint64 faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<SortGrid>(rows);
+        const qint64 before = gridBenchPageFaults();
+        state.ResumeTiming();
+        g->grid.horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(g->grid.gridModel()->tableRow(0));
+        state.PauseTiming();
+        faults += gridBenchPageFaults() - before;
+        g.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetLabel(gridBenchColumnLabel(column));
+    state.counters["rows"] = double(rows);
     state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
@@ -303,6 +337,13 @@ BENCHMARK(BM_GridSort)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSort)
     ->ArgNames({"rows", "column"})
     ->Args({4000000, kGridBenchCodeColumn})
+    ->Args({4000000, kGridBenchNumberColumn})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSortFirst)
+    ->ArgNames({"rows", "column"})
+    ->Args({1000000, kGridBenchCodeColumn})
+    ->Args({4000000, kGridBenchCodeColumn})
+    ->Args({1000000, kGridBenchNumberColumn})
     ->Args({4000000, kGridBenchNumberColumn})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSort_Proxy)->Apply(gridBenchSortArgs)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QString>
+#include <QtEndian>
 
 #include <unicode/ucol.h>
 
@@ -17,6 +18,8 @@ using RankerEntry = GridSortScratch::RankEntry;
 
 quint64 rankerPrefix(const quint8 *key, size_t len)
 {
+    if (len >= 8)
+        return qFromBigEndian<quint64>(key);
     quint64 p = 0;
     for (size_t i = 0; i < 8; ++i)
         p = (p << 8) | (i < len ? key[i] : 0);
@@ -149,6 +152,7 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
                            std::vector<quint32> &ranks) const
 {
     const size_t n = texts.size();
+    reserveSortBuffer(ranks, n);
     ranks.assign(n, 0);
     if (n == 0)
         return;
@@ -195,11 +199,15 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
     std::vector<RankerEntry> &entries = scratch.entries;
     reserveSortBuffer(entries, n);
     entries.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        entries[i] = {rankerPrefix(keyOf(quint32(i)), lenOf(quint32(i))), quint32(i)};
+    for (size_t i = 0; i < n; ++i) {
+        const size_t len = lenOf(quint32(i));
+        const quint8 *key = keyOf(quint32(i));
+        entries[i] = {rankerPrefix(key, len), len > 8 ? rankerPrefix(key + 8, len - 8) : 0, quint32(i),
+                      quint32(std::min<size_t>(len, 0xffffffff))};
+    }
     rankerRadix(entries, scratch.entryScratch);
-    // Runs that share their eight bytes are ordered by the next eight, read once for each
-    // entry (not for each comparison, from keys all over memory), and so on down; a run
+    // Runs that share their eight bytes are ordered by the next eight, which each entry
+    // carries (read in key order, not from keys all over memory), and so on down; a run
     // whose keys all end there is ordered by whole keys. An entry's prefix is then that of
     // its last run: neighbours with different prefixes have different keys.
     struct Run
@@ -225,9 +233,13 @@ void CollationRanker::rank(const std::vector<QStringView> &texts, GridSortScratc
             const auto last = entries.begin() + qsizetype(run.end);
             bool longer = false;
             for (auto it = first; it != last; ++it) {
-                const size_t len = lenOf(it->id);
-                it->prefix =
-                    len > run.offset ? rankerPrefix(keyOf(it->id) + run.offset, len - run.offset) : 0;
+                // The first run's bytes are in the entry; deeper runs read them from the keys.
+                const size_t len = run.offset == 8 ? it->length : lenOf(it->id);
+                if (run.offset == 8)
+                    it->prefix = it->next;
+                else
+                    it->prefix =
+                        len > run.offset ? rankerPrefix(keyOf(it->id) + run.offset, len - run.offset) : 0;
                 longer = longer || len > run.offset + 8;
             }
             if (!longer) {

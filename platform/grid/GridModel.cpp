@@ -230,6 +230,7 @@ void GridModel::buildOrder()
 
     // Stable sorts from the innermost key out: the rows end ordered by the group fields,
     // then the sort column, then their table order.
+    reserveSortBuffer(m_order, size_t(m_records));
     m_order.resize(size_t(m_records));
     for (int i = 0; i < m_records; ++i)
         m_order[size_t(i)] = i;
@@ -297,6 +298,7 @@ void GridModel::buildDisplayRows()
                 d.number = ++number;
     }
     if (!m_order.empty()) {
+        reserveSortBuffer(m_inverse, size_t(m_records));
         m_inverse.assign(size_t(m_records), -1);
         if (m_display.empty()) {
             for (int i = 0; i < m_records; ++i)

@@ -179,6 +179,7 @@ void GridSortKey::load(const MemTable &table, int column, int rows, const QColla
     seen.assign(capacity, 0);
     std::vector<int> &firstRow = scratch.firstRows; // the visible row of each distinct text
     firstRow.clear();
+    reserveSortBuffer(firstRow, size_t(m_readable));
     // The table is far larger than the caches: each row's slot is fetched a few rows ahead.
     constexpr int kAhead = 8;
     std::array<size_t, kAhead> hashes{};

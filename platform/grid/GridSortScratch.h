@@ -15,7 +15,9 @@ struct GridSortScratch
     struct RankEntry
     {
         quint64 prefix; // the first eight key bytes, big-endian, zero-padded
+        quint64 next;   // the next eight, read with the first: a run of equal prefixes needs them
         quint32 id;
+        quint32 length; // of the whole key
     };
 
     std::vector<quint64> textSlots; // the open-addressed table of a column's distinct texts
