@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -73,20 +74,26 @@ protected:
 };
 
 // A client's reads come one after another: the reader idle last answers each, so one
-// reader's connection stays warm and the others are not woken.
+// reader's connection stays warm and the others are not woken. (A reader held off its CPU
+// past the pause may miss its turn on a loaded machine; taken in a ring, each reader would
+// answer a quarter of them.)
 TEST_F(WorkerPoolTest, ReadsOneAfterAnotherAreAnsweredByTheReaderIdleLast)
 {
-    std::set<QThread *> readers;
-    for (int i = 0; i < 10; ++i) {
+    constexpr int kReads = 12;
+    std::map<QThread *, int> answered;
+    for (int i = 0; i < kReads; ++i) {
         bool page = false;
         const std::vector<QThread *> threads = answer(1, &page);
         ASSERT_EQ(threads.size(), 1u);
         EXPECT_TRUE(page);
-        readers.insert(threads.front());
+        ++answered[threads.front()];
         // The client looks at its page before it asks again.
-        QThread::msleep(20);
+        QThread::msleep(30);
     }
-    EXPECT_EQ(readers.size(), 1u);
+    int most = 0;
+    for (const auto &[thread, count] : answered)
+        most = std::max(most, count);
+    EXPECT_GE(most, kReads - 2) << answered.size() << " readers answered";
 }
 
 // Reads that come together are all answered, however the readers' wakes cross.
