@@ -24,7 +24,8 @@ WorkerPool::~WorkerPool()
         m_reads.jobs.clear();
         m_writes.jobs.clear();
     }
-    m_reads.wake.notify_all();
+    for (const auto &wake : m_readerWakes)
+        wake->notify_all();
     m_writes.wake.notify_all();
     for (const auto &t : m_threads)
         t->wait();
@@ -40,9 +41,12 @@ bool WorkerPool::start(int readers, QString *error)
             m_atOnce.insert(endpoint);
     m_startThread = QThread::currentThread();
     const int count = std::max(1, readers);
+    for (int i = 0; i < count; ++i)
+        m_readerWakes.push_back(std::make_unique<std::condition_variable>());
     for (int i = 0; i <= count; ++i) {
         Queue *queue = i < count ? &m_reads : &m_writes;
-        m_threads.emplace_back(QThread::create([this, queue] { run(*queue); }));
+        std::condition_variable *wake = i < count ? m_readerWakes[size_t(i)].get() : nullptr;
+        m_threads.emplace_back(QThread::create([this, queue, wake] { run(*queue, wake); }));
         m_threads.back()->setObjectName(i < count ? QStringLiteral("ServerReader%1").arg(i + 1)
                                                   : QStringLiteral("ServerWriter"));
         m_threads.back()->start();
@@ -69,16 +73,24 @@ void WorkerPool::submit(RequestDispatcher::Request request, Done done)
             done(std::move(reply));
         return;
     }
-    Queue *queue = nullptr;
+    std::condition_variable *wake = nullptr;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
         // An unknown endpoint is refused without touching the database: a reader does it.
-        queue = m_writable.contains(request.endpoint) ? &m_writes : &m_reads;
+        Queue *queue = m_writable.contains(request.endpoint) ? &m_writes : &m_reads;
         queue->jobs.push_back(Job{std::move(request), std::move(done)});
+        if (queue == &m_writes) {
+            wake = &m_writes.wake;
+        } else if (!m_idleReaders.empty()) {
+            // With none idle, the first reader done takes it.
+            wake = m_idleReaders.back();
+            m_idleReaders.pop_back();
+        }
     }
-    queue->wake.notify_one();
+    if (wake)
+        wake->notify_one();
 }
 
 int WorkerPool::waiting() const
@@ -87,7 +99,7 @@ int WorkerPool::waiting() const
     return int(m_reads.jobs.size() + m_writes.jobs.size());
 }
 
-void WorkerPool::run(Queue &queue)
+void WorkerPool::run(Queue &queue, std::condition_variable *ownWake)
 {
     const bool writer = &queue == &m_writes;
     RequestDispatcher dispatcher(m_settings, m_sessions);
@@ -117,7 +129,12 @@ void WorkerPool::run(Queue &queue)
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            queue.wake.wait(lock, [&] { return m_stopping || !queue.jobs.empty(); });
+            while (!m_stopping && queue.jobs.empty()) {
+                m_idleReaders.push_back(ownWake);
+                ownWake->wait(lock);
+                // Woken for a read another reader took, or for nothing: idle again at the back.
+                std::erase(m_idleReaders, ownWake);
+            }
             if (m_stopping)
                 return;
             job = std::move(queue.jobs.front());

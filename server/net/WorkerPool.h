@@ -19,7 +19,9 @@
 // for the write lock (a request's wait in the queue counts against its time budget). Each
 // write is its own transaction; the writes that waited together share one wait for the
 // disk, and none is acknowledged before it. A slow request holds up one thread, not the
-// server. Each queue is taken in the order it came.
+// server. Each queue is taken in the order it came. Of the readers that wait, the one that
+// became idle last takes the next read: its connection's caches are still warm, and readers
+// not needed sleep on.
 // Endpoints that touch no table (the link test) are answered at once on the thread that
 // submits them, by a dispatcher of that thread, so that they never wait behind the workers.
 class WorkerPool
@@ -51,7 +53,7 @@ private:
         std::deque<Job> jobs;
         std::condition_variable wake;
     };
-    void run(Queue &queue);
+    void run(Queue &queue, std::condition_variable *ownWake);
     void runWrites(Queue &queue, RequestDispatcher &dispatcher);
 
     ServerSettings m_settings;
@@ -61,7 +63,9 @@ private:
     // looked like a race.
     mutable std::mutex m_mutex;
     std::condition_variable m_opened;
-    Queue m_reads;
+    Queue m_reads; // its readers are woken each by their own wake
+    std::vector<std::unique_ptr<std::condition_variable>> m_readerWakes;
+    std::vector<std::condition_variable *> m_idleReaders; // the one idle last at the back
     Queue m_writes;
     // The endpoints as the dispatchers declare them: those that only read, those that may write.
     QSet<QString> m_readOnly;

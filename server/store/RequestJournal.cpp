@@ -9,6 +9,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace {
 const QStringList &journalSecretKeys()
 {
@@ -87,18 +89,23 @@ void RequestJournal::maskSecrets(Entry &entry) const
     // Long texts (files in Base64) stay unread spans of the body.
     std::optional<JsonValue> json = JsonReader::parseUtf8(text, nullptr, 4096);
     if (json && json->isObject()) {
+        const auto secret = [](const JsonValue::Member &m) {
+            return isJournalSecretKey(m.key) &&
+                   !(m.value.isString() && m.value.text().isEmpty() && !m.value.isRawString());
+        };
+        // Most requests carry no secret: their body is kept as it came, without a copy made.
+        const auto &members = json->members();
+        if (std::none_of(members.begin(), members.end(), secret))
+            return;
         JsonValue masked = JsonValue::object();
-        bool changed = false;
-        for (const JsonValue::Member &m : json->members()) {
-            if (isJournalSecretKey(m.key) &&
-                !(m.value.isString() && m.value.text().isEmpty() && !m.value.isRawString())) {
+        for (const JsonValue::Member &m : members) {
+            if (secret(m)) {
                 const QString value =
                     m.value.isRawString()
                         ? JsonReader::unescape(text.sliced(m.value.rawOffset(), m.value.rawLength()))
                         : m.value.text();
                 entry.secretDigests.insert(m.key, journalDigest(m_digestKey, value));
                 masked.insert(m.key, QString::fromLatin1(mask()));
-                changed = true;
             } else if (m.value.isRawString()) {
                 masked.insert(m.key,
                               JsonReader::unescape(text.sliced(m.value.rawOffset(), m.value.rawLength())));
@@ -106,8 +113,7 @@ void RequestJournal::maskSecrets(Entry &entry) const
                 masked.insert(m.key, m.value);
             }
         }
-        if (changed)
-            entry.body = (marked ? bom : QByteArray()) + JsonWriter::write(masked);
+        entry.body = (marked ? bom : QByteArray()) + JsonWriter::write(masked);
         return;
     }
     // What cannot be read is masked by its look: every "name": value whose name, its
