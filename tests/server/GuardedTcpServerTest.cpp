@@ -3,8 +3,9 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+// The kernel's tcp.h, as DeliveryServerTest needs it: glibc's clashes with it in one batch.
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
