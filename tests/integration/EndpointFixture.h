@@ -7,6 +7,7 @@
 #include "platform/net/HttpClient.h"
 #include "server/store/DemoData.h"
 #include "server/store/ServerDatabase.h"
+#include "tests/support/DatabaseDump.h"
 #include "tests/support/TestServer.h"
 
 #include <QSqlError>
@@ -51,27 +52,7 @@ protected:
     ServerReply post(const ServerRequest &request) { return request.post(client); }
 
     // Every row of every table of the server's database, in order: equal dumps, equal data.
-    QString dump() const
-    {
-        QStringList out;
-        QSqlQuery tables(db->database());
-        tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
-        QStringList names;
-        while (tables.next())
-            names.append(tables.value(0).toString());
-        for (const QString &t : std::as_const(names)) {
-            out.append(u'#' + t);
-            QSqlQuery q(db->database());
-            q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(t));
-            while (q.next()) {
-                QStringList cells;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cells.append(q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-                out.append(cells.join(u'|'));
-            }
-        }
-        return out.join(u'\n');
-    }
+    QString dump() const { return DatabaseDump::of(db->database()); }
 
     // A result key as text; "<missing>" when the reply has no such key.
     static QString key(const ServerReply &reply, const char *name)

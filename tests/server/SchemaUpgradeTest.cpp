@@ -1,6 +1,7 @@
 #include "server/sql/SqlPayload.h"
 #include "server/sql/SqlTokenizer.h"
 #include "server/store/ServerDatabase.h"
+#include "tests/support/DatabaseDump.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/UpgradeHold.h"
 
@@ -55,31 +56,6 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
             return false;
         }
     return true;
-}
-
-// The rows of every table but those the upgrade may change, in order.
-QString dumpOf(QSqlDatabase db, const QStringList &skipped)
-{
-    QStringList out;
-    QSqlQuery tables(db);
-    tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
-    QStringList names;
-    while (tables.next())
-        names.append(tables.value(0).toString());
-    for (const QString &t : std::as_const(names)) {
-        if (skipped.contains(t))
-            continue;
-        out.append(u'#' + t);
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(t));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells.append(q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-            out.append(cells.join(u'|'));
-        }
-    }
-    return out.join(u'\n');
 }
 
 // The tables the upgrade writes: the notes' kept columns, the view types.
@@ -212,7 +188,7 @@ protected:
             << str(error);
         ASSERT_TRUE(execAll(db, legacyRows(), &error)) << str(error);
         ASSERT_TRUE(db.commit());
-        before = dumpOf(db, kChanged) + notesOf(db);
+        before = DatabaseDump::of(db, kChanged) + notesOf(db);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("old-release"));
@@ -332,7 +308,7 @@ TEST_F(SchemaUpgradeTest, KeepsEveryGoodRowAndReportsEveryBadOne)
     QSqlQuery q(db->database());
 
     // Every other table's rows as they were, the notes' own columns too.
-    EXPECT_EQ(dumpOf(db->database(), kChanged) + notesOf(db->database()), before);
+    EXPECT_EQ(DatabaseDump::of(db->database(), kChanged) + notesOf(db->database()), before);
     // The figures: what each note still owes, a text amount counting as nothing received,
     // and the customer keys.
     QStringList notes;
