@@ -89,10 +89,15 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
 {
     if (!window)
         return false;
-    const bool framed = QTest::qWaitFor(
-        [window] { return window->frameGeometry().top() < window->geometry().top() - 4; }, timeoutMs);
-    if (!framed)
-        return false;
+    const auto isFramed = [window] { return window->frameGeometry().top() < window->geometry().top() - 4; };
+    // Seen twice in loaded CI runs: a window mapped once was never framed within 30 s, and
+    // never reproduced otherwise. Mapped anew, it is framed as any other window.
+    if (!QTest::qWaitFor(isFramed, timeoutMs / 3)) {
+        window->hide();
+        window->show();
+        if (!QTest::qWaitFor(isFramed, timeoutMs - timeoutMs / 3))
+            return false;
+    }
     // A maximise or a move in may follow the framing.
     QRect last;
     for (int i = 0; i < 50 && window->frameGeometry() != last; ++i) {
