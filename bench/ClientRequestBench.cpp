@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
 #include <stdlib.h>
 
 // A list page as the client asks for it: its own request code (libcurl, one connection
@@ -44,6 +45,7 @@ public:
 
     QString listFields; // the default column settings of the delivery-note query
     std::unique_ptr<RequestDispatcher> dispatcher;
+    clockid_t connectionsClock = CLOCK_PROCESS_CPUTIME_ID; // the CPU clock of the server's HTTP thread
 
 private:
     ClientRequestWorld()
@@ -64,6 +66,11 @@ private:
         LoadDefaultGridColumns(columns, QStringLiteral("送货查询主项"), true);
         listFields =
             BuildGridColumns(columns, WindowGridOptions(QStringLiteral("TFrm_SS_SaleQuery1"), 0)).fieldList;
+        pthread_t connections{};
+        QMetaObject::invokeMethod(
+            context, [&connections] { connections = pthread_self(); }, Qt::BlockingQueuedConnection);
+        if (pthread_getcpuclockid(connections, &connectionsClock) != 0)
+            connectionsClock = CLOCK_PROCESS_CPUTIME_ID;
         auto opened = std::make_unique<RequestDispatcher>(settings, server->sessions());
         if (opened->open(&error))
             dispatcher = std::move(opened);
@@ -133,8 +140,9 @@ void BM_ClientRequest(benchmark::State &state)
     HttpClient client;
     int rows = 0;
     qint64 stalled = 0;
-    std::vector<double> ours, oursCpu, serverCpu, work, read, workAndRead;
+    std::vector<double> ours, oursCpu, serverCpu, connectionsCpu, work, read, workAndRead;
     for (auto _ : state) {
+        const double connections0 = clockMs(w.connectionsClock);
         const double wall0 = clockMs(CLOCK_MONOTONIC);
         const double thread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -145,7 +153,9 @@ void BM_ClientRequest(benchmark::State &state)
         const double wall1 = clockMs(CLOCK_MONOTONIC);
         const double thread1 = clockMs(CLOCK_THREAD_CPUTIME_ID);
         const double process1 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double connections1 = clockMs(w.connectionsClock);
         state.PauseTiming();
+        connectionsCpu.push_back(connections1 - connections0);
         ours.push_back(wall1 - wall0);
         oursCpu.push_back(thread1 - thread0);
         // The server's threads: the process's CPU less this thread's own.
@@ -179,6 +189,8 @@ void BM_ClientRequest(benchmark::State &state)
     state.counters["ours_ms"] = oursMs;
     state.counters["ours_cpu_ms"] = medianOf(oursCpu);
     state.counters["srv_cpu_ms"] = medianOf(serverCpu);
+    // Of that, the thread that takes the requests and writes the replies (the rest: the worker).
+    state.counters["conn_cpu_ms"] = medianOf(connectionsCpu);
     state.counters["work_ms"] = workMs;
     state.counters["read_ms"] = medianOf(read);
     state.counters["x_work"] = workMs > 0 ? oursMs / workMs : 0;
