@@ -1,6 +1,7 @@
 #include "server/DeliveryServer.h"
 
 #include "server/net/GuardedTcpServer.h"
+#include "server/net/ReplyHead.h"
 #include "server/net/SitePaths.h"
 #include "server/net/WorkerPool.h"
 #include "server/store/ServerDatabase.h"
@@ -12,16 +13,20 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 const QByteArray kJsonType = QByteArrayLiteral("application/json;charset=UTF-8");
+// The pieces one call to the system takes at most (two a reply).
+constexpr size_t kSendPieces = 64;
 
 QByteArray methodName(QHttpServerRequest::Method m)
 {
@@ -311,6 +316,7 @@ void DeliveryServer::flush(QTcpSocket *socket)
     if (connection == m_connections.end())
         return;
     const QPointer<QTcpSocket> held = connection->socket;
+    std::vector<QByteArray> pieces; // heads and bodies, to be sent in this order
     bool corked = false;
     while (!connection->order.empty()) {
         const quint64 id = connection->order.front();
@@ -319,9 +325,20 @@ void DeliveryServer::flush(QTcpSocket *socket)
             break;
         if (it != m_pending.end()) {
             if (held && held->state() == QAbstractSocket::ConnectedState) {
-                if (!corked)
-                    corked = setCorked(held, true);
-                write(it->second.responder, it->second.reply);
+                const Reply &reply = it->second.reply;
+                QByteArray head;
+                if (ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type,
+                                      reply.setCookie, reply.body.size())) {
+                    pieces.push_back(std::move(head));
+                    if (!reply.body.isEmpty())
+                        pieces.push_back(reply.body);
+                } else {
+                    // A status whose head only Qt knows: written by Qt, after what came before.
+                    sendNow(held, pieces);
+                    if (!corked)
+                        corked = setCorked(held, true);
+                    write(it->second.responder, reply);
+                }
             }
             m_pending.erase(it);
         }
@@ -330,6 +347,8 @@ void DeliveryServer::flush(QTcpSocket *socket)
         if (ConnectionGuard *guard = ConnectionGuard::of(connection->socket))
             guard->replyWritten();
     }
+    if (held)
+        sendNow(held, pieces);
     // Qt sends the head of a reply with a large body (past its 16 KB write block) at once and
     // the body only at the next turn of the event loop: the head went alone and the client
     // woke for it, then again for the body. Held back and flushed together, they leave as one.
@@ -337,6 +356,64 @@ void DeliveryServer::flush(QTcpSocket *socket)
         held->flush();
         setCorked(held, false);
     }
+}
+
+// While Qt holds nothing unsent for the socket, the pieces go to the system at once, in one
+// call where they fit: no copy into Qt's write buffer, and head and body leave together.
+// What the system does not take, Qt sends on as the socket drains.
+void DeliveryServer::sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces)
+{
+    if (pieces.empty())
+        return;
+    size_t piece = 0;
+    qsizetype offset = 0; // into pieces[piece], already sent
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor >= 0 && socket->bytesToWrite() == 0) {
+        // More than one call's worth (pipelined replies by the hundred): corked meanwhile,
+        // so that no call's end goes as a short segment of its own.
+        const bool corked = pieces.size() > kSendPieces && setCorked(socket, true);
+        while (piece < pieces.size()) {
+            iovec parts[kSendPieces];
+            size_t count = 0;
+            qint64 batch = 0;
+            for (size_t i = piece; i < pieces.size() && count < kSendPieces; ++i, ++count) {
+                const qsizetype skip = i == piece ? offset : 0;
+                parts[count].iov_base = const_cast<char *>(pieces[i].constData() + skip);
+                parts[count].iov_len = size_t(pieces[i].size() - skip);
+                batch += pieces[i].size() - skip;
+            }
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = count;
+            ssize_t sent = 0;
+            do
+                sent = sendmsg(int(descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            while (sent < 0 && errno == EINTR);
+            if (sent <= 0)
+                break; // full, or failed: Qt takes the rest and meets the failure itself
+            for (qint64 left = sent; left > 0;) {
+                const qint64 rest = pieces[piece].size() - offset;
+                if (left < rest) {
+                    offset += qsizetype(left);
+                    break;
+                }
+                left -= rest;
+                offset = 0;
+                ++piece;
+            }
+            if (sent < batch)
+                break; // the system's buffer is full
+        }
+        if (corked)
+            setCorked(socket, false);
+    }
+    for (; piece < pieces.size(); ++piece, offset = 0) {
+        if (offset > 0)
+            socket->write(pieces[piece].constData() + offset, pieces[piece].size() - offset);
+        else
+            socket->write(pieces[piece]);
+    }
+    pieces.clear();
 }
 
 void DeliveryServer::write(QHttpServerResponder &responder, const Reply &reply)

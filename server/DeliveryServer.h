@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTcpSocket;
 class WorkerPool;
@@ -94,6 +95,7 @@ private:
     bool takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply);
     void finish(quint64 id, Reply reply);
     void flush(QTcpSocket *socket);
+    static void sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces);
     static void write(QHttpServerResponder &responder, const Reply &reply);
 
     ServerSettings m_settings;
