@@ -25,6 +25,44 @@ bool isJournalSecretKey(const QString &key)
     return journalSecretKeys().contains(key.trimmed(), Qt::CaseInsensitive);
 }
 
+bool maySpellSecret(QByteArrayView body)
+{
+    if (body.contains("\\u"))
+        return true;
+    for (qsizetype i = 0; i + 2 < body.size(); ++i)
+        if ((body[i] | 0x20) == 'p' && (body[i + 1] | 0x20) == 'w' && (body[i + 2] | 0x20) == 'd')
+            return true;
+    return false;
+}
+
+// What ends a cookie's value for the mask: ';' or ASCII white space.
+bool endsTokenMask(char c)
+{
+    return c == ';' || c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// Every "ZQVSESSION=" of a cookie header keeps its name; its value becomes the mask.
+void maskSessionToken(QByteArray &value)
+{
+    const QByteArray name = SessionStore::cookieName() + '=';
+    qsizetype at = value.indexOf(name);
+    if (at < 0)
+        return;
+    QByteArray out;
+    out.reserve(value.size() + RequestJournal::mask().size());
+    qsizetype from = 0;
+    for (; at >= 0; at = value.indexOf(name, from)) {
+        qsizetype end = at + name.size();
+        while (end < value.size() && !endsTokenMask(value[end]))
+            ++end;
+        out.append(QByteArrayView(value).sliced(from, at + name.size() - from));
+        out.append(RequestJournal::mask());
+        from = end;
+    }
+    out.append(QByteArrayView(value).sliced(from));
+    value = out;
+}
+
 QByteArray journalDigest(const QByteArray &key, const QString &value)
 {
     const QByteArray bytes = value.toUtf8();
@@ -74,13 +112,13 @@ RequestJournal::RequestJournal(int maxEntries, qint64 maxBytes)
 void RequestJournal::maskSecrets(Entry &entry) const
 {
     entry.digestKey = m_digestKey;
-    const QByteArray cookie = SessionStore::cookieName() + '=';
-    for (auto &h : entry.headers) {
-        if (h.first.compare("cookie", Qt::CaseInsensitive) != 0 || !h.second.contains(cookie))
-            continue;
-        static const QRegularExpression token(QStringLiteral("(ZQVSESSION=)[^;\\s]*"));
-        h.second = QString::fromLatin1(h.second).replace(token, QStringLiteral("\\1******")).toLatin1();
-    }
+    for (auto &h : entry.headers)
+        if (h.first.compare("cookie", Qt::CaseInsensitive) == 0)
+            maskSessionToken(h.second);
+    // A secret's name holds "pwd" in some case, or an escape spells it: a body with neither
+    // has none to mask, and is not read.
+    if (!maySpellSecret(entry.body))
+        return;
     // The dispatcher reads a body after a byte-order mark, so the journal does too.
     static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
     const bool marked = entry.body.startsWith(bom);
@@ -117,9 +155,7 @@ void RequestJournal::maskSecrets(Entry &entry) const
         return;
     }
     // What cannot be read is masked by its look: every "name": value whose name, its
-    // escapes resolved, is a secret's. Only a body that could spell one is searched.
-    if (!entry.body.contains("\\u") && !entry.body.toLower().contains("pwd"))
-        return;
+    // escapes resolved, is a secret's.
     static const QRegularExpression member(
         QStringLiteral(R"re("((?:[^"\\]|\\.)*)"(\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\s]*))re"));
     const QString body = QString::fromLatin1(entry.body);
