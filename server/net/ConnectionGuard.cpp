@@ -138,28 +138,37 @@ qsizetype ConnectionGuard::headEnd(const QByteArray &head, qsizetype from)
 bool ConnectionGuard::headersEnded()
 {
     qint64 length = -1;
-    QList<QPair<QByteArray, QByteArray>> cookies;
-    const QList<QByteArray> lines = m_headers.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+    QList<QByteArrayView> cookies; // the values, within m_headers
+    // One pass over the lines after the request line, nothing copied.
+    const QByteArrayView head(m_headers);
+    qsizetype from = head.indexOf('\n');
+    while (from >= 0) {
+        const qsizetype next = head.indexOf('\n', from + 1);
+        const QByteArrayView line =
+            head.sliced(from + 1, (next < 0 ? head.size() : next) - from - 1).trimmed();
+        from = next;
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "transfer-encoding") {
+        const QByteArrayView name = line.first(colon).trimmed();
+        const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
             refuse(411, "Length Required", QStringLiteral("请求必须给出内容长度！"));
             return false;
         }
-        if (name == "cookie")
-            cookies.append({name, value});
-        if (name != "content-length")
+        if (name.compare("cookie", Qt::CaseInsensitive) == 0)
+            cookies.append(value);
+        if (name.compare("content-length", Qt::CaseInsensitive) != 0)
             continue;
         // A second length, even an equal one ("12, 12"), is refused: the HTTP parser
         // behind this guard would not read such a body as the guard counts it.
-        for (const QByteArray &part : value.split(',')) {
+        for (qsizetype part = 0; part <= value.size();) {
+            qsizetype comma = value.indexOf(',', part);
+            if (comma < 0)
+                comma = value.size();
+            const QByteArrayView digits = value.sliced(part, comma - part).trimmed();
+            part = comma + 1;
             bool ok = false;
-            const QByteArray digits = part.trimmed();
             const qint64 n = digits.toLongLong(&ok);
             if (!ok || n < 0 || digits.isEmpty() || digits.startsWith('+')) {
                 refuse(400, "Bad Request", QStringLiteral("请求头中的内容长度无效！"));
@@ -181,7 +190,10 @@ bool ConnectionGuard::headersEnded()
     // Before a login only small requests are read: the link test, the login lists and
     // the login. The session is known from the headers, so a large body is never read.
     if (length > m_limits.anonymousBodyBytes && m_limits.anonymousBodyBytes > 0 && m_limits.sessionKnown) {
-        const QByteArray token = SessionStore::tokenFrom(cookies);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (const QByteArrayView value : cookies)
+            headers.append({QByteArrayLiteral("cookie"), value.toByteArray()});
+        const QByteArray token = SessionStore::tokenFrom(headers);
         if (!m_limits.sessionKnown(token)) {
             if (!token.isEmpty())
                 refuse(401, "Unauthorized", RequestDispatcher::sessionExpired());
