@@ -191,9 +191,12 @@ void DeliveryServer::setCannedReply(const QString &endpoint, const QByteArray &b
     m_canned.insert(endpoint, Reply{body, status, {}, {}, match});
 }
 
-bool DeliveryServer::takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply)
+bool DeliveryServer::takeCanned(const QString &path, const QByteArray &body, Reply *reply)
 {
     QMutexLocker lock(&m_stallMutex);
+    if (m_canned.isEmpty())
+        return false;
+    const QString endpoint = RequestJournal::Entry::endpointOf(path);
     for (auto it = m_canned.find(endpoint); it != m_canned.end() && it.key() == endpoint; ++it) {
         if (!body.contains(it.value().match))
             continue;
@@ -206,14 +209,16 @@ bool DeliveryServer::takeCanned(const QString &endpoint, const QByteArray &body,
 
 bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    ConnectionGuard *guard = ConnectionGuard::of(socket);
+    auto connection = m_connections.find(socket);
+    ConnectionGuard *guard =
+        connection != m_connections.end() ? connection->guard.data() : ConnectionGuard::of(socket);
     if (guard && guard->isRefused())
         return true;
     // A client that sends requests but does not take the replies is not served further:
     // what waits for it on its connection stays within bounds.
-    if (const auto held = m_connections.constFind(socket); held != m_connections.cend()) {
+    if (connection != m_connections.end()) {
         if ((m_settings.maxQueuedReplies > 0 &&
-             qsizetype(held->order.size()) >= m_settings.maxQueuedReplies) ||
+             qsizetype(connection->order.size()) >= m_settings.maxQueuedReplies) ||
             (m_settings.maxUnsentBytes > 0 && socket->bytesToWrite() > m_settings.maxUnsentBytes)) {
             if (guard)
                 guard->drop();
@@ -222,12 +227,12 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             return true;
         }
     }
+    const QString path = request.url().path();
     RequestJournal::Entry entry;
     entry.method = methodName(request.method());
-    entry.path = request.url().path();
+    entry.path = path;
     entry.headers = request.headers();
     entry.body = request.body();
-    const QString endpoint = entry.endpoint();
     const QByteArray body = entry.body;
     m_journal.record(std::move(entry));
 
@@ -236,9 +241,10 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     takeStall(&pending.stallMs);
     m_pending.emplace(id, std::move(pending));
     m_pendingSocket.insert(id, socket);
-    auto connection = m_connections.find(socket);
     if (connection == m_connections.end()) {
-        connection = m_connections.insert(socket, Connection{QPointer<QTcpSocket>(socket), {}});
+        // What every request of the connection shares, taken once.
+        connection = m_connections.insert(
+            socket, Connection{QPointer<QTcpSocket>(socket), guard, request.remoteAddress().toString(), {}});
         connect(socket, &QObject::destroyed, this, [this, socket] {
             const auto it = m_connections.find(socket);
             if (it == m_connections.end())
@@ -258,17 +264,16 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     if (SitePaths::handles(request)) {
         const SitePaths::Reply site = SitePaths(m_settings).answer(request);
         finish(id, Reply{site.body, site.status, site.contentType, {}});
-    } else if (takeCanned(endpoint, body, &canned)) {
+    } else if (takeCanned(path, body, &canned)) {
         finish(id, canned);
     } else {
-        const QString path = request.url().path();
         const QString prefix = endpointPrefix();
         QString name = path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
         if (name.endsWith(u'/'))
             name.chop(1);
         RequestDispatcher::Request job{name, request.method() == QHttpServerRequest::Method::Post,
                                        request.body(), SessionStore::tokenFrom(request.headers())};
-        job.peer = request.remoteAddress().toString();
+        job.peer = connection->peer;
         m_pool->submit(std::move(job), [this, id](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
             QMetaObject::invokeMethod(
@@ -344,8 +349,8 @@ void DeliveryServer::flush(QTcpSocket *socket)
         }
         m_pendingSocket.remove(id);
         connection->order.pop_front();
-        if (ConnectionGuard *guard = ConnectionGuard::of(connection->socket))
-            guard->replyWritten();
+        if (connection->guard)
+            connection->guard->replyWritten();
     }
     if (held)
         sendNow(held, pieces);

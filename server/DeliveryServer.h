@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class ConnectionGuard;
 class QTcpSocket;
 class WorkerPool;
 
@@ -88,11 +89,13 @@ private:
     struct Connection
     {
         QPointer<QTcpSocket> socket;
+        QPointer<ConnectionGuard> guard;
+        QString peer; // the client's address
         std::deque<quint64> order;
     };
 
     bool takeStall(int *ms);
-    bool takeCanned(const QString &endpoint, const QByteArray &body, Reply *reply);
+    bool takeCanned(const QString &path, const QByteArray &body, Reply *reply);
     void finish(quint64 id, Reply reply);
     void flush(QTcpSocket *socket);
     static void sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces);

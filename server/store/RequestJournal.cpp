@@ -90,6 +90,11 @@ QByteArray RequestJournal::Entry::header(QByteArrayView name) const
 
 QString RequestJournal::Entry::endpoint() const
 {
+    return endpointOf(path);
+}
+
+QString RequestJournal::Entry::endpointOf(const QString &path)
+{
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     return parts.size() == 4 && parts[0] == QLatin1String("ZQVSrv") ? parts[3] : QString();
 }

@@ -34,6 +34,7 @@ public:
         QByteArray header(QByteArrayView name) const;
         // The endpoint the path names ("AA_LinkSrv"), empty for other paths.
         QString endpoint() const;
+        static QString endpointOf(const QString &path);
         // The request's member `key` (pwd, oldpwd, newpwd, cltpwd) held `value`.
         bool secretIs(const QString &key, const QString &value) const;
 
