@@ -14,6 +14,7 @@ ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
     // Connected before the HTTP parser, so the bytes are looked at before it reads them.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
     m_idle.start();
+    m_clock.start();
     rearm();
 }
 
@@ -43,6 +44,7 @@ bool ConnectionGuard::isIdle() const
 void ConnectionGuard::drop()
 {
     m_refused = true;
+    m_due = -1;
     m_timer.stop();
     if (m_socket)
         m_socket->abort();
@@ -55,12 +57,23 @@ void ConnectionGuard::rearm()
     if (m_refused)
         return;
     if (m_started) {
-        if (!m_timer.isActive())
-            m_timer.start(m_limits.timeoutMs);
+        if (m_due < 0)
+            dueIn(m_limits.timeoutMs);
     } else if (m_pending > 0) {
-        m_timer.stop();
+        m_due = -1;
     } else {
-        m_timer.start(m_limits.timeoutMs);
+        dueIn(m_limits.timeoutMs);
+    }
+}
+
+// The time-out moves with every request, two or three times each: the timer is started
+// again only when it would fire too late, and when it fires early it waits on for the rest.
+void ConnectionGuard::dueIn(qint64 ms)
+{
+    m_due = m_clock.elapsed() + ms;
+    if (!m_timer.isActive() || m_armedFor > m_due) {
+        m_timer.start(int(ms));
+        m_armedFor = m_due;
     }
 }
 
@@ -85,7 +98,7 @@ void ConnectionGuard::take(QByteArrayView bytes)
     while (!bytes.isEmpty() && !m_refused) {
         if (!m_started) {
             m_started = true;
-            m_timer.start(m_limits.timeoutMs);
+            dueIn(m_limits.timeoutMs);
         }
         if (m_inHeaders) {
             // Judged on the bytes alone, however the reads split them: the head ends at its
@@ -115,7 +128,7 @@ void ConnectionGuard::take(QByteArrayView bytes)
                 m_inHeaders = true;
                 m_started = false;
                 m_headers.clear();
-                m_timer.stop();
+                m_due = -1;
                 rearm();
             }
         }
@@ -208,14 +221,14 @@ bool ConnectionGuard::headersEnded()
     // A large body may take longer on a slow line (half a megabyte a second), but never
     // more than a fixed time beyond the time-out, however long it says it is.
     if (m_bodyLeft > 0)
-        m_timer.start(int(m_limits.timeoutMs +
-                          std::min<qint64>(m_bodyLeft / 512, std::max(0, m_limits.maxBodyExtraMs))));
+        dueIn(m_limits.timeoutMs + std::min<qint64>(m_bodyLeft / 512, std::max(0, m_limits.maxBodyExtraMs)));
     return true;
 }
 
 void ConnectionGuard::refuse(int status, const QByteArray &reason, const QString &msg)
 {
     m_refused = true;
+    m_due = -1;
     m_timer.stop();
     if (!m_socket)
         return;
@@ -231,8 +244,13 @@ void ConnectionGuard::refuse(int status, const QByteArray &reason, const QString
 
 void ConnectionGuard::onTimeout()
 {
-    if (!m_socket || m_refused)
+    if (!m_socket || m_refused || m_due < 0)
         return;
+    if (const qint64 now = m_clock.elapsed(); now < m_due) {
+        m_timer.start(int(m_due - now));
+        m_armedFor = m_due;
+        return;
+    }
     if (m_started) {
         refuse(408, "Request Timeout", QStringLiteral("请求超时：请求内容没有在规定时间内送达！"));
         return;

@@ -63,10 +63,14 @@ private:
     void refuse(int status, const QByteArray &reason, const QString &msg);
     void onTimeout();
     void rearm();
+    void dueIn(qint64 ms);
 
     QPointer<QTcpSocket> m_socket;
     Limits m_limits;
-    QTimer m_timer;
+    QTimer m_timer; // fires at m_armedFor, which is never after m_due
+    QElapsedTimer m_clock;
+    qint64 m_due = -1; // when the time-out falls, on m_clock; -1: none
+    qint64 m_armedFor = -1;
     QElapsedTimer m_idle; // since the last byte in or reply out
     QByteArray m_headers; // of the request being received
     bool m_inHeaders = true;

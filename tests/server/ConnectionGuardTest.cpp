@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -135,6 +136,38 @@ TEST_F(ConnectionGuardTest, RefusesWhatBreaksTheRulesAndClosesTheConnectionInTim
         EXPECT_LT(ms, 700 + 1500) << c.name << ": the connection was held";
         EXPECT_TRUE(linkAnswers()) << c.name;
     }
+}
+
+// The time-out of a kept connection runs from its last reply: one that asks again and again
+// within it is never cut off, however long it lasts in all, and is closed a time-out after
+// it stopped asking, not sooner.
+TEST_F(ConnectionGuardTest, AKeptConnectionIsClosedATimeOutAfterItsLastReply)
+{
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    const QByteArray request =
+        guardLinkHead("Content-Length: " + QByteArray::number(kGuardLinkBody.size()) + "\r\n") +
+        kGuardLinkBody;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    QElapsedTimer sinceReply;
+    for (int i = 0; i < 6; ++i) { // 6 × 300 ms: far past the 700 ms time-out in all
+        if (i > 0)
+            QThread::msleep(300);
+        socket.write(request);
+        QByteArray reply;
+        while (!reply.contains("linkstatus") && socket.waitForReadyRead(5000))
+            reply += socket.readAll();
+        sinceReply.start();
+        ASSERT_TRUE(reply.startsWith("HTTP/1.1 200")) << i << ": " << reply.left(200).constData();
+        ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState) << i;
+    }
+    while (socket.state() == QAbstractSocket::ConnectedState && sinceReply.elapsed() < 5000)
+        socket.waitForDisconnected(100);
+    const qint64 ms = sinceReply.elapsed();
+    EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_GE(ms, 650) << "closed before its time-out";
+    EXPECT_LT(ms, 700 + 1500) << "held past its time-out";
 }
 
 // Runs the loop until `done` holds; false if it never came (the socket is stuck).
