@@ -237,10 +237,9 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     m_journal.record(std::move(entry));
 
     const quint64 id = ++m_lastId;
-    Pending pending{makeResponder(request, socket), {}, false, 0};
+    Pending pending{makeResponder(request, socket), socket, {}, false, 0};
     takeStall(&pending.stallMs);
     m_pending.emplace(id, std::move(pending));
-    m_pendingSocket.insert(id, socket);
     if (connection == m_connections.end()) {
         // What every request of the connection shares, taken once.
         connection = m_connections.insert(
@@ -249,10 +248,8 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             const auto it = m_connections.find(socket);
             if (it == m_connections.end())
                 return;
-            for (quint64 held : it->order) {
+            for (quint64 held : it->order)
                 m_pending.erase(held);
-                m_pendingSocket.remove(held);
-            }
             m_connections.erase(it);
         });
     }
@@ -298,7 +295,7 @@ void DeliveryServer::finish(quint64 id, Reply reply)
         return; // its connection is gone
     Pending &pending = it->second;
     pending.reply = std::move(reply);
-    QTcpSocket *socket = m_pendingSocket.value(id);
+    QTcpSocket *socket = pending.socket;
     if (pending.stallMs < 0)
         return; // never: dropped with its connection
     if (pending.stallMs > 0) {
@@ -347,7 +344,6 @@ void DeliveryServer::flush(QTcpSocket *socket)
             }
             m_pending.erase(it);
         }
-        m_pendingSocket.remove(id);
         connection->order.pop_front();
         if (connection->guard)
             connection->guard->replyWritten();

@@ -82,6 +82,7 @@ private:
     struct Pending
     {
         QHttpServerResponder responder;
+        QTcpSocket *socket; // its connection's
         Reply reply;
         bool ready = false;
         int stallMs = 0;
@@ -114,6 +115,5 @@ private:
 
     std::map<quint64, Pending> m_pending; // the responder is move-only
     QHash<QTcpSocket *, Connection> m_connections;
-    QHash<quint64, QTcpSocket *> m_pendingSocket;
     quint64 m_lastId = 0;
 };
