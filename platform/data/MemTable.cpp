@@ -104,6 +104,7 @@ void MemTable::setColumns(const QVector<MemColumn> &columns)
 void MemTable::rebuildNameIndex()
 {
     m_nameIndex.clear();
+    m_nameIndex.reserve(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c)
         m_nameIndex.insert(m_columns[c].name.toLower(), c);
 }

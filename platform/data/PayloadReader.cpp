@@ -330,6 +330,33 @@ bool parseDateTime(const char *p, qsizetype n, bool withMs, qint64 &v)
     v = jd * kPayloadReaderMsPerDay + ms;
     return true;
 }
+
+// The members of a column object, in their order; the origin is one "table.column" member in
+// the oldest streams, two members after.
+MemberList columnMembers(bool splitOrigin)
+{
+    using M = Member;
+    MemberList l;
+    // clang-format off
+    for (M m : {M::Name, M::SourceName, M::SourceID, M::DataType, M::Precision, M::Scale, M::Size,
+                M::Searchable, M::AllowNull, M::FixedLen, M::BlobData, M::ReadOnly, M::AutoInc, M::ROWID,
+                M::Default, M::RowVersion, M::Internal, M::Calculated, M::Volatile, M::Unnamed, M::Virtual,
+                M::Base, M::Expr, M::AutoIncrement, M::AutoIncrementSeed, M::AutoIncrementStep, M::Caption,
+                M::Expression, M::OAllowNull, M::OUnique, M::OReadOnly, M::OInUpdate, M::OInWhere, M::OInKey,
+                M::OAfterInsChanged, M::OAfterUpdChanged})
+        l.add(m);
+    if (splitOrigin) {
+        l.add(M::OriginTabName);
+        l.add(M::OriginColName);
+    } else {
+        l.add(M::OriginName);
+    }
+    for (M m : {M::SourceDataType, M::SourcePrecision, M::SourceScale, M::SourceSize, M::SourceDataTypeName,
+                M::SourceDirectory, M::SourceGenerator})
+        l.add(m);
+    // clang-format on
+    return l;
+}
 } // namespace
 
 struct PayloadReader::Text
@@ -352,13 +379,14 @@ struct PayloadReader::Slot
     bool unique = true;
     bool ascii = true;
     Form form = Form::Skip;
-    // Texts of the column met lately, by their written form: a list repeats its customers,
-    // goods and units, and a repeated text shares one string instead of a copy per row.
+    // Texts of the column met lately, by their written form and the row that holds them: a
+    // list repeats its customers, goods and units, and a repeated text shares that row's
+    // string instead of a copy per row.
     struct Recent
     {
         const uchar *begin = nullptr; // in the stream
         qsizetype size = -1;
-        QString text;
+        int row = -1;
     };
     std::array<Recent, 32> recent;
     // A column whose texts seldom repeat (codes, numbers) stops looking for repeats.
@@ -755,28 +783,40 @@ qsizetype PayloadReader::decodeToScratch(const Text &t)
     return out - m_scratch.data();
 }
 
-QString PayloadReader::sharedText(int col, const Text &t)
+void PayloadReader::putText(int col, const Text &t)
 {
     const qsizetype n = t.end - t.begin;
     Slot &slot = m_slots[size_t(col)];
-    if (n > kPayloadSharedTextBytes || !slot.shares)
-        return textOf(t);
+    // An empty text is no allocation of its own.
+    if (n == 0 || n > kPayloadSharedTextBytes || !slot.shares) {
+        m_table.setLoadedText(col, textOf(t));
+        return;
+    }
     if (++slot.looked == kPayloadSharedTextTrial)
         slot.shares = slot.found * 8 >= slot.looked;
     quint64 head = 0, tail = 0;
-    std::memcpy(&head, t.begin, size_t(std::min<qsizetype>(n, 8)));
+    if (m_end - t.begin >= 8) {
+        std::memcpy(&head, t.begin, 8);
+        if (n < 8)
+            head &= ~quint64(0) >> (64 - 8 * n);
+    } else {
+        std::memcpy(&head, t.begin, size_t(n));
+    }
     if (n > 8)
         std::memcpy(&tail, t.end - 8, 8);
     const quint64 h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ quint64(n);
     Slot::Recent &r = slot.recent[size_t(h >> 59)];
-    if (r.size == n && std::memcmp(r.begin, t.begin, size_t(n)) == 0) {
+    // Only an earlier row's cell is final: the current row's may still be replaced.
+    if (r.size == n && r.row < m_row && r.row >= 0 &&
+        payloadSameBytes(r.begin, reinterpret_cast<const char *>(t.begin), n)) {
         ++slot.found;
-        return r.text;
+        m_table.setLoadedText(col, QString(m_table.storedText(r.row, col)));
+        return;
     }
     r.begin = t.begin;
     r.size = n;
-    r.text = textOf(t);
-    return r.text;
+    r.row = m_row;
+    m_table.setLoadedText(col, textOf(t));
 }
 
 QString PayloadReader::textOf(const Text &t)
@@ -805,6 +845,21 @@ bool PayloadReader::nameIs(const Text &name, const char *expected, qsizetype len
 
 int PayloadReader::matchMember(const Text &name, const quint8 *list, int from, int count)
 {
+    if (name.plain()) {
+        // Most names are passed over by their length alone.
+        const size_t len = size_t(name.end - name.begin);
+        for (int i = from; i < count; ++i) {
+            const std::string_view n = kMemberNames[list[i]];
+            if (n.size() != len)
+                continue;
+            size_t k = 0;
+            while (k < len && kLower[name.begin[k]] == kLower[uchar(n[k])])
+                ++k;
+            if (k == len)
+                return i;
+        }
+        return -1;
+    }
     for (int i = from; i < count; ++i) {
         const std::string_view n = kMemberNames[list[i]];
         if (nameIs(name, n.data(), qsizetype(n.size())))
@@ -1060,26 +1115,10 @@ bool PayloadReader::readColumnList(QVector<MemColumn> &columns)
 bool PayloadReader::readColumn(MemColumn &c)
 {
     using M = Member;
-    MemberList l;
-    // clang-format off
-    for (M m : {M::Name, M::SourceName, M::SourceID, M::DataType, M::Precision, M::Scale, M::Size,
-                M::Searchable, M::AllowNull, M::FixedLen, M::BlobData, M::ReadOnly, M::AutoInc, M::ROWID,
-                M::Default, M::RowVersion, M::Internal, M::Calculated, M::Volatile, M::Unnamed, M::Virtual,
-                M::Base, M::Expr, M::AutoIncrement, M::AutoIncrementSeed, M::AutoIncrementStep, M::Caption,
-                M::Expression, M::OAllowNull, M::OUnique, M::OReadOnly, M::OInUpdate, M::OInWhere, M::OInKey,
-                M::OAfterInsChanged, M::OAfterUpdChanged})
-        l.add(m);
-    if (m_version > 1) {
-        l.add(M::OriginTabName);
-        l.add(M::OriginColName);
-    } else {
-        l.add(M::OriginName);
-    }
-    for (M m : {M::SourceDataType, M::SourcePrecision, M::SourceScale, M::SourceSize, M::SourceDataTypeName,
-                M::SourceDirectory, M::SourceGenerator})
-        l.add(m);
-    // clang-format on
-
+    // The same for every column of a stream: made once for each form of the origin.
+    static const MemberList kSplitOrigin = columnMembers(true);
+    static const MemberList kJoinedOrigin = columnMembers(false);
+    const MemberList &l = m_version > 1 ? kSplitOrigin : kJoinedOrigin;
     QString typeName;
     QString caption;
     QString originName;
@@ -1152,23 +1191,38 @@ bool PayloadReader::readColumn(MemColumn &c)
 void PayloadReader::applyColumns(const QVector<MemColumn> &columns)
 {
     m_table.setColumns(columns);
-    m_slots.assign(size_t(columns.size()), Slot());
+    m_slots.clear();
+    m_slots.resize(size_t(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const MemColumn &c = columns[i];
         Slot &s = m_slots[size_t(i)];
         s.name = c.name;
-        for (QChar ch : c.name)
+        bool plain = true;
+        for (QChar ch : c.name) {
             s.ascii = s.ascii && ch.unicode() < 0x80;
-        if (s.ascii)
-            s.lower = c.name.toLatin1().toLower();
-        bool plain = s.ascii;
-        for (QChar ch : c.name)
             plain = plain && ch.unicode() >= 0x20 && ch.unicode() < 0x7F && ch != u'"' && ch != u'\\';
-        if (plain)
-            s.written = '"' + c.name.toLatin1() + "\":";
-        for (qsizetype j = 0; j < i; ++j)
-            if (columns[j].name.compare(c.name, Qt::CaseInsensitive) == 0)
+        }
+        if (s.ascii) {
+            s.lower.resize(c.name.size());
+            for (qsizetype k = 0; k < c.name.size(); ++k)
+                s.lower[k] = char(kLower[uchar(c.name[k].unicode())]);
+        }
+        if (plain) {
+            s.written.reserve(c.name.size() + 3);
+            s.written.append('"');
+            for (QChar ch : c.name)
+                s.written.append(char(ch.unicode()));
+            s.written.append("\":", 2);
+        }
+        // Two ASCII names are alike in any case when their lower-case bytes are; a name
+        // beyond ASCII may still fold onto an ASCII one (the Kelvin sign onto k).
+        for (qsizetype j = 0; j < i; ++j) {
+            const Slot &o = m_slots[size_t(j)];
+            const bool alike = s.ascii && o.ascii ? s.lower == o.lower
+                                                  : columns[j].name.compare(c.name, Qt::CaseInsensitive) == 0;
+            if (alike)
                 s.unique = m_slots[size_t(j)].unique = false;
+        }
         s.form = formFor(c.dataType);
         if (s.form != Form::Skip && storageOf(s.form) != storageClassOf(c.kind))
             s.form = Form::Skip;
@@ -1214,7 +1268,7 @@ bool PayloadReader::readRow()
     if (*m_p != '{')
         return fail("expected a row object");
     ++m_p;
-    m_table.addLoadedRow();
+    m_row = m_table.addLoadedRow();
     using M = Member;
     static constexpr quint8 kList[] = {quint8(M::RowID),     quint8(M::RowState), quint8(M::RowPriorState),
                                        quint8(M::Exception), quint8(M::Original), quint8(M::Current),
@@ -1258,6 +1312,11 @@ bool PayloadReader::readRow()
                         m_table.keepLoadedOriginal();
                     for (int c = 0; c < int(m_slots.size()); ++c)
                         m_table.setLoadedNull(c);
+                    // The texts just dropped are shared with no later row.
+                    for (Slot &slot : m_slots)
+                        for (Slot::Recent &r : slot.recent)
+                            if (r.row == m_row)
+                                r.row = -1;
                 }
                 haveValues = true;
                 return readValues();
@@ -1401,7 +1460,7 @@ bool PayloadReader::readCell(int col)
         Text t;
         if (!scanString(t))
             return false;
-        m_table.setLoadedText(col, sharedText(col, t));
+        putText(col, t);
         return true;
     }
     case Form::Hex:
