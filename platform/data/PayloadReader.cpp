@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kMaxDepth = 200;
@@ -166,15 +171,30 @@ inline bool payloadHasByte(quint64 w, uchar c)
     return ((x - kPayloadOnes) & ~x & kPayloadHighs) != 0;
 }
 
-// n bytes alike; names are short, so no call for it.
+// n bytes alike; names and cell texts are short, so no call for it. The last word of each
+// overlaps the one before it.
 inline bool payloadSameBytes(const uchar *a, const char *b, qsizetype n)
 {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8) {
+            quint64 x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
         quint64 x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        quint32 x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
     for (; n > 0; ++a, ++b, --n)
         if (*a != uchar(*b))
@@ -460,17 +480,39 @@ bool PayloadReader::scanString(Text &out)
     quint64 anyWord = 0;
     bool escaped = false;
     for (;;) {
-        while (m_end - p >= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+        bool atStop = false;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a cell's text mostly ends in the first block.
+        while (m_end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const unsigned stops = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            const unsigned highs = unsigned(_mm_movemask_epi8(v));
+            if (stops) {
+                if (highs & ((stops & (0u - stops)) - 1)) // a high byte before the stop
+                    any |= 0x80;
+                p += std::countr_zero(stops);
+                atStop = true;
                 break;
-            anyWord |= w;
-            p += 8;
+            }
+            if (highs)
+                any |= 0x80;
+            p += 16;
         }
-        while (p < m_end && !kStringStop[*p]) {
-            any |= *p;
-            ++p;
+#endif
+        if (!atStop) {
+            while (m_end - p >= 8) {
+                quint64 w;
+                std::memcpy(&w, p, 8);
+                if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+                    break;
+                anyWord |= w;
+                p += 8;
+            }
+            while (p < m_end && !kStringStop[*p]) {
+                any |= *p;
+                ++p;
+            }
         }
         if (p >= m_end) {
             m_p = p;
@@ -1356,8 +1398,9 @@ bool PayloadReader::readRowState(MemTable::RowState &state)
 int PayloadReader::columnAsWritten(bool first, int from)
 {
     const uchar *p = m_p;
+    // A writer seldom puts white space here: one comparison passes a byte that is none.
     const auto space = [&] {
-        while (p < m_end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        while (p < m_end && *p <= ' ' && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
             ++p;
     };
     space();
@@ -1473,6 +1516,41 @@ bool PayloadReader::readNumber(int col, bool integer)
 {
     if (!kNumberChar[*m_p])
         return failValue(col);
+    // The common forms in one pass: an optional minus, up to 15 digits, for a Float column
+    // one decimal point among them. The value is the one the general reading below gives:
+    // digits and power of ten are exact doubles, their quotient correctly rounded.
+    {
+        const uchar *p = m_p;
+        const bool negative = *p == '-';
+        p += negative ? 1 : 0;
+        const uchar *const digitsFrom = p;
+        quint64 m = 0;
+        int decimals = -1;
+        for (; p < m_end && p - digitsFrom <= 16; ++p) {
+            const unsigned d = unsigned(*p) - '0';
+            if (d <= 9) {
+                m = m * 10 + d;
+                decimals += decimals >= 0 ? 1 : 0;
+            } else if (*p == '.' && !integer && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        const qsizetype digitCount = (p - digitsFrom) - (decimals >= 0 ? 1 : 0);
+        if (digitCount > 0 && digitCount <= 15 && decimals != 0 && (p == m_end || !kNumberChar[*p])) {
+            m_p = p;
+            if (integer) {
+                m_table.setLoadedInt(col, negative ? -qint64(m) : qint64(m));
+            } else {
+                static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                const double v = double(m) / kPowers[decimals < 0 ? 0 : decimals];
+                m_table.setLoadedFloat(col, negative ? -v : v);
+            }
+            return true;
+        }
+    }
     const char *b = nullptr, *e = nullptr;
     if (!scanNumber(b, e))
         return false;
