@@ -1244,17 +1244,21 @@ void PayloadReader::applyColumns(const QVector<MemColumn> &columns)
             s.ascii = s.ascii && ch.unicode() < 0x80;
             plain = plain && ch.unicode() >= 0x20 && ch.unicode() < 0x7F && ch != u'"' && ch != u'\\';
         }
+        const qsizetype n = c.name.size();
         if (s.ascii) {
-            s.lower.resize(c.name.size());
-            for (qsizetype k = 0; k < c.name.size(); ++k)
-                s.lower[k] = char(kLower[uchar(c.name[k].unicode())]);
+            s.lower = QByteArray(n, Qt::Uninitialized);
+            char *out = s.lower.data();
+            for (qsizetype k = 0; k < n; ++k)
+                out[k] = char(kLower[uchar(c.name[k].unicode())]);
         }
         if (plain) {
-            s.written.reserve(c.name.size() + 3);
-            s.written.append('"');
-            for (QChar ch : c.name)
-                s.written.append(char(ch.unicode()));
-            s.written.append("\":", 2);
+            s.written = QByteArray(n + 3, Qt::Uninitialized);
+            char *out = s.written.data();
+            out[0] = '"';
+            for (qsizetype k = 0; k < n; ++k)
+                out[k + 1] = char(c.name[k].unicode());
+            out[n + 1] = '"';
+            out[n + 2] = ':';
         }
         // Two ASCII names are alike in any case when their lower-case bytes are; a name
         // beyond ASCII may still fold onto an ASCII one (the Kelvin sign onto k).

@@ -113,6 +113,10 @@ TEST(PayloadReader, ValueFormsOfEveryDataType)
         {"HBFile", R"("00")", QVariant(QByteArray("\0", 1))},
         {"GUID", R"("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}")",
          QVariant(QStringLiteral("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}"))},
+        // Type names in any case.
+        {"int32", "7", QVariant(7)},
+        {"WIDESTRING", R"("x")", QVariant(QStringLiteral("x"))},
+        {"dateTime", R"("20230807")", QVariant(utc(2023, 8, 7))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString() + " " + c.json.toStdString() + " v" + std::to_string(c.version));
