@@ -238,36 +238,10 @@ inline char16_t hex4(const uchar *p)
     return char16_t(kHex[p[0]] << 12 | kHex[p[1]] << 8 | kHex[p[2]] << 4 | kHex[p[3]]);
 }
 
-// A plain decimal ("-12.5", "0.13": no exponent, at most 15 digits) as from_chars reads it:
-// its digits as a whole number and a power of ten are both exact doubles, so their quotient
-// is the correctly rounded value. False for any other text, which from_chars then reads.
-bool payloadPlainDecimal(const char *b, const char *e, double &out)
-{
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = b < e && *b == '-';
-    const char *p = b + (negative ? 1 : 0);
-    quint64 m = 0;
-    int digitCount = 0, decimals = -1;
-    for (; p < e; ++p) {
-        const unsigned d = unsigned(uchar(*p)) - '0';
-        if (d <= 9) {
-            m = m * 10 + d;
-            ++digitCount;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digitCount == 0 || digitCount > 15 || decimals == 0)
-        return false;
-    const double v = double(m) / kPowers[decimals < 0 ? 0 : decimals];
-    out = negative ? -v : v;
-    return true;
-}
+// Powers of ten that are exact doubles: a plain decimal of at most 15 digits is its digits as
+// a whole number divided by one of them, correctly rounded as from_chars reads it.
+constexpr double kPayloadPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool digits(const char *p, int n, int &out)
 {
@@ -1521,8 +1495,8 @@ bool PayloadReader::readNumber(int col, bool integer)
     if (!kNumberChar[*m_p])
         return failValue(col);
     // The common forms in one pass: an optional minus, up to 15 digits, for a Float column
-    // one decimal point among them. The value is the one the general reading below gives:
-    // digits and power of ten are exact doubles, their quotient correctly rounded.
+    // one decimal point among them (not last). The value is the one from_chars gives; any
+    // other form is read by it below.
     {
         const uchar *p = m_p;
         const bool negative = *p == '-';
@@ -1547,9 +1521,7 @@ bool PayloadReader::readNumber(int col, bool integer)
             if (integer) {
                 m_table.setLoadedInt(col, negative ? -qint64(m) : qint64(m));
             } else {
-                static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-                const double v = double(m) / kPowers[decimals < 0 ? 0 : decimals];
+                const double v = double(m) / kPayloadPowersOfTen[decimals < 0 ? 0 : decimals];
                 m_table.setLoadedFloat(col, negative ? -v : v);
             }
             return true;
@@ -1573,10 +1545,6 @@ bool PayloadReader::readNumber(int col, bool integer)
         }
     }
     double d = 0;
-    if (!integer && payloadPlainDecimal(b, e, d)) {
-        m_table.setLoadedFloat(col, d);
-        return true;
-    }
     const auto r = std::from_chars(b, e, d);
     if (r.ec != std::errc() || r.ptr != e)
         return fail("bad number");
