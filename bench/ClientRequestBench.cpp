@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <pthread.h>
@@ -221,6 +222,39 @@ void BM_ClientRequest_Peer(benchmark::State &state)
     state.counters["reply_bytes"] = double(bytes);
 }
 
+// The client's reading alone of the same reply, as SrvGetPackData reads it once the transfer
+// has left the body to the reply: the JSON, the datacontent's Base64 and the table. The body
+// is taken once; each iteration reads a copy of it that only the reply holds.
+void BM_ClientRequestRead(benchmark::State &state)
+{
+    if (!clientRequestReady(state))
+        return;
+    ClientRequestWorld &w = ClientRequestWorld::instance();
+    const QByteArray body =
+        w.dispatcher->dispatch(serverJobOf(QLatin1String(kClientRequestConditions[state.range(0)]))).body;
+    int rows = 0;
+    for (auto _ : state) {
+        QByteArray received(body.constData(), body.size());
+        std::optional<MemTable> page(std::in_place);
+        const double t0 = clockMs(CLOCK_MONOTONIC);
+        PackDataCounts counts;
+        {
+            ServerReply reply = ServerReply::fromBody(received);
+            received = QByteArray();
+            if (!ReadPackDataReply(*page, reply, counts)) {
+                state.SkipWithError("the read was refused");
+                return;
+            }
+        }
+        state.SetIterationTime((clockMs(CLOCK_MONOTONIC) - t0) / 1e3);
+        rows = page->rowCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["reply_bytes"] = double(body.size());
+    double load = 0;
+    state.counters["load_1min"] = getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 } // namespace
 
 // Alternating, so that both see the same moment of a shared machine.
@@ -228,3 +262,4 @@ BENCHMARK(BM_ClientRequest)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ClientRequest_Peer)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientRequest)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientRequest_Peer)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientRequestRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();

@@ -1,21 +1,37 @@
 #include "platform/data/FieldType.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
-const std::array<const char *, 41> kNames = {
+// clang-format off
+constexpr std::array<std::string_view, 41> kNames = {
     "Unknown", "Boolean", "SByte", "Int16", "Int32", "Int64", "Byte", "UInt16", "UInt32", "UInt64",
     "Single", "Double", "Extended", "Currency", "BCD", "FmtBCD",
     "Date", "Time", "DateTime", "DateTimeStamp", "TimeIntervalFull", "TimeIntervalYM", "TimeIntervalDS",
     "AnsiString", "Memo", "HMemo", "WideString", "WideMemo", "XML", "WideHMemo",
     "ByteString", "Blob", "HBlob", "HBFile", "GUID",
     "RowSetRef", "CursorRef", "RowRef", "ArrayRef", "ParentRowRef", "Object"};
+// clang-format on
 } // namespace
 
 FieldDataType fieldDataTypeFromName(QStringView name, bool *ok)
 {
+    // Writers spell the names as listed; no two names differ only in case, so a name as
+    // listed is the one match.
     for (size_t i = 0; i < kNames.size(); ++i) {
-        if (name.compare(QLatin1StringView(kNames[i]), Qt::CaseInsensitive) == 0) {
+        if (name == QLatin1StringView(kNames[i].data(), qsizetype(kNames[i].size()))) {
+            if (ok)
+                *ok = true;
+            return FieldDataType(i);
+        }
+    }
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        // Case folding keeps the length: a name of another length is no match.
+        if (size_t(name.size()) != kNames[i].size())
+            continue;
+        if (name.compare(QLatin1StringView(kNames[i].data(), qsizetype(kNames[i].size())),
+                         Qt::CaseInsensitive) == 0) {
             if (ok)
                 *ok = true;
             return FieldDataType(i);
@@ -28,7 +44,7 @@ FieldDataType fieldDataTypeFromName(QStringView name, bool *ok)
 
 QString fieldDataTypeName(FieldDataType t)
 {
-    return QString::fromLatin1(kNames[size_t(t)]);
+    return QString::fromLatin1(kNames[size_t(t)].data(), qsizetype(kNames[size_t(t)].size()));
 }
 
 FieldKind fieldKindFor(FieldDataType t, bool fixedLen, int size, bool autoInc)

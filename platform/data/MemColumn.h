@@ -23,3 +23,5 @@ struct MemColumn
 
     static MemColumn make(const QString &name, FieldDataType type, int size = 0);
 };
+// Its members move as plain bytes, so a list of columns grows without moving each one.
+Q_DECLARE_TYPEINFO(MemColumn, Q_RELOCATABLE_TYPE);

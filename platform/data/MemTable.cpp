@@ -56,39 +56,6 @@ void MemTable::Store::takeFrom(const std::shared_ptr<StoreArena> &arena)
     nulls = Vector<bool>(StoreAllocator<bool>(arena));
 }
 
-void MemTable::Store::setNull(int r)
-{
-    nulls[size_t(r)] = true;
-    if (cls == StorageClass::Text)
-        texts[size_t(r)] = QString();
-    else if (cls == StorageClass::Bytes)
-        bytes[size_t(r)] = QByteArray();
-}
-
-void MemTable::Store::setInt(int r, qint64 v)
-{
-    nums[size_t(r)] = v;
-    nulls[size_t(r)] = false;
-}
-
-void MemTable::Store::setFloat(int r, double v)
-{
-    nums[size_t(r)] = std::bit_cast<qint64>(v);
-    nulls[size_t(r)] = false;
-}
-
-void MemTable::Store::setText(int r, QString &&v)
-{
-    texts[size_t(r)] = std::move(v);
-    nulls[size_t(r)] = false;
-}
-
-void MemTable::Store::setBytes(int r, QByteArray &&v)
-{
-    bytes[size_t(r)] = std::move(v);
-    nulls[size_t(r)] = false;
-}
-
 // --- Structure ---------------------------------------------------------------------------
 
 void MemTable::setColumns(const QVector<MemColumn> &columns)
@@ -104,6 +71,7 @@ void MemTable::setColumns(const QVector<MemColumn> &columns)
 void MemTable::rebuildNameIndex()
 {
     m_nameIndex.clear();
+    m_nameIndex.reserve(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c)
         m_nameIndex.insert(m_columns[c].name.toLower(), c);
 }

@@ -174,11 +174,35 @@ private:
         void reserve(int n);
         qint64 bytesFor(int n) const;                        // what reserve(n) takes
         void takeFrom(const std::shared_ptr<StoreArena> &arena); // an empty store's vectors
-        void setNull(int r);
-        void setInt(int r, qint64 v);
-        void setFloat(int r, double v);
-        void setText(int r, QString &&v);
-        void setBytes(int r, QByteArray &&v);
+        // Inline: a loader sets every cell of a list through them.
+        void setNull(int r)
+        {
+            nulls[size_t(r)] = true;
+            if (cls == StorageClass::Text)
+                texts[size_t(r)] = QString();
+            else if (cls == StorageClass::Bytes)
+                bytes[size_t(r)] = QByteArray();
+        }
+        void setInt(int r, qint64 v)
+        {
+            nums[size_t(r)] = v;
+            nulls[size_t(r)] = false;
+        }
+        void setFloat(int r, double v)
+        {
+            nums[size_t(r)] = std::bit_cast<qint64>(v);
+            nulls[size_t(r)] = false;
+        }
+        void setText(int r, QString &&v)
+        {
+            texts[size_t(r)] = std::move(v);
+            nulls[size_t(r)] = false;
+        }
+        void setBytes(int r, QByteArray &&v)
+        {
+            bytes[size_t(r)] = std::move(v);
+            nulls[size_t(r)] = false;
+        }
     };
 
     QVariant cell(int storageRow, int col) const;

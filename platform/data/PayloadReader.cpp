@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kMaxDepth = 200;
@@ -166,15 +171,30 @@ inline bool payloadHasByte(quint64 w, uchar c)
     return ((x - kPayloadOnes) & ~x & kPayloadHighs) != 0;
 }
 
-// n bytes alike; names are short, so no call for it.
+// n bytes alike; names and cell texts are short, so no call for it. The last word of each
+// overlaps the one before it.
 inline bool payloadSameBytes(const uchar *a, const char *b, qsizetype n)
 {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8) {
+            quint64 x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
         quint64 x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        quint32 x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
     for (; n > 0; ++a, ++b, --n)
         if (*a != uchar(*b))
@@ -218,36 +238,10 @@ inline char16_t hex4(const uchar *p)
     return char16_t(kHex[p[0]] << 12 | kHex[p[1]] << 8 | kHex[p[2]] << 4 | kHex[p[3]]);
 }
 
-// A plain decimal ("-12.5", "0.13": no exponent, at most 15 digits) as from_chars reads it:
-// its digits as a whole number and a power of ten are both exact doubles, so their quotient
-// is the correctly rounded value. False for any other text, which from_chars then reads.
-bool payloadPlainDecimal(const char *b, const char *e, double &out)
-{
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = b < e && *b == '-';
-    const char *p = b + (negative ? 1 : 0);
-    quint64 m = 0;
-    int digitCount = 0, decimals = -1;
-    for (; p < e; ++p) {
-        const unsigned d = unsigned(uchar(*p)) - '0';
-        if (d <= 9) {
-            m = m * 10 + d;
-            ++digitCount;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digitCount == 0 || digitCount > 15 || decimals == 0)
-        return false;
-    const double v = double(m) / kPowers[decimals < 0 ? 0 : decimals];
-    out = negative ? -v : v;
-    return true;
-}
+// Powers of ten that are exact doubles: a plain decimal of at most 15 digits is its digits as
+// a whole number divided by one of them, correctly rounded as from_chars reads it.
+constexpr double kPayloadPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool digits(const char *p, int n, int &out)
 {
@@ -330,6 +324,33 @@ bool parseDateTime(const char *p, qsizetype n, bool withMs, qint64 &v)
     v = jd * kPayloadReaderMsPerDay + ms;
     return true;
 }
+
+// The members of a column object, in their order; the origin is one "table.column" member in
+// the oldest streams, two members after.
+MemberList columnMembers(bool splitOrigin)
+{
+    using M = Member;
+    MemberList l;
+    // clang-format off
+    for (M m : {M::Name, M::SourceName, M::SourceID, M::DataType, M::Precision, M::Scale, M::Size,
+                M::Searchable, M::AllowNull, M::FixedLen, M::BlobData, M::ReadOnly, M::AutoInc, M::ROWID,
+                M::Default, M::RowVersion, M::Internal, M::Calculated, M::Volatile, M::Unnamed, M::Virtual,
+                M::Base, M::Expr, M::AutoIncrement, M::AutoIncrementSeed, M::AutoIncrementStep, M::Caption,
+                M::Expression, M::OAllowNull, M::OUnique, M::OReadOnly, M::OInUpdate, M::OInWhere, M::OInKey,
+                M::OAfterInsChanged, M::OAfterUpdChanged})
+        l.add(m);
+    if (splitOrigin) {
+        l.add(M::OriginTabName);
+        l.add(M::OriginColName);
+    } else {
+        l.add(M::OriginName);
+    }
+    for (M m : {M::SourceDataType, M::SourcePrecision, M::SourceScale, M::SourceSize, M::SourceDataTypeName,
+                M::SourceDirectory, M::SourceGenerator})
+        l.add(m);
+    // clang-format on
+    return l;
+}
 } // namespace
 
 struct PayloadReader::Text
@@ -352,13 +373,14 @@ struct PayloadReader::Slot
     bool unique = true;
     bool ascii = true;
     Form form = Form::Skip;
-    // Texts of the column met lately, by their written form: a list repeats its customers,
-    // goods and units, and a repeated text shares one string instead of a copy per row.
+    // Texts of the column met lately, by their written form and the row that holds them: a
+    // list repeats its customers, goods and units, and a repeated text shares that row's
+    // string instead of a copy per row.
     struct Recent
     {
         const uchar *begin = nullptr; // in the stream
         qsizetype size = -1;
-        QString text;
+        int row = -1;
     };
     std::array<Recent, 32> recent;
     // A column whose texts seldom repeat (codes, numbers) stops looking for repeats.
@@ -432,17 +454,39 @@ bool PayloadReader::scanString(Text &out)
     quint64 anyWord = 0;
     bool escaped = false;
     for (;;) {
-        while (m_end - p >= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+        bool atStop = false;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a cell's text mostly ends in the first block.
+        while (m_end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const unsigned stops = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            const unsigned highs = unsigned(_mm_movemask_epi8(v));
+            if (stops) {
+                if (highs & ((stops & (0u - stops)) - 1)) // a high byte before the stop
+                    any |= 0x80;
+                p += std::countr_zero(stops);
+                atStop = true;
                 break;
-            anyWord |= w;
-            p += 8;
+            }
+            if (highs)
+                any |= 0x80;
+            p += 16;
         }
-        while (p < m_end && !kStringStop[*p]) {
-            any |= *p;
-            ++p;
+#endif
+        if (!atStop) {
+            while (m_end - p >= 8) {
+                quint64 w;
+                std::memcpy(&w, p, 8);
+                if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+                    break;
+                anyWord |= w;
+                p += 8;
+            }
+            while (p < m_end && !kStringStop[*p]) {
+                any |= *p;
+                ++p;
+            }
         }
         if (p >= m_end) {
             m_p = p;
@@ -755,28 +799,40 @@ qsizetype PayloadReader::decodeToScratch(const Text &t)
     return out - m_scratch.data();
 }
 
-QString PayloadReader::sharedText(int col, const Text &t)
+void PayloadReader::putText(int col, const Text &t)
 {
     const qsizetype n = t.end - t.begin;
     Slot &slot = m_slots[size_t(col)];
-    if (n > kPayloadSharedTextBytes || !slot.shares)
-        return textOf(t);
+    // An empty text is no allocation of its own.
+    if (n == 0 || n > kPayloadSharedTextBytes || !slot.shares) {
+        m_table.setLoadedText(col, textOf(t));
+        return;
+    }
     if (++slot.looked == kPayloadSharedTextTrial)
         slot.shares = slot.found * 8 >= slot.looked;
     quint64 head = 0, tail = 0;
-    std::memcpy(&head, t.begin, size_t(std::min<qsizetype>(n, 8)));
+    if (m_end - t.begin >= 8) {
+        std::memcpy(&head, t.begin, 8);
+        if (n < 8)
+            head &= ~quint64(0) >> (64 - 8 * n);
+    } else {
+        std::memcpy(&head, t.begin, size_t(n));
+    }
     if (n > 8)
         std::memcpy(&tail, t.end - 8, 8);
     const quint64 h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ quint64(n);
     Slot::Recent &r = slot.recent[size_t(h >> 59)];
-    if (r.size == n && std::memcmp(r.begin, t.begin, size_t(n)) == 0) {
+    // Only an earlier row's cell is final: the current row's may still be replaced.
+    if (r.size == n && r.row < m_row && r.row >= 0 &&
+        payloadSameBytes(r.begin, reinterpret_cast<const char *>(t.begin), n)) {
         ++slot.found;
-        return r.text;
+        m_table.setLoadedText(col, QString(m_table.storedText(r.row, col)));
+        return;
     }
     r.begin = t.begin;
     r.size = n;
-    r.text = textOf(t);
-    return r.text;
+    r.row = m_row;
+    m_table.setLoadedText(col, textOf(t));
 }
 
 QString PayloadReader::textOf(const Text &t)
@@ -805,6 +861,21 @@ bool PayloadReader::nameIs(const Text &name, const char *expected, qsizetype len
 
 int PayloadReader::matchMember(const Text &name, const quint8 *list, int from, int count)
 {
+    if (name.plain()) {
+        // Most names are passed over by their length alone.
+        const size_t len = size_t(name.end - name.begin);
+        for (int i = from; i < count; ++i) {
+            const std::string_view n = kMemberNames[list[i]];
+            if (n.size() != len)
+                continue;
+            size_t k = 0;
+            while (k < len && kLower[name.begin[k]] == kLower[uchar(n[k])])
+                ++k;
+            if (k == len)
+                return i;
+        }
+        return -1;
+    }
     for (int i = from; i < count; ++i) {
         const std::string_view n = kMemberNames[list[i]];
         if (nameIs(name, n.data(), qsizetype(n.size())))
@@ -1060,26 +1131,10 @@ bool PayloadReader::readColumnList(QVector<MemColumn> &columns)
 bool PayloadReader::readColumn(MemColumn &c)
 {
     using M = Member;
-    MemberList l;
-    // clang-format off
-    for (M m : {M::Name, M::SourceName, M::SourceID, M::DataType, M::Precision, M::Scale, M::Size,
-                M::Searchable, M::AllowNull, M::FixedLen, M::BlobData, M::ReadOnly, M::AutoInc, M::ROWID,
-                M::Default, M::RowVersion, M::Internal, M::Calculated, M::Volatile, M::Unnamed, M::Virtual,
-                M::Base, M::Expr, M::AutoIncrement, M::AutoIncrementSeed, M::AutoIncrementStep, M::Caption,
-                M::Expression, M::OAllowNull, M::OUnique, M::OReadOnly, M::OInUpdate, M::OInWhere, M::OInKey,
-                M::OAfterInsChanged, M::OAfterUpdChanged})
-        l.add(m);
-    if (m_version > 1) {
-        l.add(M::OriginTabName);
-        l.add(M::OriginColName);
-    } else {
-        l.add(M::OriginName);
-    }
-    for (M m : {M::SourceDataType, M::SourcePrecision, M::SourceScale, M::SourceSize, M::SourceDataTypeName,
-                M::SourceDirectory, M::SourceGenerator})
-        l.add(m);
-    // clang-format on
-
+    // The same for every column of a stream: made once for each form of the origin.
+    static const MemberList kSplitOrigin = columnMembers(true);
+    static const MemberList kJoinedOrigin = columnMembers(false);
+    const MemberList &l = m_version > 1 ? kSplitOrigin : kJoinedOrigin;
     QString typeName;
     QString caption;
     QString originName;
@@ -1152,23 +1207,42 @@ bool PayloadReader::readColumn(MemColumn &c)
 void PayloadReader::applyColumns(const QVector<MemColumn> &columns)
 {
     m_table.setColumns(columns);
-    m_slots.assign(size_t(columns.size()), Slot());
+    m_slots.clear();
+    m_slots.resize(size_t(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const MemColumn &c = columns[i];
         Slot &s = m_slots[size_t(i)];
         s.name = c.name;
-        for (QChar ch : c.name)
+        bool plain = true;
+        for (QChar ch : c.name) {
             s.ascii = s.ascii && ch.unicode() < 0x80;
-        if (s.ascii)
-            s.lower = c.name.toLatin1().toLower();
-        bool plain = s.ascii;
-        for (QChar ch : c.name)
             plain = plain && ch.unicode() >= 0x20 && ch.unicode() < 0x7F && ch != u'"' && ch != u'\\';
-        if (plain)
-            s.written = '"' + c.name.toLatin1() + "\":";
-        for (qsizetype j = 0; j < i; ++j)
-            if (columns[j].name.compare(c.name, Qt::CaseInsensitive) == 0)
+        }
+        const qsizetype n = c.name.size();
+        if (s.ascii) {
+            s.lower = QByteArray(n, Qt::Uninitialized);
+            char *out = s.lower.data();
+            for (qsizetype k = 0; k < n; ++k)
+                out[k] = char(kLower[uchar(c.name[k].unicode())]);
+        }
+        if (plain) {
+            s.written = QByteArray(n + 3, Qt::Uninitialized);
+            char *out = s.written.data();
+            out[0] = '"';
+            for (qsizetype k = 0; k < n; ++k)
+                out[k + 1] = char(c.name[k].unicode());
+            out[n + 1] = '"';
+            out[n + 2] = ':';
+        }
+        // Two ASCII names are alike in any case when their lower-case bytes are; a name
+        // beyond ASCII may still fold onto an ASCII one (the Kelvin sign onto k).
+        for (qsizetype j = 0; j < i; ++j) {
+            const Slot &o = m_slots[size_t(j)];
+            const bool alike = s.ascii && o.ascii ? s.lower == o.lower
+                                                  : columns[j].name.compare(c.name, Qt::CaseInsensitive) == 0;
+            if (alike)
                 s.unique = m_slots[size_t(j)].unique = false;
+        }
         s.form = formFor(c.dataType);
         if (s.form != Form::Skip && storageOf(s.form) != storageClassOf(c.kind))
             s.form = Form::Skip;
@@ -1214,7 +1288,7 @@ bool PayloadReader::readRow()
     if (*m_p != '{')
         return fail("expected a row object");
     ++m_p;
-    m_table.addLoadedRow();
+    m_row = m_table.addLoadedRow();
     using M = Member;
     static constexpr quint8 kList[] = {quint8(M::RowID),     quint8(M::RowState), quint8(M::RowPriorState),
                                        quint8(M::Exception), quint8(M::Original), quint8(M::Current),
@@ -1258,6 +1332,11 @@ bool PayloadReader::readRow()
                         m_table.keepLoadedOriginal();
                     for (int c = 0; c < int(m_slots.size()); ++c)
                         m_table.setLoadedNull(c);
+                    // The texts just dropped are shared with no later row.
+                    for (Slot &slot : m_slots)
+                        for (Slot::Recent &r : slot.recent)
+                            if (r.row == m_row)
+                                r.row = -1;
                 }
                 haveValues = true;
                 return readValues();
@@ -1297,8 +1376,9 @@ bool PayloadReader::readRowState(MemTable::RowState &state)
 int PayloadReader::columnAsWritten(bool first, int from)
 {
     const uchar *p = m_p;
+    // A writer seldom puts white space here: one comparison passes a byte that is none.
     const auto space = [&] {
-        while (p < m_end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        while (p < m_end && *p <= ' ' && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
             ++p;
     };
     space();
@@ -1401,7 +1481,7 @@ bool PayloadReader::readCell(int col)
         Text t;
         if (!scanString(t))
             return false;
-        m_table.setLoadedText(col, sharedText(col, t));
+        putText(col, t);
         return true;
     }
     case Form::Hex:
@@ -1414,6 +1494,39 @@ bool PayloadReader::readNumber(int col, bool integer)
 {
     if (!kNumberChar[*m_p])
         return failValue(col);
+    // The common forms in one pass: an optional minus, up to 15 digits, for a Float column
+    // one decimal point among them (not last). The value is the one from_chars gives; any
+    // other form is read by it below.
+    {
+        const uchar *p = m_p;
+        const bool negative = *p == '-';
+        p += negative ? 1 : 0;
+        const uchar *const digitsFrom = p;
+        quint64 m = 0;
+        int decimals = -1;
+        for (; p < m_end && p - digitsFrom <= 16; ++p) {
+            const unsigned d = unsigned(*p) - '0';
+            if (d <= 9) {
+                m = m * 10 + d;
+                decimals += decimals >= 0 ? 1 : 0;
+            } else if (*p == '.' && !integer && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        const qsizetype digitCount = (p - digitsFrom) - (decimals >= 0 ? 1 : 0);
+        if (digitCount > 0 && digitCount <= 15 && decimals != 0 && (p == m_end || !kNumberChar[*p])) {
+            m_p = p;
+            if (integer) {
+                m_table.setLoadedInt(col, negative ? -qint64(m) : qint64(m));
+            } else {
+                const double v = double(m) / kPayloadPowersOfTen[decimals < 0 ? 0 : decimals];
+                m_table.setLoadedFloat(col, negative ? -v : v);
+            }
+            return true;
+        }
+    }
     const char *b = nullptr, *e = nullptr;
     if (!scanNumber(b, e))
         return false;
@@ -1432,10 +1545,6 @@ bool PayloadReader::readNumber(int col, bool integer)
         }
     }
     double d = 0;
-    if (!integer && payloadPlainDecimal(b, e, d)) {
-        m_table.setLoadedFloat(col, d);
-        return true;
-    }
     const auto r = std::from_chars(b, e, d);
     if (r.ec != std::errc() || r.ptr != e)
         return fail("bad number");

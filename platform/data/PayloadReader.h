@@ -32,7 +32,7 @@ private:
     // Tokens
     void skipSpace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        while (m_p < m_end && *m_p <= ' ' && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
     }
     bool scanString(Text &out);
@@ -49,7 +49,7 @@ private:
     // Names and text
     qsizetype decodeToScratch(const Text &t);
     QString textOf(const Text &t);
-    QString sharedText(int col, const Text &t);
+    void putText(int col, const Text &t);
     bool nameIs(const Text &name, const char *expected, qsizetype len);
     int matchMember(const Text &name, const quint8 *list, int from, int count);
     int matchColumn(const Text &name, int from);
@@ -91,4 +91,5 @@ private:
     QString m_error;
     std::vector<char16_t> m_scratch; // decoded text before it becomes a QString
     std::vector<Slot> m_slots;
+    int m_row = -1; // the storage row being read
 };

@@ -113,6 +113,10 @@ TEST(PayloadReader, ValueFormsOfEveryDataType)
         {"HBFile", R"("00")", QVariant(QByteArray("\0", 1))},
         {"GUID", R"("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}")",
          QVariant(QStringLiteral("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}"))},
+        // Type names in any case.
+        {"int32", "7", QVariant(7)},
+        {"WIDESTRING", R"("x")", QVariant(QStringLiteral("x"))},
+        {"dateTime", R"("20230807")", QVariant(utc(2023, 8, 7))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString() + " " + c.json.toStdString() + " v" + std::to_string(c.version));
@@ -598,6 +602,39 @@ TEST(PayloadReader, RepeatedTextsReadAsTheyStandAndStayApartOnEdit)
     EXPECT_EQ(table.value(0, 0).toString(), QStringLiteral("changed"));
     EXPECT_EQ(table.value(0, 1).toString(), expected[0]);
     EXPECT_EQ(table.value(3, 0).toString(), expected[3]);
+}
+
+// A row's current values replace its original ones whole: a text they drop or replace is
+// not what a later row with the same text holds.
+TEST(PayloadReader, RepeatedTextsAfterARowsCurrentValuesReadAsTheyStand)
+{
+    struct Case
+    {
+        QByteArray row;
+        QVariant expected; // invalid: NULL
+    };
+    const Case cases[] = {
+        {R"({"RowState":"Modified","Original":{"t":"same"},"Current":{}})", QVariant()},
+        {R"({"Original":{"t":"same"}})", QStringLiteral("same")},
+        {R"({"Original":{"t":"other"},"Current":{"t":"same"}})", QStringLiteral("same")},
+        {R"({"Original":{"t":"other"}})", QStringLiteral("other")},
+        {R"({"Original":{"t":"same"},"Current":{"t":"\u0073ame"}})", QStringLiteral("same")},
+        {R"({"Original":{"t":"same"}})", QStringLiteral("same")},
+    };
+    QByteArray rows;
+    for (const Case &c : cases)
+        rows += (rows.isEmpty() ? "" : ",") + c.row;
+    MemTable t;
+    ASSERT_TRUE(PayloadReader::load(t, stream(column("t", "WideString"), rows)));
+    ASSERT_EQ(t.rowCount(), int(std::size(cases)));
+    for (int r = 0; r < t.rowCount(); ++r) {
+        SCOPED_TRACE(cases[r].row.toStdString());
+        EXPECT_EQ(t.isNull(r, 0), !cases[r].expected.isValid());
+        if (cases[r].expected.isValid()) {
+            EXPECT_EQ(t.value(r, 0), cases[r].expected);
+        }
+    }
+    EXPECT_EQ(t.originalValue(t.storageRow(0), 0), QVariant(QStringLiteral("same")));
 }
 
 TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
