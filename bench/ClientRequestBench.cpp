@@ -133,7 +133,7 @@ void BM_ClientRequest(benchmark::State &state)
     HttpClient client;
     int rows = 0;
     qint64 stalled = 0;
-    std::vector<double> ours, oursCpu, serverCpu, work, read, workAndRead;
+    std::vector<double> ours, oursCpu, exchangeCpu, serverCpu, work, read, workAndRead;
     for (auto _ : state) {
         const double wall0 = clockMs(CLOCK_MONOTONIC);
         const double thread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
@@ -157,11 +157,14 @@ void BM_ClientRequest(benchmark::State &state)
         const double peer0 = clockMs(CLOCK_MONOTONIC);
         RequestDispatcher::Reply reply = w.dispatcher->dispatch(job);
         const double peer1 = clockMs(CLOCK_MONOTONIC);
+        const double readThread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
         ServerReply parsed = ServerReply::fromBody(reply.body);
         MemTable peerPage;
         PackDataCounts peerCounts;
         const bool peerRead = ReadPackDataReply(peerPage, parsed, peerCounts);
         const double peer2 = clockMs(CLOCK_MONOTONIC);
+        // The client thread's own share of the exchange: its CPU less its reading of the reply.
+        exchangeCpu.push_back((thread1 - thread0) - (clockMs(CLOCK_THREAD_CPUTIME_ID) - readThread0));
         work.push_back(peer1 - peer0);
         read.push_back(peer2 - peer1);
         workAndRead.push_back(peer2 - peer0);
@@ -178,6 +181,7 @@ void BM_ClientRequest(benchmark::State &state)
     state.counters["over_35ms"] = double(stalled);
     state.counters["ours_ms"] = oursMs;
     state.counters["ours_cpu_ms"] = medianOf(oursCpu);
+    state.counters["xchg_cpu_ms"] = medianOf(exchangeCpu);
     state.counters["srv_cpu_ms"] = medianOf(serverCpu);
     state.counters["work_ms"] = workMs;
     state.counters["read_ms"] = medianOf(read);
