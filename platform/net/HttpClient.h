@@ -68,8 +68,17 @@ public:
 
 private:
     Result perform(const QString &url, const QByteArray *body);
+    void setUpHandle();
+
+    static constexpr long kReceiveBufferBytes = 64 * 1024;
 
     void *m_curl = nullptr;
+    // What is set on the handle: the header list (a curl_slist) and the settings it was made
+    // from, the connection time-out, the store its cookies are on.
+    void *m_headers = nullptr;
+    bool m_handleJsonHeaders = false;
+    int m_handleConnectMs = -1;
+    std::shared_ptr<HttpCookieStore> m_attachedCookies;
     int m_connectMs = kConnectMs;
     int m_responseMs = kResponseMs;
     bool m_jsonHeaders = true;
