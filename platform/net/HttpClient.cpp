@@ -87,6 +87,7 @@ HttpClient::HttpClient() = default;
 HttpClient::~HttpClient()
 {
     curl_easy_cleanup(static_cast<CURL *>(m_curl));
+    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
     curl_slist_free_all(static_cast<curl_slist *>(m_headers));
 }
 
@@ -212,7 +213,7 @@ HttpClient::Result HttpClient::perform(const QString &url, const QByteArray *bod
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const auto rc = CURLcode(transferOnce());
     if (rc == CURLE_OK) {
         result.ok = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
@@ -243,4 +244,43 @@ void HttpClient::setUpHandle()
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+}
+
+// curl_easy_perform's loop on a multi handle of the client's own (which keeps the connection
+// cache, as the easy handle's inner one did), without the poll it makes before the request
+// has even been sent.
+int HttpClient::transferOnce()
+{
+    auto *curl = static_cast<CURL *>(m_curl);
+    if (!m_multi)
+        m_multi = curl_multi_init();
+    auto *multi = static_cast<CURLM *>(m_multi);
+    if (!multi)
+        return curl_easy_perform(curl);
+    // A failure of the multi handle itself, as curl_easy_perform reports it.
+    const auto failed = [](CURLMcode mc) {
+        return mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+    };
+    CURLMcode mc = curl_multi_add_handle(multi, curl);
+    if (mc != CURLM_OK)
+        return failed(mc);
+    CURLcode rc = CURLE_OK;
+    for (int running = 1;;) {
+        mc = curl_multi_perform(multi, &running);
+        if (mc == CURLM_OK && !running) {
+            int queued = 0;
+            while (const CURLMsg *msg = curl_multi_info_read(multi, &queued))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl)
+                    rc = msg->data.result;
+            break;
+        }
+        if (mc == CURLM_OK)
+            mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (mc != CURLM_OK) {
+            rc = failed(mc);
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return rc;
 }

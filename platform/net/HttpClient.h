@@ -69,10 +69,12 @@ public:
 private:
     Result perform(const QString &url, const QByteArray *body);
     void setUpHandle();
+    int transferOnce(); // a CURLcode
 
     static constexpr long kReceiveBufferBytes = 64 * 1024;
 
     void *m_curl = nullptr;
+    void *m_multi = nullptr; // the CURLM * the handle's requests run on
     // What is set on the handle: the header list (a curl_slist) and the settings it was made
     // from, the connection time-out, the store its cookies are on.
     void *m_headers = nullptr;
