@@ -7,8 +7,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,8 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The client's HTTP layer on its own: a request of a list page's size (624 bytes on the wire)
-// and a reply of the first page's size (60 KB), on one kept-alive connection, from a server
+// The client's HTTP layer on its own: a list page's request (770 bytes on the wire) and a
+// reply of the first page's size (60 KB), on one kept-alive connection, from a server
 // that answers every request at once with the same bytes. The peer is libcurl at its
 // plainest on the same bytes: one handle with its options set once, the same headers, the
 // reply appended to a string. Both are measured in every iteration, one after the other;

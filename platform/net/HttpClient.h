@@ -8,9 +8,10 @@
 
 class HttpCookieStore;
 
-// A blocking HTTP client object: one libcurl easy handle, owned by the window or module
-// that sends on it, used by one request at a time. The call returns when the reply has
-// arrived or failed; nothing is retried.
+// A blocking HTTP client object: one libcurl easy handle (on a multi handle of its own, which
+// keeps its connection), owned by the window or module that sends on it, used by one request
+// at a time. The handle keeps its settings from one request to the next. The call returns
+// when the reply has arrived or failed; nothing is retried.
 //
 // Cookies are accepted and sent back. Unless a client is given a store of its own, each
 // request uses the store the cookie source names for its URL: the client core makes that
