@@ -141,7 +141,7 @@ void BM_ClientRequest(benchmark::State &state)
     HttpClient client;
     int rows = 0;
     qint64 stalled = 0;
-    std::vector<double> ours, oursCpu, serverCpu, connectionsCpu, work, read, workAndRead;
+    std::vector<double> ours, oursCpu, exchangeCpu, serverCpu, connectionsCpu, work, read, workAndRead;
     for (auto _ : state) {
         const double connections0 = clockMs(w.connectionsClock);
         const double wall0 = clockMs(CLOCK_MONOTONIC);
@@ -168,11 +168,14 @@ void BM_ClientRequest(benchmark::State &state)
         const double peer0 = clockMs(CLOCK_MONOTONIC);
         RequestDispatcher::Reply reply = w.dispatcher->dispatch(job);
         const double peer1 = clockMs(CLOCK_MONOTONIC);
+        const double readThread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
         ServerReply parsed = ServerReply::fromBody(reply.body);
         MemTable peerPage;
         PackDataCounts peerCounts;
         const bool peerRead = ReadPackDataReply(peerPage, parsed, peerCounts);
         const double peer2 = clockMs(CLOCK_MONOTONIC);
+        // The client thread's own share of the exchange: its CPU less its reading of the reply.
+        exchangeCpu.push_back((thread1 - thread0) - (clockMs(CLOCK_THREAD_CPUTIME_ID) - readThread0));
         work.push_back(peer1 - peer0);
         read.push_back(peer2 - peer1);
         workAndRead.push_back(peer2 - peer0);
@@ -189,6 +192,7 @@ void BM_ClientRequest(benchmark::State &state)
     state.counters["over_35ms"] = double(stalled);
     state.counters["ours_ms"] = oursMs;
     state.counters["ours_cpu_ms"] = medianOf(oursCpu);
+    state.counters["xchg_cpu_ms"] = medianOf(exchangeCpu);
     state.counters["srv_cpu_ms"] = medianOf(serverCpu);
     // Of that, the thread that takes the requests and writes the replies (the rest: the worker).
     state.counters["conn_cpu_ms"] = medianOf(connectionsCpu);

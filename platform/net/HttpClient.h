@@ -8,9 +8,10 @@
 
 class HttpCookieStore;
 
-// A blocking HTTP client object: one libcurl easy handle, owned by the window or module
-// that sends on it, used by one request at a time. The call returns when the reply has
-// arrived or failed; nothing is retried.
+// A blocking HTTP client object: one libcurl easy handle (on a multi handle of its own, which
+// keeps its connection), owned by the window or module that sends on it, used by one request
+// at a time. The handle keeps its settings from one request to the next. The call returns
+// when the reply has arrived or failed; nothing is retried.
 //
 // Cookies are accepted and sent back. Unless a client is given a store of its own, each
 // request uses the store the cookie source names for its URL: the client core makes that
@@ -68,8 +69,19 @@ public:
 
 private:
     Result perform(const QString &url, const QByteArray *body);
+    void setUpHandle();
+    int transferOnce(); // a CURLcode
+
+    static constexpr long kReceiveBufferBytes = 64 * 1024;
 
     void *m_curl = nullptr;
+    void *m_multi = nullptr; // the CURLM * the handle's requests run on
+    // What is set on the handle: the header list (a curl_slist) and the settings it was made
+    // from, the connection time-out, the store its cookies are on.
+    void *m_headers = nullptr;
+    bool m_handleJsonHeaders = false;
+    int m_handleConnectMs = -1;
+    std::shared_ptr<HttpCookieStore> m_attachedCookies;
     int m_connectMs = kConnectMs;
     int m_responseMs = kResponseMs;
     bool m_jsonHeaders = true;

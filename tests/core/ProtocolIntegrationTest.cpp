@@ -5,6 +5,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/json/JsonReader.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpCookieStore.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,66 @@ TEST_F(Protocol, SendsExactlyTheFiveFixedHeaders)
     EXPECT_EQ(e.header("Content-Type"), QByteArray("application/json;UTF-8;"));
     EXPECT_EQ(e.body, QByteArray(R"({"loginflag":"0","cltpwd":"******"})"));
     EXPECT_TRUE(e.secretIs(QStringLiteral("cltpwd"), QStringLiteral("test-code")));
+}
+
+// One client keeps its handle's settings from one request to the next: each request must
+// still go out as its own method, headers, cookie store and body say, whatever came before.
+TEST_F(Protocol, EachRequestOfAKeptClientGoesOutAsItsOwnSettingsSay)
+{
+    server.setAutoSessions(false);
+    const auto storeWith = [](const QByteArray &value) {
+        auto store = std::make_shared<HttpCookieStore>();
+        store->set(QStringLiteral("127.0.0.1"), "/", "probe", value);
+        return store;
+    };
+    const std::shared_ptr<HttpCookieStore> a = storeWith("a"), b = storeWith("b");
+    const QByteArray link = R"({"loginflag":"0"})";
+    const QByteArray longer = R"({"loginflag":"0","note":")" + QByteArray(300, 'x') + "\"}";
+    const QList<QByteArray> json = {"accept", "accept-charset", "accept-encoding", "accept-language",
+                                    "content-type"};
+    const struct
+    {
+        const char *name;
+        bool post;
+        bool jsonHeaders;
+        std::shared_ptr<HttpCookieStore> store;
+        QByteArray body;
+        QList<QByteArray> names; // besides host and cookie; content-length with a body
+        QByteArray contentType;
+    } steps[] = {
+        {"post", true, true, a, link, json, "application/json;UTF-8;"},
+        {"get after a post", false, true, a, {}, json, "application/json;UTF-8;"},
+        {"get, plain, another store", false, false, b, {}, {}, {}},
+        // libcurl's own type for a body without one of ours, as before.
+        {"post, plain", true, false, b, link, {"content-type"}, "application/x-www-form-urlencoded"},
+        {"a longer post, the first store again", true, true, a, longer, json, "application/json;UTF-8;"},
+        {"a shorter post", true, true, a, link, json, "application/json;UTF-8;"},
+    };
+    for (const auto &step : steps) {
+        client.setJsonHeaders(step.jsonHeaders);
+        client.setCookieStore(step.store);
+        const HttpClient::Result r =
+            step.post
+                ? client.post(server.baseUrl() + "AA_LinkSrv/", step.body)
+                : client.get(QStringLiteral("http://127.0.0.1:%1/api/getmywanip.php").arg(server.port()));
+        ASSERT_TRUE(r.ok) << step.name << ": " << r.error.toStdString();
+        const RequestJournal::Entry e = server.journal().last();
+        EXPECT_EQ(e.method, QByteArray(step.post ? "POST" : "GET")) << step.name;
+        QList<QByteArray> names = step.names;
+        names.append({"cookie", "host"});
+        if (step.post)
+            names << "content-length";
+        std::sort(names.begin(), names.end());
+        QList<QByteArray> sent;
+        for (const auto &h : e.headers)
+            sent << h.first.toLower();
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, names) << step.name;
+        EXPECT_EQ(e.header("Cookie"), "probe=" + step.store->value("probe")) << step.name;
+        EXPECT_EQ(e.header("Content-Type"), step.contentType) << step.name;
+        EXPECT_EQ(e.body, step.body) << step.name;
+        EXPECT_EQ(e.header("Accept"), QByteArray(step.jsonHeaders ? "application/json;" : "")) << step.name;
+    }
 }
 
 TEST_F(Protocol, LargeBodyIsSentWithoutWaitingForContinue)
