@@ -1,4 +1,5 @@
 #include "bench/BenchServer.h"
+#include "bench/BenchStats.h"
 #include "core/grid/BuildGridColumns.h"
 #include "core/grid/ColumnSettings.h"
 #include "core/grid/WindowGridOptions.h"
@@ -115,22 +116,6 @@ RequestDispatcher::Request serverJobOf(const QString &condition)
     return job;
 }
 
-double clockMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double medianOf(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    const auto mid = v.begin() + qsizetype(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-
 void BM_ClientRequest(benchmark::State &state)
 {
     if (!clientRequestReady(state))
@@ -143,18 +128,18 @@ void BM_ClientRequest(benchmark::State &state)
     qint64 stalled = 0;
     std::vector<double> ours, oursCpu, exchangeCpu, serverCpu, connectionsCpu, work, read, workAndRead;
     for (auto _ : state) {
-        const double connections0 = clockMs(w.connectionsClock);
-        const double wall0 = clockMs(CLOCK_MONOTONIC);
-        const double thread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
-        const double process0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double connections0 = BenchStats::clockMs(w.connectionsClock);
+        const double wall0 = BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double thread0 = BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = BenchStats::clockMs(CLOCK_PROCESS_CPUTIME_ID);
         MemTable page;
         PackDataCounts counts;
         SrvGetPackData(page, client, 1, QStringLiteral("v_ss_sale a"), w.listFields,
                        QStringLiteral("saleid desc"), 1, condition, counts);
-        const double wall1 = clockMs(CLOCK_MONOTONIC);
-        const double thread1 = clockMs(CLOCK_THREAD_CPUTIME_ID);
-        const double process1 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
-        const double connections1 = clockMs(w.connectionsClock);
+        const double wall1 = BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double thread1 = BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double process1 = BenchStats::clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double connections1 = BenchStats::clockMs(w.connectionsClock);
         state.PauseTiming();
         connectionsCpu.push_back(connections1 - connections0);
         ours.push_back(wall1 - wall0);
@@ -165,17 +150,18 @@ void BM_ClientRequest(benchmark::State &state)
             ++stalled;
         rows = page.rowCount();
         // The peer at the same moment: the server's work, then the client's reading of its reply.
-        const double peer0 = clockMs(CLOCK_MONOTONIC);
+        const double peer0 = BenchStats::clockMs(CLOCK_MONOTONIC);
         RequestDispatcher::Reply reply = w.dispatcher->dispatch(job);
-        const double peer1 = clockMs(CLOCK_MONOTONIC);
-        const double readThread0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double peer1 = BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double readThread0 = BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
         ServerReply parsed = ServerReply::fromBody(reply.body);
         MemTable peerPage;
         PackDataCounts peerCounts;
         const bool peerRead = ReadPackDataReply(peerPage, parsed, peerCounts);
-        const double peer2 = clockMs(CLOCK_MONOTONIC);
+        const double peer2 = BenchStats::clockMs(CLOCK_MONOTONIC);
         // The client thread's own share of the exchange: its CPU less its reading of the reply.
-        exchangeCpu.push_back((thread1 - thread0) - (clockMs(CLOCK_THREAD_CPUTIME_ID) - readThread0));
+        exchangeCpu.push_back((thread1 - thread0) -
+                              (BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID) - readThread0));
         work.push_back(peer1 - peer0);
         read.push_back(peer2 - peer1);
         workAndRead.push_back(peer2 - peer0);
@@ -185,19 +171,19 @@ void BM_ClientRequest(benchmark::State &state)
         }
         state.ResumeTiming();
     }
-    const double oursMs = medianOf(ours);
-    const double workMs = medianOf(work);
-    const double workAndReadMs = medianOf(workAndRead);
+    const double oursMs = BenchStats::medianOf(ours);
+    const double workMs = BenchStats::medianOf(work);
+    const double workAndReadMs = BenchStats::medianOf(workAndRead);
     state.counters["rows"] = rows;
     state.counters["over_35ms"] = double(stalled);
     state.counters["ours_ms"] = oursMs;
-    state.counters["ours_cpu_ms"] = medianOf(oursCpu);
-    state.counters["xchg_cpu_ms"] = medianOf(exchangeCpu);
-    state.counters["srv_cpu_ms"] = medianOf(serverCpu);
+    state.counters["ours_cpu_ms"] = BenchStats::medianOf(oursCpu);
+    state.counters["xchg_cpu_ms"] = BenchStats::medianOf(exchangeCpu);
+    state.counters["srv_cpu_ms"] = BenchStats::medianOf(serverCpu);
     // Of that, the thread that takes the requests and writes the replies (the rest: the worker).
-    state.counters["conn_cpu_ms"] = medianOf(connectionsCpu);
+    state.counters["conn_cpu_ms"] = BenchStats::medianOf(connectionsCpu);
     state.counters["work_ms"] = workMs;
-    state.counters["read_ms"] = medianOf(read);
+    state.counters["read_ms"] = BenchStats::medianOf(read);
     state.counters["x_work"] = workMs > 0 ? oursMs / workMs : 0;
     state.counters["x_work_read"] = workAndReadMs > 0 ? oursMs / workAndReadMs : 0;
     double load = 0;
@@ -240,7 +226,7 @@ void BM_ClientRequestRead(benchmark::State &state)
     for (auto _ : state) {
         QByteArray received(body.constData(), body.size());
         std::optional<MemTable> page(std::in_place);
-        const double t0 = clockMs(CLOCK_MONOTONIC);
+        const double t0 = BenchStats::clockMs(CLOCK_MONOTONIC);
         PackDataCounts counts;
         {
             ServerReply reply = ServerReply::fromBody(received);
@@ -250,7 +236,7 @@ void BM_ClientRequestRead(benchmark::State &state)
                 return;
             }
         }
-        state.SetIterationTime((clockMs(CLOCK_MONOTONIC) - t0) / 1e3);
+        state.SetIterationTime((BenchStats::clockMs(CLOCK_MONOTONIC) - t0) / 1e3);
         rows = page->rowCount();
     }
     state.counters["rows"] = rows;

@@ -1,3 +1,4 @@
+#include "bench/BenchStats.h"
 #include "platform/net/HttpClient.h"
 
 #include <QByteArray>
@@ -204,22 +205,6 @@ QByteArray cannedReply()
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-double clockUs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double medianOf(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    const auto mid = v.begin() + qsizetype(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-
 void BM_HttpClientExchange(benchmark::State &state)
 {
     CannedReplyServer server(cannedReply());
@@ -235,15 +220,15 @@ void BM_HttpClientExchange(benchmark::State &state)
     const QString oursUrl = QString::fromLatin1(url);
     std::vector<double> oursWall, oursCpu, peerWall, peerCpu;
     for (auto _ : state) {
-        const double wall0 = clockUs(CLOCK_MONOTONIC);
-        const double cpu0 = clockUs(CLOCK_THREAD_CPUTIME_ID);
+        const double wall0 = 1e3 * BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double cpu0 = 1e3 * BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
         const HttpClient::Result r = ours.post(oursUrl, request);
-        const double wall1 = clockUs(CLOCK_MONOTONIC);
-        const double cpu1 = clockUs(CLOCK_THREAD_CPUTIME_ID);
+        const double wall1 = 1e3 * BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double cpu1 = 1e3 * BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
         state.PauseTiming();
         const qsizetype peerBytes = peer.post(request);
-        const double wall2 = clockUs(CLOCK_MONOTONIC);
-        const double cpu2 = clockUs(CLOCK_THREAD_CPUTIME_ID);
+        const double wall2 = 1e3 * BenchStats::clockMs(CLOCK_MONOTONIC);
+        const double cpu2 = 1e3 * BenchStats::clockMs(CLOCK_THREAD_CPUTIME_ID);
         if (!r.ok || r.status != 200 || r.body.size() != kReplyBodyBytes || peerBytes != kReplyBodyBytes) {
             state.SkipWithError("a reply did not come whole");
             return;
@@ -254,10 +239,10 @@ void BM_HttpClientExchange(benchmark::State &state)
         peerCpu.push_back(cpu2 - cpu1);
         state.ResumeTiming();
     }
-    const double oursCpuUs = medianOf(oursCpu);
-    const double peerCpuUs = medianOf(peerCpu);
-    const double oursUs = medianOf(oursWall);
-    const double peerUs = medianOf(peerWall);
+    const double oursCpuUs = BenchStats::medianOf(oursCpu);
+    const double peerCpuUs = BenchStats::medianOf(peerCpu);
+    const double oursUs = BenchStats::medianOf(oursWall);
+    const double peerUs = BenchStats::medianOf(peerWall);
     state.counters["ours_us"] = oursUs;
     state.counters["ours_cpu_us"] = oursCpuUs;
     state.counters["peer_us"] = peerUs;
