@@ -81,10 +81,6 @@ QByteArray Base64::encodeLines(const QByteArray &data)
 }
 
 namespace {
-inline int digit(unsigned char c)
-{
-    return kTable[c];
-}
 inline int digit(char c)
 {
     return kTable[static_cast<unsigned char>(c)];
