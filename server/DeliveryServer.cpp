@@ -1,12 +1,12 @@
 #include "server/DeliveryServer.h"
 
 #include "server/net/GuardedTcpServer.h"
+#include "server/net/HttpRequest.h"
 #include "server/net/ReplyHead.h"
 #include "server/net/SitePaths.h"
 #include "server/net/WorkerPool.h"
 #include "server/store/ServerDatabase.h"
 
-#include <QHttpServerRequest>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTcpSocket>
@@ -27,32 +27,6 @@ namespace {
 const QByteArray kJsonType = QByteArrayLiteral("application/json;charset=UTF-8");
 // The pieces one call to the system takes at most (two a reply).
 constexpr size_t kSendPieces = 64;
-
-QByteArray methodName(QHttpServerRequest::Method m)
-{
-    switch (m) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    case QHttpServerRequest::Method::Connect:
-        return "CONNECT";
-    case QHttpServerRequest::Method::Trace:
-        return "TRACE";
-    default:
-        return "UNKNOWN";
-    }
-}
 
 // The system doubles a process's descriptor table as it fills, and in a process of several
 // threads each doubling waits for every processor to pass a quiet point: a connection that
@@ -94,7 +68,7 @@ bool setCorked(QTcpSocket *socket, bool on)
 } // namespace
 
 DeliveryServer::DeliveryServer(const ServerSettings &settings, QObject *parent)
-    : QAbstractHttpServer(parent), m_settings(settings),
+    : QObject(parent), m_settings(settings),
       m_sessions(settings.sessionIdleMinutes, 10000, settings.sessionsPerOperator),
       m_journal(settings.journalEntries, settings.journalBytes)
 {
@@ -162,9 +136,57 @@ bool DeliveryServer::start(QString *error)
         return fail(
             QStringLiteral("Cannot listen on %1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(why));
     }
-    bind(tcp);
+    m_tcp = tcp;
+    connect(tcp, &QTcpServer::pendingConnectionAvailable, this, &DeliveryServer::takeConnections);
     m_port = tcp->serverPort();
     return true;
+}
+
+void DeliveryServer::takeConnections()
+{
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        ConnectionGuard *guard = ConnectionGuard::of(socket);
+        if (!guard) {
+            socket->abort();
+            continue;
+        }
+        // What every request of the connection shares, taken once.
+        m_connections.insert(
+            socket, Connection{QPointer<QTcpSocket>(socket), guard, socket->peerAddress().toString(), {}});
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            const auto it = m_connections.find(socket);
+            if (it == m_connections.end())
+                return;
+            for (quint64 held : it->order)
+                m_pending.erase(held);
+            m_connections.erase(it);
+        });
+        guard->setSink(
+            [this, socket](QByteArray head, QByteArray body) { take(socket, head, std::move(body)); });
+    }
+}
+
+void DeliveryServer::take(QTcpSocket *socket, const QByteArray &head, QByteArray body)
+{
+    HttpRequest request;
+    switch (HttpRequest::read(head, &request)) {
+    case HttpRequest::Head::Blank:
+        return;
+    case HttpRequest::Head::Bad:
+        // As Qt's HTTP server did: no reply, and the connection closed.
+        if (ConnectionGuard *guard = ConnectionGuard::of(socket))
+            guard->close();
+        return;
+    case HttpRequest::Head::Request:
+        break;
+    }
+    // The guard read the body by the length it found. Where Qt would have found another (it
+    // read no header of a head with a line it could not read), Qt read no body either and took
+    // the body's bytes for the next request; here they are passed over instead.
+    if (request.contentLength() == body.size())
+        request.body = std::move(body);
+    handleRequest(request, socket);
 }
 
 void DeliveryServer::setStall(int count, int ms)
@@ -207,69 +229,51 @@ bool DeliveryServer::takeCanned(const QString &path, const QByteArray &body, Rep
     return false;
 }
 
-bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socket)
 {
-    auto connection = m_connections.find(socket);
-    ConnectionGuard *guard =
-        connection != m_connections.end() ? connection->guard.data() : ConnectionGuard::of(socket);
-    if (guard && guard->isRefused())
-        return true;
+    const auto connection = m_connections.find(socket);
+    if (connection == m_connections.end())
+        return;
+    ConnectionGuard *guard = connection->guard.data();
+    if (!guard || guard->isRefused())
+        return;
     // A client that sends requests but does not take the replies is not served further:
     // what waits for it on its connection stays within bounds.
-    if (connection != m_connections.end()) {
-        if ((m_settings.maxQueuedReplies > 0 &&
-             qsizetype(connection->order.size()) >= m_settings.maxQueuedReplies) ||
-            (m_settings.maxUnsentBytes > 0 && socket->bytesToWrite() > m_settings.maxUnsentBytes)) {
-            if (guard)
-                guard->drop();
-            else
-                socket->abort();
-            return true;
-        }
+    if ((m_settings.maxQueuedReplies > 0 &&
+         qsizetype(connection->order.size()) >= m_settings.maxQueuedReplies) ||
+        (m_settings.maxUnsentBytes > 0 && socket->bytesToWrite() > m_settings.maxUnsentBytes)) {
+        guard->drop();
+        return;
     }
-    const QString path = request.url().path();
+    const QString &path = request.path;
     RequestJournal::Entry entry;
-    entry.method = methodName(request.method());
+    entry.method = request.method;
     entry.path = path;
-    entry.headers = request.headers();
-    entry.body = request.body();
-    const QByteArray body = entry.body;
+    entry.headers = request.headers;
+    entry.body = request.body;
     m_journal.record(std::move(entry));
 
     const quint64 id = ++m_lastId;
-    Pending pending{makeResponder(request, socket), socket, {}, false, 0};
+    Pending pending{socket, {}, false, 0};
     takeStall(&pending.stallMs);
     m_pending.emplace(id, std::move(pending));
-    if (connection == m_connections.end()) {
-        // What every request of the connection shares, taken once.
-        connection = m_connections.insert(
-            socket, Connection{QPointer<QTcpSocket>(socket), guard, request.remoteAddress().toString(), {}});
-        connect(socket, &QObject::destroyed, this, [this, socket] {
-            const auto it = m_connections.find(socket);
-            if (it == m_connections.end())
-                return;
-            for (quint64 held : it->order)
-                m_pending.erase(held);
-            m_connections.erase(it);
-        });
-    }
     connection->order.push_back(id);
-    if (guard)
-        guard->replyPending();
+    guard->replyPending();
 
     Reply canned;
-    if (SitePaths::handles(request)) {
-        const SitePaths::Reply site = SitePaths(m_settings).answer(request);
+    if (SitePaths::handles(request.isGet(), path)) {
+        const SitePaths::Reply site =
+            SitePaths(m_settings).answer(path, request.query(), socket->peerAddress());
         finish(id, Reply{site.body, site.status, site.contentType, {}});
-    } else if (takeCanned(path, body, &canned)) {
+    } else if (takeCanned(path, request.body, &canned)) {
         finish(id, canned);
     } else {
         const QString prefix = endpointPrefix();
         QString name = path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
         if (name.endsWith(u'/'))
             name.chop(1);
-        RequestDispatcher::Request job{name, request.method() == QHttpServerRequest::Method::Post,
-                                       request.body(), SessionStore::tokenFrom(request.headers())};
+        RequestDispatcher::Request job{name, request.isPost(), request.body,
+                                       SessionStore::tokenFrom(request.headers)};
         job.peer = connection->peer;
         m_pool->submit(std::move(job), [this, id](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
@@ -278,14 +282,6 @@ bool DeliveryServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
                 Qt::QueuedConnection);
         });
     }
-    return true;
-}
-
-void DeliveryServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    const RequestDispatcher::Reply r = RequestDispatcher::message(QStringLiteral("未知的服务接口！"), 404);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    write(responder, Reply{r.body, r.status, {}, {}});
 }
 
 void DeliveryServer::finish(quint64 id, Reply reply)
@@ -319,7 +315,6 @@ void DeliveryServer::flush(QTcpSocket *socket)
         return;
     const QPointer<QTcpSocket> held = connection->socket;
     std::vector<QByteArray> pieces; // heads and bodies, to be sent in this order
-    bool corked = false;
     while (!connection->order.empty()) {
         const quint64 id = connection->order.front();
         const auto it = m_pending.find(id);
@@ -329,18 +324,11 @@ void DeliveryServer::flush(QTcpSocket *socket)
             if (held && held->state() == QAbstractSocket::ConnectedState) {
                 const Reply &reply = it->second.reply;
                 QByteArray head;
-                if (ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type,
-                                      reply.setCookie, reply.body.size())) {
-                    pieces.push_back(std::move(head));
-                    if (!reply.body.isEmpty())
-                        pieces.push_back(reply.body);
-                } else {
-                    // A status whose head only Qt knows: written by Qt, after what came before.
-                    sendNow(held, pieces);
-                    if (!corked)
-                        corked = setCorked(held, true);
-                    write(it->second.responder, reply);
-                }
+                ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type,
+                                  reply.setCookie, reply.body.size());
+                pieces.push_back(std::move(head));
+                if (!reply.body.isEmpty())
+                    pieces.push_back(reply.body);
             }
             m_pending.erase(it);
         }
@@ -350,13 +338,6 @@ void DeliveryServer::flush(QTcpSocket *socket)
     }
     if (held)
         sendNow(held, pieces);
-    // Qt sends the head of a reply with a large body (past its 16 KB write block) at once and
-    // the body only at the next turn of the event loop: the head went alone and the client
-    // woke for it, then again for the body. Held back and flushed together, they leave as one.
-    if (corked && held) {
-        held->flush();
-        setCorked(held, false);
-    }
 }
 
 // While Qt holds nothing unsent for the socket, the pieces go to the system at once, in one
@@ -415,18 +396,4 @@ void DeliveryServer::sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces
             socket->write(pieces[piece]);
     }
     pieces.clear();
-}
-
-void DeliveryServer::write(QHttpServerResponder &responder, const Reply &reply)
-{
-    using Status = QHttpServerResponder::StatusCode;
-    if (reply.setCookie.isEmpty()) {
-        responder.write(reply.body, reply.type.isEmpty() ? kJsonType : reply.type, Status(reply.status));
-        return;
-    }
-    responder.write(reply.body,
-                    {{QByteArrayLiteral("Content-Type"), reply.type.isEmpty() ? kJsonType : reply.type},
-                     {QByteArrayLiteral("Set-Cookie"), reply.setCookie},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
-                    Status(reply.status));
 }

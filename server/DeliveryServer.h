@@ -5,11 +5,10 @@
 #include "server/store/ServerSettings.h"
 #include "server/store/SessionStore.h"
 
-#include <QAbstractHttpServer>
 #include <QHash>
-#include <QHttpServerResponder>
 #include <QMultiHash>
 #include <QMutex>
+#include <QObject>
 #include <QPointer>
 
 #include <deque>
@@ -18,6 +17,8 @@
 #include <vector>
 
 class ConnectionGuard;
+class GuardedTcpServer;
+class HttpRequest;
 class QTcpSocket;
 class WorkerPool;
 
@@ -28,12 +29,12 @@ class WorkerPool;
 // transaction, committed only when it succeeds.
 //
 // The HTTP side lives on one thread, which must run an event loop: it takes the
-// requests (each connection watched by its ConnectionGuard), hands them to a pool of
-// worker threads, each with its own database connection (RequestDispatcher holds the
-// checks every endpoint passes), and writes the replies back, in the order each
-// connection sent its requests. journal(), sessions(), setStall() and setCannedReply()
-// may be used from any thread.
-class DeliveryServer : public QAbstractHttpServer
+// requests (each connection read by its ConnectionGuard, each head read as Qt's HTTP
+// server read it, see HttpRequest), hands them to a pool of worker threads, each with its
+// own database connection (RequestDispatcher holds the checks every endpoint passes), and
+// writes the replies back, in the order each connection sent its requests. journal(),
+// sessions(), setStall() and setCannedReply() may be used from any thread.
+class DeliveryServer : public QObject
 {
     Q_OBJECT
 public:
@@ -64,10 +65,6 @@ public:
 
     static QString endpointPrefix(); // "/ZQVSrv/9.2/TServerMethods1/"
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
     struct Reply
     {
@@ -81,7 +78,6 @@ private:
     // connection has been written.
     struct Pending
     {
-        QHttpServerResponder responder;
         QTcpSocket *socket; // its connection's
         Reply reply;
         bool ready = false;
@@ -95,17 +91,20 @@ private:
         std::deque<quint64> order;
     };
 
+    void takeConnections();
+    void take(QTcpSocket *socket, const QByteArray &head, QByteArray body);
+    void handleRequest(const HttpRequest &request, QTcpSocket *socket);
     bool takeStall(int *ms);
     bool takeCanned(const QString &path, const QByteArray &body, Reply *reply);
     void finish(quint64 id, Reply reply);
     void flush(QTcpSocket *socket);
     static void sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces);
-    static void write(QHttpServerResponder &responder, const Reply &reply);
 
     ServerSettings m_settings;
     SessionStore m_sessions;
     RequestJournal m_journal;
     std::unique_ptr<WorkerPool> m_pool;
+    GuardedTcpServer *m_tcp = nullptr;
     quint16 m_port = 0;
 
     QMutex m_stallMutex;
@@ -113,7 +112,7 @@ private:
     int m_stallMs = 0;
     QMultiHash<QString, Reply> m_canned; // guarded by m_stallMutex
 
-    std::map<quint64, Pending> m_pending; // the responder is move-only
+    std::map<quint64, Pending> m_pending;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_lastId = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
     : QObject(socket), m_socket(socket), m_limits(limits)
 {
@@ -34,6 +36,10 @@ void ConnectionGuard::replyWritten()
     m_pending = std::max(0, m_pending - 1);
     m_idle.start();
     rearm();
+    // The reply goes out after this: the close waits its turn behind it.
+    if (m_closing && m_pending == 0)
+        QMetaObject::invokeMethod(
+            this, [this] { m_socket ? m_socket->disconnectFromHost() : void(); }, Qt::QueuedConnection);
 }
 
 bool ConnectionGuard::isIdle() const
@@ -48,6 +54,16 @@ void ConnectionGuard::drop()
     m_timer.stop();
     if (m_socket)
         m_socket->abort();
+}
+
+void ConnectionGuard::close()
+{
+    m_refused = true;
+    m_closing = true;
+    m_due = -1;
+    m_timer.stop();
+    if (m_socket && m_pending == 0)
+        m_socket->disconnectFromHost();
 }
 
 // A request on its way must arrive in time; a connection with nothing on its way may
@@ -86,7 +102,7 @@ void ConnectionGuard::onReadyRead()
         m_socket->readAll();
         return;
     }
-    const QByteArray bytes = m_socket->peek(m_socket->bytesAvailable());
+    const QByteArray bytes = m_sink ? m_socket->readAll() : m_socket->peek(m_socket->bytesAvailable());
     m_idle.start();
     take(bytes);
     if (m_refused)
@@ -121,15 +137,20 @@ void ConnectionGuard::take(QByteArrayView bytes)
         }
         if (!m_inHeaders) {
             const qsizetype body = std::min<qint64>(m_bodyLeft, bytes.size());
+            if (m_sink && body > 0)
+                m_body.append(bytes.first(body));
             m_bodyLeft -= body;
             bytes = bytes.sliced(body);
             if (m_bodyLeft == 0) {
                 // The request is complete: the next begins.
                 m_inHeaders = true;
                 m_started = false;
-                m_headers.clear();
+                QByteArray head = std::exchange(m_headers, QByteArray());
                 m_due = -1;
                 rearm();
+                // The sink may end the connection: nothing more is read then.
+                if (m_sink)
+                    m_sink(std::move(head), std::exchange(m_body, QByteArray()));
             }
         }
     }

@@ -20,7 +20,9 @@ class QTcpSocket;
 // a fixed cap. An idle
 // connection is closed after the same time, but never while one of its replies is
 // still to come. The answer depends on the bytes alone, never on how the reads split
-// them. Only looks at the bytes; the parser reads them as before. A child of its socket.
+// them. With a sink it reads the bytes itself and hands on each request it lets through,
+// whole (its head, to the empty line, and its body); without one it only looks at them,
+// and a reader behind it takes them. A child of its socket.
 class ConnectionGuard : public QObject
 {
     Q_OBJECT
@@ -38,7 +40,12 @@ public:
         std::function<bool(const QByteArray &token)> sessionKnown;
     };
 
+    using Sink = std::function<void(QByteArray head, QByteArray body)>;
+
     ConnectionGuard(QTcpSocket *socket, const Limits &limits);
+
+    // From now on the guard reads the connection and hands each whole request to the sink.
+    void setSink(Sink sink) { m_sink = std::move(sink); }
 
     // A request of this connection was handed on; its reply is to come.
     void replyPending();
@@ -51,6 +58,9 @@ public:
     qint64 idleMs() const { return m_idle.elapsed(); }
     // Ends the connection at once, whatever is still unsent: a reader that does not read.
     void drop();
+    // Reads nothing more from the connection and closes it once the replies still to come
+    // are written.
+    void close();
 
     // The guard of a socket, if it has one.
     static ConnectionGuard *of(QTcpSocket *socket);
@@ -72,10 +82,13 @@ private:
     qint64 m_due = -1; // when the time-out falls, on m_clock; -1: none
     qint64 m_armedFor = -1;
     QElapsedTimer m_idle; // since the last byte in or reply out
+    Sink m_sink;
     QByteArray m_headers; // of the request being received
+    QByteArray m_body;    // with a sink: what has come of its body
     bool m_inHeaders = true;
     bool m_started = false; // some byte of the next request has come
     qint64 m_bodyLeft = 0;
     int m_pending = 0;
     bool m_refused = false;
+    bool m_closing = false; // close() was called
 };

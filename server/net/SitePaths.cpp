@@ -5,7 +5,6 @@
 #include "platform/net/Base64.h"
 
 #include <QFile>
-#include <QHttpServerRequest>
 
 #include <sodium.h>
 
@@ -54,18 +53,12 @@ bool readFile(const QString &path, QByteArray *out)
 }
 } // namespace
 
-bool SitePaths::handles(const QHttpServerRequest &request)
+bool SitePaths::handles(bool get, const QString &path)
 {
-    if (request.method() != QHttpServerRequest::Method::Get)
+    if (!get)
         return false;
-    const QString path = request.url().path();
     return path.startsWith(QLatin1String("/testip.html")) || path.startsWith(QLatin1String("/api/")) ||
            path.startsWith(QLatin1String("/down/"));
-}
-
-SitePaths::Reply SitePaths::answer(const QHttpServerRequest &request) const
-{
-    return answer(request.url().path(), request.query(), request.remoteAddress());
 }
 
 SitePaths::Reply SitePaths::answer(const QString &path, const QUrlQuery &query,

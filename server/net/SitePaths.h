@@ -7,8 +7,6 @@
 #include <QString>
 #include <QUrlQuery>
 
-class QHttpServerRequest;
-
 // The address-lookup and update site, served over plain HTTP GET beside the protocol:
 //   /testip.html                        "ip:" + the demonstration server's address
 //   /api/getmywanip.php                 "ip:" + the caller's public address
@@ -32,9 +30,8 @@ public:
     explicit SitePaths(const ServerSettings &settings) : m_settings(settings) {}
 
     // A GET whose path starts with "/testip.html", "/api/" or "/down/".
-    static bool handles(const QHttpServerRequest &request);
+    static bool handles(bool get, const QString &path);
 
-    Reply answer(const QHttpServerRequest &request) const;
     Reply answer(const QString &path, const QUrlQuery &query, const QHostAddress &caller) const;
 
     // The detached signature of the bytes by a 64-byte Ed25519 secret key; empty on failure.

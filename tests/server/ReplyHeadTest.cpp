@@ -43,11 +43,12 @@ protected:
 
 struct Reply
 {
+    bool whole = false;
     int status = 0;
     QByteArray type, cookie, body, bytes; // bytes: the whole reply as it came
 };
 
-// The next whole reply at the start of `stream`, taken off it; status 0 when none is whole.
+// The next whole reply at the start of `stream`, taken off it; not `whole` when none is.
 Reply takeReply(QByteArray &stream)
 {
     Reply r;
@@ -70,7 +71,8 @@ Reply takeReply(QByteArray &stream)
     }
     if (length < 0 || stream.size() < headEnd + 4 + length)
         return r;
-    r.status = lines[0].mid(9, 3).toInt();
+    r.whole = true;
+    r.status = lines[0].mid(9).split(' ').front().trimmed().toInt();
     r.body = stream.mid(headEnd + 4, length);
     r.bytes = stream.left(headEnd + 4 + length);
     stream.remove(0, r.bytes.size());
@@ -85,7 +87,7 @@ QList<Reply> exchange(QTcpSocket &socket, const QByteArray &requests, int count)
     QByteArray stream;
     while (out.size() < count) {
         Reply r = takeReply(stream);
-        if (r.status != 0) {
+        if (r.whole) {
             out.append(r);
             continue;
         }
@@ -150,10 +152,10 @@ QByteArray bodyOf(qsizetype size)
 }
 } // namespace
 
-// The head the server writes itself is Qt's, byte for byte, for every status it knows, with
-// and without a cookie, for JSON and text, with no body and a large one; the statuses it
-// does not know it leaves to Qt.
-TEST(ReplyHead, IsTheHeadQtWritesForEveryStatusItKnows)
+// The head the server writes itself is Qt's, byte for byte: for every status Qt has a phrase
+// for, with and without a cookie, for JSON and text, with no body and a large one; and for
+// every other status (written as the bare number) too.
+TEST(ReplyHead, IsTheHeadQtWritesForEveryStatus)
 {
     QtReference qt;
     ASSERT_TRUE(qt.ready());
@@ -161,27 +163,29 @@ TEST(ReplyHead, IsTheHeadQtWritesForEveryStatusItKnows)
         {}, SessionStore::setCookieHeader("0123456789abcdef"), SessionStore::clearCookieHeader()};
     const QByteArray types[] = {kJson, QByteArrayLiteral("text/plain;charset=UTF-8")};
     const QByteArray bodies[] = {{}, QByteArrayLiteral("{\"result\":[{}]}"), bodyOf(70000)};
-    for (const int status : ReplyHead::statuses())
+    QList<int> matrix = ReplyHead::statuses();
+    matrix << 0 << 102 << 299 << 999;
+    for (const int status : std::as_const(matrix))
         for (const QByteArray &cookie : cookies)
             for (const QByteArray &type : types)
                 for (const QByteArray &body : bodies) {
                     QByteArray ours;
-                    ASSERT_TRUE(ReplyHead::append(ours, status, type, cookie, body.size()));
+                    ReplyHead::append(ours, status, type, cookie, body.size());
                     EXPECT_EQ(ours + body, qt.reply(status, type, cookie, body))
                         << status << ' ' << cookie.constData() << ' ' << type.constData() << ' '
                         << body.size();
                 }
-    for (const int unknown : {0, 100, 201, 299, 418, 502, 999}) {
-        QByteArray ours = "kept";
-        EXPECT_FALSE(ReplyHead::append(ours, unknown, kJson, {}, 0)) << unknown;
-        EXPECT_EQ(ours, "kept");
+    for (int status = -1; status <= 1000; ++status) {
+        QByteArray ours;
+        ReplyHead::append(ours, status, kJson, {}, 2);
+        EXPECT_EQ(ours + "{}", qt.reply(status, kJson, {}, "{}")) << status;
     }
+    EXPECT_GT(ReplyHead::statuses().size(), 50);
 }
 
 // On one kept connection, requests sent several at a time: each reply is what Qt's responder
-// wrote for it, byte for byte and in the order asked, whether the server wrote it itself or
-// left it to Qt (a status it has no head of), answered at once or by a worker, small or large,
-// with a cookie set or cleared.
+// wrote for it, byte for byte and in the order asked, whatever its status (one Qt has no phrase
+// for too), answered at once or by a worker, small or large, with a cookie set or cleared.
 TEST(ReplyHead, EveryReplyOfTheServerIsQtsByteForByteAndInOrder)
 {
     TestServer server;
