@@ -127,6 +127,7 @@ bool HttpRequest::readHeaders(QByteArrayView header, QList<QPair<QByteArray, QBy
         return false;
 
     QList<QPair<QByteArray, QByteArray>> result;
+    result.reserve(std::min<qsizetype>(header.count('\n'), kMaxFieldCount));
     while (!header.isEmpty()) {
         const qsizetype colon = header.indexOf(':');
         if (colon < 0)
@@ -147,9 +148,12 @@ bool HttpRequest::readHeaders(QByteArrayView header, QList<QPair<QByteArray, QBy
                 return false;
             line = line.trimmed();
             if (!line.isEmpty()) {
-                if (!value.isEmpty())
+                if (value.isEmpty()) {
+                    value = line.toByteArray();
+                } else {
                     value += ' ';
-                value += line;
+                    value += line;
+                }
             }
             header = header.sliced(lineEnd + 1);
         } while (startsWithSpace(header));
