@@ -1,6 +1,7 @@
 #include "server/net/HttpRequest.h"
 
 #include "server/store/RequestJournal.h"
+#include "tests/support/QtHttpReference.h"
 #include "tests/support/TestServer.h"
 
 #include <QAbstractHttpServer>
@@ -85,33 +86,7 @@ private:
     QList<Seen> m_seen;
 };
 
-class QtReference
-{
-public:
-    QtReference()
-    {
-        m_thread.start();
-        m_server.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_server, [this] { m_port = m_server.listen(QHostAddress::LocalHost); },
-            Qt::BlockingQueuedConnection);
-    }
-    ~QtReference()
-    {
-        QThread *home = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &m_server, [this, home] { m_server.moveToThread(home); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_port; }
-    QList<Seen> seen() const { return m_server.seen(); }
-
-private:
-    QThread m_thread;
-    QtServer m_server;
-    quint16 m_port = 0;
-};
+using QtReference = QtHttpReference<QtServer>;
 
 // The whole replies at the start of `stream`.
 int countReplies(const QByteArray &stream)
@@ -293,7 +268,7 @@ protected:
     void compare(const std::string &name, const QList<QByteArray> &pieces, int replies, bool closed)
     {
         const qsizetype ourBefore = server.journal().size();
-        const qsizetype qtBefore = qt.seen().size();
+        const qsizetype qtBefore = qt.server().seen().size();
         const Outcome ours = exchange(server.port(), pieces, replies, closed);
         const Outcome theirs = exchange(qt.port(), pieces, replies, closed);
         EXPECT_EQ(ours.replies, replies) << name;
@@ -301,7 +276,7 @@ protected:
         EXPECT_EQ(ours.closed, closed) << name;
         EXPECT_EQ(theirs.closed, closed) << name;
         const QList<RequestJournal::Entry> ourSeen = server.journal().entries().mid(ourBefore);
-        const QList<Seen> qtSeen = qt.seen().mid(qtBefore);
+        const QList<Seen> qtSeen = qt.server().seen().mid(qtBefore);
         ASSERT_EQ(ourSeen.size(), qtSeen.size()) << name;
         for (qsizetype i = 0; i < ourSeen.size(); ++i) {
             Seen theirsMasked = qtSeen[i];
@@ -356,7 +331,7 @@ TEST_F(HttpRequestDiff, WhereQtMisreadTheStreamTheServerReadsItSoundly)
         "POST /p HTTP/1.1\r\nNoColon\r\nContent-Length: " + QByteArray::number(inner.size()) + "\r\n\r\n" +
         inner + "GET /after HTTP/1.1\r\n\r\n";
     const qsizetype before = server.journal().size();
-    const qsizetype qtBefore = qt.seen().size();
+    const qsizetype qtBefore = qt.server().seen().size();
     const Outcome ours = exchange(server.port(), {sent}, 2, false);
     const Outcome theirs = exchange(qt.port(), {sent}, 3, false);
     EXPECT_EQ(ours.replies, 2);
@@ -365,8 +340,8 @@ TEST_F(HttpRequestDiff, WhereQtMisreadTheStreamTheServerReadsItSoundly)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(describe(seen[0]), QStringLiteral("POST /p query= body= headers="));
     EXPECT_EQ(seen[1].path, QStringLiteral("/after"));
-    ASSERT_EQ(qt.seen().size() - qtBefore, 3);
-    EXPECT_EQ(qt.seen()[qtBefore + 1].path, QStringLiteral("/smuggled"));
+    ASSERT_EQ(qt.server().seen().size() - qtBefore, 3);
+    EXPECT_EQ(qt.server().seen()[qtBefore + 1].path, QStringLiteral("/smuggled"));
 }
 
 // Qt's bound on the count of headers, at its edge: past it, Qt kept no header. (Its bounds on
@@ -419,7 +394,7 @@ TEST(HttpRequest, ReadsEachHeadAsQtsServerRead)
     stream += "0123456789ab";
     const Outcome o = exchange(qt.port(), {stream}, int(heads.size()), false);
     ASSERT_EQ(o.replies, heads.size());
-    const QList<Seen> seen = qt.seen();
+    const QList<Seen> seen = qt.server().seen();
     ASSERT_EQ(seen.size(), heads.size());
     for (qsizetype i = 0; i < heads.size(); ++i) {
         HttpRequest r;

@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpCookieStore.h"
 #include "server/store/SessionStore.h"
+#include "tests/support/QtHttpReference.h"
 #include "tests/support/TestServer.h"
 
 #include <QAbstractHttpServer>
@@ -9,7 +10,6 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -103,25 +103,11 @@ class QtReference
 public:
     QtReference()
     {
-        m_thread.start();
-        m_server.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_server, [this] { m_port = m_server.listen(QHostAddress::LocalHost); },
-            Qt::BlockingQueuedConnection);
-        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+        m_socket.connectToHost(QHostAddress::LocalHost, m_qt.port());
         m_socket.waitForConnected(5000);
     }
-    ~QtReference()
-    {
-        m_socket.abort();
-        // Home again before it is destroyed here, with its sockets.
-        QThread *home = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &m_server, [this, home] { m_server.moveToThread(home); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ready() const { return m_port != 0 && m_socket.state() == QAbstractSocket::ConnectedState; }
+    ~QtReference() { m_socket.abort(); }
+    bool ready() const { return m_qt.port() != 0 && m_socket.state() == QAbstractSocket::ConnectedState; }
 
     // Qt's reply, whole, for these parts.
     QByteArray reply(int status, const QByteArray &type, const QByteArray &cookie, const QByteArray &body)
@@ -137,10 +123,8 @@ public:
     }
 
 private:
-    QThread m_thread;
-    QtReplies m_server;
+    QtHttpReference<QtReplies> m_qt;
     QTcpSocket m_socket;
-    quint16 m_port = 0;
 };
 
 QByteArray bodyOf(qsizetype size)
