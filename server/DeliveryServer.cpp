@@ -1,5 +1,6 @@
 #include "server/DeliveryServer.h"
 
+#include "server/net/ConnectionWire.h"
 #include "server/net/GuardedTcpServer.h"
 #include "server/net/HttpRequest.h"
 #include "server/net/ReplyHead.h"
@@ -109,10 +110,11 @@ bool DeliveryServer::start(QString *error)
         if (m_settings.initDemo && !setup.fillDemoData(m_settings, error))
             return false;
     }
-    // Each connection is a descriptor; the databases of the workers take a few each.
+    // Each connection takes two descriptors (its own and the one its workers write replies
+    // on, see ConnectionWire); the databases of the workers take a few each.
     const int connections =
         m_settings.maxConnections > 0 ? m_settings.maxConnections : ServerSettings().maxConnections;
-    reserveDescriptors(connections + 64 + 4 * (m_settings.workerThreads + 2));
+    reserveDescriptors(2 * connections + 64 + 4 * (m_settings.workerThreads + 2));
     m_pool = std::make_unique<WorkerPool>(m_settings, m_sessions);
     if (!m_pool->start(m_settings.workerThreads, error)) {
         m_pool.reset();
@@ -152,9 +154,16 @@ void DeliveryServer::takeConnections()
             continue;
         }
         // What every request of the connection shares, taken once.
+        auto wire = std::make_shared<ConnectionWire>(socket->socketDescriptor());
         m_connections.insert(
-            socket, Connection{QPointer<QTcpSocket>(socket), guard, socket->peerAddress().toString(), {}});
-        connect(socket, &QObject::destroyed, this, [this, socket] {
+            socket,
+            Connection{QPointer<QTcpSocket>(socket), guard, socket->peerAddress().toString(), {}, wire});
+        connect(socket, &QAbstractSocket::stateChanged, socket, [wire](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::ConnectedState)
+                wire->stop();
+        });
+        connect(socket, &QObject::destroyed, this, [this, socket, wire] {
+            wire->stop();
             const auto it = m_connections.find(socket);
             if (it == m_connections.end())
                 return;
@@ -162,6 +171,7 @@ void DeliveryServer::takeConnections()
                 m_pending.erase(held);
             m_connections.erase(it);
         });
+        guard->setBeforeRefusal([wire] { return wire->stop(); });
         guard->setSink(
             [this, socket](QByteArray head, QByteArray body) { take(socket, head, std::move(body)); });
     }
@@ -256,7 +266,7 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
     const quint64 id = ++m_lastId;
     Pending pending{socket, {}, false, 0};
     takeStall(&pending.stallMs);
-    m_pending.emplace(id, std::move(pending));
+    Pending &placed = m_pending.emplace(id, std::move(pending)).first->second;
     connection->order.push_back(id);
     guard->replyPending();
 
@@ -275,8 +285,23 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
         RequestDispatcher::Request job{name, request.isPost(), request.body,
                                        SessionStore::tokenFrom(request.headers)};
         job.peer = connection->peer;
-        m_pool->submit(std::move(job), [this, id](RequestDispatcher::Reply r) {
+        // A reply due at once may leave from its worker, without waiting for this thread.
+        std::shared_ptr<ConnectionWire> wire;
+        if (placed.stallMs == 0) {
+            placed.direct = true;
+            wire = connection->wire;
+            if (connection->order.size() == 1 && socket->bytesToWrite() == 0)
+                wire->allow(id);
+        }
+        m_pool->submit(std::move(job), [this, id, wire](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
+            if (wire) {
+                QByteArray head;
+                ReplyHead::append(head, reply.status, kJsonType, reply.setCookie, reply.body.size());
+                reply.sent = wire->send(id, head, reply.body);
+                if (reply.sent >= 0)
+                    reply.head = std::move(head);
+            }
             QMetaObject::invokeMethod(
                 this, [this, id, reply = std::move(reply)]() mutable { finish(id, std::move(reply)); },
                 Qt::QueuedConnection);
@@ -315,14 +340,25 @@ void DeliveryServer::flush(QTcpSocket *socket)
         return;
     const QPointer<QTcpSocket> held = connection->socket;
     std::vector<QByteArray> pieces; // heads and bodies, to be sent in this order
+    bool restAway = false;          // what a worker did not send of its reply goes with them
     while (!connection->order.empty()) {
         const quint64 id = connection->order.front();
         const auto it = m_pending.find(id);
         if (it != m_pending.end() && !it->second.ready)
             break;
         if (it != m_pending.end()) {
-            if (held && held->state() == QAbstractSocket::ConnectedState) {
-                const Reply &reply = it->second.reply;
+            const Reply &reply = it->second.reply;
+            restAway = restAway || reply.sent >= 0;
+            if (held && held->state() == QAbstractSocket::ConnectedState && reply.sent >= 0) {
+                // Its worker wrote it, or what the system took of it: the rest goes from here.
+                if (reply.sent < reply.head.size()) {
+                    pieces.push_back(reply.head.mid(reply.sent));
+                    if (!reply.body.isEmpty())
+                        pieces.push_back(reply.body);
+                } else if (reply.sent < reply.head.size() + reply.body.size()) {
+                    pieces.push_back(reply.body.mid(reply.sent - reply.head.size()));
+                }
+            } else if (held && held->state() == QAbstractSocket::ConnectedState) {
                 QByteArray head;
                 ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type,
                                   reply.setCookie, reply.body.size());
@@ -336,8 +372,21 @@ void DeliveryServer::flush(QTcpSocket *socket)
         if (connection->guard)
             connection->guard->replyWritten();
     }
-    if (held)
+    if (!held)
+        return;
+    if (!pieces.empty()) {
+        connection->wire->forbid();
         sendNow(held, pieces);
+    }
+    if (restAway)
+        connection->wire->restAway();
+    // The next reply may leave from its worker once nothing is before it.
+    if (!connection->order.empty() && held->state() == QAbstractSocket::ConnectedState &&
+        held->bytesToWrite() == 0) {
+        const auto next = m_pending.find(connection->order.front());
+        if (next != m_pending.end() && !next->second.ready && next->second.direct)
+            connection->wire->allow(next->first);
+    }
 }
 
 // While Qt holds nothing unsent for the socket, the pieces go to the system at once, in one

@@ -17,6 +17,7 @@
 #include <vector>
 
 class ConnectionGuard;
+class ConnectionWire;
 class GuardedTcpServer;
 class HttpRequest;
 class QTcpSocket;
@@ -73,6 +74,10 @@ private:
         QByteArray type;      // content type; empty: JSON
         QByteArray setCookie; // empty: none
         QByteArray match;     // canned replies: a text the request body must contain
+        // Written by its worker: the head it wrote and the bytes the system took of head
+        // and body; -1: not written yet.
+        QByteArray head;
+        qint64 sent = -1;
     };
     // A reply on its way: it is written once it is ready and every earlier reply of its
     // connection has been written.
@@ -82,6 +87,7 @@ private:
         Reply reply;
         bool ready = false;
         int stallMs = 0;
+        bool direct = false; // its worker may write it itself (see ConnectionWire)
     };
     struct Connection
     {
@@ -89,6 +95,7 @@ private:
         QPointer<ConnectionGuard> guard;
         QString peer; // the client's address
         std::deque<quint64> order;
+        std::shared_ptr<ConnectionWire> wire;
     };
 
     void takeConnections();

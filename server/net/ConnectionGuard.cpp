@@ -253,6 +253,10 @@ void ConnectionGuard::refuse(int status, const QByteArray &reason, const QString
     m_timer.stop();
     if (!m_socket)
         return;
+    if (m_midReply && m_midReply()) {
+        m_socket->abort();
+        return;
+    }
     QByteArray body = "{\"result\":[{\"msg\":";
     JsonWriter::writeString(body, msg);
     body += "}]}";

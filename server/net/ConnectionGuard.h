@@ -46,6 +46,10 @@ public:
 
     // From now on the guard reads the connection and hands each whole request to the sink.
     void setSink(Sink sink) { m_sink = std::move(sink); }
+    // Called before a refusal is written: stops whatever else writes on the connection and
+    // says whether a reply is partly on the wire. The refusal then ends the connection
+    // without its message, which would land inside that reply.
+    void setBeforeRefusal(std::function<bool()> midReply) { m_midReply = std::move(midReply); }
 
     // A request of this connection was handed on; its reply is to come.
     void replyPending();
@@ -83,6 +87,7 @@ private:
     qint64 m_armedFor = -1;
     QElapsedTimer m_idle; // since the last byte in or reply out
     Sink m_sink;
+    std::function<bool()> m_midReply;
     QByteArray m_headers; // of the request being received
     QByteArray m_body;    // with a sink: what has come of its body
     bool m_inHeaders = true;

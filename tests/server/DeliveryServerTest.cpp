@@ -13,12 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -511,6 +515,91 @@ TEST_F(DeliveryServerTest, EveryReplyOnAKeptConnectionArrivesInOnePiece)
 
 // A crowd of clients connecting at once must not find the descriptor table full: each
 // doubling of it under the server's threads stops the connections' thread for a while.
+// A reply the system takes only in part (larger than its buffers, the client reading nothing
+// for a while on a small receive window) still arrives whole and byte for byte what a reader that keeps up
+// gets, and the reply after it comes after it.
+TEST_F(DeliveryServerTest, AReplyTheSystemTakesOnlyInPartArrivesWholeAndInOrder)
+{
+    const QByteArray cookie = "Cookie: " + SessionStore::cookieName() + '=' +
+                              server.sessionFor(1, 1)->value(SessionStore::cookieName()) + "\r\n";
+    // Some 5 MB of lines: more than the system's buffers of a connection hold.
+    {
+        ServerDatabase db(server.databaseFile());
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << error.toStdString();
+        QSqlQuery q(db.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billdate, billstate) values "
+                                          "('PARTLY-SENT', '2031-01-02', 0)")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                           "insert into ss_saledetail (saleid, name, qty) select saleid, 'line ' || i || "
+                           "hex(randomblob(40)), i "
+                           "from ss_sale, n where billcode = 'PARTLY-SENT'")))
+            << q.lastError().text().toStdString();
+    }
+    const QByteArray page = packBody(0, "ss_saledetail a", "a.saledetailid,a.name,a.qty", "a.saledetailid", 1,
+                                     "a.saleid in (select saleid from ss_sale where billcode='PARTLY-SENT')");
+    const auto request = [](const char *endpoint, const QByteArray &headers, const QByteArray &body) {
+        return "POST /ZQVSrv/9.2/TServerMethods1/" + QByteArray(endpoint) +
+               "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const QByteArray both =
+        request("AA_GetPackData", cookie, page) + request("AA_LinkSrv", {}, linkBody("test-code"));
+    const auto replyEnd = [](const QByteArray &stream, qsizetype from) -> qsizetype {
+        const qsizetype head = stream.indexOf("\r\n\r\n", from);
+        if (head < 0)
+            return -1;
+        const QByteArray lines = stream.mid(from, head - from).toLower();
+        const qsizetype length = lines.indexOf("content-length:");
+        if (length < 0)
+            return -1;
+        const qsizetype end = lines.indexOf("\r\n", length);
+        const qint64 size = lines.mid(length + 15, end < 0 ? -1 : end - length - 15).trimmed().toLongLong();
+        return stream.size() >= head + 4 + size ? head + 4 + size : -1;
+    };
+    const auto fetch = [&](int receiveBuffer, int pauseMs) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd, 0);
+        if (receiveBuffer > 0)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+        EXPECT_EQ(::send(fd, both.constData(), size_t(both.size()), MSG_NOSIGNAL), ssize_t(both.size()));
+        QThread::msleep(pauseMs);
+        int waiting = 0;
+        ioctl(fd, FIONREAD, &waiting);
+        QByteArray stream;
+        QElapsedTimer t;
+        t.start();
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        while (t.elapsed() < 10000) {
+            const qsizetype first = replyEnd(stream, 0);
+            if (first > 0 && replyEnd(stream, first) > 0)
+                break;
+            const ssize_t got = recv(fd, buffer.data(), size_t(buffer.size()), 0);
+            if (got <= 0)
+                break;
+            stream.append(buffer.constData(), got);
+        }
+        ::close(fd);
+        return std::make_pair(stream, waiting);
+    };
+    const auto [kept, unused] = fetch(0, 0);
+    const auto [late, waiting] = fetch(2048, 300);
+    const qsizetype first = replyEnd(kept, 0);
+    ASSERT_GT(first, 4 << 20) << kept.left(300).constData();
+    ASSERT_GT(replyEnd(kept, first), first);
+    EXPECT_LT(waiting, first); // the case holds: the system did not take it all at once
+    EXPECT_EQ(late.size(), kept.size());
+    EXPECT_TRUE(late == kept);
+    EXPECT_TRUE(kept.mid(first).startsWith("HTTP/1.1 200"));
+}
+
 TEST(DeliveryServerStart, TakesTheDescriptorTableToTheConnectionCapAtStart)
 {
     const FileLimit limit(8192);
