@@ -295,7 +295,8 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
         }
         m_pool->submit(std::move(job), [this, id, wire](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
-            if (wire) {
+            // A worker with more requests waiting leaves the sending to the connections' thread.
+            if (wire && m_pool->waiting() == 0) {
                 QByteArray head;
                 ReplyHead::append(head, reply.status, kJsonType, reply.setCookie, reply.body.size());
                 reply.sent = wire->send(id, head, reply.body);
