@@ -77,7 +77,10 @@ DeliveryServer::DeliveryServer(const ServerSettings &settings, QObject *parent)
 
 DeliveryServer::~DeliveryServer()
 {
-    // The workers finish what they run; their replies are not written any more.
+    // The workers finish what they run; their replies are not written any more, not even by
+    // the workers themselves.
+    for (const Connection &connection : std::as_const(m_connections))
+        connection.wire->stop();
     m_pool.reset();
     // An upgrade's work over the rows stops at its next step; the next start does the rest.
     ServerDatabase::stopUpgrade(m_settings.databaseFile);
@@ -293,10 +296,12 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
             if (connection->order.size() == 1 && socket->bytesToWrite() == 0)
                 wire->allow(id);
         }
-        m_pool->submit(std::move(job), [this, id, wire](RequestDispatcher::Reply r) {
+        // The pool itself, not m_pool: while the pool winds down, a job still running ends here.
+        WorkerPool *pool = m_pool.get();
+        m_pool->submit(std::move(job), [this, id, wire, pool](RequestDispatcher::Reply r) {
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
             // A worker with more requests waiting leaves the sending to the connections' thread.
-            if (wire && m_pool->waiting() == 0) {
+            if (wire && pool->waiting() == 0) {
                 QByteArray head;
                 ReplyHead::append(head, reply.status, kJsonType, reply.setCookie, reply.body.size());
                 reply.sent = wire->send(id, head, reply.body);
