@@ -10,8 +10,8 @@
 
 class QTcpSocket;
 
-// Watches the bytes of one connection as they arrive, ahead of the HTTP parser, and
-// ends the connection with an error reply when a request breaks the server's rules:
+// Watches the bytes of one connection as they arrive, ahead of the reading of the requests,
+// and ends the connection with an error reply when a request breaks the server's rules:
 // a head (request line and headers, to its empty line) longer than 64 KB, a body above
 // the size limit, more than one Content-Length, a body in chunks (the client never
 // sends one), a body above a few kilobytes from a client without a login session (told
