@@ -47,8 +47,10 @@ private:
     bool openElement(const char *kind);
 
     // Names and text
+    static qsizetype decodeTo(const Text &t, char16_t *out);
     qsizetype decodeToScratch(const Text &t);
     QString textOf(const Text &t);
+    QString cellTextOf(const Text &t);
     void putText(int col, const Text &t);
     bool nameIs(const Text &name, const char *expected, qsizetype len);
     int matchMember(const Text &name, const quint8 *list, int from, int count);
@@ -90,6 +92,11 @@ private:
     bool m_columnsApplied = false;
     QString m_error;
     std::vector<char16_t> m_scratch; // decoded text before it becomes a QString
+    // The block the cells' texts are laid in (see cellTextOf), with the reader's own
+    // reference, and its room left.
+    QString::DataPointer m_textBlock;
+    char16_t *m_textAt = nullptr;
+    qsizetype m_textRoom = 0;
     std::vector<Slot> m_slots;
     int m_row = -1; // the storage row being read
 };

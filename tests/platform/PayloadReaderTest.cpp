@@ -637,6 +637,77 @@ TEST(PayloadReader, RepeatedTextsAfterARowsCurrentValuesReadAsTheyStand)
     EXPECT_EQ(t.originalValue(t.storageRow(0), 0), QVariant(QStringLiteral("same")));
 }
 
+// The texts of a large list, copied out of the table: each copy stays as it was read after
+// the table has gone and another list was loaded into it, each ends in a terminator for the
+// C-string readers, and changing one copy changes no other text.
+TEST(PayloadReader, CopiedTextsOutliveTheTableAndChangeAlone)
+{
+    const std::function<void(QString &)> changes[] = {
+        [](QString &s) { s.append(QStringLiteral("!+")); },
+        [](QString &s) { s.prepend(QLatin1Char('<')); },
+        [](QString &s) { s.insert(s.size() / 2, QStringLiteral("mid")); },
+        [](QString &s) { s.resize(s.size() + 40, QLatin1Char('.')); },
+        [](QString &s) {
+            if (!s.isEmpty())
+                s[0] = QLatin1Char('Z');
+        },
+        [](QString &s) { s.chop(1); },
+        [](QString &s) { s.squeeze(); },
+        [](QString &s) { s.replace(QLatin1Char('a'), QStringLiteral("AA")); },
+    };
+    // Short, escaped, beyond ASCII, up to and past 128 bytes, empty: enough rows that the
+    // texts fill more than one block of their own.
+    using Text = std::pair<QByteArray, QString>; // as written, as read
+    const auto textOf = [](int r) -> Text {
+        switch (r % 5) {
+        case 0:
+            return Text("BC" + QByteArray::number(r), "BC" + QString::number(r));
+        case 1:
+            return Text(R"(\u8054\u7CFB\u4EBA)" + QByteArray::number(r),
+                        QString::fromUtf16(u"联系人") + QString::number(r));
+        case 2:
+            return Text(QByteArray(127 + r % 3, 'a'), QString(127 + r % 3, QLatin1Char('a')));
+        case 3:
+            return Text("\xE5\x9C\xB0\\\"" + QByteArray::number(r),
+                        QString::fromUtf16(u"地\"") + QString::number(r));
+        default:
+            return Text("", "");
+        }
+    };
+    constexpr int kRows = 400;
+    QByteArray rows;
+    for (int r = 0; r < kRows; ++r)
+        rows += (rows.isEmpty() ? "" : ",") +
+                row(R"("t":")" + textOf(r).first + R"(","u":")" + textOf(r + 1).first + '"');
+    std::vector<QString> copies, twins, expected;
+    {
+        MemTable table;
+        ASSERT_TRUE(PayloadReader::load(
+            table, stream(column("t", "WideString") + ',' + column("u", "WideString"), rows)));
+        ASSERT_EQ(table.rowCount(), kRows);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const QString &cell = table.storedText(table.storageRow(r), c);
+                ASSERT_EQ(cell, textOf(r + c).second) << r << ' ' << c;
+                EXPECT_EQ(cell.utf16()[cell.size()], 0) << r << ' ' << c;
+                copies.push_back(cell);
+                twins.push_back(table.value(r, c).toString());
+                expected.push_back(textOf(r + c).second);
+            }
+        table.close();
+        ASSERT_TRUE(PayloadReader::load(table, stream(column("t", "WideString"), row(R"("t":"xxxxxxxx")"))));
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+        QString own(expected[i].constData(), expected[i].size()); // a string of its own
+        changes[i % std::size(changes)](own);
+        changes[i % std::size(changes)](copies[i]);
+        EXPECT_EQ(copies[i], own) << i;
+        EXPECT_EQ(copies[i].utf16()[copies[i].size()], 0) << i;
+        EXPECT_EQ(twins[i], expected[i]) << i;
+        EXPECT_EQ(twins[i].utf16()[twins[i].size()], 0) << i;
+    }
+}
+
 TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
 {
     // The server writes non-ASCII names as escapes; a values object may spell them either way.
