@@ -1150,10 +1150,7 @@ bool PayloadReader::readTable()
     const bool ok = readMembers(l.items.data(), l.count, false, [&](Member m) {
         switch (m) {
         case M::ColumnList:
-            if (!readColumnList(columns))
-                return false;
-            applyColumns(columns);
-            return true;
+            return readColumns(columns);
         case M::RowList:
         case M::TableRowList:
             if (!m_columnsApplied)
@@ -1166,6 +1163,41 @@ bool PayloadReader::readTable()
     if (ok && !m_columnsApplied)
         applyColumns(columns);
     return ok;
+}
+
+// A window pages through one query, whose every reply describes its columns in the same
+// bytes: the list this thread read last is kept with what was made of it, and a list that
+// stands in exactly those bytes (in a stream of the same version) is passed, not read again.
+struct PayloadReader::ColumnCache
+{
+    QByteArray written; // the list as it stood, from its '[' to its ']'
+    int version = -1;
+    QVector<MemColumn> columns;
+    std::vector<Slot> columnSlots; // before any row was read
+};
+
+bool PayloadReader::readColumns(QVector<MemColumn> &columns)
+{
+    static thread_local ColumnCache last;
+    const qsizetype n = last.written.size();
+    if (n > 0 && last.version == m_version && m_end - m_p >= n &&
+        std::memcmp(m_p, last.written.constData(), size_t(n)) == 0) {
+        m_p += n;
+        columns = last.columns;
+        m_table.setColumns(columns);
+        m_slots = last.columnSlots;
+        m_columnsApplied = true;
+        return true;
+    }
+    const uchar *const from = m_p;
+    if (!readColumnList(columns))
+        return false;
+    applyColumns(columns);
+    last.written = QByteArray(reinterpret_cast<const char *>(from), m_p - from);
+    last.version = m_version;
+    last.columns = columns;
+    last.columnSlots = m_slots;
+    return true;
 }
 
 bool PayloadReader::readColumnList(QVector<MemColumn> &columns)

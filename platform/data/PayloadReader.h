@@ -21,6 +21,7 @@ public:
 private:
     struct Text; // a string token: its raw bytes between the quotes
     struct Slot; // per column: how its member name matches and how its value reads
+    struct ColumnCache; // the column list this thread read last
 
     PayloadReader(MemTable &table, QByteArrayView stream);
 
@@ -71,6 +72,7 @@ private:
     bool readManager();
     bool readTableList();
     bool readTable();
+    bool readColumns(QVector<MemColumn> &columns);
     bool readColumnList(QVector<MemColumn> &columns);
     bool readColumn(MemColumn &column);
     void applyColumns(const QVector<MemColumn> &columns);

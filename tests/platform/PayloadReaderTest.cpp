@@ -708,6 +708,78 @@ TEST(PayloadReader, CopiedTextsOutliveTheTableAndChangeAlone)
     }
 }
 
+// The lists one thread reads in a row, as a window pages through a query: each holds the
+// columns its own stream describes, whether they stand in the same bytes as the last list's,
+// in a stream of another version, or differ in one more column, a type or a name's case.
+TEST(PayloadReader, ListsReadInARowHoldTheirOwnColumns)
+{
+    const QByteArray a = column("a", "Int32", R"(,"OriginName":"tab.col")");
+    const QByteArray b = column("b", "WideString");
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+        QStringList names;
+        QString originTable; // of the first column
+        QVariant last;       // the first row's last value
+    };
+    const Case cases[] = {
+        {"first", stream(a + ',' + b, row(R"("a":1,"b":"x")")), {"a", "b"}, {}, QStringLiteral("x")},
+        {"same columns", stream(a + ',' + b, row(R"("a":2,"b":"y")")), {"a", "b"}, {}, QStringLiteral("y")},
+        {"same columns, version 1",
+         stream(a + ',' + b, row(R"("a":3,"b":"z")"), 1),
+         {"a", "b"},
+         "tab",
+         QStringLiteral("z")},
+        {"same columns again",
+         stream(a + ',' + b, row(R"("a":4,"b":"w")")),
+         {"a", "b"},
+         {},
+         QStringLiteral("w")},
+        {"one more column",
+         stream(a + ',' + b + ',' + column("c", "Int64"), row(R"("a":5,"b":"v","c":7)")),
+         {"a", "b", "c"},
+         {},
+         QVariant(qint64(7))},
+        {"another type",
+         stream(a + ',' + column("b", "Int32"), row(R"("a":6,"b":8)")),
+         {"a", "b"},
+         {},
+         QVariant(8)},
+        {"a name in another case",
+         stream(a + ',' + column("B", "WideString"), row(R"("a":7,"B":"u")")),
+         {"a", "B"},
+         {},
+         QStringLiteral("u")},
+        {"the first columns",
+         stream(a + ',' + b, row(R"("a":8,"b":"t")")),
+         {"a", "b"},
+         {},
+         QStringLiteral("t")},
+    };
+    MemTable t;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, c.stream, &error)) << qPrintable(error);
+        QStringList names;
+        for (const MemColumn &m : t.columns())
+            names << m.name;
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(t.column(0).originTable, c.originTable);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(t.fieldIndex(names[i].toUpper()), i);
+        ASSERT_EQ(t.rowCount(), 1);
+        EXPECT_EQ(t.value(0, t.columnCount() - 1), c.last);
+    }
+    // The same columns with the rest of the stream cut off: refused, as any cut stream.
+    const QByteArray whole = stream(a + ',' + b, row(R"("a":9,"b":"s")"));
+    const qsizetype cut = whole.indexOf("\"ConstraintList\"");
+    ASSERT_GT(cut, 0);
+    EXPECT_FALSE(PayloadReader::load(t, whole.left(cut)));
+    EXPECT_FALSE(t.isActive());
+}
+
 TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
 {
     // The server writes non-ASCII names as escapes; a values object may spell them either way.
