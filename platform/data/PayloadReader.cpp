@@ -206,8 +206,6 @@ inline bool payloadSameBytes(const uchar *a, const char *b, qsizetype n)
     return true;
 }
 
-// The rows of a row list, counted ahead by their "RowID" members so that the column
-// stores are sized once. A close count is enough: it only sizes the stores.
 // ASCII bytes as UTF-16 units.
 inline void payloadWiden(const uchar *p, qsizetype n, char16_t *out)
 {
@@ -229,6 +227,8 @@ inline void payloadWiden(const uchar *p, qsizetype n, char16_t *out)
         out[i] = p[i];
 }
 
+// The rows of a row list, counted ahead by their "RowID" members so that the column
+// stores are sized once. A close count is enough: it only sizes the stores.
 int payloadCountRowIds(const uchar *from, const uchar *to)
 {
     static constexpr char kName[] = "\"RowID\"";
