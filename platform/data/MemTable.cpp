@@ -640,10 +640,17 @@ qint64 MemTable::memoryBytes() const
         bytes += qint64(s.nums.capacity()) * 8 + qint64(s.nulls.capacity()) / 8;
         bytes += qint64(s.texts.capacity()) * qint64(sizeof(QString));
         bytes += qint64(s.bytes.capacity()) * qint64(sizeof(QByteArray));
-        // A string that cells share is counted once.
-        for (const QString &t : s.texts)
-            if (!t.isNull() && (t.isDetached() || shared.insert(t.constData()).second))
+        // A string that cells share is counted once, and so is a block that holds the texts of
+        // many cells (a loader's), whole.
+        for (const QString &t : s.texts) {
+            if (t.isNull())
+                continue;
+            const QString::DataPointer &d = t.data_ptr();
+            if (t.isDetached() && d.freeSpaceAtBegin() == 0)
                 bytes += 32 + qint64(t.capacity()) * 2; // header, terminator and malloc slack
+            else if (shared.insert(t.constData() - d.freeSpaceAtBegin()).second)
+                bytes += 32 + qint64(d.constAllocatedCapacity()) * 2;
+        }
         for (const QByteArray &b : s.bytes)
             if (!b.isNull() && (b.isDetached() || shared.insert(b.constData()).second))
                 bytes += 32 + b.capacity();

@@ -17,6 +17,10 @@
 namespace {
 constexpr int kMaxDepth = 200;
 constexpr qsizetype kPayloadSharedTextBytes = 96; // longer texts (remarks) seldom repeat
+// Cells' texts up to this length share blocks of this many UTF-16 units (see cellTextOf).
+constexpr qsizetype kPayloadBlockTextBytes = 128;
+constexpr qsizetype kPayloadTextBlockUnits = 2048;
+static_assert(kPayloadBlockTextBytes < kPayloadTextBlockUnits); // a text with its terminator fits
 // The texts of a column looked at before it keeps sharing only when one in eight repeated.
 constexpr int kPayloadSharedTextTrial = 512;
 constexpr qint64 kPayloadReaderMsPerDay = 86400000;
@@ -200,6 +204,27 @@ inline bool payloadSameBytes(const uchar *a, const char *b, qsizetype n)
         if (*a != uchar(*b))
             return false;
     return true;
+}
+
+// ASCII bytes as UTF-16 units.
+inline void payloadWiden(const uchar *p, qsizetype n, char16_t *out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = p[i];
 }
 
 // The rows of a row list, counted ahead by their "RowID" members so that the column
@@ -721,14 +746,11 @@ bool PayloadReader::openElement(const char *kind)
 
 // --- Names and text ----------------------------------------------------------------------
 
-// Decodes escapes and UTF-8 into UTF-16. Never more units than bytes, so the scratch sized
-// to the raw length suffices. Malformed UTF-8 becomes U+FFFD, one per byte.
-qsizetype PayloadReader::decodeToScratch(const Text &t)
+// Decodes escapes and UTF-8 into UTF-16. Never more units than bytes, so room for the raw
+// length suffices. Malformed UTF-8 becomes U+FFFD, one per byte.
+qsizetype PayloadReader::decodeTo(const Text &t, char16_t *const to)
 {
-    const size_t n = size_t(t.end - t.begin);
-    if (m_scratch.size() < n)
-        m_scratch.resize(std::max(n, m_scratch.size() * 2));
-    char16_t *out = m_scratch.data();
+    char16_t *out = to;
     const uchar *p = t.begin;
     const uchar *const e = t.end;
     while (p < e) {
@@ -796,7 +818,15 @@ qsizetype PayloadReader::decodeToScratch(const Text &t)
             ++p;
         }
     }
-    return out - m_scratch.data();
+    return out - to;
+}
+
+qsizetype PayloadReader::decodeToScratch(const Text &t)
+{
+    const size_t n = size_t(t.end - t.begin);
+    if (m_scratch.size() < n)
+        m_scratch.resize(std::max(n, m_scratch.size() * 2));
+    return decodeTo(t, m_scratch.data());
 }
 
 void PayloadReader::putText(int col, const Text &t)
@@ -805,7 +835,7 @@ void PayloadReader::putText(int col, const Text &t)
     Slot &slot = m_slots[size_t(col)];
     // An empty text is no allocation of its own.
     if (n == 0 || n > kPayloadSharedTextBytes || !slot.shares) {
-        m_table.setLoadedText(col, textOf(t));
+        m_table.setLoadedText(col, cellTextOf(t));
         return;
     }
     if (++slot.looked == kPayloadSharedTextTrial)
@@ -832,7 +862,7 @@ void PayloadReader::putText(int col, const Text &t)
     r.begin = t.begin;
     r.size = n;
     r.row = m_row;
-    m_table.setLoadedText(col, textOf(t));
+    m_table.setLoadedText(col, cellTextOf(t));
 }
 
 QString PayloadReader::textOf(const Text &t)
@@ -842,6 +872,36 @@ QString PayloadReader::textOf(const Text &t)
     // Built from the exact length, so the cell holds no spare capacity.
     const qsizetype n = decodeToScratch(t);
     return QString(reinterpret_cast<const QChar *>(m_scratch.data()), n);
+}
+
+// A cell's text up to kPayloadBlockTextBytes is laid in a block it shares with the next cells'
+// texts, each with its terminator: one allocation a block instead of one a cell. Every cell
+// holds a reference to its block, so the text lives as long as any copy of it, as a string of
+// its own would; a copy that grows is copied out first, as any shared string is.
+QString PayloadReader::cellTextOf(const Text &t)
+{
+    const qsizetype raw = t.end - t.begin;
+    if (raw == 0 || raw > kPayloadBlockTextBytes)
+        return textOf(t);
+    if (m_textRoom < raw + 1) {
+        auto [block, data] = QTypedArrayData<char16_t>::allocate(kPayloadTextBlockUnits);
+        if (!block)
+            return textOf(t);
+        m_textBlock = QString::DataPointer(block, data, 0); // lets the last block go
+        m_textAt = data;
+        m_textRoom = block->allocatedCapacity();
+    }
+    char16_t *const out = m_textAt;
+    qsizetype n = raw;
+    if (t.plain())
+        payloadWiden(t.begin, raw, out);
+    else
+        n = decodeTo(t, out);
+    out[n] = 0;
+    m_textAt += n + 1;
+    m_textRoom -= n + 1;
+    m_textBlock.d_ptr()->ref();
+    return QString(QString::DataPointer(m_textBlock.d_ptr(), out, n));
 }
 
 bool PayloadReader::nameIs(const Text &name, const char *expected, qsizetype len)
@@ -1090,10 +1150,7 @@ bool PayloadReader::readTable()
     const bool ok = readMembers(l.items.data(), l.count, false, [&](Member m) {
         switch (m) {
         case M::ColumnList:
-            if (!readColumnList(columns))
-                return false;
-            applyColumns(columns);
-            return true;
+            return readColumns(columns);
         case M::RowList:
         case M::TableRowList:
             if (!m_columnsApplied)
@@ -1106,6 +1163,41 @@ bool PayloadReader::readTable()
     if (ok && !m_columnsApplied)
         applyColumns(columns);
     return ok;
+}
+
+// A window pages through one query, whose every reply describes its columns in the same
+// bytes: the list this thread read last is kept with what was made of it, and a list that
+// stands in exactly those bytes (in a stream of the same version) is passed, not read again.
+struct PayloadReader::ColumnCache
+{
+    QByteArray written; // the list as it stood, from its '[' to its ']'
+    int version = -1;
+    QVector<MemColumn> columns;
+    std::vector<Slot> columnSlots; // before any row was read
+};
+
+bool PayloadReader::readColumns(QVector<MemColumn> &columns)
+{
+    static thread_local ColumnCache last;
+    const qsizetype n = last.written.size();
+    if (n > 0 && last.version == m_version && m_end - m_p >= n &&
+        std::memcmp(m_p, last.written.constData(), size_t(n)) == 0) {
+        m_p += n;
+        columns = last.columns;
+        m_table.setColumns(columns);
+        m_slots = last.columnSlots;
+        m_columnsApplied = true;
+        return true;
+    }
+    const uchar *const from = m_p;
+    if (!readColumnList(columns))
+        return false;
+    applyColumns(columns);
+    last.written = QByteArray(reinterpret_cast<const char *>(from), m_p - from);
+    last.version = m_version;
+    last.columns = columns;
+    last.columnSlots = m_slots;
+    return true;
 }
 
 bool PayloadReader::readColumnList(QVector<MemColumn> &columns)

@@ -21,6 +21,7 @@ public:
 private:
     struct Text; // a string token: its raw bytes between the quotes
     struct Slot; // per column: how its member name matches and how its value reads
+    struct ColumnCache; // the column list this thread read last
 
     PayloadReader(MemTable &table, QByteArrayView stream);
 
@@ -47,8 +48,10 @@ private:
     bool openElement(const char *kind);
 
     // Names and text
+    static qsizetype decodeTo(const Text &t, char16_t *out);
     qsizetype decodeToScratch(const Text &t);
     QString textOf(const Text &t);
+    QString cellTextOf(const Text &t);
     void putText(int col, const Text &t);
     bool nameIs(const Text &name, const char *expected, qsizetype len);
     int matchMember(const Text &name, const quint8 *list, int from, int count);
@@ -69,6 +72,7 @@ private:
     bool readManager();
     bool readTableList();
     bool readTable();
+    bool readColumns(QVector<MemColumn> &columns);
     bool readColumnList(QVector<MemColumn> &columns);
     bool readColumn(MemColumn &column);
     void applyColumns(const QVector<MemColumn> &columns);
@@ -90,6 +94,11 @@ private:
     bool m_columnsApplied = false;
     QString m_error;
     std::vector<char16_t> m_scratch; // decoded text before it becomes a QString
+    // The block the cells' texts are laid in (see cellTextOf), with the reader's own
+    // reference, and its room left.
+    QString::DataPointer m_textBlock;
+    char16_t *m_textAt = nullptr;
+    qsizetype m_textRoom = 0;
     std::vector<Slot> m_slots;
     int m_row = -1; // the storage row being read
 };

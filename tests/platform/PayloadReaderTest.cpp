@@ -637,6 +637,149 @@ TEST(PayloadReader, RepeatedTextsAfterARowsCurrentValuesReadAsTheyStand)
     EXPECT_EQ(t.originalValue(t.storageRow(0), 0), QVariant(QStringLiteral("same")));
 }
 
+// The texts of a large list, copied out of the table: each copy stays as it was read after
+// the table has gone and another list was loaded into it, each ends in a terminator for the
+// C-string readers, and changing one copy changes no other text.
+TEST(PayloadReader, CopiedTextsOutliveTheTableAndChangeAlone)
+{
+    const std::function<void(QString &)> changes[] = {
+        [](QString &s) { s.append(QStringLiteral("!+")); },
+        [](QString &s) { s.prepend(QLatin1Char('<')); },
+        [](QString &s) { s.insert(s.size() / 2, QStringLiteral("mid")); },
+        [](QString &s) { s.resize(s.size() + 40, QLatin1Char('.')); },
+        [](QString &s) {
+            if (!s.isEmpty())
+                s[0] = QLatin1Char('Z');
+        },
+        [](QString &s) { s.chop(1); },
+        [](QString &s) { s.squeeze(); },
+        [](QString &s) { s.replace(QLatin1Char('a'), QStringLiteral("AA")); },
+    };
+    // Short, escaped, beyond ASCII, up to and past 128 bytes, empty: enough rows that the
+    // texts fill more than one block of their own.
+    using Text = std::pair<QByteArray, QString>; // as written, as read
+    const auto textOf = [](int r) -> Text {
+        switch (r % 5) {
+        case 0:
+            return Text("BC" + QByteArray::number(r), "BC" + QString::number(r));
+        case 1:
+            return Text(R"(\u8054\u7CFB\u4EBA)" + QByteArray::number(r),
+                        QString::fromUtf16(u"联系人") + QString::number(r));
+        case 2:
+            return Text(QByteArray(127 + r % 3, 'a'), QString(127 + r % 3, QLatin1Char('a')));
+        case 3:
+            return Text("\xE5\x9C\xB0\\\"" + QByteArray::number(r),
+                        QString::fromUtf16(u"地\"") + QString::number(r));
+        default:
+            return Text("", "");
+        }
+    };
+    constexpr int kRows = 400;
+    QByteArray rows;
+    for (int r = 0; r < kRows; ++r)
+        rows += (rows.isEmpty() ? "" : ",") +
+                row(R"("t":")" + textOf(r).first + R"(","u":")" + textOf(r + 1).first + '"');
+    std::vector<QString> copies, twins, expected;
+    {
+        MemTable table;
+        ASSERT_TRUE(PayloadReader::load(
+            table, stream(column("t", "WideString") + ',' + column("u", "WideString"), rows)));
+        ASSERT_EQ(table.rowCount(), kRows);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const QString &cell = table.storedText(table.storageRow(r), c);
+                ASSERT_EQ(cell, textOf(r + c).second) << r << ' ' << c;
+                EXPECT_EQ(cell.utf16()[cell.size()], 0) << r << ' ' << c;
+                copies.push_back(cell);
+                twins.push_back(table.value(r, c).toString());
+                expected.push_back(textOf(r + c).second);
+            }
+        table.close();
+        ASSERT_TRUE(PayloadReader::load(table, stream(column("t", "WideString"), row(R"("t":"xxxxxxxx")"))));
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+        QString own(expected[i].constData(), expected[i].size()); // a string of its own
+        changes[i % std::size(changes)](own);
+        changes[i % std::size(changes)](copies[i]);
+        EXPECT_EQ(copies[i], own) << i;
+        EXPECT_EQ(copies[i].utf16()[copies[i].size()], 0) << i;
+        EXPECT_EQ(twins[i], expected[i]) << i;
+        EXPECT_EQ(twins[i].utf16()[twins[i].size()], 0) << i;
+    }
+}
+
+// The lists one thread reads in a row, as a window pages through a query: each holds the
+// columns its own stream describes, whether they stand in the same bytes as the last list's,
+// in a stream of another version, or differ in one more column, a type or a name's case.
+TEST(PayloadReader, ListsReadInARowHoldTheirOwnColumns)
+{
+    const QByteArray a = column("a", "Int32", R"(,"OriginName":"tab.col")");
+    const QByteArray b = column("b", "WideString");
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+        QStringList names;
+        QString originTable; // of the first column
+        QVariant last;       // the first row's last value
+    };
+    const Case cases[] = {
+        {"first", stream(a + ',' + b, row(R"("a":1,"b":"x")")), {"a", "b"}, {}, QStringLiteral("x")},
+        {"same columns", stream(a + ',' + b, row(R"("a":2,"b":"y")")), {"a", "b"}, {}, QStringLiteral("y")},
+        {"same columns, version 1",
+         stream(a + ',' + b, row(R"("a":3,"b":"z")"), 1),
+         {"a", "b"},
+         "tab",
+         QStringLiteral("z")},
+        {"same columns again",
+         stream(a + ',' + b, row(R"("a":4,"b":"w")")),
+         {"a", "b"},
+         {},
+         QStringLiteral("w")},
+        {"one more column",
+         stream(a + ',' + b + ',' + column("c", "Int64"), row(R"("a":5,"b":"v","c":7)")),
+         {"a", "b", "c"},
+         {},
+         QVariant(qint64(7))},
+        {"another type",
+         stream(a + ',' + column("b", "Int32"), row(R"("a":6,"b":8)")),
+         {"a", "b"},
+         {},
+         QVariant(8)},
+        {"a name in another case",
+         stream(a + ',' + column("B", "WideString"), row(R"("a":7,"B":"u")")),
+         {"a", "B"},
+         {},
+         QStringLiteral("u")},
+        {"the first columns",
+         stream(a + ',' + b, row(R"("a":8,"b":"t")")),
+         {"a", "b"},
+         {},
+         QStringLiteral("t")},
+    };
+    MemTable t;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, c.stream, &error)) << qPrintable(error);
+        QStringList names;
+        for (const MemColumn &m : t.columns())
+            names << m.name;
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(t.column(0).originTable, c.originTable);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(t.fieldIndex(names[i].toUpper()), i);
+        ASSERT_EQ(t.rowCount(), 1);
+        EXPECT_EQ(t.value(0, t.columnCount() - 1), c.last);
+    }
+    // The same columns with the rest of the stream cut off: refused, as any cut stream.
+    const QByteArray whole = stream(a + ',' + b, row(R"("a":9,"b":"s")"));
+    const qsizetype cut = whole.indexOf("\"ConstraintList\"");
+    ASSERT_GT(cut, 0);
+    EXPECT_FALSE(PayloadReader::load(t, whole.left(cut)));
+    EXPECT_FALSE(t.isActive());
+}
+
 TEST(PayloadReader, ColumnNamesMatchAcrossEscapes)
 {
     // The server writes non-ASCII names as escapes; a values object may spell them either way.
