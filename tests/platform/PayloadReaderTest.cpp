@@ -145,7 +145,6 @@ TEST(PayloadReader, TextEscapesAndUtf8)
         {"\"中文é\"", QString::fromUtf8("中文é")},
         {R"("a\uD83D\uDE00b")", QString::fromUtf8("a😀b")},
         {"\"a😀b\"", QString::fromUtf8("a😀b")},
-        {R"("x\u0000y")", QString::fromUtf16(u"x\0y", 3)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json.toStdString());
@@ -669,6 +668,17 @@ TEST(PayloadReader, RejectsMalformedStreamsAndLeavesTableClosed)
         {"bad \\u escape", stream(twoColumns, row(R"("b":"\u12G4")"))},
         {"invalid escape in a skipped member", stream(twoColumns, row(R"("zz":"\q","a":1)"))},
         {"invalid escape in a member name", stream(twoColumns, row(R"("\a":1)"))},
+        // Text no Unicode string holds: a NUL, half of a surrogate pair.
+        {"escaped NUL in a text", stream(twoColumns, row(R"("b":"x\u0000y")"))},
+        {"NUL in a text", stream(twoColumns, row(QByteArray("\"b\":\"x\0y\"", 9)))},
+        {"NUL in a column name", stream(column(QByteArray("a\0", 2), "Int32"), {})},
+        {"escaped NUL in a skipped member's name", stream(twoColumns, row(R"("\u0000":1,"a":1)"))},
+        {"lone high surrogate", stream(twoColumns, row(R"("b":"\uD83Dx")"))},
+        {"lone high surrogate at the text's end", stream(twoColumns, row(R"("b":"\uD83D")"))},
+        {"two high surrogates", stream(twoColumns, row(R"("b":"\uD83D\uD83D")"))},
+        {"high surrogate before an escape of another kind", stream(twoColumns, row(R"("b":"\uD83D\n")"))},
+        {"lone low surrogate", stream(twoColumns, row(R"("b":"\uDE00\uD83D")"))},
+        {"lone low surrogate in a column name", stream(column(R"(\uDE00)", "Int32"), {})},
         {"table element of another class",
          R"({"FDBS":{"Manager":{"TableList":[{"class":"Column","Name":"t"}]}}})"},
         {"column element of another class", stream(R"({"class":"Table","Name":"a"})", {})},
