@@ -1,0 +1,252 @@
+// libFuzzer harness over the client's reading of a list reply. The first byte chooses where
+// the bytes enter: even, they are the decoded dataset stream, loaded as LoadDataContent loads
+// it; odd, they are the whole reply body, read as ReadPackDataReply reads it (the reply's
+// JSON, its "datacontent" decoded from Base64 in place, the stream loaded). Whatever the
+// bytes, the reading ends; a refusal carries a message and leaves the table closed; an
+// accepted table is consistent (its rows and columns agree, every cell has its column's
+// type, every text is clean Unicode) and the same stream read again gives the same table.
+#include "core/protocol/ServerReply.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/PayloadReader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+[[noreturn]] void fuzzPayloadBreach(const char *what)
+{
+    std::fprintf(stderr, "fuzz_payload: %s\n", what);
+    std::abort();
+}
+
+bool fuzzPayloadTextIsClean(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0)
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void fuzzPayloadCheckText(const QString &text)
+{
+    if (!fuzzPayloadTextIsClean(text))
+        fuzzPayloadBreach("a text holds a NUL or half of a surrogate pair");
+}
+
+// A cell's value has the type its column's kind gives it.
+void fuzzPayloadCheckValue(const QVariant &v, FieldKind kind)
+{
+    if (!v.isValid())
+        return;
+    const int id = v.typeId();
+    bool ok = false;
+    switch (kind) {
+    case FieldKind::Boolean:
+        ok = id == QMetaType::Bool;
+        break;
+    case FieldKind::Date:
+        ok = id == QMetaType::QDate && v.toDate().isValid();
+        break;
+    case FieldKind::Time:
+        ok = id == QMetaType::QTime || id == QMetaType::LongLong;
+        break;
+    case FieldKind::DateTime:
+    case FieldKind::TimeStamp:
+        ok = id == QMetaType::QDateTime && v.toDateTime().isValid();
+        break;
+    case FieldKind::LargeInt:
+        ok = id == QMetaType::LongLong;
+        break;
+    case FieldKind::Integer:
+    case FieldKind::AutoInc:
+        ok = id == QMetaType::Int;
+        break;
+    default:
+        switch (storageClassOf(kind)) {
+        case StorageClass::Float:
+            ok = id == QMetaType::Double && std::isfinite(v.toDouble());
+            break;
+        case StorageClass::Text:
+            ok = id == QMetaType::QString;
+            if (ok)
+                fuzzPayloadCheckText(v.toString());
+            break;
+        case StorageClass::Bytes:
+            ok = id == QMetaType::QByteArray;
+            break;
+        case StorageClass::Int:
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        fuzzPayloadBreach("a cell's value is not of its column's type");
+}
+
+// Everything a reader of the table can see, as text, to compare two readings.
+QByteArray fuzzPayloadDump(const MemTable &t)
+{
+    QByteArray out;
+    for (const MemColumn &c : t.columns())
+        out += c.name.toUtf8() + '|' + QByteArray::number(int(c.dataType)) + '|' +
+               QByteArray::number(int(c.kind)) + '|' + QByteArray::number(c.size) + '|' +
+               QByteArray::number(c.precision) + '|' + QByteArray::number(c.scale) + '|' +
+               QByteArray::number(c.allowNull) + QByteArray::number(c.fixedLen) +
+               QByteArray::number(c.readOnly) + QByteArray::number(c.autoInc) + '|' + c.caption.toUtf8() +
+               '|' + c.originTable.toUtf8() + '|' + c.originColumn.toUtf8() + '\n';
+    const auto cell = [&](int storageRow, int col) -> QByteArray {
+        if (t.storedIsNull(storageRow, col))
+            return "null";
+        switch (t.storageClass(col)) {
+        case StorageClass::Int:
+            return QByteArray::number(t.storedInt(storageRow, col));
+        case StorageClass::Float:
+            return "f" + QByteArray::number(std::bit_cast<qint64>(t.storedFloat(storageRow, col)));
+        case StorageClass::Text:
+            return '"' + t.storedText(storageRow, col).toUtf8().toHex() + '"';
+        case StorageClass::Bytes:
+            return "x" + t.storedBytes(storageRow, col).toHex();
+        }
+        return {};
+    };
+    for (int r = 0; r < t.rowCount(); ++r) {
+        out += QByteArray::number(t.storageRow(r)) + ':' + QByteArray::number(int(t.rowState(r)));
+        for (int c = 0; c < t.columnCount(); ++c)
+            out += ' ' + cell(t.storageRow(r), c);
+        out += '\n';
+    }
+    for (const MemTable::Change &ch : t.pendingChanges()) {
+        out += "change " + QByteArray::number(ch.storageRow) + ':' + QByteArray::number(int(ch.state));
+        for (int c = 0; c < t.columnCount(); ++c)
+            out += ' ' + t.originalValue(ch.storageRow, c).toString().toUtf8().toHex();
+        out += '\n';
+    }
+    return out;
+}
+
+void fuzzPayloadCheckTable(MemTable &t)
+{
+    if (!t.isActive())
+        fuzzPayloadBreach("an accepted table is not open");
+    const int columns = t.columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const MemColumn &col = t.column(c);
+        if (t.storageClass(c) != storageClassOf(col.kind))
+            fuzzPayloadBreach("a column is stored apart from its kind");
+        fuzzPayloadCheckText(col.name);
+        fuzzPayloadCheckText(col.caption);
+        fuzzPayloadCheckText(col.originTable);
+        fuzzPayloadCheckText(col.originColumn);
+        const int found = t.fieldIndex(col.name);
+        if (found < 0 || t.column(found).name.toLower() != col.name.toLower())
+            fuzzPayloadBreach("a column is not found by its name");
+    }
+    // The visible rows and the deleted ones are every storage row once, in stream order.
+    std::vector<int> deleted;
+    for (const MemTable::Change &ch : t.pendingChanges()) {
+        if (ch.state == MemTable::RowState::Deleted)
+            deleted.push_back(ch.storageRow);
+        else if (ch.state != MemTable::RowState::Inserted && ch.state != MemTable::RowState::Modified)
+            fuzzPayloadBreach("a pending change in no change's state");
+    }
+    const int storageRows = t.rowCount() + int(deleted.size());
+    std::vector<bool> seen(size_t(storageRows), false);
+    int last = -1;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const int s = t.storageRow(r);
+        if (s <= last || s >= storageRows)
+            fuzzPayloadBreach("visible rows out of order or out of range");
+        last = s;
+        seen[size_t(s)] = true;
+        const MemTable::RowState state = t.rowState(r);
+        if (state == MemTable::RowState::Deleted || state == MemTable::RowState::Discarded)
+            fuzzPayloadBreach("a deleted row is visible");
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = t.value(r, c);
+            if (v.isValid() == t.isNull(r, c))
+                fuzzPayloadBreach("a cell's value and its null flag disagree");
+            fuzzPayloadCheckValue(v, t.column(c).kind);
+        }
+    }
+    for (int s : deleted) {
+        if (s < 0 || s >= storageRows || seen[size_t(s)])
+            fuzzPayloadBreach("a deleted row is out of range or visible");
+        seen[size_t(s)] = true;
+    }
+    for (const MemTable::Change &ch : t.pendingChanges())
+        for (int c = 0; c < columns; ++c)
+            fuzzPayloadCheckValue(t.originalValue(ch.storageRow, c), t.column(c).kind);
+    t.first();
+    if (t.eof() != t.isEmpty())
+        fuzzPayloadBreach("the cursor disagrees with the rows");
+}
+
+// As LoadDataContent: an empty stream is not loaded; what is read is checked and read again
+// from a copy of its own exact size, so that a read past its end is one past the allocation.
+void fuzzPayloadLoad(QByteArrayView stream)
+{
+    MemTable table;
+    if (stream.isEmpty())
+        return;
+    QString error;
+    if (!PayloadReader::load(table, stream, &error)) {
+        if (error.isEmpty())
+            fuzzPayloadBreach("a refusal without a message");
+        if (table.isActive() || table.columnCount() != 0 || table.rowCount() != 0)
+            fuzzPayloadBreach("a refused stream left a table");
+        return;
+    }
+    fuzzPayloadCheckTable(table);
+    const QByteArray first = fuzzPayloadDump(table);
+    const std::vector<char> copy(stream.begin(), stream.end());
+    QString again;
+    if (!PayloadReader::load(table, QByteArrayView(copy.data(), qsizetype(copy.size())), &again))
+        fuzzPayloadBreach("a stream read once is refused the second time");
+    if (fuzzPayloadDump(table) != first)
+        fuzzPayloadBreach("a stream read twice gives two tables");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // libFuzzer's buffer ends with the input, so the stream ends at the allocation's end.
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    if ((data[0] & 1) == 0) {
+        fuzzPayloadLoad(bytes);
+        return 0;
+    }
+    // Only the reply holds its body, as after the transfer, so the payload is decoded in place.
+    ServerReply reply = ServerReply::fromBody(bytes.toByteArray());
+    if (!reply.ok()) {
+        if (reply.error().isEmpty())
+            fuzzPayloadBreach("a refused reply without a message");
+        return 0;
+    }
+    QByteArrayView content;
+    if (!reply.readBase64View(QStringLiteral("datacontent"), content))
+        return 0;
+    fuzzPayloadLoad(content);
+    int page = 0, count = 0;
+    if (reply.readInt(QStringLiteral("datapage"), page))
+        reply.readInt(QStringLiteral("datacount"), count);
+    return 0;
+}
