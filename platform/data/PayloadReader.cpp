@@ -523,21 +523,27 @@ bool PayloadReader::scanString(Text &out)
                 return fail("bad \\u escape");
             }
             // Text that no Unicode string holds, as the reply's own reader refuses it: the NUL
-            // that ends a C string, and half of a surrogate pair.
-            const char16_t unit = hex4(p + 2);
-            const char *unclean = nullptr;
-            if (unit == 0)
-                unclean = "\\u0000 in string";
-            else if (QChar::isLowSurrogate(unit))
-                unclean = "lone low surrogate";
-            else if (QChar::isHighSurrogate(unit) && (m_end - p < 12 || p[6] != '\\' || p[7] != 'u' ||
-                                                      !isHex4(p + 8) || !QChar::isLowSurrogate(hex4(p + 8))))
-                unclean = "lone high surrogate";
-            if (unclean) {
-                m_p = p;
-                return fail(unclean);
+            // that ends a C string, and half of a surrogate pair. Both begin with 0 or D, so
+            // the first digit passes every other escape.
+            if (const int lead = kHex[p[2]]; lead == 0 || lead == 0xD) {
+                const char16_t unit = hex4(p + 2);
+                const char *unclean = nullptr;
+                if (unit == 0)
+                    unclean = "\\u0000 in string";
+                else if (QChar::isLowSurrogate(unit))
+                    unclean = "lone low surrogate";
+                else if (QChar::isHighSurrogate(unit) &&
+                         (m_end - p < 12 || p[6] != '\\' || p[7] != 'u' || !isHex4(p + 8) ||
+                          !QChar::isLowSurrogate(hex4(p + 8))))
+                    unclean = "lone high surrogate";
+                if (unclean) {
+                    m_p = p;
+                    return fail(unclean);
+                }
+                if (QChar::isHighSurrogate(unit))
+                    p += 6; // its low half
             }
-            p += QChar::isHighSurrogate(unit) ? 12 : 6;
+            p += 6;
             break;
         }
         default:

@@ -145,6 +145,7 @@ TEST(PayloadReader, TextEscapesAndUtf8)
         {"\"中文é\"", QString::fromUtf8("中文é")},
         {R"("a\uD83D\uDE00b")", QString::fromUtf8("a😀b")},
         {"\"a😀b\"", QString::fromUtf8("a😀b")},
+        {R"("\ud83d\ude00\uD7FF\uE000\u0001")", QString::fromUtf16(u"\U0001F600\uD7FF\uE000\u0001")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json.toStdString());
@@ -674,6 +675,7 @@ TEST(PayloadReader, RejectsMalformedStreamsAndLeavesTableClosed)
         {"NUL in a column name", stream(column(QByteArray("a\0", 2), "Int32"), {})},
         {"escaped NUL in a skipped member's name", stream(twoColumns, row(R"("\u0000":1,"a":1)"))},
         {"lone high surrogate", stream(twoColumns, row(R"("b":"\uD83Dx")"))},
+        {"lone high surrogate in lower case", stream(twoColumns, row(R"("b":"\ud83dx")"))},
         {"lone high surrogate at the text's end", stream(twoColumns, row(R"("b":"\uD83D")"))},
         {"two high surrogates", stream(twoColumns, row(R"("b":"\uD83D\uD83D")"))},
         {"high surrogate before an escape of another kind", stream(twoColumns, row(R"("b":"\uD83D\n")"))},
