@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QStringPrinter.h"
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -739,6 +740,94 @@ TEST(PayloadReader, EveryTruncationFails)
             << "length " << n;
         ASSERT_FALSE(t.isActive());
         ASSERT_EQ(t.columnCount(), 0);
+    }
+}
+
+// The string scan reads sixteen bytes, then eight, then one at a time: a text that ends
+// within sixteen bytes of the stream's end is read by the shorter steps, which must stop at
+// its end as the longer one does, and at a NUL too. Each stream is an exact-size copy, so a
+// read past its end is one past the allocation.
+TEST(PayloadReader, TextsEndingNearTheStreamsEnd)
+{
+    const QByteArray head = stream(column("a", "Int32"), row(R"("a":1)"));
+    const auto load = [](const QByteArray &s, QString *error) {
+        const std::vector<char> exact(s.begin(), s.end());
+        MemTable t;
+        return PayloadReader::load(t, QByteArrayView(exact.data(), qsizetype(exact.size())), error);
+    };
+    // Around a run of plain bytes: an escape after it, one before it, a character of two bytes.
+    const std::pair<QByteArray, QByteArray> around[] = {
+        {"", ""}, {"", R"(\n)"}, {R"(\u4E2D)", ""}, {"", "\xC3\xA9"}};
+    for (int n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        for (const auto &[before, after] : around) {
+            const QByteArray text = before + QByteArray(n, 'x') + after;
+            // The root object's last member, which the client passes over, ends the stream.
+            const auto withLast = [&](const QByteArray &last) {
+                return head.chopped(1) + ",\"Z\":\"" + last;
+            };
+            QString error;
+            EXPECT_TRUE(load(withLast(text + "\"}"), &error)) << qPrintable(error);
+            // A NUL anywhere among the plain bytes, or the text cut, is refused.
+            for (qsizetype at = before.size(); at <= before.size() + n; ++at) {
+                QByteArray withNul = text;
+                withNul.insert(at, '\0');
+                EXPECT_FALSE(load(withLast(withNul + "\"}"), &error)) << at;
+                EXPECT_TRUE(error.contains(QStringLiteral("NUL in string"))) << qPrintable(error);
+            }
+            EXPECT_FALSE(load(withLast(text), &error));
+            EXPECT_TRUE(error.contains(QStringLiteral("unterminated string"))) << qPrintable(error);
+        }
+    }
+}
+
+// Nothing the stream claims is taken on trust: sizes, capacities and counts that the bytes do
+// not hold are read as what they are, and the rows are the row objects there are.
+TEST(PayloadReader, ClaimedSizesAndCountsBeyondTheBytes)
+{
+    QByteArray manyRowIds = R"("Zz":{)";
+    for (int i = 0; i < 5000; ++i)
+        manyRowIds += R"("RowID":1,)";
+    manyRowIds += R"("RowID":1})";
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+        int rows;
+        int size;
+    };
+    const QByteArray values = row(R"("a":1)");
+    const QByteArray table = R"({"FDBS":{"Manager":{"TableList":[{"class":"Table",)";
+    const std::vector<Case> cases = {
+        {"column size beyond every whole number",
+         stream(column("a", "Int32", R"(,"Precision":99999999999999999999,"Size":99999999999999999999)"),
+                values),
+         1, INT_MAX},
+        {"negative column size", stream(column("a", "Int32", R"(,"Size":-99999999999999999999)"), values), 1,
+         INT_MIN},
+        {"capacity and inline size beyond every whole number",
+         table + R"("MinimumCapacity":99999999999999999999,"InlineDataSize":2147483647,"ColumnList":[)" +
+             column("a", "Int32") + R"(],"RowList":[)" + values + "]}]}}}",
+         1, 0},
+        // The rows are counted ahead by their "RowID" names to size the stores; names that
+        // are no row's only make the count high.
+        {"row identifiers that are no rows",
+         table + R"("ColumnList":[)" + column("a", "Int32") + R"(],"RowList":[)" + values + "]," +
+             manyRowIds + "}]}}}",
+         1, 0},
+        {"row identifiers in a skipped member of a row",
+         table + R"("ColumnList":[)" + column("a", "Int32") + R"(],"RowList":[{"Original":{"a":1},)" +
+             manyRowIds + "}]}]}}}",
+         1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemTable t;
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, c.stream, &error)) << qPrintable(error);
+        ASSERT_EQ(t.rowCount(), c.rows);
+        EXPECT_EQ(t.value(0, 0), QVariant(1));
+        EXPECT_EQ(t.column(0).size, c.size);
     }
 }
 
