@@ -2,9 +2,10 @@
 // the bytes enter: even, they are the decoded dataset stream, loaded as LoadDataContent loads
 // it; odd, they are the whole reply body, read as ReadPackDataReply reads it (the reply's
 // JSON, its "datacontent" decoded from Base64 in place, the stream loaded). Whatever the
-// bytes, the reading ends; a refusal carries a message and leaves the table closed; an
-// accepted table is consistent (its rows and columns agree, every cell has its column's
-// type, every text is clean Unicode) and the same stream read again gives the same table.
+// bytes, the reading ends; a refusal carries a message and leaves the table closed; the
+// payload decoded in place is the one decoded apart; an accepted table is consistent (its
+// rows and columns agree, every cell has its column's type, every text is clean Unicode)
+// and the same stream read again gives the same table.
 #include "core/protocol/ServerReply.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
@@ -244,6 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArrayView content;
     if (!reply.readBase64View(QStringLiteral("datacontent"), content))
         return 0;
+    // The same reply while another holds its body too: decoded apart, the same bytes.
+    const QByteArray body = bytes.toByteArray();
+    ServerReply shared = ServerReply::fromBody(body);
+    QByteArrayView apart;
+    if (!shared.readBase64View(QStringLiteral("datacontent"), apart) || apart != content)
+        fuzzPayloadBreach("the payload decoded in place differs from the one decoded apart");
     fuzzPayloadLoad(content);
     int page = 0, count = 0;
     if (reply.readInt(QStringLiteral("datapage"), page))
