@@ -4,11 +4,13 @@
 // JSON, its "datacontent" decoded from Base64 in place, the stream loaded). Whatever the
 // bytes, the reading ends; a refusal carries a message and leaves the table closed; the
 // payload decoded in place is the one decoded apart; an accepted table is consistent (its
-// rows and columns agree, every cell has its column's type, every text is clean Unicode)
-// and the same stream read again gives the same table.
+// rows and columns agree, every cell has its column's type, every text is clean Unicode,
+// the cells of a stream in the server's shape are what the JSON reader makes of it) and
+// the same stream read again gives the same table.
 #include "core/protocol/ServerReply.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
+#include "platform/json/JsonReader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -199,6 +201,100 @@ void fuzzPayloadCheckTable(MemTable &t)
         fuzzPayloadBreach("the cursor disagrees with the rows");
 }
 
+// The first member named key in any case, as the reader matches names; null when absent.
+const JsonValue *fuzzPayloadMember(const JsonValue &object, const char *key)
+{
+    if (!object.isObject())
+        return nullptr;
+    for (const JsonValue::Member &m : object.members())
+        if (m.key.compare(QLatin1StringView(key), Qt::CaseInsensitive) == 0)
+            return &m.value;
+    return nullptr;
+}
+
+// A stream in the server's shape read by the JSON reader instead: rows of a "RowID" and an
+// "Original" only, column names unlike in any case. Each text, whole-number and flag cell of
+// the table must be what that reading gives (null or left out: NULL). Other streams, and the
+// rows from the first of another shape on, are not compared.
+void fuzzPayloadCompareWithJson(const MemTable &t, QByteArrayView stream)
+{
+    if (stream.startsWith("\xEF\xBB\xBF"))
+        stream = stream.sliced(3);
+    const std::optional<JsonValue> doc = JsonReader::parseUtf8(stream);
+    if (!doc)
+        return;
+    const JsonValue *fdbs = fuzzPayloadMember(*doc, "FDBS");
+    const JsonValue *manager = fdbs ? fuzzPayloadMember(*fdbs, "Manager") : nullptr;
+    const JsonValue *tables = manager ? fuzzPayloadMember(*manager, "TableList") : nullptr;
+    if (!tables || !tables->isArray() || tables->size() == 0)
+        return;
+    const JsonValue *rowList = fuzzPayloadMember(tables->at(0), "RowList");
+    const JsonValue *oldRowList = fuzzPayloadMember(tables->at(0), "TableRowList");
+    const JsonValue *rows = rowList ? rowList : oldRowList;
+    if (!rows || (rowList && oldRowList) || !rows->isArray() || rows->size() != t.rowCount())
+        return;
+    const int columns = t.columnCount();
+    for (int c = 0; c < columns; ++c)
+        for (int d = 0; d < c; ++d)
+            if (t.column(c).name.compare(t.column(d).name, Qt::CaseInsensitive) == 0)
+                return;
+    using D = FieldDataType;
+    for (int r = 0; r < rows->size(); ++r) {
+        const JsonValue &row = rows->at(r);
+        if (!row.isObject())
+            return;
+        const std::vector<JsonValue::Member> &members = row.members();
+        size_t k = 0;
+        if (k < members.size() && members[k].key == QLatin1StringView("RowID") && members[k].value.isNumber())
+            ++k;
+        const JsonValue *values = nullptr;
+        if (k < members.size() && members[k].key == QLatin1StringView("Original"))
+            values = &members[k++].value;
+        if (k != members.size() || (values && !values->isObject() && !values->isNull()))
+            return;
+        // Members in column order; one naming an earlier column, or none, is passed over.
+        std::vector<const JsonValue *> expected(size_t(columns), nullptr);
+        int next = 0;
+        if (values && values->isObject())
+            for (const JsonValue::Member &m : values->members())
+                for (int c = next; c < columns; ++c)
+                    if (m.key.compare(t.column(c).name, Qt::CaseInsensitive) == 0) {
+                        expected[size_t(c)] = &m.value;
+                        next = c + 1;
+                        break;
+                    }
+        const int s = t.storageRow(r);
+        for (int c = 0; c < columns; ++c) {
+            const JsonValue *v = expected[size_t(c)];
+            const D type = t.column(c).dataType;
+            const bool text = (type >= D::AnsiString && type <= D::WideHMemo) || type == D::GUID ||
+                              (type >= D::TimeIntervalFull && type <= D::TimeIntervalDS);
+            const bool whole = type >= D::SByte && type <= D::UInt64;
+            if (!text && !whole && type != D::Boolean)
+                continue;
+            if (!v || v->isNull()) {
+                if (!t.storedIsNull(s, c))
+                    fuzzPayloadBreach("a cell the JSON reading leaves NULL is not");
+                continue;
+            }
+            if (t.storedIsNull(s, c))
+                fuzzPayloadBreach("a cell the JSON reading gives a value is NULL");
+            if (text) {
+                if (!v->isString() || t.storedText(s, c) != v->text())
+                    fuzzPayloadBreach("a text differs from the JSON reading's");
+            } else if (type == D::Boolean) {
+                if (!v->isBool() || t.storedInt(s, c) != (v->toBool() ? 1 : 0))
+                    fuzzPayloadBreach("a flag differs from the JSON reading's");
+            } else if (v->isNumber()) {
+                bool ok = false;
+                const qint64 n = v->text().toLongLong(&ok);
+                if (ok && t.storedInt(s, c) != n)
+                    fuzzPayloadBreach("a whole number differs from the JSON reading's");
+            }
+        }
+    }
+}
+
 // As LoadDataContent: an empty stream is not loaded; what is read is checked and read again
 // from a copy of its own exact size, so that a read past its end is one past the allocation.
 void fuzzPayloadLoad(QByteArrayView stream)
@@ -215,6 +311,7 @@ void fuzzPayloadLoad(QByteArrayView stream)
         return;
     }
     fuzzPayloadCheckTable(table);
+    fuzzPayloadCompareWithJson(table, stream);
     const QByteArray first = fuzzPayloadDump(table);
     const std::vector<char> copy(stream.begin(), stream.end());
     QString again;
