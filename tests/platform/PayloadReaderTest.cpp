@@ -146,6 +146,8 @@ TEST(PayloadReader, TextEscapesAndUtf8)
         {"\"中文é\"", QString::fromUtf8("中文é")},
         {R"("a\uD83D\uDE00b")", QString::fromUtf8("a😀b")},
         {"\"a😀b\"", QString::fromUtf8("a😀b")},
+        {"\"\xEF\xBB\xBFx\\n\xEF\xBB\xBF\"",
+         QStringView(u"\uFEFFx\n\uFEFF").toString()}, // no byte-order mark here
         {R"("\ud83d\ude00\uD7FF\uE000\u0001")", QString::fromUtf16(u"\U0001F600\uD7FF\uE000\u0001")},
     };
     for (const Case &c : cases) {
