@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -252,13 +253,21 @@ void fuzzPayloadCompareWithJson(const MemTable &t, QByteArrayView stream)
             values = &members[k++].value;
         if (k != members.size() || (values && !values->isObject() && !values->isNull()))
             return;
-        // Members in column order; one naming an earlier column, or none, is passed over.
+        // Members in column order; one naming an earlier column, or none, is passed over. An
+        // ASCII name alike to one beyond ASCII only in Unicode's case folding (s and the long
+        // s, k and the Kelvin sign) matches as the reader matches it only when escaped, which
+        // the JSON tree does not show: such a stream is not compared.
         std::vector<const JsonValue *> expected(size_t(columns), nullptr);
         int next = 0;
+        const auto ascii = [](const QString &text) {
+            return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+        };
         if (values && values->isObject())
             for (const JsonValue::Member &m : values->members())
                 for (int c = next; c < columns; ++c)
                     if (m.key.compare(t.column(c).name, Qt::CaseInsensitive) == 0) {
+                        if (ascii(m.key) != ascii(t.column(c).name))
+                            return;
                         expected[size_t(c)] = &m.value;
                         next = c + 1;
                         break;
