@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -214,8 +215,9 @@ const JsonValue *fuzzPayloadMember(const JsonValue &object, const char *key)
 }
 
 // A stream in the server's shape read by the JSON reader instead: rows of a "RowID" and an
-// "Original" only, column names unlike in any case. Each text, whole-number and flag cell of
-// the table must be what that reading gives (null or left out: NULL). Other streams, and the
+// "Original" only, column names unlike in any case. Each text, whole-number, fractional,
+// flag, date and binary cell of the table must be what that reading gives (null or left
+// out: NULL). Other streams, and the
 // rows from the first of another shape on, are not compared.
 void fuzzPayloadCompareWithJson(const MemTable &t, QByteArrayView stream)
 {
@@ -279,7 +281,9 @@ void fuzzPayloadCompareWithJson(const MemTable &t, QByteArrayView stream)
             const bool text = (type >= D::AnsiString && type <= D::WideHMemo) || type == D::GUID ||
                               (type >= D::TimeIntervalFull && type <= D::TimeIntervalDS);
             const bool whole = type >= D::SByte && type <= D::UInt64;
-            if (!text && !whole && type != D::Boolean)
+            const bool fraction = type >= D::Single && type <= D::FmtBCD;
+            const bool binary = type >= D::ByteString && type <= D::HBFile;
+            if (!text && !whole && !fraction && !binary && type != D::Boolean && type != D::Date)
                 continue;
             if (!v || v->isNull()) {
                 if (!t.storedIsNull(s, c))
@@ -294,6 +298,22 @@ void fuzzPayloadCompareWithJson(const MemTable &t, QByteArrayView stream)
             } else if (type == D::Boolean) {
                 if (!v->isBool() || t.storedInt(s, c) != (v->toBool() ? 1 : 0))
                     fuzzPayloadBreach("a flag differs from the JSON reading's");
+            } else if (fraction) {
+                // Correctly rounded both ways: the same bits.
+                const QByteArray digits = v->text().toLatin1();
+                double d = 0;
+                const auto end = digits.constData() + digits.size();
+                const auto read = std::from_chars(digits.constData(), end, d);
+                if (read.ec == std::errc() && read.ptr == end &&
+                    std::bit_cast<qint64>(t.storedFloat(s, c)) != std::bit_cast<qint64>(d))
+                    fuzzPayloadBreach("a number with a fraction differs from the JSON reading's");
+            } else if (binary) {
+                if (t.storedBytes(s, c) != QByteArray::fromHex(v->text().toLatin1()))
+                    fuzzPayloadBreach("bytes differ from the JSON reading's");
+            } else if (type == D::Date) {
+                const QDate date = QDate::fromString(v->text(), QStringLiteral("yyyyMMdd"));
+                if (!date.isValid() || t.storedInt(s, c) != date.toJulianDay())
+                    fuzzPayloadBreach("a date differs from the JSON reading's");
             } else if (v->isNumber()) {
                 bool ok = false;
                 const qint64 n = v->text().toLongLong(&ok);
