@@ -127,7 +127,7 @@ StorageClass storageOf(Form f)
 constexpr std::array<bool, 256> makeStringStops()
 {
     std::array<bool, 256> t{};
-    t['"'] = t['\\'] = true;
+    t['"'] = t['\\'] = t[0] = true;
     return t;
 }
 
@@ -481,11 +481,15 @@ bool PayloadReader::scanString(Text &out)
     for (;;) {
         bool atStop = false;
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: a cell's text mostly ends in the first block.
+        // Sixteen bytes at a time: a cell's text mostly ends in the first block. A NUL stops
+        // the scan too.
         while (m_end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const unsigned stops = unsigned(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            const __m128i quotes = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+            const __m128i backslashes = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+            const __m128i nuls = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+            const unsigned stops =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), nuls)));
             const unsigned highs = unsigned(_mm_movemask_epi8(v));
             if (stops) {
                 if (highs & ((stops & (0u - stops)) - 1)) // a high byte before the stop
@@ -503,7 +507,7 @@ bool PayloadReader::scanString(Text &out)
             while (m_end - p >= 8) {
                 quint64 w;
                 std::memcpy(&w, p, 8);
-                if (payloadHasByte(w, '"') || payloadHasByte(w, '\\'))
+                if (payloadHasByte(w, '"') || payloadHasByte(w, '\\') || payloadHasByte(w, 0))
                     break;
                 anyWord |= w;
                 p += 8;
@@ -519,6 +523,10 @@ bool PayloadReader::scanString(Text &out)
         }
         if (*p == '"')
             break;
+        if (*p == 0) {
+            m_p = p;
+            return fail("NUL in string");
+        }
         if (m_end - p < 2) {
             m_p = p;
             return fail("unterminated string");
@@ -534,13 +542,35 @@ bool PayloadReader::scanString(Text &out)
         case 't':
             p += 2;
             break;
-        case 'u':
+        case 'u': {
             if (m_end - p < 6 || !isHex4(p + 2)) {
                 m_p = p;
                 return fail("bad \\u escape");
             }
+            // Text that no Unicode string holds, as the reply's own reader refuses it: the NUL
+            // that ends a C string, and half of a surrogate pair. Both begin with 0 or D, so
+            // the first digit passes every other escape.
+            if (const int lead = kHex[p[2]]; lead == 0 || lead == 0xD) {
+                const char16_t unit = hex4(p + 2);
+                const char *unclean = nullptr;
+                if (unit == 0)
+                    unclean = "\\u0000 in string";
+                else if (QChar::isLowSurrogate(unit))
+                    unclean = "lone low surrogate";
+                else if (QChar::isHighSurrogate(unit) &&
+                         (m_end - p < 12 || p[6] != '\\' || p[7] != 'u' || !isHex4(p + 8) ||
+                          !QChar::isLowSurrogate(hex4(p + 8))))
+                    unclean = "lone high surrogate";
+                if (unclean) {
+                    m_p = p;
+                    return fail(unclean);
+                }
+                if (QChar::isHighSurrogate(unit))
+                    p += 6; // its low half
+            }
             p += 6;
             break;
+        }
         default:
             m_p = p;
             return fail("invalid escape");

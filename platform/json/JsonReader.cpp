@@ -68,6 +68,17 @@ int hexValue(char c)
     return -1;
 }
 
+// QString::fromUtf8 drops a byte-order mark at the start of what it converts; within a
+// string it is a character (U+FEFF) like any other.
+void appendUtf8(QString &out, QByteArrayView run)
+{
+    while (run.startsWith("\xEF\xBB\xBF")) {
+        out.append(QChar(0xFEFF));
+        run = run.sliced(3);
+    }
+    out.append(QString::fromUtf8(run));
+}
+
 // Resolves the escapes of a string's written form; the form was checked when scanned.
 void appendUnescaped(QString &out, QByteArrayView w)
 {
@@ -78,7 +89,7 @@ void appendUnescaped(QString &out, QByteArrayView w)
             ++i;
             continue;
         }
-        out.append(QString::fromUtf8(w.sliced(runStart, i - runStart)));
+        appendUtf8(out, w.sliced(runStart, i - runStart));
         const char e = w[i + 1];
         i += 2;
         switch (e) {
@@ -111,7 +122,7 @@ void appendUnescaped(QString &out, QByteArrayView w)
         }
         runStart = i;
     }
-    out.append(QString::fromUtf8(w.sliced(runStart, w.size() - runStart)));
+    appendUtf8(out, w.sliced(runStart, w.size() - runStart));
 }
 } // namespace
 

@@ -24,14 +24,15 @@ TEST_P(JsonWriterEscape, WritesAsciiOnly)
         EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonWriterEscape,
-    ::testing::Values(EscapeCase{u"abc", "\"abc\""}, EscapeCase{u"a/b", "\"a\\/b\""},
-                      EscapeCase{u"q\"b\\", "\"q\\\"b\\\\\""},
-                      EscapeCase{u"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
-                      EscapeCase{u"\x01\x1f", "\"\\u0001\\u001F\""}, EscapeCase{u"\x7f", "\"\x7f\""},
-                      EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""}, EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
-                      EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
+INSTANTIATE_TEST_SUITE_P(Cases, JsonWriterEscape,
+                         ::testing::Values(EscapeCase{u"abc", "\"abc\""}, EscapeCase{u"a/b", "\"a\\/b\""},
+                                           EscapeCase{u"q\"b\\", "\"q\\\"b\\\\\""},
+                                           EscapeCase{u"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+                                           EscapeCase{u"\x01\x1f", "\"\\u0001\\u001F\""},
+                                           EscapeCase{u"\x7f", "\"\x7f\""},
+                                           EscapeCase{u"\x80\xff", "\"\\u0080\\u00FF\""},
+                                           EscapeCase{u"张三", "\"\\u5F20\\u4E09\""},
+                                           EscapeCase{u"😀", "\"\\uD83D\\uDE00\""}, EscapeCase{u"", "\"\""}));
 
 // A string held as bytes is written as the string of their Latin-1 characters: every byte
 // alone, at the start, inside and at the end of a run, and a Base64 text of solidi.
@@ -78,9 +79,11 @@ TEST(JsonWriter, AnObjectWrittenAroundItsLargestPayloadIsItsUsualText)
     };
     const JsonValue cases[] = {
         object({{"datacontent", JsonValue::writtenAscii(big)}, {"msg", JsonValue("")}}),
-        object({{"msg", JsonValue("说明/")}, {"datacontent", JsonValue::writtenAscii(big)},
+        object({{"msg", JsonValue("说明/")},
+                {"datacontent", JsonValue::writtenAscii(big)},
                 {"n", JsonValue::number(3)}}),
-        object({{"a", JsonValue::array().append(JsonValue("x"))}, {"filecontent", JsonValue::writtenAscii(big)}}),
+        object({{"a", JsonValue::array().append(JsonValue("x"))},
+                {"filecontent", JsonValue::writtenAscii(big)}}),
         object({{"small", JsonValue::writtenAscii("QQ==")}, {"datacontent", JsonValue::writtenAscii(big)}}),
         object({{"msg", JsonValue("无数据")}, {"datacontent", JsonValue::writtenAscii(QByteArray())}}),
         object({}),
@@ -131,8 +134,9 @@ TEST(JsonReader, RoundTripsWriterOutput)
 
 TEST(JsonReader, RejectsMalformedText)
 {
-    const char16_t *bad[] = {u"", u"{", u"{\"a\":}", u"[1,]", u"\"\\x\"", u"\"abc", u"01", u"1.", u"-",
-                             u"tru", u"{} x", u"<html>500</html>", u"{\"a\" 1}", u"\"\\u12G4\""};
+    const char16_t *bad[] = {
+        u"",   u"{", u"{\"a\":}", u"[1,]", u"\"\\x\"",          u"\"abc",     u"01",
+        u"1.", u"-", u"tru",      u"{} x", u"<html>500</html>", u"{\"a\" 1}", u"\"\\u12G4\""};
     for (const char16_t *b : bad) {
         QString error;
         EXPECT_FALSE(JsonReader::parse(QString::fromUtf16(b), &error)) << QString::fromUtf16(b).toStdString();
@@ -154,15 +158,14 @@ TEST(JsonReader, RefusesTextThatIsNoUnicodeString)
         bool textError; // refused for its characters, not its syntax
     };
     const Case cases[] = {
-        {R"({"a":"x\u0000y"})", true},
-        {R"({"a":"'\ud800', m_remark='"})", true},  // a high half alone
-        {R"({"a":"\udfff"})", true},                 // a low half alone
-        {R"({"a":"\ud800\u0041"})", true},          // a high half before no low one
-        {R"({"a\u0000":"x"})", true},                // in a name too
-        {"{\"a\":\"\xC3\"}", true},              // a UTF-8 sequence cut short
-        {"{\"a\":\"\xC0\xAF\"}", true},         // an overlong form
-        {"{\"a\":\"\xED\xA0\x80\"}", true},    // a surrogate written in UTF-8
-        {R"({"opid":1,"opid":2})", false},            // one name twice
+        {R"({"a":"x\u0000y"})", true},      {R"({"a":"'\ud800', m_remark='"})", true}, // a high half alone
+        {R"({"a":"\udfff"})", true},                                                   // a low half alone
+        {R"({"a":"\ud800\u0041"})", true},  // a high half before no low one
+        {R"({"a\u0000":"x"})", true},       // in a name too
+        {"{\"a\":\"\xC3\"}", true},         // a UTF-8 sequence cut short
+        {"{\"a\":\"\xC0\xAF\"}", true},     // an overlong form
+        {"{\"a\":\"\xED\xA0\x80\"}", true}, // a surrogate written in UTF-8
+        {R"({"opid":1,"opid":2})", false},  // one name twice
     };
     for (const Case &c : cases) {
         QString error;
@@ -173,6 +176,41 @@ TEST(JsonReader, RefusesTextThatIsNoUnicodeString)
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->find(QStringLiteral("a"))->text(), QString::fromUtf16(u"😀é"));
     EXPECT_TRUE(JsonReader::parseUtf8(QByteArray("{\"a\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}")));
+}
+
+// A zero-width no-break space (U+FEFF, a byte-order mark's character) is text like any
+// other wherever it stands in a string, written in UTF-8 or escaped.
+TEST(JsonReader, KeepsTheByteOrderMarksCharacterInAString)
+{
+    struct Case
+    {
+        QByteArray json;
+        QString text;
+    };
+    const QString bom(QChar(0xFEFF));
+    const Case cases[] = {
+        {"[\"\xEF\xBB\xBFx\"]", bom + u'x'},
+        {"[\"\xEF\xBB\xBF\xEF\xBB\xBF\"]", bom + bom},
+        {"[\"a\\n\xEF\xBB\xBF"
+         "b\"]",
+         QStringLiteral("a\n") + bom + u'b'},
+        {"[\"\\uFEFF\xEF\xBB\xBF\"]", bom + bom},
+        {"[\"x\xEF\xBB\xBF\"]", u'x' + bom},
+        {"{\"\xEF\xBB\xBFk\":1}", bom + u'k'},
+    };
+    for (const Case &c : cases) {
+        const std::optional<JsonValue> v = JsonReader::parseUtf8(c.json);
+        ASSERT_TRUE(v) << c.json.toStdString();
+        EXPECT_EQ(v->isArray() ? v->at(0).text() : v->members().front().key, c.text) << c.json.toStdString();
+        // A long string left as a span reads the same once resolved.
+        const std::optional<JsonValue> raw = JsonReader::parseUtf8(c.json, nullptr, 1);
+        ASSERT_TRUE(raw);
+        if (raw->isArray() && raw->at(0).isRawString()) {
+            EXPECT_EQ(JsonReader::unescape(
+                          QByteArrayView(c.json).sliced(raw->at(0).rawOffset(), raw->at(0).rawLength())),
+                      c.text);
+        }
+    }
 }
 
 // Long strings are checked a word at a time: a byte that matters is found wherever it

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QStringPrinter.h"
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -145,7 +146,9 @@ TEST(PayloadReader, TextEscapesAndUtf8)
         {"\"中文é\"", QString::fromUtf8("中文é")},
         {R"("a\uD83D\uDE00b")", QString::fromUtf8("a😀b")},
         {"\"a😀b\"", QString::fromUtf8("a😀b")},
-        {R"("x\u0000y")", QString::fromUtf16(u"x\0y", 3)},
+        {"\"\xEF\xBB\xBFx\\n\xEF\xBB\xBF\"",
+         QStringView(u"\uFEFFx\n\uFEFF").toString()}, // no byte-order mark here
+        {R"("\ud83d\ude00\uD7FF\uE000\u0001")", QString::fromUtf16(u"\U0001F600\uD7FF\uE000\u0001")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json.toStdString());
@@ -812,6 +815,18 @@ TEST(PayloadReader, RejectsMalformedStreamsAndLeavesTableClosed)
         {"bad \\u escape", stream(twoColumns, row(R"("b":"\u12G4")"))},
         {"invalid escape in a skipped member", stream(twoColumns, row(R"("zz":"\q","a":1)"))},
         {"invalid escape in a member name", stream(twoColumns, row(R"("\a":1)"))},
+        // Text no Unicode string holds: a NUL, half of a surrogate pair.
+        {"escaped NUL in a text", stream(twoColumns, row(R"("b":"x\u0000y")"))},
+        {"NUL in a text", stream(twoColumns, row(QByteArray("\"b\":\"x\0y\"", 9)))},
+        {"NUL in a column name", stream(column(QByteArray("a\0", 2), "Int32"), {})},
+        {"escaped NUL in a skipped member's name", stream(twoColumns, row(R"("\u0000":1,"a":1)"))},
+        {"lone high surrogate", stream(twoColumns, row(R"("b":"\uD83Dx")"))},
+        {"lone high surrogate in lower case", stream(twoColumns, row(R"("b":"\ud83dx")"))},
+        {"lone high surrogate at the text's end", stream(twoColumns, row(R"("b":"\uD83D")"))},
+        {"two high surrogates", stream(twoColumns, row(R"("b":"\uD83D\uD83D")"))},
+        {"high surrogate before an escape of another kind", stream(twoColumns, row(R"("b":"\uD83D\n")"))},
+        {"lone low surrogate", stream(twoColumns, row(R"("b":"\uDE00\uD83D")"))},
+        {"lone low surrogate in a column name", stream(column(R"(\uDE00)", "Int32"), {})},
         {"table element of another class",
          R"({"FDBS":{"Manager":{"TableList":[{"class":"Column","Name":"t"}]}}})"},
         {"column element of another class", stream(R"({"class":"Table","Name":"a"})", {})},
@@ -870,6 +885,94 @@ TEST(PayloadReader, EveryTruncationFails)
             << "length " << n;
         ASSERT_FALSE(t.isActive());
         ASSERT_EQ(t.columnCount(), 0);
+    }
+}
+
+// The string scan reads sixteen bytes, then eight, then one at a time: a text that ends
+// within sixteen bytes of the stream's end is read by the shorter steps, which must stop at
+// its end as the longer one does, and at a NUL too. Each stream is an exact-size copy, so a
+// read past its end is one past the allocation.
+TEST(PayloadReader, TextsEndingNearTheStreamsEnd)
+{
+    const QByteArray head = stream(column("a", "Int32"), row(R"("a":1)"));
+    const auto load = [](const QByteArray &s, QString *error) {
+        const std::vector<char> exact(s.begin(), s.end());
+        MemTable t;
+        return PayloadReader::load(t, QByteArrayView(exact.data(), qsizetype(exact.size())), error);
+    };
+    // Around a run of plain bytes: an escape after it, one before it, a character of two bytes.
+    const std::pair<QByteArray, QByteArray> around[] = {
+        {"", ""}, {"", R"(\n)"}, {R"(\u4E2D)", ""}, {"", "\xC3\xA9"}};
+    for (int n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        for (const auto &[before, after] : around) {
+            const QByteArray text = before + QByteArray(n, 'x') + after;
+            // The root object's last member, which the client passes over, ends the stream.
+            const auto withLast = [&](const QByteArray &last) {
+                return head.chopped(1) + ",\"Z\":\"" + last;
+            };
+            QString error;
+            EXPECT_TRUE(load(withLast(text + "\"}"), &error)) << qPrintable(error);
+            // A NUL anywhere among the plain bytes, or the text cut, is refused.
+            for (qsizetype at = before.size(); at <= before.size() + n; ++at) {
+                QByteArray withNul = text;
+                withNul.insert(at, '\0');
+                EXPECT_FALSE(load(withLast(withNul + "\"}"), &error)) << at;
+                EXPECT_TRUE(error.contains(QStringLiteral("NUL in string"))) << qPrintable(error);
+            }
+            EXPECT_FALSE(load(withLast(text), &error));
+            EXPECT_TRUE(error.contains(QStringLiteral("unterminated string"))) << qPrintable(error);
+        }
+    }
+}
+
+// Nothing the stream claims is taken on trust: sizes, capacities and counts that the bytes do
+// not hold are read as what they are, and the rows are the row objects there are.
+TEST(PayloadReader, ClaimedSizesAndCountsBeyondTheBytes)
+{
+    QByteArray manyRowIds = R"("Zz":{)";
+    for (int i = 0; i < 5000; ++i)
+        manyRowIds += R"("RowID":1,)";
+    manyRowIds += R"("RowID":1})";
+    struct Case
+    {
+        const char *what;
+        QByteArray stream;
+        int rows;
+        int size;
+    };
+    const QByteArray values = row(R"("a":1)");
+    const QByteArray table = R"({"FDBS":{"Manager":{"TableList":[{"class":"Table",)";
+    const std::vector<Case> cases = {
+        {"column size beyond every whole number",
+         stream(column("a", "Int32", R"(,"Precision":99999999999999999999,"Size":99999999999999999999)"),
+                values),
+         1, INT_MAX},
+        {"negative column size", stream(column("a", "Int32", R"(,"Size":-99999999999999999999)"), values), 1,
+         INT_MIN},
+        {"capacity and inline size beyond every whole number",
+         table + R"("MinimumCapacity":99999999999999999999,"InlineDataSize":2147483647,"ColumnList":[)" +
+             column("a", "Int32") + R"(],"RowList":[)" + values + "]}]}}}",
+         1, 0},
+        // The rows are counted ahead by their "RowID" names to size the stores; names that
+        // are no row's only make the count high.
+        {"row identifiers that are no rows",
+         table + R"("ColumnList":[)" + column("a", "Int32") + R"(],"RowList":[)" + values + "]," +
+             manyRowIds + "}]}}}",
+         1, 0},
+        {"row identifiers in a skipped member of a row",
+         table + R"("ColumnList":[)" + column("a", "Int32") + R"(],"RowList":[{"Original":{"a":1},)" +
+             manyRowIds + "}]}]}}}",
+         1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemTable t;
+        QString error;
+        ASSERT_TRUE(PayloadReader::load(t, c.stream, &error)) << qPrintable(error);
+        ASSERT_EQ(t.rowCount(), c.rows);
+        EXPECT_EQ(t.value(0, 0), QVariant(1));
+        EXPECT_EQ(t.column(0).size, c.size);
     }
 }
 
