@@ -58,7 +58,7 @@ QByteArray qtMethodName(QHttpServerRequest::Method m)
 }
 
 // Qt's HTTP server as the server stood on it: each request is noted and answered at once.
-class QtServer : public QAbstractHttpServer
+class HttpRequestQtServer : public QAbstractHttpServer
 {
 public:
     QList<Seen> seen() const
@@ -86,7 +86,7 @@ private:
     QList<Seen> m_seen;
 };
 
-using QtReference = QtHttpReference<QtServer>;
+using HttpRequestQtReference = QtHttpReference<HttpRequestQtServer>;
 
 // The whole replies at the start of `stream`.
 int countReplies(const QByteArray &stream)
@@ -287,7 +287,7 @@ protected:
     }
 
     TestServer server{settings()};
-    QtReference qt;
+    HttpRequestQtReference qt;
 };
 
 TEST_F(HttpRequestDiff, EachStreamReachesTheServerAsItReachedItBehindQt)
@@ -379,7 +379,7 @@ TEST_F(HttpRequestDiff, EveryByteOfAPathIsDecodedAsQUrlDecodesIt)
 // The head alone: what the request value holds is what Qt's request held, the query too.
 TEST(HttpRequest, ReadsEachHeadAsQtsServerRead)
 {
-    QtReference qt;
+    HttpRequestQtReference qt;
     ASSERT_NE(qt.port(), 0);
     QList<QByteArray> heads;
     for (const char *target : {"/api/getwanip.php?type=2&softid=1&version=9.2&accountname=%E5%BA%97",
