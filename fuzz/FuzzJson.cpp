@@ -1,6 +1,7 @@
 // libFuzzer harness over the JSON reader: whatever the bytes, the reader ends; what it
 // accepts holds only Unicode text (no NUL, no half of a surrogate pair), and writing it
 // and reading it back gives the same value.
+#include "fuzz/FuzzText.h"
 #include "platform/json/JsonReader.h"
 #include "platform/json/JsonWriter.h"
 
@@ -8,27 +9,10 @@
 #include <cstdlib>
 
 namespace {
-bool fuzzJsonTextIsClean(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == 0)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool fuzzJsonIsClean(const JsonValue &v)
 {
     if (v.isString())
-        return fuzzJsonTextIsClean(v.text());
+        return fuzzTextIsClean(v.text());
     if (v.isArray()) {
         for (int i = 0; i < v.size(); ++i)
             if (!fuzzJsonIsClean(v.at(i)))
@@ -36,7 +20,7 @@ bool fuzzJsonIsClean(const JsonValue &v)
     }
     if (v.isObject()) {
         for (const JsonValue::Member &m : v.members())
-            if (!fuzzJsonTextIsClean(m.key) || !fuzzJsonIsClean(m.value))
+            if (!fuzzTextIsClean(m.key) || !fuzzJsonIsClean(m.value))
                 return false;
     }
     return true;

@@ -8,6 +8,7 @@
 // the cells of a stream in the server's shape are what the JSON reader makes of it) and
 // the same stream read again gives the same table.
 #include "core/protocol/ServerReply.h"
+#include "fuzz/FuzzText.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PayloadReader.h"
 #include "platform/json/JsonReader.h"
@@ -32,26 +33,9 @@ namespace {
     std::abort();
 }
 
-bool fuzzPayloadTextIsClean(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == 0)
-            return false;
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
-                return false;
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void fuzzPayloadCheckText(const QString &text)
 {
-    if (!fuzzPayloadTextIsClean(text))
+    if (!fuzzTextIsClean(text))
         fuzzPayloadBreach("a text holds a NUL or half of a surrogate pair");
 }
 

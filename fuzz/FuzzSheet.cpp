@@ -2,6 +2,7 @@
 // the bytes as a file, opened, every sheet read. Whatever the bytes, the reader ends
 // within its limits, a refusal carries a message, and every cell text it gives is clean
 // Unicode (no NUL, no half of a surrogate pair).
+#include "fuzz/FuzzText.h"
 #include "platform/sheet/SpreadsheetReader.h"
 
 #include <QDir>
@@ -12,23 +13,6 @@
 #include <unistd.h>
 
 namespace {
-bool fuzzSheetTextIsClean(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == 0)
-            return false;
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
-                return false;
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString fuzzSheetPath()
 {
     static const QString path =
@@ -70,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         for (const QStringList &row : rows->rows)
             for (const QString &cell : row)
-                if (!fuzzSheetTextIsClean(cell))
+                if (!fuzzTextIsClean(cell))
                     std::abort();
     }
     return 0;
