@@ -17,17 +17,9 @@ constexpr std::array<std::string_view, 41> kNames = {
 
 FieldDataType fieldDataTypeFromName(QStringView name, bool *ok)
 {
-    // Writers spell the names as listed; no two names differ only in case, so a name as
-    // listed is the one match.
+    // No two names differ only in case; case folding keeps the length, so a name of another
+    // length is passed over without a comparison.
     for (size_t i = 0; i < kNames.size(); ++i) {
-        if (name == QLatin1StringView(kNames[i].data(), qsizetype(kNames[i].size()))) {
-            if (ok)
-                *ok = true;
-            return FieldDataType(i);
-        }
-    }
-    for (size_t i = 0; i < kNames.size(); ++i) {
-        // Case folding keeps the length: a name of another length is no match.
         if (size_t(name.size()) != kNames[i].size())
             continue;
         if (name.compare(QLatin1StringView(kNames[i].data(), qsizetype(kNames[i].size())),
