@@ -291,7 +291,6 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
         // A reply due at once may leave from its worker, without waiting for this thread.
         std::shared_ptr<ConnectionWire> wire;
         if (placed.stallMs == 0) {
-            placed.direct = true;
             wire = connection->wire;
             if (connection->order.size() == 1 && socket->bytesToWrite() == 0)
                 wire->allow(id);
@@ -390,7 +389,8 @@ void DeliveryServer::flush(QTcpSocket *socket)
     if (!connection->order.empty() && held->state() == QAbstractSocket::ConnectedState &&
         held->bytesToWrite() == 0) {
         const auto next = m_pending.find(connection->order.front());
-        if (next != m_pending.end() && !next->second.ready && next->second.direct)
+        // Not ready with no stall: a worker's (a site page or canned reply is ready at once).
+        if (next != m_pending.end() && !next->second.ready && next->second.stallMs == 0)
             connection->wire->allow(next->first);
     }
 }

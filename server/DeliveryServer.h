@@ -86,8 +86,7 @@ private:
         QTcpSocket *socket; // its connection's
         Reply reply;
         bool ready = false;
-        int stallMs = 0;
-        bool direct = false; // its worker may write it itself (see ConnectionWire)
+        int stallMs = 0; // a worker's reply not ready with none may be written by the worker
     };
     struct Connection
     {
