@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 // A task bar 30 pixels high at the bottom and title bars, as on a shop's desktop.
@@ -95,8 +97,10 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
     if (!QTest::qWaitFor(isFramed, timeoutMs / 3)) {
         window->hide();
         window->show();
-        if (!QTest::qWaitFor(isFramed, timeoutMs - timeoutMs / 3))
+        if (!QTest::qWaitFor(isFramed, timeoutMs - timeoutMs / 3)) {
+            reportUnframed(window);
             return false;
+        }
     }
     // A maximise or a move in may follow the framing.
     QRect last;
@@ -105,6 +109,34 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
         QTest::qWait(100);
     }
     return window->frameGeometry() == last;
+}
+
+// What the desktop holds for a window never seen framed, so that the next such failure says
+// whether the window manager never took the window or Qt never learnt its frame.
+void DesktopSession::reportUnframed(QWidget *window)
+{
+    const QString id = QString::number(window->winId());
+    QString said = QStringLiteral("never framed: window %1, geometry %2, frame %3, visible %4\n")
+                       .arg(id, QString::fromStdString(text(window->geometry())),
+                            QString::fromStdString(text(window->frameGeometry())))
+                       .arg(window->isVisible());
+    const QList<QStringList> probes = {
+        {QStringLiteral("pgrep"), QStringLiteral("-a"), QStringLiteral("jwm")},
+        {QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+         QStringLiteral("_NET_WORKAREA"), QStringLiteral("_NET_CLIENT_LIST")},
+        {QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_STATE"),
+         QStringLiteral("_NET_FRAME_EXTENTS"), QStringLiteral("WM_NAME")},
+        {QStringLiteral("xwininfo"), QStringLiteral("-root"), QStringLiteral("-tree")}};
+    for (const QStringList &probe : probes) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(probe.first(), probe.mid(1));
+        const bool ran = p.waitForFinished(5000);
+        said += QStringLiteral("$ %1\n%2\n")
+                    .arg(probe.join(u' '),
+                         ran ? QString::fromLocal8Bit(p.readAll()) : QStringLiteral("(did not run)"));
+    }
+    std::fputs(said.toLocal8Bit().constData(), stderr);
 }
 
 void DesktopSession::expectCasesPass(const QString &filter)

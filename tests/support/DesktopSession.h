@@ -50,6 +50,9 @@ public:
     // The landing is inside the room and fills most of its height.
     static void expectInsideAndTall(const Landing &landing);
 
+    // On stderr: the desktop's view of a window the wait never saw framed.
+    static void reportUnframed(QWidget *window);
+
     // "x,y w×h", for failure messages.
     static std::string text(const QRect &r)
     {
