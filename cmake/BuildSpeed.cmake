@@ -18,9 +18,10 @@ mark_as_advanced(CMAKE_CXX_FLAGS_CI CMAKE_EXE_LINKER_FLAGS_CI CMAKE_SHARED_LINKE
 set(CMAKE_MAP_IMPORTED_CONFIG_CI Release RelWithDebInfo MinSizeRel None "")
 
 # Unity builds (-DCMAKE_UNITY_BUILD=ON, on in CI): every target compiles its files in
-# batches of 8, so the ~100k lines of headers a file pulls in are parsed once per batch.
-# File-local names must therefore be unique within a target.
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+# batches of 32, so the ~100k lines of headers a file pulls in are parsed once per batch.
+# Parsing those headers is most of a batch's time at -O1: with batches of 8 a cold build on
+# two cores took a fifth longer. File-local names must therefore be unique within a target.
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Files per unity batch")
 
 # lld links several times faster than bfd; used wherever it is installed.
 option(DELIVERY_LLD "Link with lld when it is installed" ON)
