@@ -19,8 +19,8 @@ set(CMAKE_MAP_IMPORTED_CONFIG_CI Release RelWithDebInfo MinSizeRel None "")
 
 # Unity builds (-DCMAKE_UNITY_BUILD=ON, on in CI): every target compiles its files in
 # batches of 32, so the ~100k lines of headers a file pulls in are parsed once per batch.
-# Parsing those headers is most of a batch's time at -O1: with batches of 8 a cold build on
-# two cores took a fifth longer. File-local names must therefore be unique within a target.
+# File-local names must therefore be unique within a target. Parsing those headers is most
+# of a batch's time at -O1: with batches of 8 a cold build on two cores took a fifth longer.
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Files per unity batch")
 
 # lld links several times faster than bfd; used wherever it is installed.
