@@ -1,8 +1,8 @@
 #include "bench/BenchStats.h"
+#include "bench/LoopbackListener.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -56,14 +56,9 @@ void BM_ExchangeFloor(benchmark::State &state)
 {
     const bool handOver = state.range(0) == 3;
     state.SetLabel(handOver ? "read, hand over, work, reply" : "read, work, reply");
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    const int listener = LoopbackListener::open(1, &address);
+    if (listener < 0) {
         state.SkipWithError("no loopback socket");
         return;
     }

@@ -1,4 +1,5 @@
 #include "bench/BenchStats.h"
+#include "bench/LoopbackListener.h"
 #include "platform/net/HttpClient.h"
 
 #include <QByteArray>
@@ -38,14 +39,9 @@ class CannedReplyServer
 public:
     explicit CannedReplyServer(QByteArray reply) : m_reply(std::move(reply))
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(m_listen, 8) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0 || pipe(m_wake) != 0)
+        m_listen = LoopbackListener::open(8, &address);
+        if (m_listen < 0 || pipe(m_wake) != 0)
             return;
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { run(); });
