@@ -301,8 +301,7 @@ void DeliveryServer::handleRequest(const HttpRequest &request, QTcpSocket *socke
             Reply reply{std::move(r.body), r.status, {}, std::move(r.setCookie)};
             // A worker with more requests waiting leaves the sending to the connections' thread.
             if (wire && pool->waiting() == 0) {
-                QByteArray head;
-                ReplyHead::append(head, reply.status, kJsonType, reply.setCookie, reply.body.size());
+                QByteArray head = headOf(reply);
                 reply.sent = wire->send(id, head, reply.body);
                 if (reply.sent >= 0)
                     reply.head = std::move(head);
@@ -364,10 +363,7 @@ void DeliveryServer::flush(QTcpSocket *socket)
                     pieces.push_back(reply.body.mid(reply.sent - reply.head.size()));
                 }
             } else if (held && held->state() == QAbstractSocket::ConnectedState) {
-                QByteArray head;
-                ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type,
-                                  reply.setCookie, reply.body.size());
-                pieces.push_back(std::move(head));
+                pieces.push_back(headOf(reply));
                 if (!reply.body.isEmpty())
                     pieces.push_back(reply.body);
             }
@@ -393,6 +389,14 @@ void DeliveryServer::flush(QTcpSocket *socket)
         if (next != m_pending.end() && !next->second.ready && next->second.stallMs == 0)
             connection->wire->allow(next->first);
     }
+}
+
+QByteArray DeliveryServer::headOf(const Reply &reply)
+{
+    QByteArray head;
+    ReplyHead::append(head, reply.status, reply.type.isEmpty() ? kJsonType : reply.type, reply.setCookie,
+                      reply.body.size());
+    return head;
 }
 
 // While Qt holds nothing unsent for the socket, the pieces go to the system at once, in one

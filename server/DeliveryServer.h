@@ -104,6 +104,7 @@ private:
     bool takeCanned(const QString &path, const QByteArray &body, Reply *reply);
     void finish(quint64 id, Reply reply);
     void flush(QTcpSocket *socket);
+    static QByteArray headOf(const Reply &reply); // the HTTP head written before its body
     static void sendNow(QTcpSocket *socket, std::vector<QByteArray> &pieces);
 
     ServerSettings m_settings;
