@@ -1,11 +1,8 @@
 #include "core/protocol/RecordRequests.h"
 #include "core/protocol/ServerReply.h"
 #include "platform/data/MemTable.h"
-#include "server/store/ServerDatabase.h"
+#include "tests/support/NoteLines.h"
 #include "tests/support/TestServer.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -26,19 +23,10 @@ protected:
     // Lines of one note with texts of their own (Chinese among them), every line differing.
     static void addLines(const TestServer &server)
     {
-        ServerDatabase db(server.databaseFile());
-        QString error;
-        ASSERT_TRUE(db.open(&error)) << error.toStdString();
-        QSqlQuery q(db.database());
-        ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billdate, billstate) values "
-                                          "('LARGE-NOTE', '2031-01-02', 0)")))
-            << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                           "insert into ss_saledetail (saleid, name, qty) select saleid, '货品' || i || "
-                           "hex(randomblob(40)), i * 0.5 from ss_sale, n where billcode = 'LARGE-NOTE'")
-                .arg(kLargeReplyLines)))
-            << q.lastError().text().toStdString();
+        const QString added =
+            NoteLines::add(server.databaseFile(), QStringLiteral("LARGE-NOTE"), kLargeReplyLines,
+                           QStringLiteral("'货品' || i || hex(randomblob(40))"), QStringLiteral("i * 0.5"));
+        ASSERT_TRUE(added.isEmpty()) << added.toStdString();
     }
     // The reply body of the note's first `lines` lines, as the server sends it.
     static QByteArray read(TestServer &server, int lines)

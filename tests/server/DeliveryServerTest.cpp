@@ -6,6 +6,7 @@
 #include "server/store/DemoData.h"
 #include "server/store/ServerDatabase.h"
 #include "server/store/SessionStore.h"
+#include "tests/support/NoteLines.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -513,8 +514,6 @@ TEST_F(DeliveryServerTest, EveryReplyOnAKeptConnectionArrivesInOnePiece)
     EXPECT_EQ(segmentsIn() - before, replies);
 }
 
-// A crowd of clients connecting at once must not find the descriptor table full: each
-// doubling of it under the server's threads stops the connections' thread for a while.
 // A reply the system takes only in part (larger than its buffers, the client reading nothing
 // for a while on a small receive window) still arrives whole and byte for byte what a reader that keeps up
 // gets, and the reply after it comes after it.
@@ -523,21 +522,10 @@ TEST_F(DeliveryServerTest, AReplyTheSystemTakesOnlyInPartArrivesWholeAndInOrder)
     const QByteArray cookie = "Cookie: " + SessionStore::cookieName() + '=' +
                               server.sessionFor(1, 1)->value(SessionStore::cookieName()) + "\r\n";
     // Some 5 MB of lines: more than the system's buffers of a connection hold.
-    {
-        ServerDatabase db(server.databaseFile());
-        QString error;
-        ASSERT_TRUE(db.open(&error)) << error.toStdString();
-        QSqlQuery q(db.database());
-        ASSERT_TRUE(q.exec(QStringLiteral("insert into ss_sale (billcode, billdate, billstate) values "
-                                          "('PARTLY-SENT', '2031-01-02', 0)")))
-            << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
-                           "insert into ss_saledetail (saleid, name, qty) select saleid, 'line ' || i || "
-                           "hex(randomblob(40)), i "
-                           "from ss_sale, n where billcode = 'PARTLY-SENT'")))
-            << q.lastError().text().toStdString();
-    }
+    const QString added =
+        NoteLines::add(server.databaseFile(), QStringLiteral("PARTLY-SENT"), 40000,
+                       QStringLiteral("'line ' || i || hex(randomblob(40))"), QStringLiteral("i"));
+    ASSERT_TRUE(added.isEmpty()) << added.toStdString();
     const QByteArray page = packBody(0, "ss_saledetail a", "a.saledetailid,a.name,a.qty", "a.saledetailid", 1,
                                      "a.saleid in (select saleid from ss_sale where billcode='PARTLY-SENT')");
     const auto request = [](const char *endpoint, const QByteArray &headers, const QByteArray &body) {
@@ -600,6 +588,8 @@ TEST_F(DeliveryServerTest, AReplyTheSystemTakesOnlyInPartArrivesWholeAndInOrder)
     EXPECT_TRUE(kept.mid(first).startsWith("HTTP/1.1 200"));
 }
 
+// A crowd of clients connecting at once must not find the descriptor table full: each
+// doubling of it under the server's threads stops the connections' thread for a while.
 TEST(DeliveryServerStart, TakesTheDescriptorTableToTheConnectionCapAtStart)
 {
     const FileLimit limit(8192);
