@@ -6,6 +6,7 @@
 #include "printing/TFrm_PR_PrintCfgList.h"
 #include "tests/printing/StyleWindowsFixture.h"
 #include "tests/support/GridTextCheck.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -412,20 +413,19 @@ TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
     }
 }
 
-// Not an assertion: a picture of the window for the eye (PRINTCFG_SCREENSHOT=file.png).
+// The window opens on three styles, one uploaded, and draws at 1100×520. With
+// PRINTCFG_SCREENSHOT=file.png set its picture is kept as that file.
 TEST_F(PrintCfgList, Screenshot)
 {
-    const QByteArray target = qgetenv("PRINTCFG_SCREENSHOT");
-    if (target.isEmpty())
-        GTEST_SKIP() << "set PRINTCFG_SCREENSHOT to a PNG file name";
+    ScreenshotFolder shots =
+        ScreenshotFolder::fromFileVariable("PRINTCFG_SCREENSHOT", QStringLiteral("print-styles.png"));
     const int id = addNumbered(0, 1, QStringLiteral("标准送货单"), true);
     addNumbered(0, 2, QStringLiteral("三联送货单"));
     addNumbered(0, 3, QStringLiteral("简易送货单"));
     PrintCfgTable().markUploaded(id, QStringLiteral("管理员"), QDateTime(QDate(2023, 8, 7), QTime(9, 30)));
     TFrm_PR_PrintCfgList &w = open();
     w.resize(1100, 520);
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(target));
+    shots.take(&w, QString());
 }
 
 } // namespace
