@@ -388,8 +388,8 @@ TEST_F(PrintCfgList, ExportRestoreAndDeleteWorkOnTheTemplateFile)
 }
 
 // At the size the window opens with on a 1024×768 screen, every column caption is drawn
-// whole and so is each style's template file name. With DELIVERY_SCREENSHOT_DIR set the
-// window is saved there as print-styles-1024.png.
+// whole and so is each style's template file name, and the window draws at that size. With
+// DELIVERY_SCREENSHOT_DIR set its picture is kept there as print-styles-1024.png.
 TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
 {
     addNumbered(0, 1, QStringLiteral("标准送货单"), true);
@@ -405,12 +405,8 @@ TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
         if (cut.startsWith(QStringLiteral("PrintFile:")))
             fileNames << cut;
     EXPECT_EQ(fileNames, QStringList());
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/print-styles-1024.png")));
-    }
+    ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR")
+        .take(&w, QStringLiteral("print-styles-1024"));
 }
 
 // The window opens on three styles, one uploaded, and draws at 1100×520. With
