@@ -5,6 +5,7 @@
 #include "tests/attachments/FakeCameraSource.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -293,13 +294,12 @@ TEST_F(CameraCaptureTest, TheComputersOwnSourceWithoutACameraLeavesTheWindowIdle
 
 namespace {
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
-// the capture window on the fake camera after three snapshots, at 900×600 and 1024×768.
+// The capture window opens on the fake camera and draws at its size after three snapshots,
+// at 900×600 and 1024×768. With DELIVERY_SCREENSHOT_DIR set (under Xvfb,
+// QT_QPA_PLATFORM=xcb) its pictures are kept there.
 TEST_F(CameraCaptureTest, SavesAScreenshot)
 {
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to save the window";
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
     for (const QSize size : {QSize(900, 600), QSize(1024, 768)}) {
         auto w = open();
         w->resize(size);
@@ -308,8 +308,7 @@ TEST_F(CameraCaptureTest, SavesAScreenshot)
         snap(*w, 3);
         w->TrackBar1->setValue(50);
         QTest::qWait(200);
-        w->grab().save(
-            QDir(folder).filePath(QStringLiteral("camera-%1x%2.png").arg(size.width()).arg(size.height())));
+        shots.take(w.get(), QStringLiteral("camera-%1x%2").arg(size.width()).arg(size.height()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/net/Base64.h"
 #include "tests/attachments/AttachmentRowsFixture.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -283,13 +284,12 @@ TEST_F(PictureImportTest, DeleteAsksAndRemovesThePendingRow)
 
 namespace {
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
-// the import window after a run with one refused row, at its own size and at 1024×768.
+// The import window opens and draws at its size after a run with one refused row, at its
+// own size and at 1024×768. With DELIVERY_SCREENSHOT_DIR set (under Xvfb,
+// QT_QPA_PLATFORM=xcb) its pictures are kept there.
 TEST_F(PictureImportTest, SavesAScreenshot)
 {
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to save the window";
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
     for (const QSize size : {QSize(1000, 600), QSize(1024, 768)}) {
         answer(QStringLiteral("SP0001"));
         answer(QStringLiteral("SP0002"), QStringLiteral("refused"));
@@ -304,8 +304,7 @@ TEST_F(PictureImportTest, SavesAScreenshot)
         QFile::remove(files.filePath(QStringLiteral("样品新款_侧面.bmp")));
         save();
         QTest::qWait(200);
-        window->grab().save(
-            QDir(folder).filePath(QStringLiteral("import-%1x%2.png").arg(size.width()).arg(size.height())));
+        shots.take(window.get(), QStringLiteral("import-%1x%2").arg(size.width()).arg(size.height()));
         window.reset();
     }
 }

@@ -2,25 +2,26 @@
 
 #include "documents/BillQueryWindow.h"
 #include "documents/TFrm_SS_ChargeQuery1.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
 
-// Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
-// pictures of 待收款送货单 with a customer clicked ("<name>.png"), of a new receipt for two
-// of his notes after 全收 ("<name>-receipt.png"), and of 收款查询 once it is saved
-// ("<name>-query.png"). The account set's settings are loaded as at a login.
+// 待收款送货单 with a customer clicked, a new receipt for two of his notes after 全收, and
+// 收款查询 once it is saved each open with demo data and draw at their size. With
+// DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) their pictures are kept
+// there: "<name>.png", "<name>-receipt.png" and "<name>-query.png". The account set's
+// settings are loaded as at a login.
 class ChargeScreenshot : public ChargeFixture
 {
 };
 
 TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
 {
-    const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
-    if (file.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
+    ScreenshotFolder shots =
+        ScreenshotFolder::fromFileVariable("DELIVERY_SCREENSHOT_PNG", QStringLiteral("charge.png"));
     showMainAtScreenshotSize();
     ASSERT_TRUE(main->LoadAccountSettings()); // as at a login: the amounts' decimals
     HttpClient client;
@@ -37,18 +38,12 @@ TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
     settle();
     if (w->FDM_Master1.rowCount() > 0)
         w->cxGrid1->setRowChecked(0, true);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(main->grab().save(file));
+    shots.take(main.get(), QString());
 
     TFrm_SS_ChargeEdit1 *f = newReceipt({4, 13});
     QTest::mouseClick(f->BitBtn4, Qt::LeftButton);
     f->Edit7->setValue(8.85);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QString second = file;
-    second.replace(QStringLiteral(".png"), QStringLiteral("-receipt.png"));
-    EXPECT_TRUE(f->grab().save(second));
+    shots.take(f, QStringLiteral("-receipt"));
 
     // The receipt saved, 收款查询 on it.
     saveReceipt(f);
@@ -57,11 +52,7 @@ TEST_F(ChargeScreenshot, SavesPicturesOfTheReceiptWindows)
     settle();
     auto *q = qobject_cast<BillQueryWindow *>(main->findChildWindow(QStringLiteral("收款查询")));
     ASSERT_NE(q, nullptr);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QString third = file;
-    third.replace(QStringLiteral(".png"), QStringLiteral("-query.png"));
-    EXPECT_TRUE(main->grab().save(third));
+    shots.take(main.get(), QStringLiteral("-query"));
 }
 
 } // namespace

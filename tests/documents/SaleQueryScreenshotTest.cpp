@@ -5,30 +5,29 @@
 #include "printing/PrintCfgTable.h"
 #include "printing/PrintOutputHooks.h"
 #include "tests/documents/SaleQueryFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace {
 
-// Not a check: with DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb) it shows
-// the delivery-note query on this month's demo notes, two of them ticked, and saves a
-// picture of the main window there ("<name>.png"), and of the price history of a demo
-// line ("<name>-history.png"), and of the print preview of a ticked note
-// ("<name>-preview.png"). The account set's settings are loaded as at a login.
+// The main window with the delivery-note query on this month's demo notes, two of them
+// ticked, the price history of a demo line, and the print preview of a ticked note each open
+// and draw at their size. With DELIVERY_SCREENSHOT_PNG set (under Xvfb, QT_QPA_PLATFORM=xcb)
+// their pictures are kept there: "<name>.png", "<name>-history.png" and
+// "<name>-preview.png". The account set's settings are loaded as at a login.
 class SaleQueryScreenshot : public SaleQueryFixture
 {
 };
 
 TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
 {
-    const QString file = qEnvironmentVariable("DELIVERY_SCREENSHOT_PNG");
-    if (file.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_PNG to save the pictures";
+    ScreenshotFolder shots =
+        ScreenshotFolder::fromFileVariable("DELIVERY_SCREENSHOT_PNG", QStringLiteral("sale-query.png"));
     openMain();
     showMainAtScreenshotSize();
     ASSERT_TRUE(main->LoadAccountSettings());
@@ -40,42 +39,32 @@ TEST_F(SaleQueryScreenshot, SavesPicturesOfTheQuery)
     tick(w, {1, 2});
     w->cxGDBTV_M->setCurrentTableRow(2);
     settle();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(main->grab().save(file));
+    shots.take(main.get(), QString());
 
     TFrm_Clt_HistoryPrice1 h(main.get());
     h.CompanyID = 0;
     h.GoodsCode = scalar(QStringLiteral("select tablecode from aa_goods where goodsid=61")).toString();
     h.show();
     settle();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QString second = file;
-    second.replace(QStringLiteral(".png"), QStringLiteral("-history.png"));
-    EXPECT_TRUE(h.grab().save(second));
+    shots.take(&h, QStringLiteral("-history"));
     h.reject();
 
     // The print preview of a ticked note, through the query's print menu.
     tick(w, {2});
     QAction *item = sampleNoteStyleItem(w);
     ASSERT_NE(item, nullptr);
-    QString third = file;
-    third.replace(QStringLiteral(".png"), QStringLiteral("-preview.png"));
-    int shots = 0;
+    int previews = 0;
     PrintOutputHooks::instance().showPreview = [&](ReportEngine &engine, QWidget *parent) {
-        if (shots++ > 0)
+        if (previews++ > 0)
             return;
         ReportPreview preview(engine, parent);
         preview.show();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(preview.grab().save(third));
+        shots.take(&preview, QStringLiteral("-preview"));
     };
     item->trigger();
     settle();
     PrintOutputHooks::instance().reset();
-    EXPECT_GT(shots, 0);
+    EXPECT_GT(previews, 0);
 }
 
 } // namespace

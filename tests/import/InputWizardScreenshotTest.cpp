@@ -1,28 +1,20 @@
 #include "tests/import/ImportFixture.h"
-
-#include <QDir>
-#include <QPixmap>
+#include "tests/support/ScreenshotFolder.h"
 
 namespace {
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) it saves
-// a picture of each page of the wizard, at its own size and at 1024×768, into that folder.
+// Each page of the wizard opens on a customer sheet and draws at its own size and at
+// 1024×768. With DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) their
+// pictures are kept in that folder.
 class InputWizardScreenshot : public ImportFixture
 {
 protected:
-    void save(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    }
-    QString folder;
+    void save(const QString &name) { shots.take(window.get(), name); }
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
 };
 
 TEST_F(InputWizardScreenshot, SavesEachPage)
 {
-    folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to save the pages";
     for (const QSize size : {QSize(1000, 640), QSize(1024, 768)}) {
         const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         open(2);

@@ -11,43 +11,31 @@
 #include "platform/widgets/PopupEdit.h"
 #include "shell/LoadAccountSettings.h"
 #include "tests/masterdata/MasterDataFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set it saves pictures of the master-data
-// windows there (run under Xvfb to see them as a desktop shows them).
+// The master-data windows and their pickers open with demo data and draw at their size. With
+// DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb, to see them as a desktop
+// shows them) their pictures are kept there.
 namespace {
 
 class MasterDataScreenshots : public masterdatatest::Fixture
 {
 protected:
-    static void save(QWidget *w, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        w->grab().save(QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
-    }
-    static void saveScreen(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QDir(qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR")).filePath(name));
-    }
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
 };
 
 TEST_F(MasterDataScreenshots, SavesTheWindows)
 {
-    if (qEnvironmentVariableIsEmpty("DELIVERY_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to save the pictures";
     // As at a login: the account set's settings give the numbers their decimals.
     HttpClient client;
     MemTable settings;
@@ -64,18 +52,18 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         form.BitBtn1->hide();
         form.show();
         settle();
-        save(&form, QStringLiteral("goods-edit.png"));
+        shots.take(&form, QStringLiteral("goods-edit"));
         // The pickers drop down as windows of their own: the whole screen shows them.
         form.Box_Goodstype->showPopup();
         form.TreeView1->expandAll();
-        saveScreen(QStringLiteral("goods-edit-category.png"));
+        shots.takeScreen(QStringLiteral("goods-edit-category"));
         form.Box_Goodstype->closePopup();
         form.Box_Unit->showPopup();
         settle();
-        saveScreen(QStringLiteral("goods-edit-unit.png"));
+        shots.takeScreen(QStringLiteral("goods-edit-unit"));
         form.Box_Unit->closePopup();
         form.PageControl1->setCurrentIndex(1);
-        save(&form, QStringLiteral("goods-edit-prices.png"));
+        shots.take(&form, QStringLiteral("goods-edit-prices"));
         form.SpeedButton1->click();
         settle();
         if (auto *editor =
@@ -83,7 +71,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
             editor->showPopup();
             settle();
         }
-        saveScreen(QStringLiteral("goods-edit-customer.png"));
+        shots.takeScreen(QStringLiteral("goods-edit-customer"));
     }
     for (int pickMode : {0, 1}) {
         TFrm_Clt_TreeList tree;
@@ -98,7 +86,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         tree.TreeView1->expandAll();
         if (pickMode == 0)
             tree.TreeView1->setCurrentItem(tree.TreeView1->topLevelItem(1));
-        save(&tree, pickMode == 0 ? QStringLiteral("tree-list.png") : QStringLiteral("tree-list-pick.png"));
+        shots.take(&tree, pickMode == 0 ? QStringLiteral("tree-list") : QStringLiteral("tree-list-pick"));
     }
     {
         TFrm_Clt_TreeEdit1 editor;
@@ -106,16 +94,16 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         editor.TreeTable = QStringLiteral("aa_goodstype");
         editor.show();
         editor.Edit1->setText(QStringLiteral("果汁"));
-        save(&editor, QStringLiteral("tree-edit.png"));
+        shots.take(&editor, QStringLiteral("tree-edit"));
     }
     {
         TFrm_AA_PatchEdit1 picker;
         picker.PatchMode = 3;
         picker.show();
         settle();
-        save(&picker, QStringLiteral("patch-edit.png"));
+        shots.take(&picker, QStringLiteral("patch-edit"));
         picker.BoxGoodsFlag->showPopup();
-        saveScreen(QStringLiteral("patch-edit-open.png"));
+        shots.takeScreen(QStringLiteral("patch-edit-open"));
         picker.BoxGoodsFlag->hidePopup();
     }
     host.setTable(nullptr);
@@ -157,7 +145,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
             goods.resize(size);
             goods.show();
             settle();
-            save(&goods, QStringLiteral("goods-list%1.png").arg(suffix));
+            shots.take(&goods, QStringLiteral("goods-list%1").arg(suffix));
         }
         {
             TFrm_AA_CompanyList customers;
@@ -165,7 +153,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
             customers.show();
             settle();
             customers.TreeView1->expandAll();
-            save(&customers, QStringLiteral("customer-list%1.png").arg(suffix));
+            shots.take(&customers, QStringLiteral("customer-list%1").arg(suffix));
         }
     }
     {
@@ -180,7 +168,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         settle();
         pick.cxGDBTV_M->setRowChecked(1, true);
         pick.cxGDBTV_M->setRowChecked(3, true);
-        save(&pick, QStringLiteral("goods-select.png"));
+        shots.take(&pick, QStringLiteral("goods-select"));
         pick.hide();
         lineGrid.setTable(nullptr);
     }
@@ -188,7 +176,7 @@ TEST_F(MasterDataScreenshots, SavesTheWindows)
         TFrm_AA_BaseList dictionaries;
         dictionaries.show();
         settle();
-        save(&dictionaries, QStringLiteral("dictionaries.png"));
+        shots.take(&dictionaries, QStringLiteral("dictionaries"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "printing/TFrm_PR_PrintCfgList.h"
 #include "tests/printing/StyleWindowsFixture.h"
 #include "tests/support/GridTextCheck.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -387,8 +388,8 @@ TEST_F(PrintCfgList, ExportRestoreAndDeleteWorkOnTheTemplateFile)
 }
 
 // At the size the window opens with on a 1024×768 screen, every column caption is drawn
-// whole and so is each style's template file name. With DELIVERY_SCREENSHOT_DIR set the
-// window is saved there as print-styles-1024.png.
+// whole and so is each style's template file name, and the window draws at that size. With
+// DELIVERY_SCREENSHOT_DIR set its picture is kept there as print-styles-1024.png.
 TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
 {
     addNumbered(0, 1, QStringLiteral("标准送货单"), true);
@@ -404,28 +405,23 @@ TEST_F(PrintCfgList, AtTheSmallestSizeTheCaptionsAndFileNamesAreWhole)
         if (cut.startsWith(QStringLiteral("PrintFile:")))
             fileNames << cut;
     EXPECT_EQ(fileNames, QStringList());
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/print-styles-1024.png")));
-    }
+    ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR")
+        .take(&w, QStringLiteral("print-styles-1024"));
 }
 
-// Not an assertion: a picture of the window for the eye (PRINTCFG_SCREENSHOT=file.png).
+// The window opens on three styles, one uploaded, and draws at 1100×520. With
+// PRINTCFG_SCREENSHOT=file.png set its picture is kept as that file.
 TEST_F(PrintCfgList, Screenshot)
 {
-    const QByteArray target = qgetenv("PRINTCFG_SCREENSHOT");
-    if (target.isEmpty())
-        GTEST_SKIP() << "set PRINTCFG_SCREENSHOT to a PNG file name";
+    ScreenshotFolder shots =
+        ScreenshotFolder::fromFileVariable("PRINTCFG_SCREENSHOT", QStringLiteral("print-styles.png"));
     const int id = addNumbered(0, 1, QStringLiteral("标准送货单"), true);
     addNumbered(0, 2, QStringLiteral("三联送货单"));
     addNumbered(0, 3, QStringLiteral("简易送货单"));
     PrintCfgTable().markUploaded(id, QStringLiteral("管理员"), QDateTime(QDate(2023, 8, 7), QTime(9, 30)));
     TFrm_PR_PrintCfgList &w = open();
     w.resize(1100, 520);
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(target));
+    shots.take(&w, QString());
 }
 
 } // namespace

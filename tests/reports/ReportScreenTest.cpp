@@ -8,10 +8,10 @@
 #include "shell/TClt_DM1.h"
 #include "tests/shell/MainWindowFixture.h"
 #include "tests/support/GridTextCheck.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -146,23 +146,16 @@ TEST_F(ReportScreen, TheSalesSummaryConditionsShowEachRowWholeAt1024x768)
     EXPECT_EQ(notShown(w), QStringList());
 }
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the main
-// window at 1024×768 with each receipt report is saved there as charge-detail-main-1024.png
-// and charge-total-main-1024.png (by customer within the month), and the sales summary as
+// The main window at 1024×768 opens each receipt report (the summary by customer within the
+// month) and the sales summary with demo data and draws at its size. With
+// DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) their pictures are kept
+// there as charge-detail-main-1024.png, charge-total-main-1024.png and
 // sale-total-main-1024.png.
 TEST_F(ReportScreen, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
-    QDir().mkpath(folder);
-    const auto shoot = [&](const QString &name) {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(main->grab().save(folder + u'/' + name + QStringLiteral(".png")));
-    };
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
     ASSERT_NE(openAt1024("B_J_Skmxtj", QStringLiteral("收款明细统计")), nullptr);
-    shoot(QStringLiteral("charge-detail-main-1024"));
+    shots.take(main.get(), QStringLiteral("charge-detail-main-1024"));
     WorkerRegistry::instance().waitForAll(30000);
     main.reset();
     ReportWindow *w = openAt1024("B_J_Skhztj", QStringLiteral("收款汇总统计"));
@@ -170,11 +163,11 @@ TEST_F(ReportScreen, Screenshots)
     w->setRadioIndex(2);
     w->CheckBox23->click();
     ASSERT_TRUE(WorkerRegistry::instance().waitForAll(30000));
-    shoot(QStringLiteral("charge-total-main-1024"));
+    shots.take(main.get(), QStringLiteral("charge-total-main-1024"));
     WorkerRegistry::instance().waitForAll(30000);
     main.reset();
     ASSERT_NE(openAt1024("B_J_Shhztj", QStringLiteral("送货汇总统计")), nullptr);
-    shoot(QStringLiteral("sale-total-main-1024"));
+    shots.take(main.get(), QStringLiteral("sale-total-main-1024"));
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 #include "platform/data/MemTable.h"
 #include "platform/net/HttpClient.h"
 #include "shell/LoadAccountSettings.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QPixmap>
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the four
-// statistics windows are shown with the demo month and saved there as pictures.
+// The four statistics windows open with the demo month and draw at 1500×900 and 1024×768.
+// With DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) their pictures are kept
+// there.
 namespace {
 
 class ReportsScreenshot : public ReportsFixture
@@ -17,23 +17,13 @@ class ReportsScreenshot : public ReportsFixture
 protected:
     void SetUp() override
     {
-        folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
         ReportsFixture::SetUp();
         // As at a login: the account set's settings give the amounts their decimals.
         HttpClient client;
         MemTable settings;
         ASSERT_TRUE(LoadAccountSettings(client, settings));
-        QDir().mkpath(folder);
     }
-    void shoot(QWidget *w, const QString &name)
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        w->grab().save(folder + u'/' + name + QStringLiteral(".png"));
-    }
-    QString folder;
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
 };
 
 TEST_F(ReportsScreenshot, TheFourWindows)
@@ -55,7 +45,7 @@ TEST_F(ReportsScreenshot, TheFourWindows)
                 r.setRadioIndex(2);
                 click(r.CheckBox23);
             }
-            shoot(&r, QStringLiteral("%1-%2").arg(QLatin1String(w.name)).arg(size.width()));
+            shots.take(&r, QStringLiteral("%1-%2").arg(QLatin1String(w.name)).arg(size.width()));
             window.reset();
         }
     }

@@ -10,9 +10,9 @@
 #include "shell/LoginPickBox.h"
 #include "shell/TFrm_Clt_LoginUser.h"
 #include "tests/shell/ClientDialogFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -471,7 +471,8 @@ TEST_F(LoginUserDialog, APlainPasswordOfAnEarlierVersionIsStillOffered)
 // Before anything is picked each box says what it wants, and every part of the panel, the
 // remember box with its caption whole, stands on the panel clear of the banner, a few
 // pixels from its edge, the remember box under the login button.
-// With DELIVERY_SCREENSHOT_DIR set the dialog is also saved there as login-dialog.png.
+// The dialog draws at its size; with DELIVERY_SCREENSHOT_DIR set its picture is kept there
+// as login-dialog.png.
 TEST_F(LoginUserDialog, TheBoxesSayWhatToPickAndNothingHidesUnderTheBanner)
 {
     TFrm_Clt_LoginUser dialog;
@@ -503,13 +504,8 @@ TEST_F(LoginUserDialog, TheBoxesSayWhatToPickAndNothingHidesUnderTheBanner)
     EXPECT_EQ(remember->mapTo(&dialog, QPoint(0, 0)).x(), login->mapTo(&dialog, QPoint(0, 0)).x());
     EXPECT_GT(remember->mapTo(&dialog, QPoint(0, 0)).y(),
               login->mapTo(&dialog, QPoint(0, 0)).y() + login->height());
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/login-dialog.png")));
-    }
+    ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR")
+        .take(&dialog, QStringLiteral("login-dialog"));
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "shell/TFrm_Clt_SysCfg.h"
 #include "tests/shell/SettingsDialogFixture.h"
 #include "tests/support/GridTextCheck.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -135,8 +135,8 @@ TEST_F(SystemSettings, ShowsTheAccountSetSettingsAndTheNumberRules)
 
 // On a 1024×768 screen, from the smallest size the dialog keeps to the whole screen's width,
 // each caption of the number rules is drawn whole; where they need more than the width the
-// grid scrolls sideways to the last. With DELIVERY_SCREENSHOT_DIR set the page at the
-// smallest size is saved there as number-rules-835.png.
+// grid scrolls sideways to the last. The page draws at the smallest size; with
+// DELIVERY_SCREENSHOT_DIR set its picture is kept there as number-rules-835.png.
 TEST_F(SystemSettings, TheNumberRuleCaptionsAreWholeFromTheSmallestSizeUp)
 {
     TFrm_Clt_SysCfg *d = open();
@@ -154,12 +154,8 @@ TEST_F(SystemSettings, TheNumberRuleCaptionsAreWholeFromTheSmallestSizeUp)
                 << width;
         }
     }
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(d->grab().save(folder + QStringLiteral("/number-rules-835.png")));
-    }
+    ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR")
+        .take(d, QStringLiteral("number-rules-835"));
 }
 
 TEST_F(SystemSettings, SaveWithoutChangesSendsZeroCountsAndCloses)

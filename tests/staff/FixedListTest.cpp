@@ -17,6 +17,7 @@
 #include "tests/staff/StaffFixture.h"
 #include "tests/support/FailedRecordsReader.h"
 #include "tests/support/GridTextCheck.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -455,13 +456,13 @@ TEST_F(OfficeWindows, AChangedNoticeGetsANewStampAndAnotherOperatorsOneCannotBeO
 }
 
 // In the main window of a 1024×768 screen the lists open at their smallest size; their
-// dates and times stand whole, the grid scrolling sideways where it must. Shown under Xvfb
-// with DELIVERY_SCREENSHOT_DIR set, each is saved there too.
+// dates and times stand whole, the grid scrolling sideways where it must, and each draws at
+// its size. With DELIVERY_SCREENSHOT_DIR set (under Xvfb) their pictures are kept there.
 TEST_F(OfficeWindows, TheNoticeAndNoteListsShowTheirDatesWholeAt1024x768)
 {
     session().MainClientWidth = 1020;
     session().MainClientHeight = 600;
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
     const auto check = [&](FixedListWindow &l, const char *shot) {
         l.show();
         settle();
@@ -469,8 +470,7 @@ TEST_F(OfficeWindows, TheNoticeAndNoteListsShowTheirDatesWholeAt1024x768)
         EXPECT_LE(l.width(), 1020) << shot;
         EXPECT_EQ(CutGridTexts(*l.cxGDBTV_M), QStringList()) << shot;
         EXPECT_EQ(CutHeaderTexts(*l.cxGDBTV_M, *l.cxGDBTV_M->horizontalHeader()), QStringList()) << shot;
-        if (!folder.isEmpty())
-            l.grab().save(folder + u'/' + QLatin1String(shot) + QStringLiteral(".png"));
+        shots.take(&l, QLatin1String(shot));
         l.reject();
     };
     TFrm_Clt_CallboardList notices;

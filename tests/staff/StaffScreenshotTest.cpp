@@ -9,34 +9,19 @@
 #include "staff/TFrm_Clt_StaffList.h"
 #include "staff/TFrm_Clt_SysLog.h"
 #include "tests/staff/StaffFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
-#include <QDir>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QTabWidget>
 
-// Not a check: with DELIVERY_SCREENSHOT_DIR set (under Xvfb, QT_QPA_PLATFORM=xcb) the staff
-// windows are shown with demo data and saved there as pictures to be looked at.
+// The staff windows open with demo data and draw at their size. With DELIVERY_SCREENSHOT_DIR
+// set (under Xvfb, QT_QPA_PLATFORM=xcb) their pictures are kept there, to be looked at.
 namespace {
 
 class StaffScreenshot : public StaffFixture
 {
 protected:
-    void SetUp() override
-    {
-        folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP() << "set DELIVERY_SCREENSHOT_DIR to take the pictures";
-        StaffFixture::SetUp();
-        QDir().mkpath(folder);
-    }
-    void shoot(QWidget *w, const QString &name)
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        w->grab().save(folder + u'/' + name + QStringLiteral(".png"));
-    }
-    QString folder;
+    ScreenshotFolder shots = ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR");
 };
 
 TEST_F(StaffScreenshot, StaffEditorWithItsRightsMatrix)
@@ -54,9 +39,9 @@ TEST_F(StaffScreenshot, StaffEditorWithItsRightsMatrix)
     form.HostView = &grid;
     form.show();
     settle();
-    shoot(&form, QStringLiteral("staff-editor-basic"));
+    shots.take(&form, QStringLiteral("staff-editor-basic"));
     form.cxPageControl1->setCurrentWidget(form.cxTabSheet2);
-    shoot(&form, QStringLiteral("staff-editor-rights"));
+    shots.take(&form, QStringLiteral("staff-editor-rights"));
     form.reject();
     grid.setTable(nullptr);
 }
@@ -66,23 +51,23 @@ TEST_F(StaffScreenshot, OfficeLists)
     TFrm_Clt_DepartmentList departments;
     departments.show();
     settle();
-    shoot(&departments, QStringLiteral("department-list"));
+    shots.take(&departments, QStringLiteral("department-list"));
     departments.reject();
     TFrm_Clt_CallboardList notices;
     notices.show();
     settle();
-    shoot(&notices, QStringLiteral("notice-list"));
+    shots.take(&notices, QStringLiteral("notice-list"));
     notices.reject();
     TFrm_Clt_NoteList notes;
     notes.show();
     settle();
-    shoot(&notes, QStringLiteral("note-list"));
+    shots.take(&notes, QStringLiteral("note-list"));
     notes.reject();
     TFrm_Clt_CallboardQuery1 viewer;
     viewer.CallboardID = 1;
     viewer.show();
     settle();
-    shoot(&viewer, QStringLiteral("notice-viewer"));
+    shots.take(&viewer, QStringLiteral("notice-viewer"));
     viewer.reject();
 }
 
@@ -93,7 +78,7 @@ TEST_F(StaffScreenshot, SystemLog)
     log.resize(1100, 650);
     log.show();
     settle();
-    shoot(&log, QStringLiteral("system-log"));
+    shots.take(&log, QStringLiteral("system-log"));
     log.close();
 }
 
@@ -106,7 +91,7 @@ TEST_F(StaffScreenshot, StaffList)
         settle();
         list.RadioButton1->click();
         settle();
-        shoot(&list, QStringLiteral("staff-list-%1").arg(size.width()));
+        shots.take(&list, QStringLiteral("staff-list-%1").arg(size.width()));
         list.close();
     }
 }
