@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -136,7 +137,9 @@ void DesktopSession::reportUnframed(QWidget *window)
             .arg(window->isVisible())
             .arg(handle && handle->isExposed());
     const QList<QStringList> probes = {
-        {QStringLiteral("pgrep"), QStringLiteral("-a"), QStringLiteral("jwm")},
+        // This desktop's window manager: the shell that started this program started it.
+        {QStringLiteral("pgrep"), QStringLiteral("-a"), QStringLiteral("-P"), QString::number(getppid()),
+         QStringLiteral("jwm")},
         {QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
          QStringLiteral("_NET_WORKAREA"), QStringLiteral("_NET_CLIENT_LIST")},
         {QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_STATE"),
