@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +31,22 @@ const char kWindowManagerConfig[] = R"(<?xml version="1.0"?>
     <FocusModel>click</FocusModel>
 </JWM>
 )";
+
+// The frame as the window system knows it now. QWidget::frameGeometry() keeps the margins it
+// read at the window's last move or resize. jwm frames a placed window where it stands, so
+// neither comes then: a window whose move was handled before jwm took it showed no frame for
+// good, and mapped anew it landed on the same spot again.
+QRect frameOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameGeometry() : window->frameGeometry();
+}
+
+bool isFramed(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle && handle->isExposed() && frameOf(window).top() < handle->geometry().top() - 4;
+}
 
 } // namespace
 
@@ -91,24 +109,17 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
 {
     if (!window)
         return false;
-    const auto isFramed = [window] { return window->frameGeometry().top() < window->geometry().top() - 4; };
-    // Seen twice in loaded CI runs: a window mapped once was never framed within 30 s, and
-    // never reproduced otherwise. Mapped anew, it is framed as any other window.
-    if (!QTest::qWaitFor(isFramed, timeoutMs / 3)) {
-        window->hide();
-        window->show();
-        if (!QTest::qWaitFor(isFramed, timeoutMs - timeoutMs / 3)) {
-            reportUnframed(window);
-            return false;
-        }
+    if (!QTest::qWaitFor([window] { return isFramed(window); }, timeoutMs)) {
+        reportUnframed(window);
+        return false;
     }
     // A maximise or a move in may follow the framing.
     QRect last;
-    for (int i = 0; i < 50 && window->frameGeometry() != last; ++i) {
-        last = window->frameGeometry();
+    for (int i = 0; i < 50 && frameOf(window) != last; ++i) {
+        last = frameOf(window);
         QTest::qWait(100);
     }
-    return window->frameGeometry() == last;
+    return frameOf(window) == last;
 }
 
 // What the desktop holds for a window never seen framed, so that the next such failure says
@@ -116,12 +127,19 @@ bool DesktopSession::waitUntilFramed(QWidget *window, int timeoutMs)
 void DesktopSession::reportUnframed(QWidget *window)
 {
     const QString id = QString::number(window->winId());
-    QString said = QStringLiteral("never framed: window %1, geometry %2, frame %3, visible %4\n")
-                       .arg(id, QString::fromStdString(text(window->geometry())),
-                            QString::fromStdString(text(window->frameGeometry())))
-                       .arg(window->isVisible());
+    const QWindow *handle = window->windowHandle();
+    QString said =
+        QStringLiteral(
+            "never framed: window %1, geometry %2, frame %3 (the widget's %4), visible %5, exposed %6\n")
+            .arg(id, QString::fromStdString(text(window->geometry())),
+                 QString::fromStdString(text(frameOf(window))),
+                 QString::fromStdString(text(window->frameGeometry())))
+            .arg(window->isVisible())
+            .arg(handle && handle->isExposed());
     const QList<QStringList> probes = {
-        {QStringLiteral("pgrep"), QStringLiteral("-a"), QStringLiteral("jwm")},
+        // This desktop's window manager: the shell that started this program started it.
+        {QStringLiteral("pgrep"), QStringLiteral("-a"), QStringLiteral("-P"), QString::number(getppid()),
+         QStringLiteral("jwm")},
         {QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
          QStringLiteral("_NET_WORKAREA"), QStringLiteral("_NET_CLIENT_LIST")},
         {QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_STATE"),
@@ -153,7 +171,7 @@ DesktopSession::Landing DesktopSession::landingOf(QWidget *window, const QString
 {
     Landing landing;
     landing.framed = waitUntilFramed(window);
-    landing.frame = window->frameGeometry();
+    landing.frame = frameOf(window);
     landing.available = window->screen()->availableGeometry();
     const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
     if (!folder.isEmpty())
