@@ -1,7 +1,8 @@
 #include "tests/support/DesktopSession.h"
 
+#include "tests/support/ScreenshotFolder.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -173,9 +174,7 @@ DesktopSession::Landing DesktopSession::landingOf(QWidget *window, const QString
     landing.framed = waitUntilFramed(window);
     landing.frame = frameOf(window);
     landing.available = window->screen()->availableGeometry();
-    const QString folder = qEnvironmentVariable("DELIVERY_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window->screen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
+    ScreenshotFolder::fromFolderVariable("DELIVERY_SCREENSHOT_DIR").takeScreen(shot);
     return landing;
 }
 

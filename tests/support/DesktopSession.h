@@ -39,7 +39,8 @@ public:
     static bool waitUntilFramed(QWidget *window, int timeoutMs = 30000);
 
     // Inside such a run: where the window has landed once framed, against the screen's room
-    // for windows. With DELIVERY_SCREENSHOT_DIR set the screen is saved there as `shot`.png.
+    // for windows. The screen's picture `shot` is taken and checked as ScreenshotFolder does,
+    // and kept in DELIVERY_SCREENSHOT_DIR when that is set.
     struct Landing
     {
         bool framed = false;
