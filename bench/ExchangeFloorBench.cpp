@@ -38,6 +38,7 @@ void busyFor(double ms)
     }
 }
 
+// Waits in poll and then reads, as libcurl and Qt's event loop do on the two sides.
 bool readFully(int socket, std::vector<char> &buffer, int bytes)
 {
     for (int got = 0; got < bytes;) {
